@@ -1,0 +1,56 @@
+# Test helpers: GoogleTest for every build, and Wine as the runner of the
+# Windows test programs.
+#
+#   ng_add_test(<name> SOURCES <files...> [LIBS <libs...>] [WINDOWS_ONLY])
+#
+# builds <name> linked with GoogleTest's main and registers it with CTest. In
+# the win64 build the test runs under Wine (the 64-bit loader), on a private
+# Xvfb display, in a private Wine prefix under the build folder; the prefix and
+# the display are made once per test run by the fixture "wine_session".
+
+option(NG_RUN_WINDOWS_TESTS "Run the Windows test programs under Wine" OFF)
+set(NG_WINE_STATE_DIR ${CMAKE_BINARY_DIR}/wine CACHE INTERNAL "Private Wine prefix and display of the test run")
+
+if(NG_WINDOWS)
+  # Debian's googletest package ships its sources; build them with MinGW here.
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL)
+  # Third-party code: build it quietly rather than with our warning set.
+  set_target_properties(gtest gtest_main PROPERTIES COMPILE_OPTIONS "-w")
+  add_library(ng_gtest_main INTERFACE)
+  target_link_libraries(ng_gtest_main INTERFACE gtest_main gtest)
+  if(NG_RUN_WINDOWS_TESTS)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/wine-run;${NG_WINE_STATE_DIR})
+  endif()
+else()
+  find_package(GTest REQUIRED)
+  add_library(ng_gtest_main INTERFACE)
+  target_link_libraries(ng_gtest_main INTERFACE GTest::gtest_main GTest::gtest)
+endif()
+
+function(ng_add_test name)
+  cmake_parse_arguments(T "WINDOWS_ONLY" "" "SOURCES;LIBS" ${ARGN})
+  if(T_WINDOWS_ONLY AND NOT NG_WINDOWS)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ng_gtest_main)
+  if(NG_WINDOWS AND NOT NG_RUN_WINDOWS_TESTS)
+    return()  # the 32-bit build is compiled, never run, on these machines
+  endif()
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(NG_WINDOWS)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_session)
+  endif()
+endfunction()
+
+# The fixture that starts the private display and Wine prefix before the first
+# Windows test and stops them after the last one.
+function(ng_add_wine_session_fixture)
+  add_test(NAME wine_session_start COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-session start ${NG_WINE_STATE_DIR})
+  add_test(NAME wine_session_stop COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-session stop ${NG_WINE_STATE_DIR})
+  set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine_session TIMEOUT 300)
+  set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine_session TIMEOUT 60)
+endfunction()
