@@ -1,0 +1,33 @@
+// The list of table names and the building of a table's file paths.
+#include "TableFiles.h"
+
+#include <cstdio>
+
+namespace
+{
+// Table numbers start at 1; entry 0 is unused.
+const char* const g_apszTableNames[] = {nullptr, "nmean"};
+constexpr int kTableNameCount = static_cast<int>(sizeof(g_apszTableNames) / sizeof(g_apszTableNames[0]));
+}  // namespace
+
+const char* GetTableBaseName(int nTable)
+{
+    if (nTable <= 0 || nTable >= kTableNameCount)
+        return nullptr;
+    return g_apszTableNames[nTable];
+}
+
+bool BuildTablePath(char* pszPath, const char* pszDirectory, const char* pszBaseName,
+                    const char* pszExtension)
+{
+    pszPath[0] = '\0';
+    if (pszDirectory == nullptr || pszDirectory[0] == '\0')
+        return false;
+    const int nWritten = std::snprintf(pszPath, kTablePathSize, "%s%s%s", pszDirectory, pszBaseName, pszExtension);
+    if (nWritten < 0 || static_cast<std::size_t>(nWritten) >= kTablePathSize)
+    {
+        pszPath[0] = '\0';
+        return false;
+    }
+    return true;
+}
