@@ -1,0 +1,49 @@
+// The data-disc check: probing for the marker file and asking for the disc.
+#include "DataDisc.h"
+
+#include "InstallPaths.h"
+#include "Platform.h"
+
+namespace
+{
+bool MarkerExistsIn(const char* pszDirectory)
+{
+    char szPath[kProbePathSize];
+    if (!BuildDirectoryPath(szPath, sizeof(szPath), pszDirectory, kDataDiscMarker))
+        return false;
+    std::FILE* pFile = PlatformOpenFile(szPath, "r");
+    if (pFile == nullptr)
+        return false;
+    std::fclose(pFile);
+    return true;
+}
+}  // namespace
+
+bool FindDataDisc()
+{
+    // A drive without a medium must fail the open quietly, not raise the system's box.
+    const unsigned nPreviousMode = PlatformSetErrorMode(kSemFailCriticalErrors);
+    bool bFound = MarkerExistsIn(CurrentNGPath());
+    if (!bFound)
+        bFound = MarkerExistsIn(CurrentCDPath());
+    PlatformSetErrorMode(nPreviousMode);
+    return bFound;
+}
+
+int PromptForDataDisc()
+{
+    return PlatformMessageBox(kInsertDiscPrompt, kMbOkCancel | kMbIconExclamation);
+}
+
+bool EnsureDataDisc()
+{
+    if (FindDataDisc())
+        return true;
+    for (;;)
+    {
+        if (PromptForDataDisc() != kIdOk)
+            return false;
+        if (FindDataDisc())
+            return true;
+    }
+}

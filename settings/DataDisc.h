@@ -1,0 +1,23 @@
+// Settings: the data-disc check that runs before every lookup (marker file "ngdb.id").
+#pragma once
+
+#include <cstddef>
+
+constexpr const char* kDataDiscMarker = "ngdb.id";
+constexpr std::size_t kProbePathSize = 260;  // a directory of up to 252 characters fits
+constexpr const char* kInsertDiscPrompt = "Please insert Lineor Disk 1\n\nClick OK when done.";
+
+// True when the marker file opens for reading in NGPath or, failing that, in CDPath
+// of the registered InstallPaths. Shows nothing. Sets the error mode to
+// kSemFailCriticalErrors alone for the probe and restores the previous mode after.
+// A directory that is empty (unusable) or too long for the 260-byte probe path
+// counts as not holding the marker.
+bool FindDataDisc();
+
+// Asks for the first disc (OK/Cancel, exclamation icon); returns kIdOk or kIdCancel.
+int PromptForDataDisc();
+
+// True when the data disc can be reached, after prompting as long as the user
+// answers OK while the marker is still missing; false when the user cancels.
+// Keeps no state: every call probes afresh.
+bool EnsureDataDisc();

@@ -1,0 +1,51 @@
+// Settings: the suite's four directory settings (InstallPaths), read once from "tamber.ini".
+#pragma once
+
+#include <cstddef>
+
+constexpr std::size_t kInstallPathSize = 260;          // CDPath, CD2Path, NGPath and the read buffer
+constexpr const char* kSettingsFile = "tamber.ini";     // in the Windows directory
+constexpr const char* kSettingsSection = "Lin7m";
+
+// The directory settings, named after their INI keys. After ReadInstallPaths every
+// value ends in a backslash, so file names are appended directly ("%shistory.buf"),
+// except that an array field is left EMPTY when its value does not fit (a value of
+// 259 characters that needs a backslash): an empty directory is unusable, and every
+// path built from it (BuildDirectoryPath) fails, so its files count as not found.
+struct InstallPaths
+{
+    char* LinDir;                    // install directory; heap string of exactly its size; nullptr when unread
+    char CDPath[kInstallPathSize];   // first data disc
+    char CD2Path[kInstallPathSize];  // second data disc (read, not used)
+    char NGPath[kInstallPathSize];   // names database
+};
+
+// Fills paths from section "Lin7m" of "tamber.ini", keys LinDir, CDPath, CD2Path,
+// NGPath in that order. A missing file, section or key reads as the empty string,
+// which becomes a single backslash. A LinDir held before is released first.
+// Requires: paths zero-initialised or filled by an earlier ReadInstallPaths.
+void ReadInstallPaths(InstallPaths& paths);
+
+// Releases LinDir and sets it to nullptr; the arrays need no release. Repeatable.
+void ReleaseInstallPaths(InstallPaths& paths);
+
+// Adds a backslash unless the value already ends in one (an empty value becomes
+// "\\"). Writes into pszOut of nSize bytes; returns false and leaves pszOut empty
+// when the result and its NUL do not fit.
+bool NormalizeDirectory(const char* pszValue, char* pszOut, std::size_t nSize);
+
+// The process-wide registration through which the engine and the data-disc check
+// reach the settings: the application registers its own InstallPaths member once it
+// has read them, and registers nullptr before it releases them. Not owned.
+void SetCurrentInstallPaths(InstallPaths* pPaths);
+InstallPaths* CurrentInstallPaths();
+
+// The registered directories; "" (unusable) when nothing is registered or LinDir is unread.
+const char* CurrentLinDir();
+const char* CurrentCDPath();
+const char* CurrentNGPath();
+
+// Builds directory + file name into pszOut of nSize bytes. Returns false, leaving
+// pszOut empty, when the directory is null or empty (unusable) or the path does
+// not fit: then the file counts as not there.
+bool BuildDirectoryPath(char* pszOut, std::size_t nSize, const char* pszDirectory, const char* pszName);

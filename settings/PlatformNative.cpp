@@ -1,0 +1,153 @@
+// The native half of the platform seam: stand-ins that tests can script (see PlatformScript.h).
+#include "Platform.h"
+#include "PlatformScript.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+namespace
+{
+std::deque<int> g_queAnswers;
+std::vector<ShownMessageBox> g_vecShown;
+unsigned g_nErrorMode = 0;
+unsigned g_nErrorModeAtLastOpen = 0;
+
+bool EqualNoCase(const std::string& strLeft, const char* pszRight)
+{
+    if (strLeft.size() != std::strlen(pszRight))
+        return false;
+    for (std::size_t i = 0; i < strLeft.size(); ++i)
+    {
+        if (std::tolower(static_cast<unsigned char>(strLeft[i])) != std::tolower(static_cast<unsigned char>(pszRight[i])))
+            return false;
+    }
+    return true;
+}
+
+std::string Trim(const std::string& strText)
+{
+    const char* pszBlanks = " \t\r\n";
+    const std::size_t nBegin = strText.find_first_not_of(pszBlanks);
+    if (nBegin == std::string::npos)
+        return std::string();
+    const std::size_t nEnd = strText.find_last_not_of(pszBlanks);
+    return strText.substr(nBegin, nEnd - nBegin + 1);
+}
+
+// Looks the key up in $NG_WINDOWS_DIR/<file>; true and the value when found.
+bool FindProfileValue(const char* pszSection, const char* pszKey, const char* pszFile, std::string& strValue)
+{
+    const char* pszDirectory = std::getenv("NG_WINDOWS_DIR");
+    if (pszDirectory == nullptr || pszDirectory[0] == '\0')
+        return false;
+    std::string strPath = pszDirectory;
+    strPath += '/';
+    strPath += pszFile;
+    std::FILE* pFile = PlatformOpenFile(strPath.c_str(), "r");
+    if (pFile == nullptr)
+        return false;
+
+    bool bInSection = false;
+    bool bFound = false;
+    std::string strLine;
+    int nChar = 0;
+    while (!bFound && nChar != EOF)
+    {
+        strLine.clear();
+        while ((nChar = std::fgetc(pFile)) != EOF && nChar != '\n')
+            strLine += static_cast<char>(nChar);
+        const std::string strTrimmed = Trim(strLine);
+        if (strTrimmed.empty() || strTrimmed[0] == ';')
+            continue;
+        if (strTrimmed[0] == '[')
+        {
+            const std::size_t nClose = strTrimmed.find(']');
+            bInSection = nClose != std::string::npos && EqualNoCase(Trim(strTrimmed.substr(1, nClose - 1)), pszSection);
+            continue;
+        }
+        const std::size_t nEquals = strTrimmed.find('=');
+        if (!bInSection || nEquals == std::string::npos || !EqualNoCase(Trim(strTrimmed.substr(0, nEquals)), pszKey))
+            continue;
+        strValue = Trim(strTrimmed.substr(nEquals + 1));
+        if (strValue.size() >= 2 && strValue.front() == '"' && strValue.back() == '"')
+            strValue = strValue.substr(1, strValue.size() - 2);
+        bFound = true;
+    }
+    std::fclose(pFile);
+    return bFound;
+}
+}  // namespace
+
+int DefaultMessageBox(const char* pszText, unsigned nStyle)
+{
+    g_vecShown.push_back(ShownMessageBox{pszText, nStyle});
+    if (!g_queAnswers.empty())
+    {
+        const int nAnswer = g_queAnswers.front();
+        g_queAnswers.pop_front();
+        return nAnswer;
+    }
+    return ConsoleMessageBox(pszText, nStyle);
+}
+
+unsigned PlatformSetErrorMode(unsigned nMode)
+{
+    const unsigned nPrevious = g_nErrorMode;
+    g_nErrorMode = nMode;
+    return nPrevious;
+}
+
+void PlatformGetProfileString(const char* pszSection, const char* pszKey, const char* pszDefault,
+                              char* pszOut, unsigned nSize, const char* pszFile)
+{
+    if (nSize == 0)
+        return;
+    std::string strValue;
+    if (!FindProfileValue(pszSection, pszKey, pszFile, strValue))
+        strValue = pszDefault != nullptr ? pszDefault : "";
+    const std::size_t nCopy = strValue.size() < nSize - 1 ? strValue.size() : nSize - 1;
+    std::memcpy(pszOut, strValue.data(), nCopy);
+    pszOut[nCopy] = '\0';
+}
+
+std::FILE* PlatformOpenFile(const char* pszPath, const char* pszMode)
+{
+    g_nErrorModeAtLastOpen = g_nErrorMode;
+    std::string strPath = pszPath;
+    for (char& ch : strPath)
+    {
+        if (ch == '\\')
+            ch = '/';
+    }
+    return std::fopen(strPath.c_str(), pszMode);
+}
+
+void QueueMessageBoxAnswer(int nAnswer)
+{
+    g_queAnswers.push_back(nAnswer);
+}
+
+const std::vector<ShownMessageBox>& GetShownMessageBoxes()
+{
+    return g_vecShown;
+}
+
+unsigned GetScriptedErrorMode()
+{
+    return g_nErrorMode;
+}
+
+unsigned GetErrorModeAtLastOpen()
+{
+    return g_nErrorModeAtLastOpen;
+}
+
+void ResetPlatformScript()
+{
+    g_queAnswers.clear();
+    g_vecShown.clear();
+    g_nErrorMode = 0;
+    g_nErrorModeAtLastOpen = 0;
+}
