@@ -1,0 +1,8 @@
+// Names database engine: the label sets that name the fields of a table's text lines.
+#pragma once
+
+// Label nLabel (0-based; it names field nLabel + 1) of table nTable's label set.
+// Kinds, told by the first character: "" = field not shown; "," = a comma label
+// that continues the sentence; anything else = a heading on a line of its own.
+// Returns "" for a table without a label set and for a label outside 0 to 19.
+const char* GetEntryLabel(int nTable, int nLabel);
