@@ -1,0 +1,210 @@
+// Test support for settings and engine tests: temporary folders, scripted message boxes, settings files.
+#pragma once
+
+#include "InstallPaths.h"
+#include "Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace testsupport
+{
+// A fresh folder under the system's temporary folder, removed again at the end.
+class CTempDir
+{
+public:
+    CTempDir()
+    {
+        static std::atomic<unsigned> s_nCounter{0};
+        const auto nTicks = std::chrono::steady_clock::now().time_since_epoch().count();
+        const std::string strName = "ng-test-" + std::to_string(static_cast<unsigned long long>(nTicks)) + "-" +
+                                    std::to_string(s_nCounter++);
+        m_path = std::filesystem::temp_directory_path() / strName;
+        std::filesystem::create_directories(m_path);
+    }
+    ~CTempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    CTempDir(const CTempDir&) = delete;
+    CTempDir& operator=(const CTempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+    std::string File(const std::string& strName) const { return (m_path / strName).string(); }
+    // The folder as the settings hold it: ending in a backslash.
+    std::string AsSetting() const
+    {
+        std::string strDir = m_path.string();
+        return strDir + "\\";
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+inline void WriteFile(const std::string& strPath, const std::string& strBytes)
+{
+    std::ofstream file(strPath, std::ios::binary | std::ios::trunc);
+    file.write(strBytes.data(), static_cast<std::streamsize>(strBytes.size()));
+}
+
+inline std::string ReadFile(const std::string& strPath)
+{
+    std::ifstream file(strPath, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Message boxes answered by the test through the platform route: every text and
+// style is recorded; queued answers are used first, then OK (Cancel for OK/Cancel,
+// so that no loop in the code under test can spin for ever).
+class CMessageBoxes
+{
+public:
+    CMessageBoxes()
+    {
+        Shown().clear();
+        Answers().clear();
+        SetMessageBoxRoute(&CMessageBoxes::Route);
+    }
+    ~CMessageBoxes()
+    {
+        SetMessageBoxRoute(nullptr);
+        OnShow() = nullptr;
+    }
+
+    void QueueAnswer(int nAnswer) { Answers().push_back(nAnswer); }
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> vec;
+        for (const auto& shown : Shown())
+            vec.push_back(shown.first);
+        return vec;
+    }
+    const std::vector<std::pair<std::string, unsigned>>& All() const { return Shown(); }
+    void Clear() { Shown().clear(); }
+    // Runs before each answer, with the number of boxes shown so far (1 for the first).
+    void SetOnShow(std::function<void(std::size_t)> fnOnShow) { OnShow() = std::move(fnOnShow); }
+
+private:
+    static std::vector<std::pair<std::string, unsigned>>& Shown()
+    {
+        static std::vector<std::pair<std::string, unsigned>> s_vec;
+        return s_vec;
+    }
+    static std::deque<int>& Answers()
+    {
+        static std::deque<int> s_que;
+        return s_que;
+    }
+    static std::function<void(std::size_t)>& OnShow()
+    {
+        static std::function<void(std::size_t)> s_fn;
+        return s_fn;
+    }
+    static int Route(const char* pszText, unsigned nStyle)
+    {
+        Shown().emplace_back(pszText, nStyle);
+        if (OnShow())
+            OnShow()(Shown().size());
+        if (!Answers().empty())
+        {
+            const int nAnswer = Answers().front();
+            Answers().pop_front();
+            return nAnswer;
+        }
+        return (nStyle & kMbTypeMask) == kMbOkCancel ? kIdCancel : kIdOk;
+    }
+};
+
+// Writes "tamber.ini" where PlatformGetProfileString reads it: in the Windows build
+// the real Windows directory (of the private Wine prefix), natively a temporary
+// folder named by NG_WINDOWS_DIR. The file is removed at the end.
+class CSettingsFile
+{
+public:
+    CSettingsFile()
+    {
+#if defined(_WIN32)
+        char szWindows[MAX_PATH];
+        const UINT nLength = GetWindowsDirectoryA(szWindows, MAX_PATH);
+        m_strPath = std::string(szWindows, nLength) + "\\" + kSettingsFile;
+#else
+        m_strPath = m_dir.File(kSettingsFile);
+        setenv("NG_WINDOWS_DIR", m_dir.Path().string().c_str(), 1);
+#endif
+    }
+    ~CSettingsFile()
+    {
+        std::remove(m_strPath.c_str());
+#if !defined(_WIN32)
+        unsetenv("NG_WINDOWS_DIR");
+#endif
+    }
+    CSettingsFile(const CSettingsFile&) = delete;
+    CSettingsFile& operator=(const CSettingsFile&) = delete;
+
+    void Write(const std::string& strContent)
+    {
+        WriteFile(m_strPath, strContent);
+#if defined(_WIN32)
+        // Wine keeps a profile file cached; this flushes that cache.
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, kSettingsFile);
+#endif
+    }
+    void Remove() { std::remove(m_strPath.c_str()); }
+    const std::string& Path() const { return m_strPath; }
+
+private:
+#if !defined(_WIN32)
+    CTempDir m_dir;
+#endif
+    std::string m_strPath;
+};
+
+// Registers an InstallPaths record naming the given directories (each as given,
+// normally ending in a backslash) for the lifetime of the object.
+class CRegisteredPaths
+{
+public:
+    CRegisteredPaths(const std::string& strLinDir, const std::string& strNGPath, const std::string& strCDPath = "")
+        : m_paths{}
+    {
+        m_strLinDir = strLinDir;
+        m_paths.LinDir = m_strLinDir.empty() ? nullptr : &m_strLinDir[0];
+        Copy(m_paths.NGPath, strNGPath);
+        Copy(m_paths.CDPath, strCDPath);
+        SetCurrentInstallPaths(&m_paths);
+    }
+    ~CRegisteredPaths() { SetCurrentInstallPaths(nullptr); }
+    CRegisteredPaths(const CRegisteredPaths&) = delete;
+    CRegisteredPaths& operator=(const CRegisteredPaths&) = delete;
+
+    InstallPaths& Paths() { return m_paths; }
+
+private:
+    static void Copy(char* pszField, const std::string& strValue)
+    {
+        const std::size_t nLength = strValue.size() < kInstallPathSize - 1 ? strValue.size() : kInstallPathSize - 1;
+        strValue.copy(pszField, nLength);
+        pszField[nLength] = '\0';
+    }
+    std::string m_strLinDir;
+    InstallPaths m_paths;
+};
+}  // namespace testsupport
