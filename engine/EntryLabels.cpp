@@ -2,21 +2,24 @@
 #include "EntryLabels.h"
 
 #include "TableFiles.h"
-#include "TextFormat.h"
 
 namespace
 {
 // Table 1, "nmean": one comma label, the other 19 empty.
-const char g_aszNamesLabels[kLabelCount][kLabelSize] = {
+const LabelSet g_aszNamesLabels = {
     ", is thought to have been derived from: ",
 };
+const LabelSet g_aszNoLabels = {};
 }  // namespace
+
+const LabelSet& GetLabelSet(int nTable)
+{
+    return nTable == kNamesTable ? g_aszNamesLabels : g_aszNoLabels;
+}
 
 const char* GetEntryLabel(int nTable, int nLabel)
 {
     if (nLabel < 0 || nLabel >= kLabelCount)
         return "";
-    if (nTable == kNamesTable)
-        return g_aszNamesLabels[nLabel];
-    return "";
+    return GetLabelSet(nTable)[nLabel];
 }

@@ -1,20 +1,20 @@
 // CResultList::ComposeEntryText: the explanation text of an entry, from its text line and label set.
-#include "ResultList.h"
+#include "EntryText.h"
 
 #include "DbTable.h"
-#include "EntryLabels.h"
+#include "ResultList.h"
 
 namespace
 {
-// Appends to the composed text and silently drops what does not fit, so that the
-// text is cut at kComposedTextSize - 1 characters and always has its NUL.
+// Appends to the output and silently drops what does not fit, so that the text is
+// cut at nSize - 1 characters and always has its NUL.
 class CTextWriter
 {
 public:
-    explicit CTextWriter(char* pszOut) : m_pszOut(pszOut), m_nLength(0) {}
+    CTextWriter(char* pszOut, std::size_t nSize) : m_pszOut(pszOut), m_nSize(nSize), m_nLength(0) {}
     void Put(char ch)
     {
-        if (m_nLength + 1 < kComposedTextSize)
+        if (m_nLength + 1 < m_nSize)
             m_pszOut[m_nLength++] = ch;
     }
     void Put(const char* pszText)
@@ -22,10 +22,15 @@ public:
         for (; *pszText != '\0'; ++pszText)
             Put(*pszText);
     }
-    void Finish() { m_pszOut[m_nLength] = '\0'; }
+    void Finish()
+    {
+        if (m_nSize > 0)
+            m_pszOut[m_nLength] = '\0';
+    }
 
 private:
     char* m_pszOut;
+    std::size_t m_nSize;
     std::size_t m_nLength;
 };
 
@@ -33,48 +38,56 @@ bool IsSeparator(char ch)
 {
     return static_cast<unsigned char>(ch) == kFieldSeparator;
 }
+
+const char* LabelAt(const LabelSet& labels, int k)
+{
+    return k < kLabelCount ? labels[k] : "";
+}
 }  // namespace
 
-const char* CResultList::ComposeEntryText(int i)
+void ComposeLineText(const char* pszLine, const LabelSet& labels, char* pszText, std::size_t nSize)
 {
-    CTextWriter writer(m_szComposedText);
-    if (i < 0 || i >= m_nLoadedCount || m_pTable == nullptr)
-    {
-        writer.Finish();
-        return m_szComposedText;
-    }
-    char szLine[kLineBufferSize];
-    m_pTable->ReadLine(m_aEntries[i].m_nTextOffset, szLine, sizeof(szLine));
-    const int nTable = m_pTable->GetTableNumber();
-
+    CTextWriter writer(pszText, nSize);
     // Every turn moves p on by at least one byte, so the loop ends at the NUL.
     std::size_t p = 0;
     int k = 0;
-    while (szLine[p] != '\0')
+    while (pszLine[p] != '\0')
     {
-        const char* pszLabel = GetEntryLabel(nTable, k);
-        const char* pszNextLabel = GetEntryLabel(nTable, k + 1);
+        const char* pszLabel = LabelAt(labels, k);
+        const char* pszNextLabel = LabelAt(labels, k + 1);
         ++k;
-        if (pszLabel[0] == '\0' || (pszLabel[0] == ',' && szLine[p] == ' '))
+        if (pszLabel[0] == '\0' || (pszLabel[0] == ',' && pszLine[p] == ' '))
         {
-            // Pass over the field and its separator.
-            while (szLine[p] != '\0' && !IsSeparator(szLine[p]))
+            // Pass over the field and its separator; a line feed behind it starts the next turn.
+            while (pszLine[p] != '\0' && !IsSeparator(pszLine[p]))
                 ++p;
-            if (szLine[p] != '\0')
+            if (pszLine[p] != '\0')
                 ++p;
             continue;
         }
         writer.Put(pszLabel);
         writer.Put(pszLabel[0] == ',' ? " " : "\r\n");
-        while (szLine[p] != '\0' && !IsSeparator(szLine[p]))
-            writer.Put(szLine[p++]);
-        if (szLine[p] != '\0')
+        while (pszLine[p] != '\0' && !IsSeparator(pszLine[p]))
+            writer.Put(pszLine[p++]);
+        if (pszLine[p] != '\0')
             ++p;
-        if (szLine[p] == static_cast<char>(kLineEnd))
+        if (pszLine[p] == static_cast<char>(kLineEnd))
             ++p;
-        if (szLine[p] != '\0' && pszNextLabel[0] != ',')
+        if (pszLine[p] != '\0' && pszNextLabel[0] != ',')
             writer.Put("\r\n\r\n");
     }
     writer.Finish();
+}
+
+const char* CResultList::ComposeEntryText(int i)
+{
+    if (i < 0 || i >= m_nLoadedCount || m_pTable == nullptr)
+    {
+        m_szComposedText[0] = '\0';
+        return m_szComposedText;
+    }
+    char szLine[kLineBufferSize];
+    m_pTable->ReadLine(m_aEntries[i].m_nTextOffset, szLine, sizeof(szLine));
+    ComposeLineText(szLine, GetLabelSet(m_pTable->GetTableNumber()), m_szComposedText, sizeof(m_szComposedText));
     return m_szComposedText;
 }

@@ -1,0 +1,298 @@
+// Tests of CTreeIndex: searching tree shapes, creating an empty index, the format mark, damaged files.
+#include "DatabaseFixture.h"
+#include "TreeIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace testsupport;
+
+namespace
+{
+struct SearchResult
+{
+    int32_t m_nFirst;
+    int32_t m_nCount;
+};
+
+SearchResult Find(CTreeIndex& index, const std::string& strName, bool bRaw = false)
+{
+    SearchResult result{0, 0};
+    index.Search(MakeEntry(strName, 0, 0, bRaw), result.m_nFirst, result.m_nCount);
+    return result;
+}
+
+std::string Name(int i)
+{
+    // Names that sort in the order of i: "NAME000", "NAME001", ...
+    char szName[16];
+    std::snprintf(szName, sizeof(szName), "NAME%03d", i);
+    return szName;
+}
+
+class TreeIndexTest : public ::testing::Test
+{
+protected:
+    CTempDir m_dir;
+    std::string m_strPath = m_dir.File("nmean.tre");
+    CMessageBoxes m_boxes;
+};
+}  // namespace
+
+// Every key of trees of 1 to 60 keys is found with its records, whether it sits in
+// a leaf or an inner node; keys before, between and after all keys miss.
+TEST_F(TreeIndexTest, FindsEveryKeyOfTreesOfManyShapes)
+{
+    for (int nKeys : {1, 2, 3, 4, 5, 9, 13, 24, 60})
+    {
+        std::vector<IndexEntry> vecEntries;
+        for (int i = 0; i < nKeys; ++i)
+            vecEntries.push_back(MakeEntry(Name(2 * i + 1), 100 * i, i + 1));
+        WriteFile(m_strPath, BuildTreeIndex(vecEntries));
+        CTreeIndex index(m_strPath.c_str());
+        for (int i = 0; i < nKeys; ++i)
+        {
+            const SearchResult hit = Find(index, Name(2 * i + 1));
+            EXPECT_EQ(hit.m_nFirst, 100 * i) << nKeys << " keys, key " << i;
+            EXPECT_EQ(hit.m_nCount, i + 1);
+        }
+        for (int i = 0; i <= nKeys; ++i)  // NAME000 before all, even names between, one after all
+        {
+            const SearchResult miss = Find(index, Name(2 * i));
+            EXPECT_EQ(miss.m_nFirst, -1) << nKeys << " keys, gap " << i;
+            EXPECT_EQ(miss.m_nCount, 0);
+        }
+        index.Close();
+    }
+}
+
+// A hand-drawn tree whose inner node holds a key that also appears, with other
+// records, in a leaf below it: the search stops at the first level that matches.
+TEST_F(TreeIndexTest, KeyInInnerNodeIsReportedWithoutDescending)
+{
+    std::vector<FixtureNode> vecNodes(3);
+    vecNodes[0].m_vecEntries = {MakeEntry("HILL", 7, 2)};
+    vecNodes[0].m_vecChildren = {1, 2};
+    vecNodes[1].m_vecEntries = {MakeEntry("ASH", 1, 1), MakeEntry("HILL", 99, 99)};
+    vecNodes[2].m_vecEntries = {MakeEntry("WOOD", 3, 1)};
+    WriteFile(m_strPath, BuildIndex(vecNodes, 0));
+    CTreeIndex index(m_strPath.c_str());
+    EXPECT_EQ(Find(index, "HILL").m_nFirst, 7);
+    EXPECT_EQ(Find(index, "ASH").m_nFirst, 1);
+    EXPECT_EQ(Find(index, "WOOD").m_nFirst, 3);
+    EXPECT_EQ(Find(index, "ZZZ").m_nFirst, -1);
+}
+
+// Keys compare as unsigned bytes: a padded five-letter name sorts before a six-letter
+// one with the same start, and a byte of 0x80 or above after every letter. With a
+// signed comparison the search would take child 0 here and miss.
+TEST_F(TreeIndexTest, KeysCompareAsUnsignedBytes)
+{
+    std::vector<FixtureNode> vecNodes(3);
+    vecNodes[0].m_vecEntries = {MakeEntry("ZZ", 1, 1)};
+    vecNodes[0].m_vecChildren = {1, 2};
+    vecNodes[1].m_vecEntries = {MakeEntry("MOORE", 2, 1), MakeEntry("MOORES", 3, 1)};
+    vecNodes[2].m_vecEntries = {MakeEntry("\xC4NDER", 4, 1)};
+    WriteFile(m_strPath, BuildIndex(vecNodes, 0));
+    CTreeIndex index(m_strPath.c_str());
+    EXPECT_EQ(Find(index, "moore").m_nFirst, 2);
+    EXPECT_EQ(Find(index, "Moores").m_nFirst, 3);
+    EXPECT_EQ(Find(index, "\xC4nder").m_nFirst, 4);
+    EXPECT_LT(CompareKeys(MakeEntry("MOORE", 0, 0).m_szKey, MakeEntry("MOORES", 0, 0).m_szKey), 0);
+    EXPECT_GT(CompareKeys("\x80", "Z"), 0);
+}
+
+TEST_F(TreeIndexTest, RootNoneMissesWithoutReadingANode)
+{
+    // The bytes behind the header would be a sound node; root -1 must not reach it.
+    std::vector<FixtureNode> vecNodes(1);
+    vecNodes[0].m_vecEntries = {MakeEntry("HILL", 7, 2)};
+    WriteFile(m_strPath, BuildIndex(vecNodes, -1));
+    CTreeIndex index(m_strPath.c_str());
+    EXPECT_EQ(Find(index, "HILL").m_nFirst, -1);
+}
+
+TEST_F(TreeIndexTest, MissingIndexIsCreatedEmptyAndReopens)
+{
+    {
+        CTreeIndex index(m_strPath.c_str());
+        EXPECT_TRUE(index.IsOpen());
+        EXPECT_EQ(Find(index, "HILL").m_nFirst, -1);
+        index.Close();
+    }
+    EXPECT_EQ(ReadFile(m_strPath), std::string(8, '\xFF') + "\x04");
+    CTreeIndex index(m_strPath.c_str());
+    EXPECT_EQ(index.GetRootOffset(), -1);
+    EXPECT_EQ(index.GetSecondWord(), -1);
+    EXPECT_EQ(Find(index, "HILL").m_nFirst, -1);
+    index.Close();
+    EXPECT_EQ(ReadFile(m_strPath).size(), 9u);
+    EXPECT_TRUE(m_boxes.All().empty());
+}
+
+TEST_F(TreeIndexTest, ExistingIndexIsLeftByteForByte)
+{
+    std::vector<IndexEntry> vecEntries;
+    for (int i = 0; i < 9; ++i)
+        vecEntries.push_back(MakeEntry(Name(i), i, 1));
+    const std::string strBytes = BuildTreeIndex(vecEntries);
+    WriteFile(m_strPath, strBytes);
+    {
+        CTreeIndex index(m_strPath.c_str());
+        Find(index, Name(3));
+        index.Close();
+        index.Close();  // repeatable
+    }
+    EXPECT_EQ(ReadFile(m_strPath), strBytes);
+}
+
+// Read-only media: the index can be neither opened nor created. Every search misses
+// and nothing is written anywhere.
+TEST_F(TreeIndexTest, IndexThatCannotBeCreatedMissesEverySearch)
+{
+    const std::string strPath = m_dir.File("no-such-folder") + "\\nmean.tre";
+    CTreeIndex index(strPath.c_str());
+    EXPECT_FALSE(index.IsOpen());
+    EXPECT_EQ(Find(index, "HILL").m_nFirst, -1);
+    index.Close();
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "no-such-folder"));
+}
+
+TEST_F(TreeIndexTest, WrongFormatMarkEndsTheProgramWithStatus1)
+{
+    SetMessageBoxRoute(&ConsoleMessageBox);  // the message shows on stderr in the child
+    const std::string strIndex = BuildIndex({}, -1);
+    for (const std::string& strBytes : {strIndex.substr(0, 8) + "\x03", strIndex.substr(0, 8) + "\x05", std::string()})
+    {
+        WriteFile(m_strPath, strBytes);
+        EXPECT_EXIT(CTreeIndex index(m_strPath.c_str()), ::testing::ExitedWithCode(1), "wrong file format!");
+    }
+    SetMessageBoxRoute(nullptr);
+}
+
+// Damage that must give misses, not a crash, an endless loop or a read outside a node.
+TEST_F(TreeIndexTest, DamagedIndexesAnswerMisses)
+{
+    auto Node = [](int32_t nCount, std::vector<int32_t> vecChildren, bool bKeyNul = true) {
+        std::string strNode(kIndexNodeSize, '\0');
+        unsigned char* p = reinterpret_cast<unsigned char*>(&strNode[0]);
+        WriteInt32Le(p, nCount);
+        for (int j = 0; j < kMaxNodeKeys; ++j)
+        {
+            IndexEntry entry = MakeEntry("KEY" + std::to_string(j), j, 1);
+            if (!bKeyNul)
+                std::memset(entry.m_szKey, 'K', kIndexKeySize);
+            EncodeIndexEntry(entry, p + kNodeEntriesAt + j * kIndexEntrySize);
+        }
+        for (int j = 0; j <= kMaxNodeKeys; ++j)
+            WriteInt32Le(p + kNodeChildrenAt + j * 4, j < static_cast<int>(vecChildren.size()) ? vecChildren[j] : -1);
+        return strNode;
+    };
+    auto Header = [](int32_t nRoot) {
+        std::string strHeader(kIndexHeaderSize, '\0');
+        EncodeIndexHeader(IndexHeader{nRoot, 0}, reinterpret_cast<unsigned char*>(&strHeader[0]));
+        return strHeader;
+    };
+    const std::string strMark = "\x04";
+    const struct
+    {
+        const char* m_pszCase;
+        std::string m_strBytes;
+    } aCases[] = {
+        {"mark only", strMark},
+        {"short header", std::string(5, '\0') + strMark},
+        {"root beyond the end", Header(8 + 152) + Node(1, {}) + strMark},
+        {"root inside the header", Header(4) + Node(1, {}) + strMark},
+        {"root off a node boundary", Header(9) + Node(1, {}) + strMark},
+        {"root negative", Header(-152) + Node(1, {}) + strMark},
+        {"node cut short", Header(8) + Node(1, {}).substr(0, 100) + strMark},
+        {"key count 0", Header(8) + Node(0, {}) + strMark},
+        {"key count 5", Header(8) + Node(5, {}) + strMark},
+        {"key count negative", Header(8) + Node(-1, {}) + strMark},
+        {"key without NUL", Header(8) + Node(2, {}, false) + strMark},
+        {"child links to itself", Header(8) + Node(1, {8, 8}) + strMark},
+        {"two nodes in a cycle", Header(8) + Node(1, {160, 160}) + Node(1, {8, 8}) + strMark},
+        {"child beyond the end", Header(8) + Node(1, {8 + 152 * 7, 8 + 152 * 7}) + strMark},
+    };
+    for (const auto& damage : aCases)
+    {
+        WriteFile(m_strPath, damage.m_strBytes);
+        CTreeIndex index(m_strPath.c_str());
+        for (const char* pszKey : {"KEY0", "KEY1", "KEY5", "A", "ZZZZ"})
+        {
+            const SearchResult result = Find(index, pszKey, true);
+            const bool bSound = result.m_nFirst == -1 || std::string(pszKey) < "KEY2";
+            EXPECT_TRUE(bSound) << damage.m_pszCase << ", " << pszKey;
+        }
+        index.Close();
+        EXPECT_EQ(ReadFile(m_strPath), damage.m_strBytes) << damage.m_pszCase;
+    }
+    EXPECT_TRUE(m_boxes.All().empty());
+}
+
+// A search key whose key field has no NUL is refused as a miss.
+TEST_F(TreeIndexTest, SearchKeyWithoutNulMisses)
+{
+    WriteFile(m_strPath, BuildTreeIndex({MakeEntry("HILL", 1, 1)}));
+    CTreeIndex index(m_strPath.c_str());
+    IndexEntry key = MakeEntry("HILL", 0, 0);
+    std::memset(key.m_szKey, 'H', kIndexKeySize);
+    int32_t nFirst = 0;
+    int32_t nCount = 0;
+    index.Search(key, nFirst, nCount);
+    EXPECT_EQ(nFirst, -1);
+    EXPECT_EQ(nCount, 0);
+}
+
+// Damage sweep: every byte of a three-level index flipped, and the index cut at
+// every length (with the mark put back). Each search gives the right answer or a
+// harmless miss; a different hit is allowed only when the byte changed lies in a
+// record field of an entry, or when a changed key has become equal to another
+// (then the hit is that entry's, one of the index's own record ranges).
+TEST_F(TreeIndexTest, DamageSweepGivesRightAnswersOrMisses)
+{
+    const int nKeys = 24;
+    std::vector<IndexEntry> vecEntries;
+    for (int i = 0; i < nKeys; ++i)
+        vecEntries.push_back(MakeEntry(Name(i), 1000 + i, i + 1));
+    const std::string strGood = BuildTreeIndex(vecEntries);
+    const std::size_t nNodes = (strGood.size() - 9) / kIndexNodeSize;
+
+    auto IsRecordField = [&](std::size_t nAt) {
+        if (nAt < kIndexHeaderSize || nAt >= kIndexHeaderSize + nNodes * kIndexNodeSize)
+            return false;
+        const std::size_t nInNode = (nAt - kIndexHeaderSize) % kIndexNodeSize;
+        return nInNode >= kNodeEntriesAt && nInNode < kNodeChildrenAt && (nInNode - kNodeEntriesAt) % kIndexEntrySize < 8;
+    };
+    auto Check = [&](const std::string& strBytes, bool bRecordFieldChanged, const std::string& strWhat) {
+        WriteFile(m_strPath, strBytes);
+        CTreeIndex index(m_strPath.c_str());
+        for (int i = 0; i < nKeys; ++i)
+        {
+            const SearchResult result = Find(index, Name(i));
+            const bool bRight = result.m_nFirst == 1000 + i && result.m_nCount == i + 1;
+            const bool bMiss = result.m_nFirst == -1 && result.m_nCount == 0;
+            const bool bOtherEntry = result.m_nFirst >= 1000 && result.m_nFirst < 1000 + nKeys &&
+                                     result.m_nCount == result.m_nFirst - 999;
+            EXPECT_TRUE(bRight || bMiss || bOtherEntry || bRecordFieldChanged) << strWhat << ", key " << i;
+        }
+        const SearchResult absent = Find(index, "ABSENT");
+        EXPECT_TRUE(absent.m_nFirst == -1 || bRecordFieldChanged) << strWhat;
+        index.Close();
+    };
+
+    for (std::size_t nAt = 0; nAt + 1 < strGood.size(); ++nAt)  // the mark byte is the death test's
+    {
+        for (unsigned char bXor : {0x01, 0x80, 0xFF})
+        {
+            std::string strBytes = strGood;
+            strBytes[nAt] = static_cast<char>(strBytes[nAt] ^ bXor);
+            Check(strBytes, IsRecordField(nAt), "byte " + std::to_string(nAt) + " ^ " + std::to_string(bXor));
+        }
+    }
+    for (std::size_t nLength = 0; nLength + 1 < strGood.size(); ++nLength)
+        Check(strGood.substr(0, nLength) + "\x04", false, "cut at " + std::to_string(nLength));
+    EXPECT_TRUE(m_boxes.All().empty());
+}
