@@ -1,0 +1,112 @@
+// CSingleDocTemplate: creating and opening the one document with its frame.
+#include "framework/DocTemplate.h"
+
+#include "framework/Document.h"
+#include "framework/FrameWnd.h"
+#include "framework/View.h"
+#include "framework/WinApp.h"
+
+CSingleDocTemplate::CSingleDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass,
+                                       const CRuntimeClass* pFrameClass, const CRuntimeClass* pViewClass)
+    : m_nIDResource(nIDResource),
+      m_pDocClass(pDocClass),
+      m_pFrameClass(pFrameClass),
+      m_pViewClass(pViewClass),
+      m_pOnlyDoc(nullptr)
+{
+}
+
+CSingleDocTemplate::~CSingleDocTemplate()
+{
+    if (m_pOnlyDoc != nullptr)
+        m_pOnlyDoc->m_pDocTemplate = nullptr;
+}
+
+void CSingleDocTemplate::RemoveDocument(CDocument* pDoc)
+{
+    if (m_pOnlyDoc == pDoc) {
+        m_pOnlyDoc = nullptr;
+        pDoc->m_pDocTemplate = nullptr;
+    }
+}
+
+CFrameWnd* CSingleDocTemplate::CreateNewFrame(CDocument* pDoc)
+{
+    CObject* pObject = m_pFrameClass != nullptr ? m_pFrameClass->CreateObject() : nullptr;
+    if (pObject == nullptr)
+        return nullptr;
+    if (!pObject->IsKindOf(&CFrameWnd::s_runtimeClass)) {
+        delete pObject;
+        return nullptr;
+    }
+    auto* pFrame = static_cast<CFrameWnd*>(pObject);
+    CCreateContext context{m_pViewClass, pDoc};
+    if (!pFrame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW, nullptr, &context)) {
+        delete pFrame;
+        return nullptr;
+    }
+    return pFrame;
+}
+
+CDocument* CSingleDocTemplate::OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeVisible)
+{
+    CDocument* pDoc = m_pOnlyDoc;
+    CFrameWnd* pFrame = nullptr;
+    const bool bCreated = pDoc == nullptr;
+    if (bCreated) {
+        CObject* pObject = m_pDocClass != nullptr ? m_pDocClass->CreateObject() : nullptr;
+        if (pObject == nullptr)
+            return nullptr;
+        if (!pObject->IsKindOf(&CDocument::s_runtimeClass)) {
+            delete pObject;
+            return nullptr;
+        }
+        pDoc = static_cast<CDocument*>(pObject);
+        m_pOnlyDoc = pDoc;
+        pDoc->m_pDocTemplate = this;
+        // The template holds the document until the open has succeeded, so that
+        // a view that leaves on a failure cannot delete it meanwhile.
+        pDoc->m_bAutoDelete = FALSE;
+        pFrame = CreateNewFrame(pDoc);
+        if (pFrame == nullptr) {
+            delete pDoc;
+            return nullptr;
+        }
+    } else {
+        if (!pDoc->SaveModified())
+            return nullptr;
+        CView* pView = pDoc->GetFirstView();
+        pFrame = pView != nullptr ? pView->GetParentFrame() : nullptr;
+    }
+
+    BOOL bOpened;
+    if (lpszPathName == nullptr) {
+        bOpened = pDoc->OnNewDocument();
+    } else {
+        pDoc->BeginWaitCursor();
+        bOpened = pDoc->OnOpenDocument(lpszPathName);
+        pDoc->EndWaitCursor();
+        if (bOpened)
+            pDoc->SetPathName(lpszPathName);
+    }
+
+    if (!bOpened) {
+        // The document has told the user what failed. Undo what this call made:
+        // the frame (with its view) first, then the document.
+        if (bCreated) {
+            if (pFrame != nullptr)
+                pFrame->DestroyWindow();
+            delete pDoc;
+        }
+        return nullptr;
+    }
+
+    pDoc->m_bAutoDelete = TRUE;
+    if (pFrame != nullptr) {
+        CWinApp* pApp = AfxGetApp();
+        if (bCreated && pApp != nullptr && pApp->m_pMainWnd == nullptr)
+            pApp->m_pMainWnd = pFrame;
+        pFrame->InitialUpdateFrame(pDoc, bMakeVisible);
+    }
+    return pDoc;
+}
