@@ -1,0 +1,235 @@
+// The build: source checked and sorted, then records, text lines and index written in one pass.
+#include "DbBuilder.h"
+
+#include "FileIo.h"
+#include "IndexFormat.h"
+#include "RecordFormat.h"
+#include "TableFiles.h"
+#include "TextFormat.h"
+#include "TreeBuilder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+namespace
+{
+constexpr int64_t kMaxInt32 = std::numeric_limits<int32_t>::max();
+
+// Writes the fields of a converted line as a text line: each field followed by the
+// separator, then the line feed.
+void WriteTextLine(const SourceLine& line, CByteWriter& writer)
+{
+    const unsigned char* p = line.m_pFields;
+    std::size_t nLeft = line.m_nFieldsLength;
+    for (;;)
+    {
+        const void* pTab = std::memchr(p, '\t', nLeft);
+        const std::size_t nField = pTab == nullptr ? nLeft : static_cast<std::size_t>(static_cast<const unsigned char*>(pTab) - p);
+        writer.Write(p, nField);
+        writer.WriteByte(kFieldSeparator);
+        if (pTab == nullptr)
+            break;
+        p += nField + 1;
+        nLeft -= nField + 1;
+    }
+    writer.WriteByte(kLineEnd);
+}
+
+struct OutputFile
+{
+    const char* m_pszName;
+    std::filesystem::path m_pathFinal;
+    std::filesystem::path m_pathTemporary;
+    std::FILE* m_pFile;
+};
+
+void RemoveTemporaries(OutputFile* aFiles, int nCount)
+{
+    for (int i = 0; i < nCount; ++i)
+    {
+        if (aFiles[i].m_pFile != nullptr)
+        {
+            std::fclose(aFiles[i].m_pFile);
+            aFiles[i].m_pFile = nullptr;
+        }
+        std::error_code error;
+        std::filesystem::remove(aFiles[i].m_pathTemporary, error);
+    }
+}
+}  // namespace
+
+bool WriteTableFiles(const CSourceReader& reader, int32_t nRecordSize, CByteWriter& treWriter, CByteWriter& corWriter,
+                     CByteWriter& extWriter, std::string& strReason)
+{
+    const std::vector<SourceEntry>& vecEntries = reader.Entries();
+    if (static_cast<int64_t>(vecEntries.size()) > kMaxInt32 ||
+        static_cast<int64_t>(vecEntries.size()) * RecordStride(nRecordSize) + 4 > kMaxInt32)
+    {
+        strReason = "too many names: the record file would exceed 2 GB";
+        return false;
+    }
+    int64_t nKeyCount = 0;
+    for (std::size_t i = 0; i < vecEntries.size(); ++i)
+    {
+        if (i == 0 || !reader.SameKey(vecEntries[i - 1], vecEntries[i]))
+            ++nKeyCount;
+    }
+    if (nKeyCount > CTreeBuilder::MaxKeyCount())
+    {
+        strReason = "too many names: the index would exceed 2 GB";
+        return false;
+    }
+
+    CTreeBuilder tree(nKeyCount, treWriter);
+    std::vector<unsigned char> vecRecord(static_cast<std::size_t>(RecordStride(nRecordSize)));
+    std::size_t nGroupBegin = 0;
+    for (std::size_t i = 0; i < vecEntries.size(); ++i)
+    {
+        const SourceLine line = reader.LineOf(vecEntries[i]);
+        char szName[kIndexKeySize] = {};
+        std::memcpy(szName, line.m_pName, line.m_nNameLength);
+        if (extWriter.Position() > kMaxInt32)
+        {
+            strReason = "the text file would exceed 2 GB";
+            return false;
+        }
+        if (!EncodeRecord(static_cast<int32_t>(extWriter.Position()), szName, nRecordSize, vecRecord.data()))
+        {
+            strReason = "a name does not fit the record size";  // the reader has checked this
+            return false;
+        }
+        corWriter.Write(vecRecord.data(), vecRecord.size());
+        WriteTextLine(line, extWriter);
+
+        const bool bGroupEnds = i + 1 == vecEntries.size() || !reader.SameKey(vecEntries[i], vecEntries[i + 1]);
+        if (bGroupEnds)
+        {
+            IndexEntry entry;
+            std::memset(&entry, 0, sizeof(entry));
+            entry.m_nFirstRecord = static_cast<int32_t>(nGroupBegin);
+            entry.m_nRecordCount = static_cast<int32_t>(i + 1 - nGroupBegin);
+            reader.KeyOf(vecEntries[i], entry.m_szKey);
+            tree.AddKey(entry);
+            nGroupBegin = i + 1;
+        }
+    }
+    unsigned char abTrailer[kRecordTrailerSize];
+    EncodeRecordTrailer(nRecordSize, abTrailer);
+    corWriter.Write(abTrailer, sizeof(abTrailer));
+    if (!tree.Finish())
+    {
+        strReason = "the index came out with a different number of keys than planned";
+        return false;
+    }
+    return true;
+}
+
+int BuildDatabase(const std::string& strSource, const std::string& strOutDir, int32_t nRecordSize, std::FILE* pErr)
+{
+    if (!IsValidRecordTextSize(nRecordSize))
+    {
+        std::fprintf(pErr, "ngdb build: the record size must be %d to %d\n", kMinRecordTextSize, kMaxRecordTextSize);
+        return 2;
+    }
+    std::vector<unsigned char> vecSource;
+    std::string strReason;
+    if (!ReadWholeFile(PathFromUtf8(strSource), vecSource, 1, strReason))
+    {
+        std::fprintf(pErr, "%s: cannot read: %s\n", strSource.c_str(), strReason.c_str());
+        return 2;
+    }
+
+    CSourceReader reader(nRecordSize);
+    if (!reader.Read(std::move(vecSource)))
+    {
+        for (const SourceProblem& problem : reader.Problems())
+            std::fprintf(pErr, "%s:%zu: %s\n", strSource.c_str(), problem.m_nLine, problem.m_strReason.c_str());
+        if (reader.ProblemCount() > reader.Problems().size())
+            std::fprintf(pErr, "%s: %zu more bad lines\n", strSource.c_str(),
+                         reader.ProblemCount() - reader.Problems().size());
+        std::fprintf(pErr, "ngdb build: nothing written\n");
+        return 2;
+    }
+    reader.SortEntries();
+
+    const std::filesystem::path pathOut = PathFromUtf8(strOutDir);
+    std::error_code error;
+    std::filesystem::create_directories(pathOut, error);
+    if (!std::filesystem::is_directory(pathOut, error))
+    {
+        std::fprintf(pErr, "%s: cannot create the folder\n", strOutDir.c_str());
+        return 2;
+    }
+
+    const char* pszBase = GetTableBaseName(kNamesTable);
+    const std::string strTre = std::string(pszBase) + kIndexFileExtension;
+    const std::string strCor = std::string(pszBase) + kRecordFileExtension;
+    const std::string strExt = std::string(pszBase) + kTextFileExtension;
+    OutputFile aFiles[4] = {
+        {strTre.c_str(), {}, {}, nullptr},
+        {strCor.c_str(), {}, {}, nullptr},
+        {strExt.c_str(), {}, {}, nullptr},
+        {"ngdb.id", {}, {}, nullptr},
+    };
+    for (OutputFile& file : aFiles)
+    {
+        file.m_pathFinal = pathOut / file.m_pszName;
+        file.m_pathTemporary = pathOut / (std::string(".") + file.m_pszName + ".ngdb-tmp");
+        file.m_pFile = OpenFile(file.m_pathTemporary, "wb");
+        if (file.m_pFile == nullptr)
+        {
+            std::fprintf(pErr, "%s: cannot write: %s\n", PathToUtf8(file.m_pathTemporary).c_str(), std::strerror(errno));
+            RemoveTemporaries(aFiles, 4);
+            return 2;
+        }
+    }
+
+    bool bWritten = false;
+    {
+        CByteWriter treWriter(aFiles[0].m_pFile);
+        CByteWriter corWriter(aFiles[1].m_pFile);
+        CByteWriter extWriter(aFiles[2].m_pFile);
+        CByteWriter idWriter(aFiles[3].m_pFile);
+        bWritten = WriteTableFiles(reader, nRecordSize, treWriter, corWriter, extWriter, strReason);
+        idWriter.Write(kMarkerText, std::strlen(kMarkerText));
+        CByteWriter* apWriters[4] = {&treWriter, &corWriter, &extWriter, &idWriter};
+        for (int i = 0; i < 4 && bWritten; ++i)
+        {
+            if (!apWriters[i]->Flush())
+            {
+                strReason = PathToUtf8(aFiles[i].m_pathTemporary) + ": write error (disk full?)";
+                bWritten = false;
+            }
+        }
+    }
+    for (OutputFile& file : aFiles)
+    {
+        if (std::fclose(file.m_pFile) != 0 && bWritten)
+        {
+            strReason = PathToUtf8(file.m_pathTemporary) + ": write error (disk full?)";
+            bWritten = false;
+        }
+        file.m_pFile = nullptr;
+    }
+    if (!bWritten)
+    {
+        std::fprintf(pErr, "ngdb build: %s; nothing written\n", strReason.c_str());
+        RemoveTemporaries(aFiles, 4);
+        return 2;
+    }
+    // The marker last: a folder with a marker holds a complete table.
+    for (OutputFile& file : aFiles)
+    {
+        std::filesystem::rename(file.m_pathTemporary, file.m_pathFinal, error);
+        if (error)
+        {
+            std::fprintf(pErr, "%s: cannot rename into place: %s\n", PathToUtf8(file.m_pathFinal).c_str(),
+                         error.message().c_str());
+            RemoveTemporaries(aFiles, 4);
+            return 2;
+        }
+    }
+    return 0;
+}

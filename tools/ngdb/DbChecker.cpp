@@ -1,0 +1,333 @@
+// CDbChecker: the walk over index, records and lines behind CheckDatabase.
+#include "DbChecker.h"
+
+#include "ByteOrder.h"
+#include "Cp1252.h"
+#include "IndexFormat.h"
+#include "RecordFormat.h"
+#include "TableFiles.h"
+#include "TextFormat.h"
+#include "ViewerLimits.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+std::string FileName(const char* pszExtension)
+{
+    return std::string(GetTableBaseName(kNamesTable)) + pszExtension;
+}
+
+std::string Number(int64_t n)
+{
+    return std::to_string(n);
+}
+
+class CDbChecker
+{
+public:
+    CDbChecker(ByteSpan tre, ByteSpan cor, ByteSpan ext, std::vector<std::string>& vecProblems)
+        : m_tre(tre), m_cor(cor), m_ext(ext), m_vecProblems(vecProblems), m_nProblems(0), m_nTextSize(0),
+          m_nRecordCount(-1), m_strTre(FileName(kIndexFileExtension)), m_strCor(FileName(kRecordFileExtension)),
+          m_strExt(FileName(kTextFileExtension))
+    {
+    }
+
+    std::size_t Run()
+    {
+        CheckRecords();  // first: the ranges of the index are checked against the record count
+        CheckIndex();
+        CheckLines();
+        return m_nProblems;
+    }
+
+private:
+    struct PendingNode
+    {
+        int32_t m_nOffset;
+        const char* m_pszLow;   // keys of this subtree must be greater; nullptr: no bound
+        const char* m_pszHigh;  // ... and less; nullptr: no bound
+    };
+
+    struct LineUse
+    {
+        int32_t m_nOffset;
+        int32_t m_nRecord;
+        std::size_t m_nNameLength;
+    };
+
+    void Report(const std::string& strFile, const std::string& strWhat)
+    {
+        ++m_nProblems;
+        m_vecProblems.push_back(strFile + ": " + strWhat);
+    }
+
+    void CheckRecords()
+    {
+        if (m_cor.m_nSize < kRecordTrailerSize)
+        {
+            Report(m_strCor, Number(static_cast<int64_t>(m_cor.m_nSize)) + " bytes, too short for the record size at its end");
+            return;
+        }
+        const int32_t nTextSize = DecodeRecordTrailer(m_cor.m_pData + m_cor.m_nSize - kRecordTrailerSize);
+        if (!IsValidRecordTextSize(nTextSize))
+        {
+            Report(m_strCor, "record size " + Number(nTextSize) + " at its end is not " + Number(kMinRecordTextSize) +
+                                 " to " + Number(kMaxRecordTextSize));
+            return;
+        }
+        m_nTextSize = nTextSize;
+        const int64_t nStride = RecordStride(nTextSize);
+        const int64_t nRecordBytes = static_cast<int64_t>(m_cor.m_nSize - kRecordTrailerSize);
+        m_nRecordCount = RecordCapacity(static_cast<int64_t>(m_cor.m_nSize), nTextSize);
+        if (nRecordBytes % nStride != 0)
+            Report(m_strCor, Number(nRecordBytes) + " bytes of records are not a whole number of " + Number(nStride) +
+                                 "-byte records (record size " + Number(nTextSize) + ")");
+
+        const std::size_t nTextSearch = std::min<std::size_t>(static_cast<std::size_t>(nTextSize), kMaxRecordTextLength + 1);
+        for (int64_t r = 0; r < m_nRecordCount; ++r)
+        {
+            const unsigned char* p = m_cor.m_pData + r * nStride;
+            const std::string strRecord = "record " + Number(r);
+            const void* pNul = std::memchr(p + kRecordOffsetFieldSize, 0, nTextSearch);
+            if (pNul == nullptr)
+                Report(m_strCor, strRecord + ": its text has no NUL within its first " +
+                                     Number(static_cast<int64_t>(nTextSearch)) + " bytes");
+            const int32_t nOffset = ReadInt32Le(p);
+            if (nOffset < 0 || static_cast<std::size_t>(nOffset) >= m_ext.m_nSize)
+            {
+                Report(m_strCor, strRecord + ": text offset " + Number(nOffset) + " lies outside " + m_strExt + " (" +
+                                     Number(static_cast<int64_t>(m_ext.m_nSize)) + " bytes)");
+                continue;
+            }
+            const std::size_t nNameLength =
+                pNul == nullptr ? 0 : static_cast<std::size_t>(static_cast<const unsigned char*>(pNul) - p - kRecordOffsetFieldSize);
+            m_vecLineUses.push_back(LineUse{nOffset, static_cast<int32_t>(r), nNameLength});
+        }
+    }
+
+    void CheckIndex()
+    {
+        const std::size_t nSize = m_tre.m_nSize;
+        if (nSize == 0)
+        {
+            Report(m_strTre, "the file is empty (the viewer stops with \"wrong file format!\")");
+            return;
+        }
+        if (m_tre.m_pData[nSize - 1] != kIndexFormatMark)
+        {
+            Report(m_strTre, "the last byte is " + Number(m_tre.m_pData[nSize - 1]) + ", not the mark " +
+                                 Number(kIndexFormatMark) + " (the viewer stops with \"wrong file format!\")");
+            return;
+        }
+        if (nSize < kIndexHeaderSize + kIndexMarkSize)
+        {
+            Report(m_strTre, Number(static_cast<int64_t>(nSize)) + " bytes, too short for the header and the mark");
+            return;
+        }
+        const IndexHeader header = DecodeIndexHeader(m_tre.m_pData);
+        if (header.m_nRootOffset == kNoOffset)
+            return;  // an index without keys
+        const int64_t nFileLength = static_cast<int64_t>(nSize);
+        if (!IsValidNodeOffset(header.m_nRootOffset, nFileLength))
+        {
+            Report(m_strTre, "header: root offset " + Number(header.m_nRootOffset) + " is not a node of the file");
+            return;
+        }
+
+        std::vector<bool> vecSeen(static_cast<std::size_t>(IndexNodeCapacity(nFileLength)), false);
+        std::vector<PendingNode> vecPending;
+        vecPending.push_back(PendingNode{header.m_nRootOffset, nullptr, nullptr});
+        while (!vecPending.empty())
+        {
+            const PendingNode pending = vecPending.back();
+            vecPending.pop_back();
+            const std::size_t nIndex = static_cast<std::size_t>((pending.m_nOffset - static_cast<int64_t>(kIndexHeaderSize)) /
+                                                                static_cast<int64_t>(kIndexNodeSize));
+            if (vecSeen[nIndex])
+            {
+                Report(m_strTre, "node at offset " + Number(pending.m_nOffset) +
+                                     ": reached more than once (links form a cycle or share a node)");
+                continue;
+            }
+            vecSeen[nIndex] = true;
+            CheckNode(pending, nFileLength, vecPending);
+        }
+    }
+
+    void CheckNode(const PendingNode& pending, int64_t nFileLength, std::vector<PendingNode>& vecPending)
+    {
+        const unsigned char* p = m_tre.m_pData + pending.m_nOffset;
+        const std::string strNode = "node at offset " + Number(pending.m_nOffset);
+        const int32_t nKeyCount = ReadInt32Le(p + kNodeKeyCountAt);
+        if (nKeyCount < 1 || nKeyCount > kMaxNodeKeys)
+        {
+            Report(m_strTre, strNode + ": key count " + Number(nKeyCount) + " is not 1 to " + Number(kMaxNodeKeys));
+            return;
+        }
+        const char* apszKeys[kMaxNodeKeys] = {};
+        for (int i = 0; i < nKeyCount; ++i)
+        {
+            const unsigned char* pEntry = p + kNodeEntriesAt + static_cast<std::size_t>(i) * kIndexEntrySize;
+            const char* pszKey = reinterpret_cast<const char*>(pEntry + kEntryKeyAt);
+            if (std::memchr(pszKey, 0, kIndexKeySize) == nullptr)
+            {
+                Report(m_strTre, strNode + ": key " + Number(i) + " has no NUL within its " + Number(kIndexKeySize) + " bytes");
+                return;  // the node cannot be searched at all
+            }
+            apszKeys[i] = pszKey;
+        }
+        for (int i = 0; i < nKeyCount; ++i)
+        {
+            const char* pszKey = apszKeys[i];
+            const std::string strKey = "key " + QuoteText(pszKey, std::strlen(pszKey));
+            char szNormal[kIndexKeySize + 1] = {};
+            std::memcpy(szNormal, pszKey, std::strlen(pszKey));
+            NormalizeKey(szNormal);
+            if (std::strcmp(szNormal, pszKey) != 0)
+                Report(m_strTre, strNode + ": " + strKey + " is not in normalised form (no lookup can find it)");
+            if (i > 0 && CompareKeys(apszKeys[i - 1], pszKey) >= 0)
+                Report(m_strTre, strNode + ": keys out of order (" + strKey + " does not follow " +
+                                     QuoteText(apszKeys[i - 1], std::strlen(apszKeys[i - 1])) + ")");
+            if ((pending.m_pszLow != nullptr && CompareKeys(pszKey, pending.m_pszLow) <= 0) ||
+                (pending.m_pszHigh != nullptr && CompareKeys(pszKey, pending.m_pszHigh) >= 0))
+                Report(m_strTre, strNode + ": " + strKey + " is out of order with the keys of the nodes above it");
+
+            const unsigned char* pEntry = p + kNodeEntriesAt + static_cast<std::size_t>(i) * kIndexEntrySize;
+            const int64_t nFirst = ReadInt32Le(pEntry + kEntryFirstRecordAt);
+            const int64_t nCount = ReadInt32Le(pEntry + kEntryRecordCountAt);
+            if (nFirst < 0 || nCount < 1)
+                Report(m_strTre, strNode + ": " + strKey + ": empty range (first record " + Number(nFirst) +
+                                     ", record count " + Number(nCount) + ")");
+            else if (m_nRecordCount >= 0 && nFirst + nCount > m_nRecordCount)
+                Report(m_strTre, strNode + ": " + strKey + ": records " + Number(nFirst) + " to " +
+                                     Number(nFirst + nCount - 1) + " lie beyond " + m_strCor + " (" +
+                                     Number(m_nRecordCount) + " records)");
+        }
+        // Children last to first, so that the walk reports in key order.
+        for (int i = nKeyCount; i >= 0; --i)
+        {
+            const int32_t nChild = ReadInt32Le(p + kNodeChildrenAt + static_cast<std::size_t>(i) * 4);
+            if (nChild == kNoOffset)
+                continue;
+            if (!IsValidNodeOffset(nChild, nFileLength))
+            {
+                Report(m_strTre, strNode + ": child link " + Number(i) + " (" + Number(nChild) + ") is not a node of the file");
+                continue;
+            }
+            vecPending.push_back(PendingNode{nChild, i > 0 ? apszKeys[i - 1] : pending.m_pszLow,
+                                             i < nKeyCount ? apszKeys[i] : pending.m_pszHigh});
+        }
+    }
+
+    void CheckLines()
+    {
+        std::sort(m_vecLineUses.begin(), m_vecLineUses.end(),
+                  [](const LineUse& left, const LineUse& right) {
+                      return left.m_nOffset != right.m_nOffset ? left.m_nOffset < right.m_nOffset
+                                                               : left.m_nRecord < right.m_nRecord;
+                  });
+        std::size_t nComposedLength = 0;
+        bool bLineSound = false;
+        for (std::size_t i = 0; i < m_vecLineUses.size(); ++i)
+        {
+            const LineUse& use = m_vecLineUses[i];
+            if (i == 0 || use.m_nOffset != m_vecLineUses[i - 1].m_nOffset)
+                bLineSound = CheckLine(use, nComposedLength);
+            const std::size_t nAnswer = std::strlen(kAnswerPrefix) + use.m_nNameLength + nComposedLength;
+            if (bLineSound && nAnswer > kMaxAnswerLength)
+                Report(m_strExt, "line at offset " + Number(use.m_nOffset) + " (record " + Number(use.m_nRecord) +
+                                     "): the answer would be " + Number(static_cast<int64_t>(nAnswer)) +
+                                     " characters; the viewer holds at most " + Number(kMaxAnswerLength));
+        }
+    }
+
+    // Checks the line at use.m_nOffset (inside the file); sets the length of its
+    // composed text. False when the line itself is unsound.
+    bool CheckLine(const LineUse& use, std::size_t& nComposedLength)
+    {
+        const std::string strLine = "line at offset " + Number(use.m_nOffset) + " (record " + Number(use.m_nRecord) + ")";
+        const unsigned char* p = m_ext.m_pData + use.m_nOffset;
+        const std::size_t nLeft = m_ext.m_nSize - static_cast<std::size_t>(use.m_nOffset);
+        const std::size_t nLimit = kLineBufferSize - 1;  // the line and its LF, as the viewer reads them
+        const void* pEnd = std::memchr(p, kLineEnd, std::min(nLeft, nLimit));
+        if (pEnd == nullptr)
+        {
+            if (std::memchr(p, kLineEnd, nLeft) == nullptr)
+                Report(m_strExt, strLine + ": no line feed before the end of the file");
+            else
+                Report(m_strExt, strLine + ": longer than the " + Number(static_cast<int64_t>(nLimit)) +
+                                     " bytes the viewer reads");
+            return false;
+        }
+        const std::size_t nLength = static_cast<std::size_t>(static_cast<const unsigned char*>(pEnd) - p);
+        if (std::memchr(p, 0, nLength) != nullptr)
+        {
+            Report(m_strExt, strLine + ": holds a NUL byte");
+            return false;
+        }
+        if (nLength == 0)
+        {
+            Report(m_strExt, strLine + ": has no fields");
+            return false;
+        }
+        if (p[nLength - 1] != kFieldSeparator)
+        {
+            Report(m_strExt, strLine + ": its last field is not ended by the separator 0xFF");
+            return false;
+        }
+        std::size_t nFields = 0;
+        std::size_t nFirstField = 0;
+        for (std::size_t i = 0; i < nLength; ++i)
+        {
+            if (p[i] == kFieldSeparator)
+            {
+                if (nFields == 0)
+                    nFirstField = i;
+                ++nFields;
+            }
+        }
+        nComposedLength = ComposedTextLength(nFirstField, nFields);
+        return true;
+    }
+
+    ByteSpan m_tre;
+    ByteSpan m_cor;
+    ByteSpan m_ext;
+    std::vector<std::string>& m_vecProblems;
+    std::size_t m_nProblems;
+    int32_t m_nTextSize;
+    int64_t m_nRecordCount;  // -1 while the record geometry is unknown
+    std::vector<LineUse> m_vecLineUses;
+    std::string m_strTre;
+    std::string m_strCor;
+    std::string m_strExt;
+};
+}  // namespace
+
+std::string QuoteText(const char* pText, std::size_t nLength)
+{
+    std::string strOut = "'";
+    for (std::size_t i = 0; i < nLength; ++i)
+    {
+        const unsigned char nByte = static_cast<unsigned char>(pText[i]);
+        if (nByte < 0x20 || nByte == 0x7F)
+        {
+            char szEscape[8];
+            std::snprintf(szEscape, sizeof(szEscape), "\\x%02X", static_cast<unsigned>(nByte));
+            strOut += szEscape;
+        }
+        else
+            AppendUtf8(strOut, Cp1252ToUnicode(nByte));
+    }
+    strOut += "'";
+    return strOut;
+}
+
+std::size_t CheckDatabase(ByteSpan tre, ByteSpan cor, ByteSpan ext, std::vector<std::string>& vecProblems)
+{
+    CDbChecker checker(tre, cor, ext, vecProblems);
+    return checker.Run();
+}

@@ -1,0 +1,86 @@
+// Whole-file reads and UTF-8 paths for ngdb.
+#include "FileIo.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace
+{
+constexpr std::size_t kReadBlockSize = std::size_t{16} << 20;
+}
+
+std::filesystem::path PathFromUtf8(const std::string& strPath)
+{
+    return std::filesystem::u8path(strPath);
+}
+
+std::string PathToUtf8(const std::filesystem::path& path)
+{
+    return path.u8string();
+}
+
+std::FILE* OpenFile(const std::filesystem::path& path, const char* pszMode)
+{
+#if defined(_WIN32)
+    wchar_t szMode[8] = {};
+    for (std::size_t i = 0; i + 1 < sizeof(szMode) / sizeof(szMode[0]) && pszMode[i] != '\0'; ++i)
+        szMode[i] = static_cast<wchar_t>(pszMode[i]);
+    return _wfopen(path.c_str(), szMode);
+#else
+    return std::fopen(path.c_str(), pszMode);
+#endif
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::vector<unsigned char>& vecData, std::size_t nSpare,
+                   std::string& strReason)
+{
+    vecData.clear();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+    {
+        strReason = std::filesystem::exists(path, error) ? "not a regular file" : "no such file";
+        return false;
+    }
+    const std::uintmax_t nSize = std::filesystem::file_size(path, error);
+    if (error)
+    {
+        strReason = error.message();
+        return false;
+    }
+    std::FILE* pFile = OpenFile(path, "rb");
+    if (pFile == nullptr)
+    {
+        strReason = std::strerror(errno);
+        return false;
+    }
+    // One allocation of the known size (and the spare), filled block by block.
+    vecData.reserve(static_cast<std::size_t>(nSize) + nSpare);
+    vecData.resize(static_cast<std::size_t>(nSize));
+    std::size_t nRead = 0;
+    while (nRead < vecData.size())
+    {
+        const std::size_t nWant = std::min(kReadBlockSize, vecData.size() - nRead);
+        const std::size_t nGot = std::fread(vecData.data() + nRead, 1, nWant, pFile);
+        nRead += nGot;
+        if (nGot < nWant)
+            break;
+    }
+    vecData.resize(nRead);
+    const bool bFailed = std::ferror(pFile) != 0;
+    std::fclose(pFile);
+    if (bFailed)
+    {
+        strReason = "read error";
+        vecData.clear();
+        return false;
+    }
+    return true;
+}
+
+bool IsFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}

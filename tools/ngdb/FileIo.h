@@ -1,0 +1,25 @@
+// Files for ngdb: UTF-8 paths on every platform, whole-file reads in large blocks.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// A path from UTF-8 text (the Windows build turns its wide command line into UTF-8).
+std::filesystem::path PathFromUtf8(const std::string& strPath);
+
+// The path as UTF-8 text, for messages.
+std::string PathToUtf8(const std::filesystem::path& path);
+
+// Opens a file as std::fopen does, with a path that may hold any character.
+std::FILE* OpenFile(const std::filesystem::path& path, const char* pszMode);
+
+// Reads a whole file into vecData in blocks of a few megabytes, reserving nSpare
+// more bytes so that a caller can append without a second allocation. Returns false
+// and a reason ("cannot open: ...") when the file cannot be read.
+bool ReadWholeFile(const std::filesystem::path& path, std::vector<unsigned char>& vecData, std::size_t nSpare,
+                   std::string& strReason);
+
+// True when a regular file exists at the path.
+bool IsFile(const std::filesystem::path& path);

@@ -1,0 +1,31 @@
+// ngdb's entry point: the command line as UTF-8, binary standard streams, then RunNgdb.
+#include "Cp1252.h"
+#include "NgdbCommand.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+
+// The wide command line, so that names and paths arrive whatever the ANSI code page.
+int wmain(int argc, wchar_t** argv)
+{
+    // Bytes out as they are: no LF to CR LF translation on the way.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    std::vector<std::string> vecArgs;
+    for (int i = 1; i < argc; ++i)
+        vecArgs.push_back(Utf16ToUtf8(argv[i]));
+    return RunNgdb(vecArgs, stdin, stdout, stderr);
+}
+#else
+int main(int argc, char** argv)
+{
+    std::vector<std::string> vecArgs(argv + 1, argv + argc);
+    return RunNgdb(vecArgs, stdin, stdout, stderr);
+}
+#endif

@@ -1,0 +1,282 @@
+// CSourceReader: checks a source line by line and converts it in place to code page 1252.
+#include "SourceReader.h"
+
+#include "Cp1252.h"
+#include "EntryLabels.h"
+#include "IndexFormat.h"
+#include "TableFiles.h"
+#include "TextFormat.h"
+#include "ViewerLimits.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+constexpr unsigned char kTab = '\t';
+constexpr unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
+constexpr std::size_t kMaxSourceSize = 0xFFFFFFFFu;  // line offsets are 32-bit
+
+bool IsBlankLine(const unsigned char* p, std::size_t nLength)
+{
+    for (std::size_t i = 0; i < nLength; ++i)
+    {
+        if (p[i] != ' ' && p[i] != '\t')
+            return false;
+    }
+    return true;
+}
+
+uint32_t PackKeyBytes(const char* p)
+{
+    return (static_cast<uint32_t>(static_cast<unsigned char>(p[0])) << 24) |
+           (static_cast<uint32_t>(static_cast<unsigned char>(p[1])) << 16) |
+           (static_cast<uint32_t>(static_cast<unsigned char>(p[2])) << 8) |
+           static_cast<uint32_t>(static_cast<unsigned char>(p[3]));
+}
+
+std::string Number(std::size_t n)
+{
+    return std::to_string(n);
+}
+}  // namespace
+
+std::size_t ComposedTextLength(std::size_t nFirstFieldLength, std::size_t nFieldCount)
+{
+    const std::size_t nLabelLength = std::strlen(GetEntryLabel(kNamesTable, 0));
+    return nLabelLength + 1 + nFirstFieldLength + (nFieldCount > 1 ? 4 : 0);
+}
+
+void MakeNameKey(const unsigned char* pName, std::size_t nLength, char* szKey)
+{
+    std::memset(szKey, 0, kIndexKeySize);
+    const std::size_t nCopy = std::min(nLength, kMaxKeyLength);
+    std::memcpy(szKey, pName, nCopy);
+    NormalizeKey(szKey);  // the engine's key form; a name of 16 or fewer grows to 22
+}
+
+std::size_t TextLineLength(const SourceLine& line)
+{
+    // Each TAB becomes a separator; the last field gets its own; then the LF.
+    return line.m_nFieldsLength + 2;
+}
+
+CSourceReader::CSourceReader(int32_t nRecordSize) : m_nRecordSize(nRecordSize), m_nProblemCount(0)
+{
+}
+
+void CSourceReader::AddProblem(std::size_t nLine, const std::string& strReason)
+{
+    ++m_nProblemCount;
+    if (m_vecProblems.size() < kMaxProblemsKept)
+        m_vecProblems.push_back(SourceProblem{nLine, strReason});
+}
+
+bool CSourceReader::ReadBytes(const unsigned char* pData, std::size_t nSize)
+{
+    std::vector<unsigned char> vecCopy(pData, pData + nSize);
+    return Read(std::move(vecCopy));
+}
+
+bool CSourceReader::Read(std::vector<unsigned char>&& vecSource)
+{
+    m_vecBuffer = std::move(vecSource);
+    m_vecEntries.clear();
+    m_vecProblems.clear();
+    m_nProblemCount = 0;
+    if (m_vecBuffer.size() >= kMaxSourceSize)
+    {
+        AddProblem(0, "the source is 4 GB or larger");
+        m_vecBuffer.clear();
+        return false;
+    }
+    // A last line without its LF gets one, so that every line ends in one and the
+    // converted text (never longer than the source) always fits in place.
+    if (!m_vecBuffer.empty() && m_vecBuffer.back() != '\n')
+        m_vecBuffer.push_back('\n');
+
+    std::size_t nRead = 0;
+    std::size_t nWrite = 0;
+    std::size_t nLine = 0;
+    if (m_vecBuffer.size() >= 3 && std::memcmp(m_vecBuffer.data(), kByteOrderMark, 3) == 0)
+        nRead = 3;
+    const std::size_t nSize = m_vecBuffer.size();
+    while (nRead < nSize)
+    {
+        const void* pLineEnd = std::memchr(m_vecBuffer.data() + nRead, '\n', nSize - nRead);
+        const std::size_t nEnd = static_cast<const unsigned char*>(pLineEnd) - m_vecBuffer.data();
+        ReadLine(++nLine, nRead, nEnd, nWrite);
+        nRead = nEnd + 1;
+    }
+    m_vecBuffer.resize(nWrite);
+    return m_nProblemCount == 0;
+}
+
+// Reads the line at [nBegin, nEnd) (nEnd is its LF) and, when it is a sound entry,
+// writes its converted form at nWrite (never beyond nBegin, so in place is safe).
+void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t nEnd, std::size_t& nWrite)
+{
+    unsigned char* pData = m_vecBuffer.data();
+    std::size_t nLength = nEnd - nBegin;
+    if (nLength > 0 && pData[nBegin + nLength - 1] == '\r')
+        --nLength;
+    if (IsBlankLine(pData + nBegin, nLength) || pData[nBegin] == '#')
+        return;
+
+    const std::size_t nLineAt = nWrite;
+    std::size_t w = nWrite;
+    std::size_t nNameLength = 0;
+    std::size_t nFieldCount = 0;       // fields begun so far
+    std::size_t nFirstFieldLength = 0;
+    std::size_t nColumn = 0;
+    std::size_t r = nBegin;
+    const std::size_t nStop = nBegin + nLength;
+    while (r < nStop)
+    {
+        ++nColumn;
+        uint32_t nCodePoint = 0;
+        const std::size_t nSequence = DecodeUtf8(pData + r, nStop - r, nCodePoint);
+        if (nSequence == 0)
+        {
+            char szByte[8];
+            std::snprintf(szByte, sizeof(szByte), "0x%02X", static_cast<unsigned>(pData[r]));
+            AddProblem(nLine, "invalid UTF-8 at column " + Number(nColumn) + " (byte " + szByte + ")");
+            return;
+        }
+        r += nSequence;
+        if (nCodePoint == kTab)
+        {
+            ++nFieldCount;
+            pData[w++] = kTab;
+            continue;
+        }
+        if (nCodePoint < 0x20 || nCodePoint == 0x7F)
+        {
+            const std::string strWhat = nCodePoint == '\r' ? "a carriage return" : "control character " + DescribeCodePoint(nCodePoint);
+            AddProblem(nLine, strWhat + " at column " + Number(nColumn));
+            return;
+        }
+        const int nByte = UnicodeToCp1252(nCodePoint);
+        if (nByte < 0)
+        {
+            AddProblem(nLine, "character " + DescribeCodePoint(nCodePoint) + " at column " + Number(nColumn) +
+                                  " cannot be written in code page 1252");
+            return;
+        }
+        if (nFieldCount > 0 && nByte == kFieldSeparator)
+        {
+            AddProblem(nLine, "field " + Number(nFieldCount) + " holds 'ÿ' (column " + Number(nColumn) +
+                                  "), whose code page 1252 byte 0xFF is the field separator");
+            return;
+        }
+        pData[w++] = static_cast<unsigned char>(nByte);
+        if (nFieldCount == 0)
+            ++nNameLength;
+        else if (nFieldCount == 1)
+            ++nFirstFieldLength;
+    }
+
+    if (nFieldCount == 0)
+    {
+        AddProblem(nLine, "no TAB after the name (a line is NAME<TAB>EXPLANATION[<TAB>FIELD...])");
+        return;
+    }
+    const unsigned char* pName = pData + nLineAt;
+    if (nNameLength == 0)
+    {
+        AddProblem(nLine, "empty name");
+        return;
+    }
+    if (nNameLength > kMaxKeyLength)
+    {
+        AddProblem(nLine, "the name is " + Number(nNameLength) + " characters long; a key holds at most " +
+                              Number(kMaxKeyLength));
+        return;
+    }
+    if (pName[0] == ' ' || pName[nNameLength - 1] == ' ')
+    {
+        AddProblem(nLine, "the name begins or ends with a space");
+        return;
+    }
+    if (static_cast<int64_t>(nNameLength) + 1 > m_nRecordSize)
+    {
+        AddProblem(nLine, "the name needs " + Number(nNameLength + 1) + " bytes with its NUL, but the record size is " +
+                              std::to_string(m_nRecordSize));
+        return;
+    }
+    SourceLine line{pName, nNameLength, pName + nNameLength + 1, w - nLineAt - nNameLength - 1};
+    const std::size_t nTextLength = TextLineLength(line);
+    if (nTextLength > kLineBufferSize - 1)
+    {
+        AddProblem(nLine, "the text line would be " + Number(nTextLength) + " bytes; the viewer reads at most " +
+                              Number(kLineBufferSize - 1));
+        return;
+    }
+    const std::size_t nAnswerLength =
+        std::strlen(kAnswerPrefix) + nNameLength + ComposedTextLength(nFirstFieldLength, nFieldCount);
+    if (nAnswerLength > kMaxAnswerLength)
+    {
+        AddProblem(nLine, "the answer would be " + Number(nAnswerLength) + " characters; the viewer holds at most " +
+                              Number(kMaxAnswerLength));
+        return;
+    }
+    if (m_nProblemCount > 0)
+        return;  // a bad source is not built: keep no entries, only look for more problems
+
+    pData[w++] = '\n';
+    char szKey[kIndexKeySize];
+    MakeNameKey(pName, nNameLength, szKey);
+    m_vecEntries.push_back(SourceEntry{PackKeyBytes(szKey), PackKeyBytes(szKey + 4), static_cast<uint32_t>(nLineAt)});
+    nWrite = w;
+}
+
+SourceLine CSourceReader::LineOf(const SourceEntry& entry) const
+{
+    const unsigned char* pLine = m_vecBuffer.data() + entry.m_nLineAt;
+    const unsigned char* pTab = static_cast<const unsigned char*>(std::memchr(pLine, kTab, kIndexKeySize));
+    const unsigned char* pEnd = static_cast<const unsigned char*>(
+        std::memchr(pTab, '\n', m_vecBuffer.size() - static_cast<std::size_t>(pTab - m_vecBuffer.data())));
+    return SourceLine{pLine, static_cast<std::size_t>(pTab - pLine), pTab + 1, static_cast<std::size_t>(pEnd - pTab - 1)};
+}
+
+void CSourceReader::KeyOf(const SourceEntry& entry, char* szKey) const
+{
+    const unsigned char* pLine = m_vecBuffer.data() + entry.m_nLineAt;
+    const unsigned char* pTab = static_cast<const unsigned char*>(std::memchr(pLine, kTab, kIndexKeySize));
+    MakeNameKey(pLine, static_cast<std::size_t>(pTab - pLine), szKey);
+}
+
+bool CSourceReader::EntryLess(const SourceEntry& left, const SourceEntry& right) const
+{
+    if (left.m_nKeyHigh != right.m_nKeyHigh)
+        return left.m_nKeyHigh < right.m_nKeyHigh;
+    if (left.m_nKeyLow != right.m_nKeyLow)
+        return left.m_nKeyLow < right.m_nKeyLow;
+    char szLeft[kIndexKeySize];
+    char szRight[kIndexKeySize];
+    KeyOf(left, szLeft);
+    KeyOf(right, szRight);
+    const int nOrder = CompareKeys(szLeft, szRight);
+    if (nOrder != 0)
+        return nOrder < 0;
+    return left.m_nLineAt < right.m_nLineAt;  // same key: source order
+}
+
+bool CSourceReader::SameKey(const SourceEntry& left, const SourceEntry& right) const
+{
+    if (left.m_nKeyHigh != right.m_nKeyHigh || left.m_nKeyLow != right.m_nKeyLow)
+        return false;
+    char szLeft[kIndexKeySize];
+    char szRight[kIndexKeySize];
+    KeyOf(left, szLeft);
+    KeyOf(right, szRight);
+    return CompareKeys(szLeft, szRight) == 0;
+}
+
+void CSourceReader::SortEntries()
+{
+    // Every entry has its own line offset, so the order is total and the same
+    // source always sorts the same way.
+    std::sort(m_vecEntries.begin(), m_vecEntries.end(),
+              [this](const SourceEntry& left, const SourceEntry& right) { return EntryLess(left, right); });
+}

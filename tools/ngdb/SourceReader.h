@@ -1,0 +1,96 @@
+// The build's source text: checked line by line and converted in place to code page 1252.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One entry of the source, 12 bytes so that a million of them sort in little memory.
+// The first 8 bytes of the entry's key, packed big-endian, order most entries
+// without touching the text; m_nLineAt finds the converted line (see CSourceReader).
+struct SourceEntry
+{
+    uint32_t m_nKeyHigh;  // key bytes 0 to 3
+    uint32_t m_nKeyLow;   // key bytes 4 to 7
+    uint32_t m_nLineAt;   // offset of the converted line in the reader's buffer
+};
+
+// A bad line: its 1-based number and what is wrong with it.
+struct SourceProblem
+{
+    std::size_t m_nLine;
+    std::string m_strReason;
+};
+
+// A converted line split into its name and its fields (fields joined by TAB).
+struct SourceLine
+{
+    const unsigned char* m_pName;
+    std::size_t m_nNameLength;
+    const unsigned char* m_pFields;  // first field; fields are separated by TAB
+    std::size_t m_nFieldsLength;     // up to, without, the line's LF
+};
+
+// Reads a source: UTF-8 text, one entry per line, NAME<TAB>FIELD1[<TAB>FIELD2...];
+// blank lines (nothing or only blanks) and lines beginning with '#' are skipped; a
+// UTF-8 byte order mark before the first line and a CR before a line's LF are
+// dropped. Every entry line is checked against what the database and the viewer can
+// hold, and the accepted lines are converted to code page 1252 in the reader's own
+// buffer, one after the other, each as NAME TAB FIELD1 [TAB FIELD2 ...] LF.
+class CSourceReader
+{
+public:
+    static constexpr std::size_t kMaxProblemsKept = 100;
+
+    // nRecordSize: the record text size S the build will use (a name needs its
+    // length + 1 bytes).
+    explicit CSourceReader(int32_t nRecordSize);
+
+    // Takes over the source bytes (the buffer is converted in place, so a source
+    // needs no second copy) and reads them. Returns true when every line is sound;
+    // otherwise false, and Problems() lists the first kMaxProblemsKept bad lines.
+    bool Read(std::vector<unsigned char>&& vecSource);
+
+    // The same for a byte span (copied first): for tests and the fuzzer.
+    bool ReadBytes(const unsigned char* pData, std::size_t nSize);
+
+    const std::vector<SourceEntry>& Entries() const { return m_vecEntries; }
+    std::vector<SourceEntry>& Entries() { return m_vecEntries; }
+    const std::vector<SourceProblem>& Problems() const { return m_vecProblems; }
+    std::size_t ProblemCount() const { return m_nProblemCount; }
+
+    // The converted line of an entry read by this reader.
+    SourceLine LineOf(const SourceEntry& entry) const;
+
+    // Writes the entry's key (the engine's normalised form of its name) into
+    // szKey, NUL-terminated and NUL-filled to the end of the 24-byte field.
+    void KeyOf(const SourceEntry& entry, char* szKey) const;
+
+    // Orders entries by key (unsigned bytes, as the index orders them), then by
+    // their place in the source: the order in which records are written.
+    bool EntryLess(const SourceEntry& left, const SourceEntry& right) const;
+
+    // True when both entries have the same key.
+    bool SameKey(const SourceEntry& left, const SourceEntry& right) const;
+
+    // Sorts the entries into record order.
+    void SortEntries();
+
+private:
+    void ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t nEnd, std::size_t& nWrite);
+    void AddProblem(std::size_t nLine, const std::string& strReason);
+
+    int32_t m_nRecordSize;
+    std::vector<unsigned char> m_vecBuffer;
+    std::vector<SourceEntry> m_vecEntries;
+    std::vector<SourceProblem> m_vecProblems;
+    std::size_t m_nProblemCount;
+};
+
+// Length of the ".ext" line (fields, separators and LF) for a converted entry line.
+std::size_t TextLineLength(const SourceLine& line);
+
+// Writes the normalised key of a code page 1252 name (at most 23 bytes) into szKey,
+// a 24-byte field: NUL-terminated and NUL-filled behind the key.
+void MakeNameKey(const unsigned char* pName, std::size_t nLength, char* szKey);

@@ -1,0 +1,16 @@
+// What the viewer can hold and how it words an answer: the limits a source line must respect.
+#pragma once
+
+#include <cstddef>
+
+// The viewer paints "The name, ", the name in capitals, then the composed entry text.
+constexpr const char* kAnswerPrefix = "The name, ";
+
+// The answer the viewer paints is held in 5000 bytes: "The name, ", the name and the
+// composed text, at most 4999 characters.
+constexpr std::size_t kMaxAnswerLength = 4999;
+
+// Length of the composed text of table 1 for a line whose first field has
+// nFirstFieldLength bytes and nFieldCount fields in all: label 0, a space, the
+// field, and CR LF CR LF when more fields follow.
+std::size_t ComposedTextLength(std::size_t nFirstFieldLength, std::size_t nFieldCount);
