@@ -141,6 +141,7 @@ TEST_F(DbTableTest, MissingTextOrRecordFileIsReported)
     EXPECT_FALSE(m_table.HasIndex());
     EXPECT_EQ(m_list.GetCount(), 0);
 
+    m_table.Close();  // Windows deletes no open file
     std::remove(m_db.File(".ext").c_str());
     Search("hill");
     EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"ext"});
