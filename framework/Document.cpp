@@ -105,8 +105,9 @@ void CDocument::SetPathName(LPCSTR lpszPathName)
 {
     m_szPathName[0] = '\0';
     if (lpszPathName != nullptr) {
-        std::strncpy(m_szPathName, lpszPathName, sizeof m_szPathName - 1);
-        m_szPathName[sizeof m_szPathName - 1] = '\0';
+        size_t nLength = ::strnlen(lpszPathName, sizeof m_szPathName - 1);
+        std::memcpy(m_szPathName, lpszPathName, nLength);
+        m_szPathName[nLength] = '\0';
     }
 }
 

@@ -10,7 +10,17 @@
 #include "framework/Wnd.h"
 
 namespace {
+
 CWinApp* g_pApp = nullptr;
+
+// Copies at most nSize - 1 characters of pszSource and terminates the copy.
+void CopyText(char* pszTarget, size_t nSize, const char* pszSource)
+{
+    size_t nLength = ::strnlen(pszSource, nSize - 1);
+    std::memcpy(pszTarget, pszSource, nLength);
+    pszTarget[nLength] = '\0';
+}
+
 }  // namespace
 
 const MessageMap CWinApp::s_messageMap = {&CCmdTarget::s_messageMap, nullptr, 0};
@@ -68,7 +78,7 @@ void CWinApp::LoadAppTitle()
 {
     m_szAppName[0] = '\0';
     if (m_lpszGivenName != nullptr) {
-        std::strncpy(m_szAppName, m_lpszGivenName, sizeof m_szAppName - 1);
+        CopyText(m_szAppName, sizeof m_szAppName, m_lpszGivenName);
     } else if (::LoadStringA(AfxGetInstanceHandle(), kAppTitleStringId, m_szAppName, sizeof m_szAppName) <= 0) {
         // No title string: the program's file name without directory and extension.
         char szPath[MAX_PATH] = "";
@@ -79,7 +89,7 @@ void CWinApp::LoadAppTitle()
             if (*p == '\\' || *p == '/' || *p == ':')
                 pszName = p + 1;
         }
-        std::strncpy(m_szAppName, pszName, sizeof m_szAppName - 1);
+        CopyText(m_szAppName, sizeof m_szAppName, pszName);
         char* pszDot = std::strrchr(m_szAppName, '.');
         if (pszDot != nullptr)
             *pszDot = '\0';

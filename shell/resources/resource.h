@@ -25,11 +25,11 @@
 
 // Controls of the search screen; the Search button has the dialog manager's
 // default-button id, so that Enter in the name box runs Search.
-#define IDC_SEARCH 1
-#define IDC_CLEAR 101
-#define IDC_HELP 102
-#define IDC_QUIT 103
-#define IDC_NAMEBOX 108
+#define IDC_SEARCH_BUTTON 1
+#define IDC_CLEAR_BUTTON 101
+#define IDC_HELP_BUTTON 102
+#define IDC_QUIT_BUTTON 103
+#define IDC_NAME_BOX 108
 
 // Static controls that are never addressed.
 #define IDC_STATIC (-1)
