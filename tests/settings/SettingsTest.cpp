@@ -1,4 +1,6 @@
-// Tests of the directory settings and the data-disc check, against a real settings file.
+// Tests of the directory settings and the data-disc check, against a real settings file
+// (in the Windows build: "tamber.ini" in the Windows directory of the private Wine
+// prefix, read by GetPrivateProfileStringA).
 #include "DataDisc.h"
 #include "InstallPaths.h"
 #include "Platform.h"

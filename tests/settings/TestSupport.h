@@ -133,8 +133,9 @@ private:
 };
 
 // Writes "tamber.ini" where PlatformGetProfileString reads it: in the Windows build
-// the real Windows directory (of the private Wine prefix), natively a temporary
-// folder named by NG_WINDOWS_DIR. The file is removed at the end.
+// the real Windows directory (of the private Wine prefix), read by the real
+// GetPrivateProfileStringA; natively a temporary folder named by NG_WINDOWS_DIR.
+// A file that was there before is put back at the end.
 class CSettingsFile
 {
 public:
@@ -144,6 +145,9 @@ public:
         char szWindows[MAX_PATH];
         const UINT nLength = GetWindowsDirectoryA(szWindows, MAX_PATH);
         m_strPath = std::string(szWindows, nLength) + "\\" + kSettingsFile;
+        m_bHadFile = std::filesystem::exists(m_strPath);
+        if (m_bHadFile)
+            m_strPrevious = ReadFile(m_strPath);
 #else
         m_strPath = m_dir.File(kSettingsFile);
         setenv("NG_WINDOWS_DIR", m_dir.Path().string().c_str(), 1);
@@ -151,7 +155,10 @@ public:
     }
     ~CSettingsFile()
     {
-        std::remove(m_strPath.c_str());
+        if (m_bHadFile)
+            Write(m_strPrevious);
+        else
+            Remove();
 #if !defined(_WIN32)
         unsetenv("NG_WINDOWS_DIR");
 #endif
@@ -167,7 +174,13 @@ public:
         WritePrivateProfileStringA(nullptr, nullptr, nullptr, kSettingsFile);
 #endif
     }
-    void Remove() { std::remove(m_strPath.c_str()); }
+    void Remove()
+    {
+        std::remove(m_strPath.c_str());
+#if defined(_WIN32)
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, kSettingsFile);
+#endif
+    }
     const std::string& Path() const { return m_strPath; }
 
 private:
@@ -175,6 +188,8 @@ private:
     CTempDir m_dir;
 #endif
     std::string m_strPath;
+    bool m_bHadFile = false;
+    std::string m_strPrevious;
 };
 
 // Registers an InstallPaths record naming the given directories (each as given,
