@@ -1,0 +1,222 @@
+// Tests of ngdb check: a sound database, each kind of damage found and named, and damage sweeps without a fault.
+#include "NgdbTestSupport.h"
+
+#include "ByteOrder.h"
+#include "DbChecker.h"
+#include "FileIo.h"
+#include "IndexFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+// The three files of a database as byte strings: tre, cor, ext.
+struct Files
+{
+    std::string m_strTre;
+    std::string m_strCor;
+    std::string m_strExt;
+};
+
+std::vector<std::string> Check(const Files& files)
+{
+    auto Span = [](const std::string& str) { return ByteSpan{reinterpret_cast<const unsigned char*>(str.data()), str.size()}; };
+    std::vector<std::string> vecProblems;
+    const std::size_t nCount = CheckDatabase(Span(files.m_strTre), Span(files.m_strCor), Span(files.m_strExt), vecProblems);
+    EXPECT_EQ(nCount, vecProblems.size());
+    return vecProblems;
+}
+
+void PutInt(std::string& str, std::size_t nAt, int32_t nValue)
+{
+    WriteInt32Le(reinterpret_cast<unsigned char*>(&str[nAt]), nValue);
+}
+
+int32_t GetInt(const std::string& str, std::size_t nAt)
+{
+    return ReadInt32Le(reinterpret_cast<const unsigned char*>(str.data() + nAt));
+}
+
+class CheckTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        BuildFromText(m_folder, g_pszSmallSource, m_strDb);
+        const std::vector<std::string> vecFiles = TableBytes(m_strDb);
+        m_files = Files{vecFiles[0], vecFiles[1], vecFiles[2]};
+        // Nine keys: two leaves of four (nodes 0 and 1) under a root of one key (node 2).
+        m_nRoot = static_cast<std::size_t>(GetInt(m_files.m_strTre, 0));
+        ASSERT_EQ(m_nRoot, static_cast<std::size_t>(IndexNodeOffset(2)));
+        ASSERT_EQ(GetInt(m_files.m_strTre, m_nRoot), 1);
+    }
+
+    static std::size_t EntryAt(std::size_t nNode, int nEntry)
+    {
+        return nNode + kNodeEntriesAt + static_cast<std::size_t>(nEntry) * kIndexEntrySize;
+    }
+    static std::size_t KeyAt(std::size_t nNode, int nEntry) { return EntryAt(nNode, nEntry) + kEntryKeyAt; }
+    static std::size_t ChildAt(std::size_t nNode, int nChild)
+    {
+        return nNode + kNodeChildrenAt + static_cast<std::size_t>(nChild) * 4;
+    }
+
+    CTempFolder m_folder;
+    std::string m_strDb = m_folder / "db";
+    Files m_files;
+    std::size_t m_nRoot = 0;
+};
+}  // namespace
+
+TEST_F(CheckTest, ASoundDatabaseHasNoProblems)
+{
+    EXPECT_TRUE(Check(m_files).empty());
+    const NgdbRun run = RunTool({"check", m_strDb});
+    EXPECT_EQ(run.m_nStatus, 0);
+    EXPECT_EQ(run.m_strOut, m_strDb + ": sound\n");
+}
+
+TEST_F(CheckTest, FindsAndNamesEachKindOfDamage)
+{
+    const std::size_t nLeaf0 = static_cast<std::size_t>(IndexNodeOffset(0));
+    const std::size_t nLeaf1 = static_cast<std::size_t>(IndexNodeOffset(1));
+    const std::size_t nRoot = m_nRoot;
+    const std::string strRoot = std::to_string(nRoot);
+    struct Case
+    {
+        const char* m_pszWhat;
+        std::function<void(Files&)> m_fnDamage;
+        std::string m_strExpected;  // a problem line that holds this
+    };
+    const std::vector<Case> vecCases = {
+        {"mark byte", [](Files& f) { f.m_strTre.back() = 3; }, "nmean.tre: the last byte is 3, not the mark 4"},
+        {"empty index", [](Files& f) { f.m_strTre.clear(); }, "nmean.tre: the file is empty"},
+        {"short index", [](Files& f) { f.m_strTre = std::string("\x08\0\0\0\x04", 5); }, "too short for the header"},
+        {"root offset", [](Files& f) { PutInt(f.m_strTre, 0, 9); }, "header: root offset 9 is not a node"},
+        {"key count 0", [&](Files& f) { PutInt(f.m_strTre, nRoot, 0); }, "node at offset " + strRoot + ": key count 0 is not 1 to 4"},
+        {"key count 5", [&](Files& f) { PutInt(f.m_strTre, nLeaf1, 5); }, "node at offset 160: key count 5"},
+        {"key without NUL", [&](Files& f) { f.m_strTre.replace(KeyAt(nLeaf0, 1), kIndexKeySize, kIndexKeySize, 'B'); },
+         "node at offset 8: key 1 has no NUL within its 24 bytes"},
+        {"key not normalised", [&](Files& f) { f.m_strTre[KeyAt(nLeaf0, 1) + 1] = 'a'; }, "node at offset 8: key 'BaKER"},
+        {"short key unpadded", [&](Files& f) { f.m_strTre[KeyAt(nLeaf0, 1) + 5] = '\0'; }, "key 'BAKER' is not in normalised form"},
+        {"keys out of order in a node",
+         [&](Files& f) {
+             const std::string strFirst = f.m_strTre.substr(EntryAt(nLeaf0, 0), kIndexEntrySize);
+             f.m_strTre.replace(EntryAt(nLeaf0, 0), kIndexEntrySize, f.m_strTre.substr(EntryAt(nLeaf0, 1), kIndexEntrySize));
+             f.m_strTre.replace(EntryAt(nLeaf0, 1), kIndexEntrySize, strFirst);
+         },
+         "node at offset 8: keys out of order"},
+        {"keys out of order across levels",
+         [&](Files& f) { f.m_strTre.replace(KeyAt(nLeaf0, 3), 18, std::string("ZZZZZZZZZZZZZZZZZ\0", 18)); },
+         "node at offset 8: key 'ZZZZZZZZZZZZZZZZZ' is out of order with the keys of the nodes above it"},
+        {"cycle", [&](Files& f) { PutInt(f.m_strTre, ChildAt(nRoot, 1), static_cast<int32_t>(nRoot)); },
+         "node at offset " + strRoot + ": reached more than once"},
+        {"shared node", [&](Files& f) { PutInt(f.m_strTre, ChildAt(nRoot, 1), static_cast<int32_t>(nLeaf0)); },
+         "node at offset 8: reached more than once"},
+        {"child link off the grid", [&](Files& f) { PutInt(f.m_strTre, ChildAt(nRoot, 0), 100); },
+         "child link 0 (100) is not a node of the file"},
+        {"child link beyond the end", [&](Files& f) { PutInt(f.m_strTre, ChildAt(nRoot, 1), 8 + 152 * 3); },
+         "child link 1 (464) is not a node of the file"},
+        {"empty range", [&](Files& f) { PutInt(f.m_strTre, EntryAt(nLeaf0, 0) + kEntryRecordCountAt, 0); },
+         "key 'ABERCROMBYSTONES      ': empty range (first record 0, record count 0)"},
+        {"range beyond the records", [&](Files& f) { PutInt(f.m_strTre, EntryAt(nLeaf1, 0) + kEntryFirstRecordAt, 9); },
+         "records 9 to 10 lie beyond nmean.cor (10 records)"},
+        {"record size 0", [](Files& f) { PutInt(f.m_strCor, f.m_strCor.size() - 4, 0); }, "nmean.cor: record size 0 at its end is not 1 to 256"},
+        {"record size 300", [](Files& f) { PutInt(f.m_strCor, f.m_strCor.size() - 4, 300); }, "record size 300"},
+        {"short record file", [](Files& f) { f.m_strCor = "\x18"; }, "nmean.cor: 1 bytes, too short"},
+        {"record geometry", [](Files& f) { f.m_strCor.insert(0, 1, 'x'); }, "nmean.cor: 281 bytes of records are not a whole number of 28-byte records"},
+        {"record text without NUL", [](Files& f) { f.m_strCor.replace(4, 24, 24, 'A'); }, "nmean.cor: record 0: its text has no NUL"},
+        {"text offset beyond the text file", [](Files& f) { PutInt(f.m_strCor, 28, static_cast<int32_t>(f.m_strExt.size())); },
+         "nmean.cor: record 1: text offset"},
+        {"negative text offset", [](Files& f) { PutInt(f.m_strCor, 28, -5); }, "record 1: text offset -5 lies outside nmean.ext"},
+        {"line without line feed", [](Files& f) { f.m_strExt.pop_back(); }, "(record 9): no line feed before the end of the file"},
+        {"field without separator", [](Files& f) { f.m_strExt[f.m_strExt.size() - 2] = 'x'; },
+         "(record 9): its last field is not ended by the separator 0xFF"},
+        {"NUL in a line", [](Files& f) { f.m_strExt[3] = '\0'; }, "line at offset 0 (record 0): holds a NUL byte"},
+        {"line too long",
+         [](Files& f) {
+             PutInt(f.m_strCor, 0, static_cast<int32_t>(f.m_strExt.size()));
+             f.m_strExt += std::string(5000, 'a') + "\xFF\n";
+         },
+         "(record 0): longer than the 4999 bytes the viewer reads"},
+        {"answer too long",
+         [](Files& f) {
+             PutInt(f.m_strCor, 0, static_cast<int32_t>(f.m_strExt.size()));
+             f.m_strExt += std::string(4940, 'a') + "\xFF\n";
+         },
+         "(record 0): the answer would be 5007 characters"},
+    };
+    for (const Case& test : vecCases)
+    {
+        Files files = m_files;
+        test.m_fnDamage(files);
+        const std::vector<std::string> vecProblems = Check(files);
+        bool bFound = false;
+        for (const std::string& strProblem : vecProblems)
+            bFound = bFound || strProblem.find(test.m_strExpected) != std::string::npos;
+        EXPECT_TRUE(bFound) << test.m_pszWhat << ": expected '" << test.m_strExpected << "' in\n"
+                            << ::testing::PrintToString(vecProblems);
+    }
+}
+
+TEST_F(CheckTest, WhatLookupsNeverReadIsNoProblem)
+{
+    Files files = m_files;
+    PutInt(files.m_strTre, 4, 12345);                                  // the second header word
+    files.m_strTre[KeyAt(m_nRoot, 0) + 23] = 'x';                      // behind the key's NUL
+    files.m_strTre.replace(EntryAt(m_nRoot, 2), kIndexEntrySize, kIndexEntrySize, '\x7F');  // an unused entry
+    PutInt(files.m_strTre, ChildAt(m_nRoot, 4), 77);                   // an unused child link
+    files.m_strTre.insert(files.m_strTre.size() - 1, kIndexNodeSize, '\x55');  // an unreachable node
+    files.m_strExt += "stray bytes no record points at";
+    EXPECT_TRUE(Check(files).empty()) << ::testing::PrintToString(Check(files));
+}
+
+TEST_F(CheckTest, ExitStatusForProblemsAndUnreadableFiles)
+{
+    const std::filesystem::path pathDb = PathFromUtf8(m_strDb);
+    std::string strCor = ReadBytes(pathDb / "nmean.cor");
+    strCor.replace(4, 24, 24, 'A');
+    WriteBytes(pathDb / "nmean.cor", strCor);
+    std::filesystem::remove(pathDb / "ngdb.id");
+    const NgdbRun damaged = RunTool({"check", m_strDb});
+    EXPECT_EQ(damaged.m_nStatus, 1);
+    EXPECT_EQ(damaged.m_strOut,
+              "nmean.cor: record 0: its text has no NUL within its first 24 bytes\n"
+              "ngdb.id: missing (the viewer would ask for the data disc)\n" +
+                  m_strDb + ": 2 problems\n");
+
+    std::filesystem::remove(pathDb / "nmean.ext");
+    const NgdbRun missing = RunTool({"check", m_strDb});
+    EXPECT_EQ(missing.m_nStatus, 2);
+    EXPECT_NE(missing.m_strErr.find("nmean.ext: cannot read: no such file"), std::string::npos) << missing.m_strErr;
+    EXPECT_EQ(RunTool({"check"}).m_nStatus, 2);
+}
+
+// Every single-byte change and every truncation of each file: the checker reads
+// nothing outside the files (the sanitizer build watches) and never stops early.
+TEST_F(CheckTest, DamageSweepNeverFaults)
+{
+    for (int nFile = 0; nFile < 3; ++nFile)
+    {
+        std::string Files::*pMember = nFile == 0 ? &Files::m_strTre : nFile == 1 ? &Files::m_strCor : &Files::m_strExt;
+        const std::string& strOriginal = m_files.*pMember;
+        for (std::size_t nAt = 0; nAt < strOriginal.size(); ++nAt)
+        {
+            for (const unsigned char nMask : {0x01, 0x80, 0xFF})
+            {
+                Files files = m_files;
+                (files.*pMember)[nAt] = static_cast<char>((files.*pMember)[nAt] ^ nMask);
+                Check(files);
+            }
+            Files files = m_files;
+            (files.*pMember).resize(nAt);
+            const std::vector<std::string> vecProblems = Check(files);
+            if (nFile < 2)
+            {
+                EXPECT_FALSE(vecProblems.empty()) << "file " << nFile << " cut at " << nAt;
+            }
+        }
+    }
+}

@@ -1,0 +1,76 @@
+// Tests of the code page 1252 and UTF-8 conversions that every ngdb text passes through.
+#include "Cp1252.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+TEST(Cp1252, EveryDefinedByteRoundTripsAndTheUndefinedOnesAreShownButRefused)
+{
+    for (int nByte = 1; nByte < 256; ++nByte)
+    {
+        const uint32_t nCodePoint = Cp1252ToUnicode(static_cast<unsigned char>(nByte));
+        const bool bUndefined = nByte == 0x81 || nByte == 0x8D || nByte == 0x8F || nByte == 0x90 || nByte == 0x9D;
+        if (bUndefined)
+        {
+            EXPECT_EQ(nCodePoint, static_cast<uint32_t>(nByte));
+            EXPECT_EQ(UnicodeToCp1252(nCodePoint), -1) << nByte;
+        }
+        else
+            EXPECT_EQ(UnicodeToCp1252(nCodePoint), nByte) << nByte;
+    }
+    EXPECT_EQ(Cp1252ToUnicode(0x80), 0x20ACu);  // euro sign
+    EXPECT_EQ(Cp1252ToUnicode(0x9F), 0x0178u);  // Y with diaeresis
+    EXPECT_EQ(Cp1252ToUnicode(0xFF), 0x00FFu);  // y with diaeresis, the field separator's byte
+}
+
+TEST(Cp1252, Utf8ConversionAcceptsTheCodePageAndRefusesTheRestWithItsPlace)
+{
+    struct Case
+    {
+        const char* m_pszInput;
+        bool m_bOk;
+        const char* m_pszOutput;  // when m_bOk
+        bool m_bInvalidUtf8;      // when not m_bOk
+        std::size_t m_nByteAt;
+    };
+    const Case aCases[] = {
+        {"M\xC3\x9CLLER", true, "M\xDCLLER", false, 0},
+        {"\xE2\x82\xAC \xC5\xB8 \xE2\x80\x93", true, "\x80 \x9F \x96", false, 0},
+        {"ab\xC5\x81", false, "", false, 2},          // U+0141, not in the code page
+        {"a\xC2\x81", false, "", false, 1},           // U+0081, a C1 control
+        {"ab\xC3", false, "", true, 2},               // truncated
+        {"\xC0\xAF", false, "", true, 0},             // overlong
+        {"x\xED\xA0\x80", false, "", true, 1},        // surrogate
+        {"\xF4\x90\x80\x80", false, "", true, 0},     // beyond U+10FFFF
+        {"\x80", false, "", true, 0},                 // stray continuation byte
+    };
+    for (const Case& test : aCases)
+    {
+        std::string strOut;
+        ConversionProblem problem{};
+        const bool bOk = Utf8ToCp1252(test.m_pszInput, std::strlen(test.m_pszInput), strOut, &problem);
+        EXPECT_EQ(bOk, test.m_bOk) << test.m_pszInput;
+        if (bOk)
+            EXPECT_EQ(strOut, test.m_pszOutput);
+        else
+        {
+            EXPECT_EQ(problem.m_bInvalidUtf8, test.m_bInvalidUtf8) << test.m_pszInput;
+            EXPECT_EQ(problem.m_nByteAt, test.m_nByteAt) << test.m_pszInput;
+        }
+    }
+    const std::string strAll = "\x80\xC4\xFF";
+    EXPECT_EQ(Cp1252ToUtf8(strAll.data(), strAll.size()), "\xE2\x82\xAC\xC3\x84\xC3\xBF");
+}
+
+TEST(Cp1252, WideCommandLineTextBecomesUtf8)
+{
+    const wchar_t szText[] = {L'M', 0xDC, L'L', 0xD83D, 0xDE00, 0xD800, L'x', 0};
+    // Windows passes UTF-16 (a pair for U+1F600); elsewhere wchar_t holds code points.
+    if (sizeof(wchar_t) == 2)
+    {
+        EXPECT_EQ(Utf16ToUtf8(szText), "M\xC3\x9CL\xF0\x9F\x98\x80\xEF\xBF\xBDx");
+    }
+    EXPECT_EQ(DescribeCodePoint(0x141), "U+0141 '\xC5\x81'");
+    EXPECT_EQ(DescribeCodePoint(0x0D), "U+000D");
+}

@@ -1,0 +1,233 @@
+// Tests of ngdb lookup: the same answers as the viewer's lookup path, the modes, and a database folder left untouched.
+#include "NgdbTestSupport.h"
+
+#include "Cp1252.h"
+#include "DbTable.h"
+#include "FileIo.h"
+#include "InstallPaths.h"
+#include "Platform.h"
+#include "Query.h"
+#include "ResultList.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+int AnswerOk(const char*, unsigned)
+{
+    return kIdOk;
+}
+
+std::string WithSeparator(const std::filesystem::path& path)
+{
+#if defined(_WIN32)
+    return PathToUtf8(path) + "\\";
+#else
+    return PathToUtf8(path) + "/";
+#endif
+}
+
+// The answer the viewer paints for a code page 1252 name, through the engine as the
+// search view drives it; "" on a miss.
+std::string ViewerAnswer(const std::string& strFolder, const std::string& strName)
+{
+    CTempFolder scratch;
+    InstallPaths paths{};
+    const std::string strDatabase = WithSeparator(PathFromUtf8(strFolder));
+    const std::string strScratch = WithSeparator(scratch.Path());
+    std::strcpy(paths.NGPath, strDatabase.c_str());
+    std::strcpy(paths.CDPath, strDatabase.c_str());
+    paths.LinDir = new char[strScratch.size() + 1];
+    std::strcpy(paths.LinDir, strScratch.c_str());
+    SetCurrentInstallPaths(&paths);
+    SetMessageBoxRoute(AnswerOk);
+    std::string strAnswer;
+    {
+        CDbTable table;
+        CResultList list(&table);
+        table.SetResultList(&list);
+        CQuery query;
+        list.Reset();
+        query.SetName(strName.c_str());
+        query.SetTableIndex(1);
+        table.Lookup(query);
+        if (list.GetCount() > 0)
+            strAnswer = std::string("The name, ") + list.GetName() + list.ComposeEntryText(0);
+        table.Close();
+    }
+    SetMessageBoxRoute(nullptr);
+    SetCurrentInstallPaths(nullptr);
+    ReleaseInstallPaths(paths);
+    return strAnswer;
+}
+
+std::string ToTerminal(const std::string& strCp1252)
+{
+    std::string strOut = Cp1252ToUtf8(strCp1252.data(), strCp1252.size());
+    for (std::size_t nAt; (nAt = strOut.find("\r\n")) != std::string::npos;)
+        strOut.erase(nAt, 1);
+    return strOut;
+}
+
+class LookupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { BuildFromText(m_folder, g_pszSmallSource, m_strDb); }
+
+    CTempFolder m_folder;
+    std::string m_strDb = m_folder / "db";
+};
+}  // namespace
+
+TEST_F(LookupTest, AnswersAsTheViewerDoesForHitsAndMisses)
+{
+    // UTF-8 arguments and the code page 1252 names the viewer receives.
+    const std::vector<std::pair<std::string, std::string>> vecNames = {
+        {"SMITH", "SMITH"},
+        {"smith", "smith"},
+        {"o'brien", "o'brien"},
+        {"M\xC3\x9CLLER", "M\xDCLLER"},
+        {"m\xC3\xBCller", "m\xFCller"},  // an accented lower-case letter is not upper-cased: a miss
+        {"abercrombystones", "abercrombystones"},
+        {"featherstonehaugh", "featherstonehaugh"},
+        {"moore", "moore"},
+        {"Garc\xC3\x8D" "a", "Garc\xCD" "a"},
+        {"SMITHS", "SMITHS"},
+        {"SMITH ", "SMITH "},  // a trailing space of a short name disappears in the padding
+    };
+    for (const auto& name : vecNames)
+    {
+        const std::string strExpected = ViewerAnswer(m_strDb, name.second);
+        const NgdbRun run = RunTool({"lookup", "--db", m_strDb, name.first});
+        if (strExpected.empty())
+        {
+            EXPECT_EQ(run.m_nStatus, 1) << name.first;
+            EXPECT_EQ(run.m_strOut, "");
+            EXPECT_EQ(run.m_strErr, name.first + ": Name not found.\n");
+        }
+        else
+        {
+            EXPECT_EQ(run.m_nStatus, 0) << name.first << run.m_strErr;
+            EXPECT_EQ(run.m_strOut, ToTerminal(strExpected) + "\n");
+        }
+    }
+    EXPECT_EQ(RunTool({"lookup", "--db", m_strDb, "SMITH"}).m_strOut,
+              "The name, SMITH, is thought to have been derived from:  an occupational name for a worker in metal.\n\n\n");
+}
+
+TEST_F(LookupTest, RawTakesAndGivesCodePage1252BytesWithCrLf)
+{
+    const NgdbRun run = RunTool({"lookup", "--raw", "--db", m_strDb, "m\xDCller"});
+    EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
+    EXPECT_EQ(run.m_strOut, ViewerAnswer(m_strDb, "m\xDCller") + "\n");
+    EXPECT_EQ(run.m_strOut, "The name, M\xDCLLER, is thought to have been derived from:  the miller, M\xFCller.\r\n\r\n\n");
+}
+
+TEST_F(LookupTest, AllShowsEveryRecordOfTheRangeWithItsFields)
+{
+    const NgdbRun run = RunTool({"lookup", "--all", "--db", m_strDb, "MOORE"});
+    EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
+    EXPECT_EQ(run.m_strOut,
+              "The name, MOORE, is thought to have been derived from:  a topographic name for one who lived by a moor.\n\n\n"
+              "record 5: MOORE\n"
+              "  field 1: a topographic name for one who lived by a moor.\n"
+              "  field 2: English\n"
+              "record 6: MOORE\n"
+              "  field 1: an Irish name, \xC3\x93 M\xC3\xB3rdha.\n"
+              "  field 2: Irish\n");
+}
+
+TEST_F(LookupTest, NamesFromStandardInputAndMixedResults)
+{
+    const NgdbRun run = RunTool({"lookup", "--db", m_strDb, "li", "-", "baker"}, "smith\r\n\nNOBODY\nmoore");
+    EXPECT_EQ(run.m_nStatus, 1);
+    const std::string strLi = "The name, LI, is thought to have been derived from:  a short name.\n";
+    EXPECT_EQ(run.m_strOut.rfind(strLi, 0), 0u) << run.m_strOut;
+    EXPECT_NE(run.m_strOut.find("The name, SMITH,"), std::string::npos);
+    EXPECT_NE(run.m_strOut.find("The name, MOORE,"), std::string::npos);
+    EXPECT_NE(run.m_strOut.find("The name, BAKER,"), std::string::npos);
+    EXPECT_LT(run.m_strOut.find("The name, MOORE,"), run.m_strOut.find("The name, BAKER,"));
+    EXPECT_EQ(run.m_strErr, "NOBODY: Name not found.\n");
+    EXPECT_EQ(RunTool({"lookup", "--db", m_strDb, "-"}, "smith\nmoore\n").m_nStatus, 0);
+}
+
+TEST_F(LookupTest, NamesTheEngineCannotTakeAreMissesWithAReason)
+{
+    struct Case
+    {
+        std::vector<std::string> m_vecArgs;
+        const char* m_pszMessage;
+    };
+    const Case aCases[] = {
+        {{"ABCDEFGHIJKLMNOPQRSTUVWX"}, "24 characters long; a key holds at most 23"},
+        {{""}, "empty name"},
+        {{"\xC5\x81UKASZ"}, "U+0141"},
+        {{"SM\xFFTH"}, "not valid UTF-8"},
+        {{"--raw", std::string(300, 'A')}, "300 characters long"},
+    };
+    for (const Case& test : aCases)
+    {
+        std::vector<std::string> vecArgs = {"lookup", "--db", m_strDb};
+        vecArgs.insert(vecArgs.end(), test.m_vecArgs.begin(), test.m_vecArgs.end());
+        const NgdbRun run = RunTool(vecArgs);
+        EXPECT_EQ(run.m_nStatus, 1) << test.m_pszMessage;
+        EXPECT_NE(run.m_strErr.find(test.m_pszMessage), std::string::npos) << run.m_strErr;
+        EXPECT_EQ(run.m_strOut, "");
+    }
+}
+
+TEST_F(LookupTest, ADatabaseThatCannotBeOpenedExitsWithTwoAndIsNotTouched)
+{
+    const std::filesystem::path pathDb = PathFromUtf8(m_strDb);
+    for (const char* pszFile : {"nmean.ext", "nmean.cor", "nmean.tre", "ngdb.id"})
+    {
+        const std::filesystem::path pathFile = pathDb / pszFile;
+        const std::string strBytes = ReadBytes(pathFile);
+        std::filesystem::remove(pathFile);
+        const std::vector<std::string> vecBefore = FolderEntries(pathDb);
+        const NgdbRun run = RunTool({"lookup", "--db", m_strDb, "SMITH"});
+        EXPECT_EQ(run.m_nStatus, 2) << pszFile;
+        EXPECT_NE(run.m_strErr.find(std::string(pszFile) + ": no such file"), std::string::npos) << run.m_strErr;
+        EXPECT_EQ(FolderEntries(pathDb), vecBefore) << "nothing created for " << pszFile;
+        WriteBytes(pathFile, strBytes);
+    }
+    // An index without its mark byte would end the viewer; the tool reports it.
+    std::string strIndex = ReadBytes(pathDb / "nmean.tre");
+    const std::string strGood = strIndex;
+    strIndex.back() = '\x05';
+    WriteBytes(pathDb / "nmean.tre", strIndex);
+    const NgdbRun run = RunTool({"lookup", "--db", m_strDb, "SMITH"});
+    EXPECT_EQ(run.m_nStatus, 2);
+    EXPECT_NE(run.m_strErr.find("wrong file format!"), std::string::npos) << run.m_strErr;
+    WriteBytes(pathDb / "nmean.tre", strGood);
+
+    const std::vector<std::string> vecFiles = {"ngdb.id", "nmean.cor", "nmean.ext", "nmean.tre"};
+    EXPECT_EQ(RunTool({"lookup", "--db", m_strDb, "SMITH", "NOBODY"}).m_nStatus, 1);
+    EXPECT_EQ(FolderEntries(pathDb), vecFiles) << "no scratch file in the database folder";
+    EXPECT_FALSE(std::filesystem::exists("history.buf")) << "no scratch file in the current folder";
+    EXPECT_EQ(RunTool({"lookup", "--db", m_folder / "nowhere", "SMITH"}).m_nStatus, 2);
+}
+
+TEST_F(LookupTest, TheDatabaseFolderComesFromNgdbDirWhenNotGiven)
+{
+#if defined(_WIN32)
+    _putenv_s("NGDB_DIR", "");
+    EXPECT_EQ(RunTool({"lookup", "SMITH"}).m_nStatus, 2);
+    _putenv_s("NGDB_DIR", m_strDb.c_str());
+    EXPECT_EQ(RunTool({"lookup", "SMITH"}).m_nStatus, 0);
+    _putenv_s("NGDB_DIR", "");
+#else
+    unsetenv("NGDB_DIR");
+    const NgdbRun missing = RunTool({"lookup", "SMITH"});
+    EXPECT_EQ(missing.m_nStatus, 2);
+    EXPECT_NE(missing.m_strErr.find("NGDB_DIR"), std::string::npos);
+    setenv("NGDB_DIR", m_strDb.c_str(), 1);
+    EXPECT_EQ(RunTool({"lookup", "SMITH"}).m_nStatus, 0);
+    unsetenv("NGDB_DIR");
+#endif
+    EXPECT_EQ(RunTool({"lookup", "--db", m_strDb}).m_nStatus, 2) << "no name";
+    EXPECT_EQ(RunTool({"lookup", "--db"}).m_nStatus, 2);
+}

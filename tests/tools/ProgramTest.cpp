@@ -1,0 +1,81 @@
+// Tests of the ngdb program itself (under Wine in the Windows build): build, check, lookup by argument and from standard input, dump.
+#include "NgdbTestSupport.h"
+
+#include "FileIo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#if defined(NGDB_EXE)
+
+namespace
+{
+// A path as the command processor of this platform takes it.
+std::string ForShell(const std::string& strPath)
+{
+#if defined(_WIN32)
+    std::string strOut = strPath;
+    if (!strOut.empty() && strOut[0] == '/')
+        strOut = "Z:" + strOut;  // the Unix side of Wine's drive Z:
+    for (char& ch : strOut)
+    {
+        if (ch == '/')
+            ch = '\\';
+    }
+    return "\"" + strOut + "\"";
+#else
+    return "'" + strPath + "'";
+#endif
+}
+
+// Runs the program with the arguments (each already quoted by ForShell or plain),
+// standard input from strInputFile when given; returns the exit status and the outputs.
+NgdbRun RunProgram(const CTempFolder& folder, const std::string& strArgs, const std::string& strInputFile = std::string())
+{
+    const std::string strOut = folder / "program.out";
+    const std::string strErr = folder / "program.err";
+    std::string strCommand = ForShell(NGDB_EXE) + " " + strArgs + " >" + ForShell(strOut) + " 2>" + ForShell(strErr);
+    if (!strInputFile.empty())
+        strCommand += " <" + ForShell(strInputFile);
+#if defined(_WIN32)
+    strCommand = "\"" + strCommand + "\"";  // the command processor drops the outer quotes
+    const int nStatus = std::system(strCommand.c_str());
+#else
+    const int nRaw = std::system(strCommand.c_str());
+    const int nStatus = WIFEXITED(nRaw) ? WEXITSTATUS(nRaw) : -1;
+#endif
+    return NgdbRun{nStatus, ReadBytes(PathFromUtf8(strOut)), ReadBytes(PathFromUtf8(strErr))};
+}
+}  // namespace
+
+TEST(NgdbProgram, BuildsChecksLooksUpAndDumpsWithItsExitStatuses)
+{
+    CTempFolder folder;
+    const std::string strSource = folder / "source.txt";
+    WriteBytes(PathFromUtf8(strSource), g_pszSmallSource);
+    const std::string strDb = ForShell(folder / "db");
+
+    const NgdbRun build = RunProgram(folder, "build " + ForShell(strSource) + " --out " + strDb);
+    ASSERT_EQ(build.m_nStatus, 0) << build.m_strErr;
+    EXPECT_EQ(RunProgram(folder, "check " + strDb).m_nStatus, 0);
+
+    const NgdbRun hit = RunProgram(folder, "lookup --db " + strDb + " smith");
+    EXPECT_EQ(hit.m_nStatus, 0);
+    EXPECT_EQ(hit.m_strOut,
+              "The name, SMITH, is thought to have been derived from:  an occupational name for a worker in metal.\n\n\n");
+
+    const std::string strNames = folder / "names.txt";
+    WriteBytes(PathFromUtf8(strNames), "li\r\nnobody\n");
+    const NgdbRun batch = RunProgram(folder, "lookup --db " + strDb + " -", strNames);
+    EXPECT_EQ(batch.m_nStatus, 1);
+    EXPECT_EQ(batch.m_strOut, "The name, LI, is thought to have been derived from:  a short name.\n");
+    EXPECT_EQ(batch.m_strErr, "nobody: Name not found.\n");
+
+    EXPECT_EQ(RunProgram(folder, "lookup --db " + ForShell(folder / "none") + " smith").m_nStatus, 2);
+    const NgdbRun dump = RunProgram(folder, "dump " + strDb);
+    EXPECT_EQ(dump.m_nStatus, 0);
+    EXPECT_EQ(dump.m_strOut.rfind("ABERCROMBYSTONES\ta name of exactly sixteen letters.\n", 0), 0u) << "LF only";
+}
+
+#endif

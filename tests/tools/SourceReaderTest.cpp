@@ -1,0 +1,128 @@
+// Tests of the build's source reader: accepted forms, every kind of bad line, and the record order.
+#include "IndexFormat.h"
+#include "SourceReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+std::string ConvertedLine(const CSourceReader& reader, std::size_t i)
+{
+    const SourceLine line = reader.LineOf(reader.Entries()[i]);
+    return std::string(reinterpret_cast<const char*>(line.m_pName), line.m_nNameLength) + "|" +
+           std::string(reinterpret_cast<const char*>(line.m_pFields), line.m_nFieldsLength);
+}
+}  // namespace
+
+TEST(SourceReader, AcceptsCommentsBlanksByteOrderMarkCrLfAndALastLineWithoutLineFeed)
+{
+    const std::string strSource =
+        "\xEF\xBB\xBF# comment\r\n"
+        "SMITH\ta smith\tOld English\r\n"
+        "   \t \n"
+        "\n"
+        "M\xC3\x9CLLER\tthe miller\t\n"
+        "LI\t";
+    CSourceReader reader(24);
+    ASSERT_TRUE(reader.ReadBytes(reinterpret_cast<const unsigned char*>(strSource.data()), strSource.size()));
+    ASSERT_EQ(reader.Entries().size(), 3u);
+    EXPECT_EQ(ConvertedLine(reader, 0), "SMITH|a smith\tOld English");
+    EXPECT_EQ(ConvertedLine(reader, 1), "M\xDCLLER|the miller\t");  // code page 1252, an empty last field kept
+    EXPECT_EQ(ConvertedLine(reader, 2), "LI|");
+}
+
+TEST(SourceReader, ReportsEachKindOfBadLineWithItsNumber)
+{
+    struct Case
+    {
+        std::string m_strSource;
+        int32_t m_nRecordSize;
+        std::size_t m_nLine;
+        const char* m_pszReason;
+    };
+    const std::string strLongText(4996, 'a');
+    const Case aCases[] = {
+        {"# head\n\tan explanation\n", 24, 2, "empty name"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWX\tf\n", 24, 1, "24 characters long"},
+        {"SMITH\n", 24, 1, "no TAB after the name"},
+        {"\xC5\x81UKASZ\tf\n", 24, 1, "U+0141"},
+        {"SMITH\tcaf\xC3\xA9 \xC3\xBF\n", 24, 1, "field 1 holds '\xC3\xBF'"},
+        {"SMITH\tok\tx\xC3\xBF\n", 24, 1, "field 2 holds"},
+        {"SMITH\t\xC3\x28\n", 24, 1, "invalid UTF-8 at column 7"},
+        {"SMITH\ta\rb\n", 24, 1, "carriage return"},
+        {"SMITH\ta\x01\n", 24, 1, "control character U+0001"},
+        {"SMITH \tf\n", 24, 1, "begins or ends with a space"},
+        {"SMITH\tf\n", 5, 1, "needs 6 bytes with its NUL, but the record size is 5"},
+        {"SMITH\tx\t" + strLongText + "\n", 24, 1, "text line would be 5000 bytes"},
+        {"SMITH\t" + std::string(4944, 'a') + "\n", 24, 1, "answer would be 5000 characters"},
+    };
+    for (const Case& test : aCases)
+    {
+        CSourceReader reader(test.m_nRecordSize);
+        EXPECT_FALSE(reader.ReadBytes(reinterpret_cast<const unsigned char*>(test.m_strSource.data()), test.m_strSource.size()))
+            << test.m_pszReason;
+        ASSERT_EQ(reader.Problems().size(), 1u) << test.m_pszReason;
+        EXPECT_EQ(reader.Problems()[0].m_nLine, test.m_nLine) << test.m_pszReason;
+        EXPECT_NE(reader.Problems()[0].m_strReason.find(test.m_pszReason), std::string::npos)
+            << reader.Problems()[0].m_strReason;
+        EXPECT_TRUE(reader.Entries().empty());
+    }
+}
+
+TEST(SourceReader, AcceptsLinesAtTheViewersLimitsExactly)
+{
+    // The longest text line (4999 bytes with its LF) and the longest answer (4999 characters).
+    const std::string strSource = "SMITH\tx\t" + std::string(4995, 'a') + "\n" + "JONES\t" + std::string(4943, 'b') + "\n";
+    CSourceReader reader(24);
+    ASSERT_TRUE(reader.ReadBytes(reinterpret_cast<const unsigned char*>(strSource.data()), strSource.size()))
+        << reader.Problems()[0].m_strReason;
+    EXPECT_EQ(TextLineLength(reader.LineOf(reader.Entries()[0])), 4999u);
+}
+
+TEST(SourceReader, ReportsEveryBadLineAndKeepsCountBeyondTheListed)
+{
+    std::string strSource;
+    for (int i = 0; i < 150; ++i)
+        strSource += "BAD LINE WITHOUT A TAB\n";
+    CSourceReader reader(24);
+    EXPECT_FALSE(reader.ReadBytes(reinterpret_cast<const unsigned char*>(strSource.data()), strSource.size()));
+    EXPECT_EQ(reader.ProblemCount(), 150u);
+    EXPECT_EQ(reader.Problems().size(), CSourceReader::kMaxProblemsKept);
+    EXPECT_EQ(reader.Problems().back().m_nLine, CSourceReader::kMaxProblemsKept);
+}
+
+TEST(SourceReader, SortsByTheEnginesKeyOrderAndKeepsSourceOrderWithinAName)
+{
+    // Padding makes a 16-letter name sort before the 17-letter one that extends it,
+    // a key of the same name in other case joins its range, and 0xC4 follows letters.
+    const std::string strSource =
+        "SMITHSON\t1\n"
+        "\xC3\x84" "BERG\t2\n"
+        "smith\t3\n"
+        "ABCDEFGHIJKLMNOPQ\t4\n"
+        "SMIT\t5\n"
+        "ABCDEFGHIJKLMNOP\t6\n"
+        "SMITH\t7\n"
+        "O'BRIEN\t8\n";
+    CSourceReader reader(24);
+    ASSERT_TRUE(reader.ReadBytes(reinterpret_cast<const unsigned char*>(strSource.data()), strSource.size()));
+    reader.SortEntries();
+    std::vector<std::string> vecOrder;
+    for (std::size_t i = 0; i < reader.Entries().size(); ++i)
+        vecOrder.push_back(ConvertedLine(reader, i));
+    const std::vector<std::string> vecExpected = {"ABCDEFGHIJKLMNOP|6", "ABCDEFGHIJKLMNOPQ|4", "O'BRIEN|8", "SMIT|5",
+                                                  "smith|3", "SMITH|7", "SMITHSON|1", "\xC4" "BERG|2"};
+    EXPECT_EQ(vecOrder, vecExpected);
+    EXPECT_TRUE(reader.SameKey(reader.Entries()[4], reader.Entries()[5]));
+    for (std::size_t i = 1; i < reader.Entries().size(); ++i)
+    {
+        char szLeft[kIndexKeySize];
+        char szRight[kIndexKeySize];
+        reader.KeyOf(reader.Entries()[i - 1], szLeft);
+        reader.KeyOf(reader.Entries()[i], szRight);
+        EXPECT_LE(CompareKeys(szLeft, szRight), 0) << i;
+    }
+}
