@@ -146,7 +146,22 @@ struct DialogControl
     int nId;
     std::string strText;
     LONG nStyle;
+    bool bTextFits;
 };
+
+// Whether the control's text, in the dialog's font, fits on its one line.
+bool TextFits(HWND hWnd, const char* pszText)
+{
+    RECT client;
+    ::GetClientRect(hWnd, &client);
+    HDC hDC = ::GetDC(hWnd);
+    HGDIOBJ hOld = ::SelectObject(hDC, reinterpret_cast<HGDIOBJ>(::SendMessageA(hWnd, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    ::GetTextExtentPoint32A(hDC, pszText, static_cast<int>(std::string(pszText).size()), &extent);
+    ::SelectObject(hDC, hOld);
+    ::ReleaseDC(hWnd, hDC);
+    return extent.cx <= client.right;
+}
 
 BOOL CALLBACK CollectControl(HWND hWnd, LPARAM lParam)
 {
@@ -155,7 +170,7 @@ BOOL CALLBACK CollectControl(HWND hWnd, LPARAM lParam)
     ::GetWindowTextA(hWnd, szText, sizeof szText);
     reinterpret_cast<std::vector<DialogControl>*>(lParam)->push_back(
         DialogControl{szClass, static_cast<int>(static_cast<short>(::GetDlgCtrlID(hWnd))), szText,
-                      ::GetWindowLongA(hWnd, GWL_STYLE)});
+                      ::GetWindowLongA(hWnd, GWL_STYLE), TextFits(hWnd, szText)});
     return TRUE;
 }
 
@@ -178,6 +193,8 @@ TEST(ResourcesTest, AboutBoxHasItsFourControlsInOrder)
     EXPECT_EQ(controls[1].strText, "View Application Version 1.0");
     EXPECT_EQ(controls[1].nStyle & (SS_TYPEMASK | WS_GROUP), SS_LEFT | WS_GROUP);
     EXPECT_EQ(controls[2].strText.rfind("Copyright", 0), 0u);
+    EXPECT_TRUE(controls[1].bTextFits);
+    EXPECT_TRUE(controls[2].bTextFits) << "the copyright line is cut off";
     EXPECT_EQ(controls[3].nId, IDOK);
     EXPECT_EQ(controls[3].strText, "OK");
     EXPECT_EQ(controls[3].nStyle & (BS_TYPEMASK | WS_GROUP | WS_TABSTOP), BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP);
