@@ -1,0 +1,66 @@
+// CHistView: the name box and the search.
+#include "screen/HistView.h"
+
+#include "engine/DbTable.h"
+#include "engine/Query.h"
+#include "engine/ResultList.h"
+#include "framework/MessageMap.h"
+
+namespace {
+constexpr int8_t kNamesTable = 1;   // "nmean", the only table this screen searches
+}  // namespace
+
+const CRuntimeClass CHistView::s_runtimeClass = {"CHistView", &CreateObjectOf<CHistView>,
+                                                 &CViewView::s_runtimeClass};
+
+const MessageEntry CHistView::s_messageEntries[] = {
+    MapMessage<WM_CREATE, &CHistView::OnCreate>(),
+    MapMessage<WM_DESTROY, &CHistView::OnDestroy>(),
+};
+const MessageMap CHistView::s_messageMap = MakeMessageMap(&CViewView::s_messageMap, s_messageEntries);
+
+CHistView::CHistView() = default;
+
+CHistView::~CHistView() = default;
+
+int CHistView::OnCreate(LPCREATESTRUCTA lpCreateStruct)
+{
+    if (CViewView::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    m_pEdit = new CLayoutEdit;
+    m_pEdit->CreateFromLayout(this, &g_nameBoxLayout);
+    return 0;
+}
+
+void CHistView::OnDestroy()
+{
+    CViewView::OnDestroy();
+}
+
+void CHistView::OnInitialUpdate()
+{
+    CViewView::OnInitialUpdate();
+}
+
+void CHistView::OnDraw(CDC* pDC)
+{
+    CViewView::OnDraw(pDC);
+}
+
+void CHistView::DoSearch(const char* pszName)
+{
+    // This reference keeps table, query and result list alive through the lookup,
+    // even if the view is destroyed inside one of its message boxes.
+    std::shared_ptr<CViewEngine> pEngine = m_pEngine;
+    if (pEngine == nullptr)
+        return;
+    CResultList* pResults = pEngine->m_pResults;
+    CQuery* pQuery = pEngine->m_pQuery;
+    pResults->Reset();
+    pQuery->SetName(pszName);
+    pQuery->SetTableIndex(kNamesTable);
+    pEngine->m_pTable->Lookup(*pQuery);   // reports its own failures; the result is the list's content
+    if (g_bViewDestroyed)
+        return;   // this view is gone: nothing of it may be touched
+    ShowResults();
+}

@@ -1,0 +1,26 @@
+// screen/: the texts that the search screen builds — the answer painted in the
+// answer rectangle and the path of the help file. Portable: no window calls, so
+// the composition is tested natively as well as under Wine.
+#pragma once
+
+#include <cstddef>
+
+constexpr std::size_t kAnswerTextSize = 5000;   // up to 4999 characters and a NUL
+constexpr std::size_t kLineCopySize = 500;      // the copy of line 0 that is cut into fields
+constexpr std::size_t kHelpPathSize = 256;      // up to 255 characters and a NUL
+constexpr const char* kAnswerLead = "The name, ";
+constexpr const char* kHelpFileName = "lin7m.hlp";
+
+// Builds the answer: "The name, ", then the first field of pszLine0 (the text
+// before its first tab; tabs at its very start are skipped: the stored name), then
+// pszEntryText, which continues the sentence. pszLine0 is read through a copy of
+// at most kLineCopySize - 1 characters. Writes into pszOut of nSize bytes
+// (nSize >= 1), always NUL-terminated; what does not fit is cut at nSize - 1
+// characters, the lead and the name first, so a long entry text loses its end.
+// Null texts count as empty. Returns the length written.
+std::size_t ComposeAnswerText(const char* pszLine0, const char* pszEntryText, char* pszOut, std::size_t nSize);
+
+// Builds pszLinDir followed by "lin7m.hlp" into pszOut of nSize bytes. Returns
+// false, leaving pszOut empty, when the install directory is null, empty or too
+// long for the buffer: the help file cannot be named then, and no help is asked for.
+bool BuildHelpPath(const char* pszLinDir, char* pszOut, std::size_t nSize);

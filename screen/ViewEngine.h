@@ -1,0 +1,39 @@
+// screen/: CViewEngine, the three engine objects of a search view (table, query,
+// result list), kept alive by shared ownership for as long as a lookup runs.
+//
+// Why shared: a lookup can show modal message boxes ("Name not found.", the
+// data-disc prompt), and while one is open the view can be destroyed (the system
+// shutting down, a WM_CLOSE posted to the main window). The lookup is then still
+// running on these objects. The view holds one reference from its create handler
+// to its destroy handler; a search holds another for the length of its lookup.
+// Whoever lets go last closes the table and deletes the objects.
+#pragma once
+
+#include <memory>
+
+class CDbTable;
+class CQuery;
+class CResultList;
+
+class CViewEngine
+{
+public:
+    // A new CDbTable, a new CQuery and a new CResultList given the table, the list
+    // attached to the table (CDbTable::SetResultList). The result list's scratch
+    // file is made in the registered install directory.
+    static std::shared_ptr<CViewEngine> Create();
+
+    // Closes all the table's files, then deletes the table, the query and the
+    // result list, in that order.
+    ~CViewEngine();
+
+    CViewEngine(const CViewEngine&) = delete;
+    CViewEngine& operator=(const CViewEngine&) = delete;
+
+    CDbTable* m_pTable;
+    CQuery* m_pQuery;
+    CResultList* m_pResults;
+
+private:
+    CViewEngine();
+};

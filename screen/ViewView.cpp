@@ -1,0 +1,233 @@
+// CViewView: the controls, the engine objects, the commands and the keyboard,
+// focus and cursor handling of the search view.
+#include "screen/ViewView.h"
+
+#include <cstring>
+
+#include "engine/DbTable.h"
+#include "engine/Query.h"
+#include "engine/ResultList.h"
+#include "framework/Controls.h"
+#include "framework/MessageBox.h"
+#include "framework/MessageMap.h"
+#include "framework/WinApp.h"
+#include "screen/ScreenText.h"
+#include "settings/InstallPaths.h"
+#include "shell/ViewDoc.h"
+#include "shell/resources/resource.h"
+
+bool g_bViewDestroyed = false;
+
+namespace {
+
+const LPCSTR kArrowCursor = MAKEINTRESOURCEA(32512);   // IDC_ARROW
+const LPCSTR kWaitCursor = MAKEINTRESOURCEA(32514);    // IDC_WAIT
+
+constexpr DWORD kDefaultButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
+constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+
+CButton* MakeButton(CWnd* pParent, LPCSTR lpszCaption, DWORD dwStyle, const RECT& rect, UINT nId)
+{
+    auto* pButton = new CButton;
+    pButton->Create(lpszCaption, dwStyle, rect, pParent, nId);
+    return pButton;
+}
+
+// Deletes a control object (which destroys its window) after clearing the
+// owner's pointer, so that messages sent during the destruction never reach a
+// half-deleted control through it.
+template <class T>
+void DeleteControl(T*& pControl)
+{
+    T* p = pControl;
+    pControl = nullptr;
+    delete p;
+}
+
+}  // namespace
+
+const CRuntimeClass CViewView::s_runtimeClass = {"CViewView", &CreateObjectOf<CViewView>, &CView::s_runtimeClass};
+
+const MessageEntry CViewView::s_messageEntries[] = {
+    MapMessage<WM_CREATE, &CViewView::OnCreate>(),
+    MapMessage<WM_DESTROY, &CViewView::OnDestroy>(),
+    MapCommand<IDC_SEARCH_BUTTON, &CViewView::OnSearch>(),
+    MapCommand<IDC_CLEAR_BUTTON, &CViewView::OnClear>(),
+    MapCommand<IDC_HELP_BUTTON, &CViewView::OnHelp>(),
+    MapCommand<IDC_QUIT_BUTTON, &CViewView::OnQuit>(),
+    MapMessage<WM_USER, &CViewView::OnPaletteNotice>(),
+    MapMessage<WM_SETCURSOR, &CViewView::OnSetCursor>(),
+    MapMessage<WM_SETFOCUS, &CViewView::OnSetFocus>(),
+};
+const MessageMap CViewView::s_messageMap = MakeMessageMap(&CView::s_messageMap, s_messageEntries);
+
+CViewView::CViewView()
+    : m_pEdit(nullptr),
+      m_pSearchButton(nullptr),
+      m_pClearButton(nullptr),
+      m_bBusy(false),
+      m_pTable(nullptr),
+      m_pQuery(nullptr),
+      m_pResults(nullptr),
+      m_szLines{},   // empty lines: nothing stale is ever read
+      m_pHelpButton(nullptr),
+      m_pQuitButton(nullptr)
+{
+}
+
+CViewView::~CViewView() = default;
+
+int CViewView::OnCreate(LPCREATESTRUCTA lpCreateStruct)
+{
+    if (CView::OnCreate(lpCreateStruct) == -1)
+        return -1;
+
+    m_pEngine = CViewEngine::Create();
+    m_pTable = m_pEngine->m_pTable;
+    m_pQuery = m_pEngine->m_pQuery;
+    m_pResults = m_pEngine->m_pResults;
+    g_bViewDestroyed = false;
+
+    // Creation order is tab order: Search, Clear, Help, Quit, then the name box
+    // (CHistView). The results are not tested: a missing button is simply absent.
+    m_pSearchButton = MakeButton(this, "&Search", kDefaultButtonStyle, kSearchButtonRect, IDC_SEARCH_BUTTON);
+    m_pClearButton = MakeButton(this, "&Clear", kButtonStyle, kClearButtonRect, IDC_CLEAR_BUTTON);
+    m_pHelpButton = MakeButton(this, "Help", kButtonStyle, kHelpButtonRect, IDC_HELP_BUTTON);
+    m_pQuitButton = MakeButton(this, "&Quit", kButtonStyle, kQuitButtonRect, IDC_QUIT_BUTTON);
+    return 0;
+}
+
+void CViewView::OnDestroy()
+{
+    CallHelp(HELP_QUIT, 0);
+    CView::OnDestroy();
+
+    DeleteControl(m_pEdit);
+    DeleteControl(m_pSearchButton);
+    DeleteControl(m_pClearButton);
+    DeleteControl(m_pHelpButton);
+    DeleteControl(m_pQuitButton);
+
+    // A search that is inside a modal message box of its lookup sees this flag
+    // when the box returns, and keeps the engine objects alive until then.
+    g_bViewDestroyed = true;
+    m_pTable = nullptr;
+    m_pQuery = nullptr;
+    m_pResults = nullptr;
+    m_pEngine.reset();
+}
+
+BOOL CViewView::PreTranslateMessage(MSG* pMsg)
+{
+    return ::IsDialogMessageA(m_hWnd, pMsg);
+}
+
+void CViewView::OnInitialUpdate()
+{
+    CView::OnInitialUpdate();
+    if (m_pEdit != nullptr)
+        m_pEdit->SetFocus();
+}
+
+void CViewView::OnActivateView(BOOL bActivate, CView*, CView*)
+{
+    if (bActivate)
+        OnPaletteNotice(reinterpret_cast<WPARAM>(m_hWnd), 0);
+}
+
+void CViewView::DoSearch(const char*) {}
+
+void CViewView::DoClear() {}
+
+void CViewView::OnSearch()
+{
+    m_bBusy = true;
+    ::SetCursor(::LoadCursorA(nullptr, kWaitCursor));
+
+    // At most 19 characters, although the box takes 50: the first word of the
+    // buffer tells EM_GETLINE its size.
+    char szName[kNameReadLimit + 1] = {};
+    int nRead = m_pEdit != nullptr ? m_pEdit->GetLine(0, szName, kNameReadLimit) : 0;
+    if (nRead < 0)
+        nRead = 0;
+    if (nRead > kNameReadLimit)
+        nRead = kNameReadLimit;
+    szName[nRead] = '\0';
+
+    // Both branches can run a modal message loop in which this view may be
+    // destroyed (and deleted): afterwards touch it only when it still exists.
+    if (nRead == 0)
+        AfxMessageBox(kEnterNameMessage, MB_OK | MB_ICONEXCLAMATION);
+    else
+        DoSearch(szName);   // exactly as typed: not trimmed
+
+    if (!g_bViewDestroyed)
+        m_bBusy = false;
+    ::SetCursor(::LoadCursorA(nullptr, kArrowCursor));
+}
+
+void CViewView::OnClear()
+{
+    DoClear();
+    if (m_pResults != nullptr)
+        m_pResults->Reset();
+    RedrawAnswer();
+    if (m_pEdit != nullptr) {
+        m_pEdit->SetWindowText("");
+        m_pEdit->SetFocus();
+    }
+}
+
+void CViewView::CallHelp(UINT nCommand, ULONG_PTR nData)
+{
+    char szHelpPath[kHelpPathSize];
+    if (!BuildHelpPath(CurrentLinDir(), szHelpPath, sizeof szHelpPath))
+        return;
+    ::WinHelpA(m_hWnd, szHelpPath, nCommand, nData);
+}
+
+void CViewView::OnHelp()
+{
+    CallHelp(HELP_CONTEXT, kHelpTopic);
+}
+
+void CViewView::OnQuit()
+{
+    CWnd* pMain = AfxGetMainWnd();
+    if (pMain != nullptr)
+        pMain->PostMessage(WM_CLOSE, 0, 0);
+}
+
+HBITMAP CViewView::GetBackdrop() const
+{
+    CDocument* pDoc = GetDocument();
+    if (pDoc == nullptr || !pDoc->IsKindOf(&CViewDoc::s_runtimeClass))
+        return nullptr;
+    return static_cast<CViewDoc*>(pDoc)->m_hBackdrop;
+}
+
+LRESULT CViewView::OnPaletteNotice(WPARAM wParam, LPARAM)
+{
+    // The backdrop is a device-dependent bitmap: there is no palette of ours to
+    // realise. The context is taken and given back, nothing more.
+    if (wParam != 0 && GetBackdrop() != nullptr) {
+        CWnd* pMain = AfxGetMainWnd();
+        if (pMain != nullptr) {
+            CClientDC dc(pMain);
+        }
+    }
+    return 0;
+}
+
+BOOL CViewView::OnSetCursor(CWnd*, UINT, UINT)
+{
+    ::SetCursor(::LoadCursorA(nullptr, m_bBusy ? kWaitCursor : kArrowCursor));
+    return TRUE;
+}
+
+void CViewView::OnSetFocus(CWnd* pOldWnd)
+{
+    CWnd::OnSetFocus(pOldWnd);
+    if (m_pEdit != nullptr && m_pEdit->m_hWnd != nullptr)
+        m_pEdit->SetFocus();
+}

@@ -1,0 +1,105 @@
+// CViewApp: the single-instance guard, start-up, shut-down and the About command;
+// and the program's one application object.
+#include "shell/ViewApp.h"
+
+#include <cstdio>
+
+#include "framework/DocTemplate.h"
+#include "framework/MessageBox.h"
+#include "framework/MessageMap.h"
+#include "screen/HistView.h"
+#include "settings/Platform.h"
+#include "shell/AboutDlg.h"
+#include "shell/MainFrame.h"
+#include "shell/ViewDoc.h"
+#include "shell/resources/resource.h"
+
+const MessageEntry CViewApp::s_messageEntries[] = {
+    MapCommand<ID_APP_ABOUT, &CViewApp::OnAppAbout>(),
+    MapCommand<ID_FILE_NEW, &CWinApp::OnFileNew>(),
+    MapCommand<ID_FILE_OPEN, &CWinApp::OnFileOpen>(),
+};
+const MessageMap CViewApp::s_messageMap = MakeMessageMap(&CWinApp::s_messageMap, s_messageEntries);
+
+CViewApp::CViewApp() : CWinApp(nullptr), InstallPaths{}, m_nSavedErrorMode(0)
+{
+    InstallPaths.LinDir = nullptr;
+}
+
+// ExitInstance has released LinDir already.
+CViewApp::~CViewApp() = default;
+
+bool CViewApp::ActivateRunningCopy()
+{
+    HWND hWnd = ::FindWindowA(nullptr, kMainWindowTitle);
+    if (hWnd == nullptr)
+        return false;
+    ::SetForegroundWindow(hWnd);
+    ::SetForegroundWindow(::GetLastActivePopup(hWnd));
+    if (::IsIconic(hWnd))
+        ::ShowWindow(hWnd, SW_SHOWNORMAL);
+    ::BringWindowToTop(hWnd);
+    ::BringWindowToTop(::GetLastActivePopup(hWnd));
+    return true;
+}
+
+BOOL CViewApp::InitInstance()
+{
+    // The engine's and the settings' messages go through the application's
+    // message box: caption "Name Glossary", the main window as owner, the icon rule.
+    SetMessageBoxRoute(&AfxMessageBoxRoute);
+
+    char szGuardName[64];
+    std::snprintf(szGuardName, sizeof szGuardName, kGuardNameFormat, kMainWindowTitle);
+    // The handle stays open until the process ends, so the name stays taken for
+    // the whole run; only its existence counts.
+    HANDLE hGuard = ::CreateMutexA(nullptr, TRUE, szGuardName);
+    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+        ActivateRunningCopy();
+        return FALSE;
+    }
+
+    // The first copy (also when no guard could be made at all).
+    SetDialogBkColor(RGB(192, 192, 192), RGB(0, 0, 0));
+    AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, &CViewDoc::s_runtimeClass, &CMainFrame::s_runtimeClass,
+                                          &CHistView::s_runtimeClass));
+    // Before the view exists: its engine objects need the install directory.
+    ReadInstallPaths();
+    if (hGuard != nullptr)
+        ::ReleaseMutex(hGuard);
+
+    // Creates document, frame and view; the document ignores the name.
+    OpenDocumentFile("IDB_BACKDROP");
+    if (m_pMainWnd == nullptr)
+        return FALSE;   // the picture failed to load; the document has said so
+
+    static_cast<CMainFrame*>(m_pMainWnd)->ActivateFrame(SW_SHOWNORMAL);
+    m_pMainWnd->SetWindowText(kMainWindowTitle);
+    m_nSavedErrorMode = ::SetErrorMode(kRunErrorMode);
+    return TRUE;
+}
+
+int CViewApp::ExitInstance()
+{
+    if (m_nSavedErrorMode != 0)
+        ::SetErrorMode(m_nSavedErrorMode);
+    SetCurrentInstallPaths(nullptr);
+    ReleaseInstallPaths(InstallPaths);
+    // The framework's own exit processing (profile settings) is not run.
+    return 0;
+}
+
+void CViewApp::ReadInstallPaths()
+{
+    ::ReadInstallPaths(InstallPaths);
+    SetCurrentInstallPaths(&InstallPaths);
+}
+
+void CViewApp::OnAppAbout()
+{
+    CAboutDlg aboutDlg;
+    aboutDlg.DoModal();
+}
+
+// The program's one application object, made during static initialisation.
+CViewApp g_theApp;

@@ -1,0 +1,47 @@
+// shell/: CViewApp, the application object — one copy per desktop, start-up
+// through the document template, the directory settings, shut-down with exit
+// code 0 — and the About command.
+#pragma once
+
+#include "framework/WinApp.h"
+#include "settings/InstallPaths.h"
+
+// The title of the main window, and the text by which a second copy finds the first.
+constexpr const char* kMainWindowTitle = "Names Glossary";
+// The format of the guard mutex's name, filled with kMainWindowTitle.
+constexpr const char* kGuardNameFormat = "PreventAnother%s";
+// The process error mode while the program runs.
+constexpr UINT kRunErrorMode = SEM_NOOPENFILEERRORBOX | SEM_FAILCRITICALERRORS;   // 0x8001
+
+class CViewApp : public CWinApp
+{
+    NG_DECLARE_MESSAGE_MAP()
+
+public:
+    // No application name: the title comes from string 57344, "Name Glossary".
+    CViewApp();
+    ~CViewApp() override;
+
+    // Only the first copy goes on: a second one brings the first copy's window
+    // (and its last active pop-up) forward and answers FALSE. The first sets grey
+    // dialog colours, registers the template (resource 2, CViewDoc, CMainFrame,
+    // CHistView), reads the settings, opens the document "IDB_BACKDROP" (which
+    // creates frame and view), shows the frame normally, sets its title and the
+    // error mode 0x8001. FALSE when the document could not be opened.
+    BOOL InitInstance() override;
+    // Restores the error mode (when one was saved), releases the settings; 0.
+    int ExitInstance() override;
+
+    // Reads InstallPaths from "tamber.ini" and registers them for the engine.
+    void ReadInstallPaths();
+    // Command 57664: the About box, modally.
+    void OnAppAbout();
+
+    ::InstallPaths InstallPaths;   // the directory settings, for the whole run
+    UINT m_nSavedErrorMode;        // the mode before start-up set its own; 0 until then
+
+private:
+    // Brings the window of the copy already running forward; false when it has
+    // no window (with its title) yet.
+    static bool ActivateRunningCopy();
+};
