@@ -80,8 +80,6 @@ bool IsValidNodeOffset(int64_t nOffset, int64_t nFileLength)
 {
     if (nOffset < static_cast<int64_t>(kIndexHeaderSize))
         return false;
-    if ((nOffset - static_cast<int64_t>(kIndexHeaderSize)) % static_cast<int64_t>(kIndexNodeSize) != 0)
-        return false;
     // The node must end before the mark byte; written so that nothing can overflow.
     const int64_t nLimit = nFileLength - static_cast<int64_t>(kIndexMarkSize);
     return nLimit >= static_cast<int64_t>(kIndexNodeSize) && nOffset <= nLimit - static_cast<int64_t>(kIndexNodeSize);

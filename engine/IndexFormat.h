@@ -6,7 +6,9 @@
 
 // File layout (all integers int32 little-endian, offsets from the start of the file):
 //   offset 0            IndexHeader, 8 bytes
-//   offset 8 + 152 * k  IndexNode k, 152 bytes each, one after the other
+//   any offset >= 8     IndexNode, 152 bytes each, wherever the header and the child
+//                       links say (ngdb writes them one after the other at 8 + 152 * k,
+//                       but builders may leave gaps, so readers must not assume that)
 //   last byte           kIndexFormatMark (4)
 // An index without keys has root offset -1 and no nodes: 9 bytes in all.
 
@@ -75,18 +77,22 @@ bool DecodeIndexNode(const unsigned char* p, IndexNode& node);
 // record holds them (a builder zeroes unused entries and sets unused links to -1).
 void EncodeIndexNode(const IndexNode& node, unsigned char* p);
 
-// File offset of node number nIndex (0-based) in the layout above.
+// File offset of node number nIndex (0-based) when the nodes follow one another
+// behind the header, as ngdb writes them.
 constexpr int64_t IndexNodeOffset(int64_t nIndex)
 {
     return static_cast<int64_t>(kIndexHeaderSize) + nIndex * static_cast<int64_t>(kIndexNodeSize);
 }
 
 // Number of whole nodes that an index file of nFileLength bytes can hold between
-// its header and its mark; 0 for a file too short for header and mark.
+// its header and its mark; 0 for a file too short for header and mark. The nodes
+// of a sound tree do not overlap, so no sound descent visits more nodes than this.
 int64_t IndexNodeCapacity(int64_t nFileLength);
 
 // True when nOffset names a whole node of an index file of nFileLength bytes: at or
-// behind the header, on a node boundary, and ending before the mark byte.
+// behind the header and ending before the mark byte (nOffset + 152 <= length - 1).
+// Any such offset is allowed, on the grid 8 + 152 * k or not; overflow-safe for
+// every value of both arguments. kNoOffset (-1) is "none", never a node.
 bool IsValidNodeOffset(int64_t nOffset, int64_t nFileLength);
 
 // Key order: byte by byte as unsigned values up to the NUL, a prefix sorts first

@@ -104,6 +104,46 @@ TEST_F(TreeIndexTest, KeysCompareAsUnsignedBytes)
     EXPECT_GT(CompareKeys("\x80", "Z"), 0);
 }
 
+// Nodes may lie at any offset behind the header, not only on the grid 8 + 152 k that
+// our own builder uses: here 5 bytes behind the header and 3 more between nodes 0
+// and 1, with the root and every child link moved to match. Every key is found.
+TEST_F(TreeIndexTest, FindsKeysOfNodesOffTheGrid)
+{
+    const int nKeys = 24;
+    std::vector<IndexEntry> vecEntries;
+    for (int i = 0; i < nKeys; ++i)
+        vecEntries.push_back(MakeEntry(Name(i), 1000 + i, i + 1));
+    std::string strBytes = BuildTreeIndex(vecEntries);
+    const int64_t nNodes = static_cast<int64_t>((strBytes.size() - kIndexHeaderSize - kIndexMarkSize) / kIndexNodeSize);
+    ASSERT_GT(nNodes, 2);
+    auto Move = [&](std::size_t nAt) {
+        unsigned char* p = reinterpret_cast<unsigned char*>(&strBytes[nAt]);
+        const int32_t nOffset = ReadInt32Le(p);
+        if (nOffset != kNoOffset)
+            WriteInt32Le(p, nOffset + (nOffset >= IndexNodeOffset(1) ? 8 : 5));
+    };
+    Move(0);
+    for (int64_t k = 0; k < nNodes; ++k)
+    {
+        for (int c = 0; c <= kMaxNodeKeys; ++c)
+            Move(static_cast<std::size_t>(IndexNodeOffset(k)) + kNodeChildrenAt + static_cast<std::size_t>(c) * 4);
+    }
+    strBytes.insert(static_cast<std::size_t>(IndexNodeOffset(1)), 3, '\x55');
+    strBytes.insert(kIndexHeaderSize, 5, '\x55');
+    WriteFile(m_strPath, strBytes);
+
+    CTreeIndex index(m_strPath.c_str());
+    for (int i = 0; i < nKeys; ++i)
+    {
+        const SearchResult hit = Find(index, Name(i));
+        EXPECT_EQ(hit.m_nFirst, 1000 + i) << "key " << i;
+        EXPECT_EQ(hit.m_nCount, i + 1) << "key " << i;
+    }
+    EXPECT_EQ(Find(index, "ABSENT").m_nFirst, -1);
+    index.Close();
+    EXPECT_EQ(ReadFile(m_strPath), strBytes);
+}
+
 TEST_F(TreeIndexTest, RootNoneMissesWithoutReadingANode)
 {
     // The bytes behind the header would be a sound node; root -1 must not reach it.
@@ -205,7 +245,7 @@ TEST_F(TreeIndexTest, DamagedIndexesAnswerMisses)
         {"short header", std::string(5, '\0') + strMark},
         {"root beyond the end", Header(8 + 152) + Node(1, {}) + strMark},
         {"root inside the header", Header(4) + Node(1, {}) + strMark},
-        {"root off a node boundary", Header(9) + Node(1, {}) + strMark},
+        {"root running into the mark", Header(9) + Node(1, {}) + strMark},
         {"root negative", Header(-152) + Node(1, {}) + strMark},
         {"node cut short", Header(8) + Node(1, {}).substr(0, 100) + strMark},
         {"key count 0", Header(8) + Node(0, {}) + strMark},

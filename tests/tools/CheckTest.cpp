@@ -94,7 +94,10 @@ TEST_F(CheckTest, FindsAndNamesEachKindOfDamage)
         {"mark byte", [](Files& f) { f.m_strTre.back() = 3; }, "nmean.tre: the last byte is 3, not the mark 4"},
         {"empty index", [](Files& f) { f.m_strTre.clear(); }, "nmean.tre: the file is empty"},
         {"short index", [](Files& f) { f.m_strTre = std::string("\x08\0\0\0\x04", 5); }, "too short for the header"},
-        {"root offset", [](Files& f) { PutInt(f.m_strTre, 0, 9); }, "header: root offset 9 is not a node"},
+        {"root offset in the header", [](Files& f) { PutInt(f.m_strTre, 0, 4); }, "header: root offset 4 is not a node"},
+        {"root running into the mark",
+         [](Files& f) { PutInt(f.m_strTre, 0, static_cast<int32_t>(f.m_strTre.size() - kIndexNodeSize)); },
+         "is not a node of the file"},
         {"key count 0", [&](Files& f) { PutInt(f.m_strTre, nRoot, 0); }, "node at offset " + strRoot + ": key count 0 is not 1 to 4"},
         {"key count 5", [&](Files& f) { PutInt(f.m_strTre, nLeaf1, 5); }, "node at offset 160: key count 5"},
         {"key without NUL", [&](Files& f) { f.m_strTre.replace(KeyAt(nLeaf0, 1), kIndexKeySize, kIndexKeySize, 'B'); },
@@ -115,8 +118,9 @@ TEST_F(CheckTest, FindsAndNamesEachKindOfDamage)
          "node at offset " + strRoot + ": reached more than once"},
         {"shared node", [&](Files& f) { PutInt(f.m_strTre, ChildAt(nRoot, 1), static_cast<int32_t>(nLeaf0)); },
          "node at offset 8: reached more than once"},
-        {"child link off the grid", [&](Files& f) { PutInt(f.m_strTre, ChildAt(nRoot, 0), 100); },
-         "child link 0 (100) is not a node of the file"},
+        // Nodes may lie anywhere behind the header, but two reachable nodes may not share bytes.
+        {"child link into other nodes", [&](Files& f) { PutInt(f.m_strTre, ChildAt(nRoot, 0), 100); },
+         "node at offset 160: overlaps the node at offset 100"},
         {"child link beyond the end", [&](Files& f) { PutInt(f.m_strTre, ChildAt(nRoot, 1), 8 + 152 * 3); },
          "child link 1 (464) is not a node of the file"},
         {"empty range", [&](Files& f) { PutInt(f.m_strTre, EntryAt(nLeaf0, 0) + kEntryRecordCountAt, 0); },
@@ -170,6 +174,31 @@ TEST_F(CheckTest, WhatLookupsNeverReadIsNoProblem)
     PutInt(files.m_strTre, ChildAt(m_nRoot, 4), 77);                   // an unused child link
     files.m_strTre.insert(files.m_strTre.size() - 1, kIndexNodeSize, '\x55');  // an unreachable node
     files.m_strExt += "stray bytes no record points at";
+    EXPECT_TRUE(Check(files).empty()) << ::testing::PrintToString(Check(files));
+}
+
+// Nodes need not follow one another on the grid 8 + 152 k: another builder may leave
+// gaps. Five bytes behind the header and three between the first two nodes, every
+// link moved to match: the index is sound.
+TEST_F(CheckTest, NodesOffTheGridAreSound)
+{
+    const std::size_t nNodes = (m_files.m_strTre.size() - kIndexHeaderSize - kIndexMarkSize) / kIndexNodeSize;
+    auto Moved = [](int32_t nOffset) {
+        if (nOffset == kNoOffset)
+            return nOffset;
+        return nOffset + (nOffset >= IndexNodeOffset(1) ? 8 : 5);
+    };
+    Files files = m_files;
+    std::string& strTre = files.m_strTre;
+    PutInt(strTre, 0, Moved(GetInt(strTre, 0)));
+    for (std::size_t k = 0; k < nNodes; ++k)
+    {
+        for (int c = 0; c <= kMaxNodeKeys; ++c)
+            PutInt(strTre, ChildAt(static_cast<std::size_t>(IndexNodeOffset(static_cast<int64_t>(k))), c),
+                   Moved(GetInt(strTre, ChildAt(static_cast<std::size_t>(IndexNodeOffset(static_cast<int64_t>(k))), c))));
+    }
+    strTre.insert(static_cast<std::size_t>(IndexNodeOffset(1)), 3, '\x55');
+    strTre.insert(kIndexHeaderSize, 5, '\x55');
     EXPECT_TRUE(Check(files).empty()) << ::testing::PrintToString(Check(files));
 }
 

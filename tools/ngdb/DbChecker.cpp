@@ -137,23 +137,34 @@ private:
             return;
         }
 
-        std::vector<bool> vecSeen(static_cast<std::size_t>(IndexNodeCapacity(nFileLength)), false);
+        // Nodes may lie at any offset behind the header, so a node is known by its
+        // offset: one bit per byte of the file marks the offsets already reached.
+        std::vector<bool> vecSeen(nSize, false);
+        std::vector<int32_t> vecReached;
         std::vector<PendingNode> vecPending;
         vecPending.push_back(PendingNode{header.m_nRootOffset, nullptr, nullptr});
         while (!vecPending.empty())
         {
             const PendingNode pending = vecPending.back();
             vecPending.pop_back();
-            const std::size_t nIndex = static_cast<std::size_t>((pending.m_nOffset - static_cast<int64_t>(kIndexHeaderSize)) /
-                                                                static_cast<int64_t>(kIndexNodeSize));
-            if (vecSeen[nIndex])
+            const std::size_t nAt = static_cast<std::size_t>(pending.m_nOffset);
+            if (vecSeen[nAt])
             {
                 Report(m_strTre, "node at offset " + Number(pending.m_nOffset) +
                                      ": reached more than once (links form a cycle or share a node)");
                 continue;
             }
-            vecSeen[nIndex] = true;
+            vecSeen[nAt] = true;
+            vecReached.push_back(pending.m_nOffset);
             CheckNode(pending, nFileLength, vecPending);
+        }
+        // Two reachable nodes that share bytes cannot both be sound.
+        std::sort(vecReached.begin(), vecReached.end());
+        for (std::size_t i = 1; i < vecReached.size(); ++i)
+        {
+            if (static_cast<int64_t>(vecReached[i]) - vecReached[i - 1] < static_cast<int64_t>(kIndexNodeSize))
+                Report(m_strTre, "node at offset " + Number(vecReached[i]) + ": overlaps the node at offset " +
+                                     Number(vecReached[i - 1]));
         }
     }
 

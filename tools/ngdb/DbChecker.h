@@ -18,7 +18,8 @@ struct ByteSpan
 // order". Returns the number of problems (0: sound).
 //
 // Checked: the index's mark byte and header; every node reached from the root
-// exactly once (no cycles, no shared nodes), each a whole node of the file; key
+// exactly once (no cycles, no shared nodes), each a whole node of the file at any
+// offset behind the header, and no two reachable nodes overlapping; key
 // counts 1 to 4; keys NUL-terminated within their 24 bytes and in the engine's
 // normalised form; keys ascending within each node and within the bounds that the
 // ancestors set; every range non-empty and inside the record file; the record size
