@@ -1,0 +1,540 @@
+// The end-to-end driver: the test run's files and settings, the viewer process,
+// input through SendInput, and reading windows, focus and screen pixels back.
+#include "ViewerDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "DbBuilder.h"
+
+namespace {
+
+// The test glossary: an ordinary name, one whose explanation runs on below the
+// answer rectangle, and a name of exactly 19 characters.
+const char kGlossarySource[] =
+    "SMITH\tan occupational name for a worker in metal.\tOld English\tEngland\n"
+    "LONGFELLOW\ta nickname for a tall man, from the Middle English lang and felawe; the name was given "
+    "to the tallest of a company, to a man who stood a head above his neighbours at market and at church, "
+    "and now and then, as bynames often were, to a short man in jest; it is found first in the north and "
+    "spread south with the wool trade, and the family that bore it gave the name to farms, lanes and a "
+    "mill, so that later bearers of the name may descend from anyone who lived by one of them rather "
+    "than from the tall man himself.\tMiddle English\tEngland\n"
+    "ABCDEFGHIJKLMNOPQRS\ta name of nineteen letters.\tTest\tNowhere\n";
+
+constexpr DWORD kWineHelpMagic = 0xA1DE505;   // Wine's WM_COPYDATA tag of WinHelpA
+constexpr std::size_t kWineHelpHeaderSize = 16;
+
+std::string g_strSavedSettings;
+bool g_bHadSettings = false;
+ViewerFiles g_files;
+bool g_bFilesMade = false;
+
+std::string SettingsPath()
+{
+    char szDir[MAX_PATH] = "";
+    ::GetWindowsDirectoryA(szDir, sizeof szDir);
+    return std::string(szDir) + "\\tamber.ini";
+}
+
+bool ReadFileText(const std::string& strPath, std::string& strText)
+{
+    std::FILE* pFile = std::fopen(strPath.c_str(), "rb");
+    if (pFile == nullptr)
+        return false;
+    strText.clear();
+    char ab[4096];
+    std::size_t n;
+    while ((n = std::fread(ab, 1, sizeof ab, pFile)) > 0)
+        strText.append(ab, n);
+    std::fclose(pFile);
+    return true;
+}
+
+bool WriteFileText(const std::string& strPath, const std::string& strText)
+{
+    std::FILE* pFile = std::fopen(strPath.c_str(), "wb");
+    if (pFile == nullptr)
+        return false;
+    const bool bOk = std::fwrite(strText.data(), 1, strText.size(), pFile) == strText.size();
+    return std::fclose(pFile) == 0 && bOk;
+}
+
+// The program as the build made it: a Unix path, reached through drive Z:.
+std::string ViewerBuildPath()
+{
+    std::string strPath = "Z:" NG_VIEWER_EXE;
+    for (char& c : strPath) {
+        if (c == '/')
+            c = '\\';
+    }
+    return strPath;
+}
+
+bool BuildTestDatabase(const std::string& strSource, const std::string& strFolder)
+{
+    return BuildDatabase(strSource, strFolder, kDefaultRecordSize, stderr) == 0;
+}
+
+// Makes the files once for the whole run, restores the settings file and removes
+// the files at its end.
+class CViewerEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        g_bHadSettings = ReadFileText(SettingsPath(), g_strSavedSettings);
+
+        char szTemp[MAX_PATH] = "";
+        ::GetTempPathA(sizeof szTemp, szTemp);
+        ViewerFiles& f = g_files;
+        f.strRoot = std::string(szTemp) + "NamesGlossaryE2E-" + std::to_string(::GetCurrentProcessId()) + "\\";
+        f.strInstall = f.strRoot + "Names Glossary\\";
+        f.strDatabase = f.strRoot + "db\\";
+        f.strNoMarker = f.strRoot + "db-no-marker\\";
+        f.strBadIndex = f.strRoot + "db-bad-index\\";
+        f.strEmptyDisc = f.strRoot + "disc\\";
+        f.strExe = f.strInstall + "NamesGlossary.exe";
+        for (const std::string* p : {&f.strRoot, &f.strInstall, &f.strEmptyDisc})
+            ::CreateDirectoryA(p->c_str(), nullptr);
+        ASSERT_TRUE(::CopyFileA(ViewerBuildPath().c_str(), f.strExe.c_str(), FALSE)) << ViewerBuildPath();
+
+        const std::string strSource = f.strRoot + "glossary.txt";
+        ASSERT_TRUE(WriteFileText(strSource, kGlossarySource));
+        for (const std::string* p : {&f.strDatabase, &f.strNoMarker, &f.strBadIndex})
+            ASSERT_TRUE(BuildTestDatabase(strSource, *p)) << *p;
+        ASSERT_TRUE(::DeleteFileA((f.strNoMarker + "ngdb.id").c_str()));
+        ASSERT_TRUE(WriteFileText(f.strBadIndex + "nmean.tre", "this is not an index file"));
+        g_bFilesMade = true;
+    }
+
+    void TearDown() override
+    {
+        if (g_bHadSettings)
+            WriteFileText(SettingsPath(), g_strSavedSettings);
+        else
+            ::DeleteFileA(SettingsPath().c_str());
+        if (!g_files.strRoot.empty()) {
+            std::error_code error;
+            std::filesystem::remove_all(g_files.strRoot, error);
+        }
+    }
+};
+
+const bool g_bEnvironmentAdded = (::testing::AddGlobalTestEnvironment(new CViewerEnvironment), true);
+
+void PumpMessages()
+{
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+}
+
+void SendInputs(std::vector<INPUT>& inputs)
+{
+    if (!inputs.empty())
+        ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+void AddKey(std::vector<INPUT>& inputs, WORD nVirtualKey, bool bUp)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = nVirtualKey;
+    input.ki.wScan = static_cast<WORD>(::MapVirtualKeyA(nVirtualKey, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = bUp ? KEYEVENTF_KEYUP : 0;
+    inputs.push_back(input);
+}
+
+void AddMouse(std::vector<INPUT>& inputs, POINT pt, DWORD dwFlags)
+{
+    const int cx = ::GetSystemMetrics(SM_CXSCREEN);
+    const int cy = ::GetSystemMetrics(SM_CYSCREEN);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((pt.x * 65535LL + (cx - 1) / 2) / (cx - 1));
+    input.mi.dy = static_cast<LONG>((pt.y * 65535LL + (cy - 1) / 2) / (cy - 1));
+    input.mi.dwFlags = dwFlags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    inputs.push_back(input);
+}
+
+struct FindContext
+{
+    DWORD nProcessId;
+    HWND hOwner;
+    HWND hFound;
+};
+
+BOOL CALLBACK FindMainWindowProc(HWND hWnd, LPARAM lParam)
+{
+    auto* pContext = reinterpret_cast<FindContext*>(lParam);
+    DWORD nProcessId = 0;
+    ::GetWindowThreadProcessId(hWnd, &nProcessId);
+    char szTitle[64] = "";
+    ::GetWindowTextA(hWnd, szTitle, sizeof szTitle);
+    if (nProcessId == pContext->nProcessId && std::strcmp(szTitle, kViewerTitle) == 0 && ::IsWindowVisible(hWnd)) {
+        pContext->hFound = hWnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK FindMessageBoxProc(HWND hWnd, LPARAM lParam)
+{
+    auto* pContext = reinterpret_cast<FindContext*>(lParam);
+    char szClass[16] = "";
+    ::GetClassNameA(hWnd, szClass, sizeof szClass);
+    if (std::strcmp(szClass, "#32770") == 0 && ::IsWindowVisible(hWnd) &&
+        ::GetWindow(hWnd, GW_OWNER) == pContext->hOwner) {
+        pContext->hFound = hWnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK FindStaticTextProc(HWND hWnd, LPARAM lParam)
+{
+    auto* pText = reinterpret_cast<std::string*>(lParam);
+    char szClass[16] = "";
+    ::GetClassNameA(hWnd, szClass, sizeof szClass);
+    if (_stricmp(szClass, "Static") == 0) {
+        std::string strText = TextOf(hWnd);
+        if (!strText.empty()) {
+            *pText = strText;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+bool WaitFor(const std::function<bool()>& bCondition, DWORD nTimeoutMs)
+{
+    const DWORD nStart = ::GetTickCount();
+    for (;;) {
+        PumpMessages();
+        if (bCondition())
+            return true;
+        if (::GetTickCount() - nStart > nTimeoutMs)
+            return false;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+const ViewerFiles& Files()
+{
+    EXPECT_TRUE(g_bFilesMade) << "the test run's files were not made";
+    return g_files;
+}
+
+void WriteSettings(const std::string& strLinDir, const std::string& strCdPath, const std::string& strNgPath)
+{
+    const std::string strText = "[Lin7m]\r\nLinDir=" + strLinDir + "\r\nCDPath=" + strCdPath +
+                                "\r\nCD2Path=\r\nNGPath=" + strNgPath + "\r\n";
+    ASSERT_TRUE(WriteFileText(SettingsPath(), strText));
+}
+
+void WriteDefaultSettings()
+{
+    WriteSettings(Files().strInstall, Files().strDatabase, Files().strDatabase);
+}
+
+CViewer::~CViewer()
+{
+    if (m_pi.hProcess != nullptr) {
+        if (!HasExited()) {
+            ::TerminateProcess(m_pi.hProcess, 99);
+            ::WaitForSingleObject(m_pi.hProcess, kWaitMs);
+        }
+        ::CloseHandle(m_pi.hProcess);
+        ::CloseHandle(m_pi.hThread);
+    }
+}
+
+bool CViewer::Launch(const std::string& strArguments)
+{
+    const std::string& strExe = Files().strExe;
+    std::string strCommand = "\"" + strExe + "\"";
+    if (!strArguments.empty())
+        strCommand += " " + strArguments;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    return ::CreateProcessA(strExe.c_str(), &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr,
+                            Files().strInstall.c_str(), &si, &m_pi) != FALSE;
+}
+
+bool CViewer::Start(const std::string& strArguments)
+{
+    if (!Launch(strArguments))
+        return false;
+    ::WaitForInputIdle(m_pi.hProcess, kWaitMs);
+    FindContext context{m_pi.dwProcessId, nullptr, nullptr};
+    const bool bShown = WaitFor([&] {
+        context.hFound = nullptr;
+        ::EnumWindows(&FindMainWindowProc, reinterpret_cast<LPARAM>(&context));
+        return context.hFound != nullptr && ::GetDlgItem(::GetDlgItem(context.hFound, kViewPaneId), kNameBoxId);
+    });
+    if (!bShown)
+        return false;
+    m_hMain = context.hFound;
+    m_nThreadId = ::GetWindowThreadProcessId(m_hMain, nullptr);
+    return MakeForeground(m_hMain) && WaitFor([&] { return Focus() == NameBox(); });
+}
+
+bool CViewer::HasExited() const
+{
+    return m_pi.hProcess == nullptr || ::WaitForSingleObject(m_pi.hProcess, 0) == WAIT_OBJECT_0;
+}
+
+DWORD CViewer::WaitForExit(DWORD nTimeoutMs)
+{
+    // Messages are handled while waiting: the viewer's last act can be a
+    // synchronous call to the help stand-in.
+    if (!WaitFor([&] { return HasExited(); }, nTimeoutMs))
+        return STILL_ACTIVE;
+    DWORD nExitCode = STILL_ACTIVE;
+    ::GetExitCodeProcess(m_pi.hProcess, &nExitCode);
+    return nExitCode;
+}
+
+HWND CViewer::View() const
+{
+    return ::GetDlgItem(m_hMain, kViewPaneId);
+}
+
+HWND CViewer::Control(int nId) const
+{
+    return ::GetDlgItem(View(), nId);
+}
+
+HWND CViewer::Focus() const
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!::GetGUIThreadInfo(m_nThreadId, &info))
+        return nullptr;
+    return info.hwndFocus;
+}
+
+HWND CViewer::MessageBoxWindow() const
+{
+    FindContext context{0, m_hMain, nullptr};
+    ::EnumWindows(&FindMessageBoxProc, reinterpret_cast<LPARAM>(&context));
+    return context.hFound;
+}
+
+HWND CViewer::WaitForMessageBox(HWND hPrevious) const
+{
+    HWND hBox = nullptr;
+    WaitFor([&] {
+        hBox = MessageBoxWindow();
+        return hBox != nullptr && hBox != hPrevious && ::IsWindow(hBox) && !TextOf(hBox).empty();
+    });
+    return hBox != hPrevious ? hBox : nullptr;
+}
+
+void CViewer::Sync() const
+{
+    DWORD_PTR nResult = 0;
+    ::SendMessageTimeoutA(m_hMain, WM_NULL, 0, 0, SMTO_NORMAL, kWaitMs, &nResult);
+    PumpMessages();
+}
+
+POINT CViewer::ViewToScreen(int x, int y) const
+{
+    POINT pt = {x, y};
+    ::ClientToScreen(View(), &pt);
+    return pt;
+}
+
+int CViewer::CountViewPixels(const RECT& rect, COLORREF clr) const
+{
+    const POINT ptOrigin = ViewToScreen(rect.left, rect.top);
+    const int nWidth = rect.right - rect.left;
+    const int nHeight = rect.bottom - rect.top;
+
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+    bmi.bmiHeader.biWidth = nWidth;
+    bmi.bmiHeader.biHeight = -nHeight;   // top-down
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    void* pBits = nullptr;
+    HDC hScreen = ::GetDC(nullptr);
+    HDC hMem = ::CreateCompatibleDC(hScreen);
+    HBITMAP hDib = ::CreateDIBSection(hScreen, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    HGDIOBJ hOld = ::SelectObject(hMem, hDib);
+    ::BitBlt(hMem, 0, 0, nWidth, nHeight, hScreen, ptOrigin.x, ptOrigin.y, SRCCOPY);
+    ::GdiFlush();
+
+    int nCount = 0;
+    const auto* pPixels = static_cast<const unsigned char*>(pBits);
+    for (int i = 0; pPixels != nullptr && i < nWidth * nHeight; ++i) {
+        const unsigned char* p = pPixels + 4 * i;   // blue, green, red, unused
+        if (p[2] == GetRValue(clr) && p[1] == GetGValue(clr) && p[0] == GetBValue(clr))
+            ++nCount;
+    }
+    ::SelectObject(hMem, hOld);
+    ::DeleteObject(hDib);
+    ::DeleteDC(hMem);
+    ::ReleaseDC(nullptr, hScreen);
+    return nCount;
+}
+
+bool MakeForeground(HWND hWnd)
+{
+    return WaitFor(
+        [&] {
+            if (::GetForegroundWindow() == hWnd)
+                return true;
+            ::SetForegroundWindow(hWnd);
+            return ::GetForegroundWindow() == hWnd;
+        },
+        5000);
+}
+
+void TypeText(const std::string& strText)
+{
+    std::vector<INPUT> inputs;
+    for (char c : strText) {
+        const SHORT nScan = ::VkKeyScanA(c);
+        const WORD nVirtualKey = LOBYTE(nScan);
+        const bool bShift = (HIBYTE(nScan) & 1) != 0;
+        if (bShift)
+            AddKey(inputs, VK_SHIFT, false);
+        AddKey(inputs, nVirtualKey, false);
+        AddKey(inputs, nVirtualKey, true);
+        if (bShift)
+            AddKey(inputs, VK_SHIFT, true);
+    }
+    SendInputs(inputs);
+}
+
+void PressKey(WORD nVirtualKey, bool bShift, bool bAlt)
+{
+    std::vector<INPUT> inputs;
+    if (bAlt)
+        AddKey(inputs, VK_MENU, false);
+    if (bShift)
+        AddKey(inputs, VK_SHIFT, false);
+    AddKey(inputs, nVirtualKey, false);
+    AddKey(inputs, nVirtualKey, true);
+    if (bShift)
+        AddKey(inputs, VK_SHIFT, true);
+    if (bAlt)
+        AddKey(inputs, VK_MENU, true);
+    SendInputs(inputs);
+}
+
+void ClickAt(POINT ptScreen)
+{
+    std::vector<INPUT> inputs;
+    AddMouse(inputs, ptScreen, 0);
+    AddMouse(inputs, ptScreen, MOUSEEVENTF_LEFTDOWN);
+    AddMouse(inputs, ptScreen, MOUSEEVENTF_LEFTUP);
+    SendInputs(inputs);
+}
+
+void MoveMouseTo(POINT ptScreen)
+{
+    std::vector<INPUT> inputs;
+    AddMouse(inputs, ptScreen, 0);
+    SendInputs(inputs);
+}
+
+std::string TextOf(HWND hWnd)
+{
+    char szText[1024] = "";
+    DWORD_PTR nResult = 0;
+    if (!::SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof szText, reinterpret_cast<LPARAM>(szText), SMTO_NORMAL,
+                               kWaitMs, &nResult))
+        return std::string();
+    szText[sizeof szText - 1] = '\0';
+    return szText;
+}
+
+int TextLengthOf(HWND hWnd)
+{
+    DWORD_PTR nResult = 0;
+    if (!::SendMessageTimeoutA(hWnd, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kWaitMs, &nResult))
+        return -1;
+    return static_cast<int>(nResult);
+}
+
+std::string MessageTextOf(HWND hBox)
+{
+    std::string strText;
+    ::EnumChildWindows(hBox, &FindStaticTextProc, reinterpret_cast<LPARAM>(&strText));
+    return strText;
+}
+
+CHelpStandIn::CHelpStandIn()
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &CHelpStandIn::WindowProc;
+    wc.hInstance = ::GetModuleHandleA(nullptr);
+    wc.lpszClassName = "MS_WINHELP";   // the class WinHelpA looks for
+    ::RegisterClassA(&wc);
+    m_hWnd = ::CreateWindowExA(0, "MS_WINHELP", "help stand-in", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                               wc.hInstance, nullptr);
+    ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+CHelpStandIn::~CHelpStandIn()
+{
+    ::DestroyWindow(m_hWnd);
+    ::UnregisterClassA("MS_WINHELP", ::GetModuleHandleA(nullptr));
+}
+
+LRESULT CALLBACK CHelpStandIn::WindowProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam)
+{
+    auto* pThis = reinterpret_cast<CHelpStandIn*>(::GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+    if (nMessage != WM_COPYDATA || pThis == nullptr)
+        return ::DefWindowProcA(hWnd, nMessage, wParam, lParam);
+    // The request: WORD size, WORD command, LONG data, LONG reserved, WORD offset
+    // of the file name, WORD offset of extra data; the file name follows.
+    const auto* pCopy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (pCopy->dwData != kWineHelpMagic || pCopy->cbData < kWineHelpHeaderSize)
+        return FALSE;
+    const auto* pBytes = static_cast<const unsigned char*>(pCopy->lpData);
+    Request request{};
+    WORD nCommand = 0;
+    WORD nFileOffset = 0;
+    std::memcpy(&nCommand, pBytes + 2, sizeof nCommand);
+    std::memcpy(&request.nData, pBytes + 4, sizeof request.nData);
+    std::memcpy(&nFileOffset, pBytes + 12, sizeof nFileOffset);
+    request.nCommand = nCommand;
+    if (nFileOffset != 0 && nFileOffset < pCopy->cbData) {
+        const char* pszFile = reinterpret_cast<const char*>(pBytes + nFileOffset);
+        request.strFile.assign(pszFile, strnlen(pszFile, pCopy->cbData - nFileOffset));
+    }
+    pThis->m_requests.push_back(request);
+    return TRUE;
+}
+
+CCoverWindow::CCoverWindow()
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &::DefWindowProcA;
+    wc.hInstance = ::GetModuleHandleA(nullptr);
+    wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = "NgE2eCover";
+    ::RegisterClassA(&wc);
+    m_hWnd = ::CreateWindowExA(0, "NgE2eCover", "cover", WS_POPUP | WS_VISIBLE, 0, 0,
+                               ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                               wc.hInstance, nullptr);
+    MakeForeground(m_hWnd);
+    PumpMessages();
+}
+
+CCoverWindow::~CCoverWindow()
+{
+    ::DestroyWindow(m_hWnd);
+    PumpMessages();
+}
