@@ -34,12 +34,15 @@ bool CViewApp::ActivateRunningCopy()
     HWND hWnd = ::FindWindowA(nullptr, kMainWindowTitle);
     if (hWnd == nullptr)
         return false;
+    // The pop-up is looked up before the window itself is activated: Wine counts
+    // that activation as the window's own, and would then answer the window.
+    HWND hPopup = ::GetLastActivePopup(hWnd);
     ::SetForegroundWindow(hWnd);
-    ::SetForegroundWindow(::GetLastActivePopup(hWnd));
+    ::SetForegroundWindow(hPopup);
     if (::IsIconic(hWnd))
         ::ShowWindow(hWnd, SW_SHOWNORMAL);
     ::BringWindowToTop(hWnd);
-    ::BringWindowToTop(::GetLastActivePopup(hWnd));
+    ::BringWindowToTop(hPopup);
     return true;
 }
 

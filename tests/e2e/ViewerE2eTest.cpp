@@ -317,7 +317,7 @@ TEST_F(ViewerTest, SecondStartBringsTheFirstCopyForwardAndEnds)
         EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == hBox; }));
     }
     AnswerMessageBox(hBox, VK_RETURN);
-    EXPECT_NE(m_viewer.WaitForExit(0), 0u) << "the first copy is still running";
+    EXPECT_FALSE(m_viewer.HasExited());   // the first copy runs on
 }
 
 TEST_F(ViewerTest, HelpAsksForTopic21OfTheInstalledHelpFileAndQuitEnds)
