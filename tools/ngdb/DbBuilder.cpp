@@ -63,7 +63,7 @@ void RemoveTemporaries(OutputFile* aFiles, int nCount)
 bool WriteTableFiles(const CSourceReader& reader, int32_t nRecordSize, CByteWriter& treWriter, CByteWriter& corWriter,
                      CByteWriter& extWriter, std::string& strReason)
 {
-    const std::vector<SourceEntry>& vecEntries = reader.Entries();
+    const CLargeArray<SourceEntry>& vecEntries = reader.Entries();
     if (static_cast<int64_t>(vecEntries.size()) > kMaxInt32 ||
         static_cast<int64_t>(vecEntries.size()) * RecordStride(nRecordSize) + 4 > kMaxInt32)
     {
@@ -133,19 +133,31 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, in
         std::fprintf(pErr, "ngdb build: the record size must be %d to %d\n", kMinRecordTextSize, kMaxRecordTextSize);
         return 2;
     }
-    std::vector<unsigned char> vecSource;
+    // The source goes straight into the reader's buffer, where it is converted.
+    CSourceReader reader(nRecordSize);
+    const std::filesystem::path pathSource = PathFromUtf8(strSource);
+    std::uintmax_t nSize = 0;
     std::string strReason;
-    if (!ReadWholeFile(PathFromUtf8(strSource), vecSource, 1, strReason))
+    if (!GetFileSize(pathSource, nSize, strReason))
     {
         std::fprintf(pErr, "%s: cannot read: %s\n", strSource.c_str(), strReason.c_str());
         return 2;
     }
-
-    CSourceReader reader(nRecordSize);
-    if (!reader.Read(std::move(vecSource)))
+    unsigned char* pBuffer = reader.PrepareBuffer(static_cast<std::size_t>(nSize));
+    if (pBuffer != nullptr && !ReadFileInto(pathSource, pBuffer, static_cast<std::size_t>(nSize), strReason))
+    {
+        std::fprintf(pErr, "%s: cannot read: %s\n", strSource.c_str(), strReason.c_str());
+        return 2;
+    }
+    if (!reader.ReadPrepared(static_cast<std::size_t>(nSize)))
     {
         for (const SourceProblem& problem : reader.Problems())
-            std::fprintf(pErr, "%s:%zu: %s\n", strSource.c_str(), problem.m_nLine, problem.m_strReason.c_str());
+        {
+            if (problem.m_nLine == 0)
+                std::fprintf(pErr, "%s: %s\n", strSource.c_str(), problem.m_strReason.c_str());
+            else
+                std::fprintf(pErr, "%s:%zu: %s\n", strSource.c_str(), problem.m_nLine, problem.m_strReason.c_str());
+        }
         if (reader.ProblemCount() > reader.Problems().size())
             std::fprintf(pErr, "%s: %zu more bad lines\n", strSource.c_str(),
                          reader.ProblemCount() - reader.Problems().size());

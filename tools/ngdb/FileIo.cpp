@@ -33,46 +33,62 @@ std::FILE* OpenFile(const std::filesystem::path& path, const char* pszMode)
 #endif
 }
 
-bool ReadWholeFile(const std::filesystem::path& path, std::vector<unsigned char>& vecData, std::size_t nSpare,
-                   std::string& strReason)
+bool GetFileSize(const std::filesystem::path& path, std::uintmax_t& nSize, std::string& strReason)
 {
-    vecData.clear();
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
     {
         strReason = std::filesystem::exists(path, error) ? "not a regular file" : "no such file";
         return false;
     }
-    const std::uintmax_t nSize = std::filesystem::file_size(path, error);
+    nSize = std::filesystem::file_size(path, error);
     if (error)
     {
         strReason = error.message();
         return false;
     }
+    return true;
+}
+
+bool ReadFileInto(const std::filesystem::path& path, unsigned char* pBuffer, std::size_t nSize, std::string& strReason)
+{
     std::FILE* pFile = OpenFile(path, "rb");
     if (pFile == nullptr)
     {
         strReason = std::strerror(errno);
         return false;
     }
-    // One allocation of the known size (and the spare), filled block by block.
-    vecData.reserve(static_cast<std::size_t>(nSize) + nSpare);
-    vecData.resize(static_cast<std::size_t>(nSize));
     std::size_t nRead = 0;
-    while (nRead < vecData.size())
+    while (nRead < nSize)
     {
-        const std::size_t nWant = std::min(kReadBlockSize, vecData.size() - nRead);
-        const std::size_t nGot = std::fread(vecData.data() + nRead, 1, nWant, pFile);
+        const std::size_t nWant = std::min(kReadBlockSize, nSize - nRead);
+        const std::size_t nGot = std::fread(pBuffer + nRead, 1, nWant, pFile);
         nRead += nGot;
         if (nGot < nWant)
             break;
     }
-    vecData.resize(nRead);
     const bool bFailed = std::ferror(pFile) != 0;
     std::fclose(pFile);
-    if (bFailed)
+    if (bFailed || nRead < nSize)
     {
-        strReason = "read error";
+        strReason = bFailed ? "read error" : "the file became shorter while it was read";
+        return false;
+    }
+    return true;
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::vector<unsigned char>& vecData, std::size_t nSpare,
+                   std::string& strReason)
+{
+    vecData.clear();
+    std::uintmax_t nSize = 0;
+    if (!GetFileSize(path, nSize, strReason))
+        return false;
+    // One allocation of the known size (and the spare), filled block by block.
+    vecData.reserve(static_cast<std::size_t>(nSize) + nSpare);
+    vecData.resize(static_cast<std::size_t>(nSize));
+    if (!ReadFileInto(path, vecData.data(), vecData.size(), strReason))
+    {
         vecData.clear();
         return false;
     }

@@ -1,6 +1,8 @@
 // Files for ngdb: UTF-8 paths on every platform, whole-file reads in large blocks.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -20,6 +22,13 @@ std::FILE* OpenFile(const std::filesystem::path& path, const char* pszMode);
 // and a reason ("cannot open: ...") when the file cannot be read.
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<unsigned char>& vecData, std::size_t nSpare,
                    std::string& strReason);
+
+// The size of a regular file; false with a reason when there is none.
+bool GetFileSize(const std::filesystem::path& path, std::uintmax_t& nSize, std::string& strReason);
+
+// Reads exactly nSize bytes of the file into pBuffer, block by block; false with a
+// reason when it cannot (a file that shrank included).
+bool ReadFileInto(const std::filesystem::path& path, unsigned char* pBuffer, std::size_t nSize, std::string& strReason);
 
 // True when a regular file exists at the path.
 bool IsFile(const std::filesystem::path& path);

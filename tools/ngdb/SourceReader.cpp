@@ -61,7 +61,7 @@ std::size_t TextLineLength(const SourceLine& line)
     return line.m_nFieldsLength + 2;
 }
 
-CSourceReader::CSourceReader(int32_t nRecordSize) : m_nRecordSize(nRecordSize), m_nProblemCount(0)
+CSourceReader::CSourceReader(int32_t nRecordSize) : m_nRecordSize(nRecordSize), m_nBufferSize(0), m_nProblemCount(0)
 {
 }
 
@@ -72,43 +72,65 @@ void CSourceReader::AddProblem(std::size_t nLine, const std::string& strReason)
         m_vecProblems.push_back(SourceProblem{nLine, strReason});
 }
 
-bool CSourceReader::ReadBytes(const unsigned char* pData, std::size_t nSize)
+unsigned char* CSourceReader::PrepareBuffer(std::size_t nSize)
 {
-    std::vector<unsigned char> vecCopy(pData, pData + nSize);
-    return Read(std::move(vecCopy));
+    m_nBufferSize = 0;
+    if (nSize >= kMaxSourceSize || !m_buffer.Allocate(nSize + 1))
+        return nullptr;
+    return m_buffer.Data();
 }
 
-bool CSourceReader::Read(std::vector<unsigned char>&& vecSource)
+bool CSourceReader::ReadBytes(const unsigned char* pData, std::size_t nSize)
 {
-    m_vecBuffer = std::move(vecSource);
-    m_vecEntries.clear();
+    unsigned char* pBuffer = PrepareBuffer(nSize);
+    if (pBuffer == nullptr)
+        return ReadPrepared(nSize);  // reports the size
+    if (nSize > 0)
+        std::memcpy(pBuffer, pData, nSize);
+    return ReadPrepared(nSize);
+}
+
+bool CSourceReader::ReadPrepared(std::size_t nSize)
+{
+    m_aEntries.clear();
     m_vecProblems.clear();
     m_nProblemCount = 0;
-    if (m_vecBuffer.size() >= kMaxSourceSize)
+    m_nBufferSize = 0;
+    if (nSize >= kMaxSourceSize || m_buffer.Capacity() < nSize + 1)
     {
-        AddProblem(0, "the source is 4 GB or larger");
-        m_vecBuffer.clear();
+        AddProblem(0, nSize >= kMaxSourceSize ? "the source is 4 GB or larger" : "not enough memory for the source");
         return false;
     }
+    unsigned char* pData = m_buffer.Data();
     // A last line without its LF gets one, so that every line ends in one and the
     // converted text (never longer than the source) always fits in place.
-    if (!m_vecBuffer.empty() && m_vecBuffer.back() != '\n')
-        m_vecBuffer.push_back('\n');
+    if (nSize > 0 && pData[nSize - 1] != '\n')
+        pData[nSize++] = '\n';
+    m_nBufferSize = nSize;
+
+    // Room for one entry per line, counted once, so the entries never move.
+    std::size_t nLines = 0;
+    for (const unsigned char* p = pData; (p = static_cast<const unsigned char*>(std::memchr(p, '\n', pData + nSize - p))) != nullptr; ++p)
+        ++nLines;
+    if (!m_aEntries.Reserve(nLines))
+    {
+        AddProblem(0, "not enough memory for the entries");
+        return false;
+    }
 
     std::size_t nRead = 0;
     std::size_t nWrite = 0;
     std::size_t nLine = 0;
-    if (m_vecBuffer.size() >= 3 && std::memcmp(m_vecBuffer.data(), kByteOrderMark, 3) == 0)
+    if (nSize >= 3 && std::memcmp(pData, kByteOrderMark, 3) == 0)
         nRead = 3;
-    const std::size_t nSize = m_vecBuffer.size();
     while (nRead < nSize)
     {
-        const void* pLineEnd = std::memchr(m_vecBuffer.data() + nRead, '\n', nSize - nRead);
-        const std::size_t nEnd = static_cast<const unsigned char*>(pLineEnd) - m_vecBuffer.data();
+        const void* pLineEnd = std::memchr(pData + nRead, '\n', nSize - nRead);
+        const std::size_t nEnd = static_cast<std::size_t>(static_cast<const unsigned char*>(pLineEnd) - pData);
         ReadLine(++nLine, nRead, nEnd, nWrite);
         nRead = nEnd + 1;
     }
-    m_vecBuffer.resize(nWrite);
+    m_nBufferSize = nWrite;
     return m_nProblemCount == 0;
 }
 
@@ -116,7 +138,7 @@ bool CSourceReader::Read(std::vector<unsigned char>&& vecSource)
 // writes its converted form at nWrite (never beyond nBegin, so in place is safe).
 void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t nEnd, std::size_t& nWrite)
 {
-    unsigned char* pData = m_vecBuffer.data();
+    unsigned char* pData = m_buffer.Data();
     std::size_t nLength = nEnd - nBegin;
     if (nLength > 0 && pData[nBegin + nLength - 1] == '\r')
         --nLength;
@@ -134,6 +156,18 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
     while (r < nStop)
     {
         ++nColumn;
+        const unsigned char nPlain = pData[r];
+        if (nPlain >= 0x20 && nPlain < 0x7F)
+        {
+            // Printable ASCII, most of every source: the same byte in code page 1252.
+            ++r;
+            pData[w++] = nPlain;
+            if (nFieldCount == 0)
+                ++nNameLength;
+            else if (nFieldCount == 1)
+                ++nFirstFieldLength;
+            continue;
+        }
         uint32_t nCodePoint = 0;
         const std::size_t nSequence = DecodeUtf8(pData + r, nStop - r, nCodePoint);
         if (nSequence == 0)
@@ -226,22 +260,22 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
     pData[w++] = '\n';
     char szKey[kIndexKeySize];
     MakeNameKey(pName, nNameLength, szKey);
-    m_vecEntries.push_back(SourceEntry{PackKeyBytes(szKey), PackKeyBytes(szKey + 4), static_cast<uint32_t>(nLineAt)});
+    m_aEntries.push_back(SourceEntry{PackKeyBytes(szKey), PackKeyBytes(szKey + 4), static_cast<uint32_t>(nLineAt)});
     nWrite = w;
 }
 
 SourceLine CSourceReader::LineOf(const SourceEntry& entry) const
 {
-    const unsigned char* pLine = m_vecBuffer.data() + entry.m_nLineAt;
+    const unsigned char* pLine = m_buffer.Data() + entry.m_nLineAt;
     const unsigned char* pTab = static_cast<const unsigned char*>(std::memchr(pLine, kTab, kIndexKeySize));
     const unsigned char* pEnd = static_cast<const unsigned char*>(
-        std::memchr(pTab, '\n', m_vecBuffer.size() - static_cast<std::size_t>(pTab - m_vecBuffer.data())));
+        std::memchr(pTab, '\n', m_nBufferSize - static_cast<std::size_t>(pTab - m_buffer.Data())));
     return SourceLine{pLine, static_cast<std::size_t>(pTab - pLine), pTab + 1, static_cast<std::size_t>(pEnd - pTab - 1)};
 }
 
 void CSourceReader::KeyOf(const SourceEntry& entry, char* szKey) const
 {
-    const unsigned char* pLine = m_vecBuffer.data() + entry.m_nLineAt;
+    const unsigned char* pLine = m_buffer.Data() + entry.m_nLineAt;
     const unsigned char* pTab = static_cast<const unsigned char*>(std::memchr(pLine, kTab, kIndexKeySize));
     MakeNameKey(pLine, static_cast<std::size_t>(pTab - pLine), szKey);
 }
@@ -277,6 +311,6 @@ void CSourceReader::SortEntries()
 {
     // Every entry has its own line offset, so the order is total and the same
     // source always sorts the same way.
-    std::sort(m_vecEntries.begin(), m_vecEntries.end(),
+    std::sort(m_aEntries.begin(), m_aEntries.end(),
               [this](const SourceEntry& left, const SourceEntry& right) { return EntryLess(left, right); });
 }

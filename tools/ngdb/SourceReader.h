@@ -1,6 +1,8 @@
 // The build's source text: checked line by line and converted in place to code page 1252.
 #pragma once
 
+#include "LargeBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,16 +49,20 @@ public:
     // length + 1 bytes).
     explicit CSourceReader(int32_t nRecordSize);
 
-    // Takes over the source bytes (the buffer is converted in place, so a source
-    // needs no second copy) and reads them. Returns true when every line is sound;
-    // otherwise false, and Problems() lists the first kMaxProblemsKept bad lines.
-    bool Read(std::vector<unsigned char>&& vecSource);
+    // The reader's own buffer, with room for a source of nSize bytes (and one more),
+    // for the caller to fill before ReadPrepared; the source is converted in place
+    // there, so it needs no second copy. nullptr when there is no memory for it.
+    unsigned char* PrepareBuffer(std::size_t nSize);
+
+    // Reads the nSize source bytes that the caller put into the prepared buffer.
+    // Returns true when every line is sound; otherwise false, and Problems() lists
+    // the first kMaxProblemsKept bad lines.
+    bool ReadPrepared(std::size_t nSize);
 
     // The same for a byte span (copied first): for tests and the fuzzer.
     bool ReadBytes(const unsigned char* pData, std::size_t nSize);
 
-    const std::vector<SourceEntry>& Entries() const { return m_vecEntries; }
-    std::vector<SourceEntry>& Entries() { return m_vecEntries; }
+    const CLargeArray<SourceEntry>& Entries() const { return m_aEntries; }
     const std::vector<SourceProblem>& Problems() const { return m_vecProblems; }
     std::size_t ProblemCount() const { return m_nProblemCount; }
 
@@ -82,8 +88,9 @@ private:
     void AddProblem(std::size_t nLine, const std::string& strReason);
 
     int32_t m_nRecordSize;
-    std::vector<unsigned char> m_vecBuffer;
-    std::vector<SourceEntry> m_vecEntries;
+    CLargeBuffer m_buffer;       // the source, then its converted lines
+    std::size_t m_nBufferSize;   // bytes in use
+    CLargeArray<SourceEntry> m_aEntries;
     std::vector<SourceProblem> m_vecProblems;
     std::size_t m_nProblemCount;
 };
