@@ -43,10 +43,12 @@ public:
     int32_t GetSecondWord() const { return m_nSecondWord; }
     bool IsOpen() const { return m_pFile != nullptr; }
 
-private:
     // First position p in 0..nCount with key <= pEntries[p], or nCount when the key is
-    // greater than all; nCount is 1 to 4.
+    // greater than all; nCount is 1 to 4. Public so that a reader of an index held in
+    // memory (ngdb's lookup) descends exactly as Search does.
     static int FindPosition(const IndexEntry& key, const IndexEntry* pEntries, int nCount);
+
+private:
     // Fills node from the root copy or the file. False, node unusable, when nOffset
     // is not a whole node of the file, the read is short, or the node is unsound.
     bool ReadNode(int32_t nOffset, IndexNode& node);

@@ -10,6 +10,8 @@
 
 class CDbTable;
 class CResultList;
+class CTreeIndex;
+class CTableImage;
 
 // One record of a name's range, for --all.
 struct LookupRecord
@@ -28,13 +30,20 @@ struct LookupAnswer
     std::string m_strMessage;            // on a miss: what the engine said ("Name not found.")
 };
 
-// A database folder opened for lookups. While a session exists it owns the
-// process-wide settings registration and the message box route of the engine.
+// A database folder opened for lookups.
 //
-// The session points NGPath and CDPath at the database folder, and LinDir at a
-// private scratch folder that it creates in the system's temporary folder (where
-// the result list keeps its empty "history.buf") and removes again when it ends:
-// a lookup never writes into the database folder or the current folder.
+// Answers come from the three files held open as read-only images (mapped into
+// memory natively), read once for all names: the same descent, record fetch, line
+// read and composition as the viewer's, on the same bytes, without reopening the
+// files and emptying the scratch file for every name as the viewer must.
+//
+// --all, and a folder whose files cannot be mapped, go through the engine itself
+// (CDbTable::Lookup). For that the session owns the process-wide settings
+// registration and the message box route of the engine while it exists, points
+// NGPath and CDPath at the database folder, and LinDir at a private scratch folder
+// that it creates in the system's temporary folder (where the result list keeps
+// its empty "history.buf") and removes again when it ends: a lookup never writes
+// into the database folder or the current folder.
 class CLookupSession
 {
 public:
@@ -57,7 +66,14 @@ public:
 
 private:
     void Close();
+    // Fills the answer from the loaded result list (and every record for bAll).
+    void TakeAnswer(LookupAnswer& answer, bool bAll);
+    // Sets up the engine's objects and scratch folder on first use; false with a reason.
+    bool OpenEngine(std::string& strReason);
+    LookupAnswer LookupThroughEngine(const std::string& strName, bool bAll);
 
+    std::string m_strEngineFolder;  // the folder as the engine's narrow paths take it, with a separator
+    CTableImage* m_pImage;          // the files' images; nullptr when they could not be mapped
     InstallPaths m_paths;
     std::filesystem::path m_pathScratch;
     CDbTable* m_pTable;

@@ -1,0 +1,134 @@
+// Tests of ngdb lookup's reading of the table from file images: on damaged tables too, the viewer's answers exactly.
+#include "NgdbTestSupport.h"
+
+#include "DbLookup.h"
+#include "DbTable.h"
+#include "FileIo.h"
+#include "InstallPaths.h"
+#include "Platform.h"
+#include "Query.h"
+#include "ResultList.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+int AnswerOk(const char*, unsigned)
+{
+    return kIdOk;
+}
+
+std::string WithSeparator(const std::filesystem::path& path)
+{
+#if defined(_WIN32)
+    return PathToUtf8(path) + "\\";
+#else
+    return PathToUtf8(path) + "/";
+#endif
+}
+
+// The answers of the viewer's engine for the names, each "" on a miss: one table and
+// result list for all, driven as the search view drives them.
+std::vector<std::string> ViewerAnswers(const std::string& strFolder, const std::vector<std::string>& vecNames)
+{
+    CTempFolder scratch;
+    InstallPaths paths{};
+    const std::string strDatabase = WithSeparator(PathFromUtf8(strFolder));
+    const std::string strScratch = WithSeparator(scratch.Path());
+    std::strcpy(paths.NGPath, strDatabase.c_str());
+    std::strcpy(paths.CDPath, strDatabase.c_str());
+    paths.LinDir = new char[strScratch.size() + 1];
+    std::strcpy(paths.LinDir, strScratch.c_str());
+    SetCurrentInstallPaths(&paths);
+    SetMessageBoxRoute(AnswerOk);
+    std::vector<std::string> vecAnswers;
+    {
+        CDbTable table;
+        CResultList list(&table);
+        table.SetResultList(&list);
+        CQuery query;
+        for (const std::string& strName : vecNames)
+        {
+            list.Reset();
+            query.SetName(strName.c_str());
+            query.SetTableIndex(1);
+            table.Lookup(query);
+            vecAnswers.push_back(list.GetCount() > 0 ? std::string("The name, ") + list.GetName() +
+                                                           list.ComposeEntryText(0)
+                                                     : std::string());
+        }
+        table.Close();
+    }
+    SetMessageBoxRoute(nullptr);
+    SetCurrentInstallPaths(nullptr);
+    ReleaseInstallPaths(paths);
+    return vecAnswers;
+}
+
+std::vector<std::string> ToolAnswers(const std::string& strFolder, const std::vector<std::string>& vecNames)
+{
+    std::vector<std::string> vecAnswers;
+    CLookupSession session;
+    std::string strReason;
+    if (!session.Open(strFolder, strReason))
+    {
+        ADD_FAILURE() << strReason;
+        return vecAnswers;
+    }
+    for (const std::string& strName : vecNames)
+    {
+        const LookupAnswer answer = session.Lookup(strName, false);
+        vecAnswers.push_back(answer.m_bFound ? answer.m_strAnswer : std::string());
+        if (!answer.m_bFound)
+        {
+            EXPECT_EQ(answer.m_strMessage, "Name not found.");
+        }
+    }
+    return vecAnswers;
+}
+}  // namespace
+
+// Every byte of each file changed in turn (the index's mark byte excepted: the
+// session refuses such an index), and each file cut at every length: the session
+// reads the images with the engine's own decoders and bounds, so whatever the
+// damage, it answers each name exactly as the viewer does, or misses as it does.
+TEST(LookupImage, DamagedTablesGiveTheViewersAnswersByteForByte)
+{
+    CTempFolder folder;
+    const std::string strGood = folder / "good";
+    BuildFromText(folder, g_pszSmallSource, strGood);
+    const std::vector<std::string> vecTable = TableBytes(strGood);
+    const char* const apszFiles[] = {"nmean.tre", "nmean.cor", "nmean.ext"};
+    const std::vector<std::string> vecNames = {"SMITH", "moore", "O'BRIEN", "M\xDCLLER",    "ABERCROMBYSTONES",
+                                               "LI",    "BAKER", "ZZZ",     "FEATHERSTONEHAUGH", "AAA"};
+    const std::string strDamaged = folder / "damaged";
+    std::filesystem::create_directories(PathFromUtf8(strDamaged));
+    WriteBytes(PathFromUtf8(strDamaged) / "ngdb.id", "marker\n");
+
+    // File f written as strBytes, the other two sound.
+    auto Compare = [&](int f, const std::string& strBytes, const std::string& strWhat) {
+        WriteBytes(PathFromUtf8(strDamaged) / apszFiles[f], strBytes);
+        EXPECT_EQ(ToolAnswers(strDamaged, vecNames), ViewerAnswers(strDamaged, vecNames)) << strWhat;
+    };
+    for (int f = 0; f < 3; ++f)
+        WriteBytes(PathFromUtf8(strDamaged) / apszFiles[f], vecTable[f]);
+    Compare(0, vecTable[0], "sound table");
+    for (int f = 0; f < 3; ++f)
+    {
+        const std::size_t nLast = f == 0 ? vecTable[f].size() - 1 : vecTable[f].size();
+        for (std::size_t i = 0; i < nLast; ++i)
+        {
+            std::string strBytes = vecTable[f];
+            strBytes[i] = static_cast<char>(strBytes[i] ^ (i % 2 == 0 ? 0x5A : 0xFF));
+            Compare(f, strBytes, std::string(apszFiles[f]) + " byte " + std::to_string(i) + " changed");
+        }
+        if (f > 0)  // a cut index loses its mark byte
+        {
+            for (std::size_t n = 0; n < vecTable[f].size(); n += 3)
+                Compare(f, vecTable[f].substr(0, n), std::string(apszFiles[f]) + " cut to " + std::to_string(n) + " bytes");
+        }
+        WriteBytes(PathFromUtf8(strDamaged) / apszFiles[f], vecTable[f]);
+    }
+}
