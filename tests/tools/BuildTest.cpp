@@ -78,6 +78,10 @@ TEST(Build, DumpGivesTheSourceBackAndBuildingTheDumpGivesTheSameBytes)
 
     BuildFromText(folder, dump.m_strOut, folder / "c");
     EXPECT_EQ(TableBytes(folder / "c"), TableBytes(folder / "a"));
+    // A build over an existing database replaces its files.
+    BuildFromText(folder, "LI\ta short name.\n", folder / "c");
+    EXPECT_EQ(RunTool({"dump", folder / "c"}).m_strOut, "LI\ta short name.\n");
+    BuildFromText(folder, dump.m_strOut, folder / "c");
     const NgdbRun again = RunTool({"dump", folder / "c"});
     EXPECT_EQ(again.m_strOut, g_pszSmallDump) << "a source in record order comes back unchanged";
 }

@@ -10,6 +10,7 @@
 #include "DbLookup.h"
 #include "FileIo.h"
 #include "IndexFormat.h"
+#include "LargeBuffer.h"
 #include "TableFiles.h"
 
 #include <cstdlib>
@@ -358,14 +359,31 @@ int RunBuild(const std::vector<std::string>& vecArgs, std::FILE* pOut, std::FILE
     return BuildDatabase(args.m_vecPositionals[0], args.m_strOut, nRecordSize, pErr);
 }
 
+// One table file of the folder, read whole into memory that is cheap to fill.
+struct TableFile
+{
+    CLargeBuffer m_buffer;
+    std::size_t m_nSize = 0;
+    ByteSpan Span() const { return ByteSpan{m_buffer.Data(), m_nSize}; }
+};
+
 // Reads one table file of the folder; false with a message on pErr.
-bool ReadTableFile(const std::string& strFolder, const char* pszExtension, std::vector<unsigned char>& vecData,
-                   std::FILE* pErr)
+bool ReadTableFile(const std::string& strFolder, const char* pszExtension, TableFile& file, std::FILE* pErr)
 {
     const std::string strName = std::string(GetTableBaseName(kNamesTable)) + pszExtension;
+    const std::filesystem::path path = PathFromUtf8(strFolder) / strName;
+    std::uintmax_t nSize = 0;
     std::string strReason;
-    if (ReadWholeFile(PathFromUtf8(strFolder) / strName, vecData, 0, strReason))
-        return true;
+    if (GetFileSize(path, nSize, strReason))
+    {
+        if (!file.m_buffer.Allocate(static_cast<std::size_t>(nSize)))
+            strReason = "not enough memory";
+        else if (ReadFileInto(path, file.m_buffer.Data(), static_cast<std::size_t>(nSize), strReason))
+        {
+            file.m_nSize = static_cast<std::size_t>(nSize);
+            return true;
+        }
+    }
     std::fprintf(pErr, "%s: cannot read: %s\n", InFolder(strFolder, strName).c_str(), strReason.c_str());
     return false;
 }
@@ -384,17 +402,16 @@ int RunCheck(const std::vector<std::string>& vecArgs, std::FILE* pOut, std::FILE
     if (args.m_vecPositionals.size() != 1)
         return UsageError(pErr, "check", "give one database folder");
     const std::string& strFolder = args.m_vecPositionals[0];
-    std::vector<unsigned char> vecTre;
-    std::vector<unsigned char> vecCor;
-    std::vector<unsigned char> vecExt;
-    if (!ReadTableFile(strFolder, kIndexFileExtension, vecTre, pErr) ||
-        !ReadTableFile(strFolder, kRecordFileExtension, vecCor, pErr) ||
-        !ReadTableFile(strFolder, kTextFileExtension, vecExt, pErr))
+    TableFile tre;
+    TableFile cor;
+    TableFile ext;
+    if (!ReadTableFile(strFolder, kIndexFileExtension, tre, pErr) ||
+        !ReadTableFile(strFolder, kRecordFileExtension, cor, pErr) ||
+        !ReadTableFile(strFolder, kTextFileExtension, ext, pErr))
         return kExitTrouble;
 
     std::vector<std::string> vecProblems;
-    CheckDatabase(ByteSpan{vecTre.data(), vecTre.size()}, ByteSpan{vecCor.data(), vecCor.size()},
-                  ByteSpan{vecExt.data(), vecExt.size()}, vecProblems);
+    CheckDatabase(tre.Span(), cor.Span(), ext.Span(), vecProblems);
     if (!IsFile(PathFromUtf8(strFolder) / kDataDiscMarker))
         vecProblems.push_back(std::string(kDataDiscMarker) + ": missing (the viewer would ask for the data disc)");
     for (const std::string& strProblem : vecProblems)
@@ -422,16 +439,15 @@ int RunDump(const std::vector<std::string>& vecArgs, std::FILE* pOut, std::FILE*
     if (args.m_vecPositionals.size() != 1)
         return UsageError(pErr, "dump", "give one database folder");
     const std::string& strFolder = args.m_vecPositionals[0];
-    std::vector<unsigned char> vecCor;
-    std::vector<unsigned char> vecExt;
-    if (!ReadTableFile(strFolder, kRecordFileExtension, vecCor, pErr) ||
-        !ReadTableFile(strFolder, kTextFileExtension, vecExt, pErr))
+    TableFile cor;
+    TableFile ext;
+    if (!ReadTableFile(strFolder, kRecordFileExtension, cor, pErr) ||
+        !ReadTableFile(strFolder, kTextFileExtension, ext, pErr))
         return kExitTrouble;
     std::vector<std::string> vecProblems;
     {
         CByteWriter writer(pOut);
-        DumpDatabase(ByteSpan{vecCor.data(), vecCor.size()}, ByteSpan{vecExt.data(), vecExt.size()}, writer,
-                     vecProblems);
+        DumpDatabase(cor.Span(), ext.Span(), writer, vecProblems);
         if (!writer.Flush())
         {
             std::fprintf(pErr, "ngdb dump: cannot write the output\n");
