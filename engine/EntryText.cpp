@@ -4,6 +4,8 @@
 #include "DbTable.h"
 #include "ResultList.h"
 
+#include <cstring>
+
 namespace
 {
 // Appends to the output and silently drops what does not fit, so that the text is
@@ -12,16 +14,14 @@ class CTextWriter
 {
 public:
     CTextWriter(char* pszOut, std::size_t nSize) : m_pszOut(pszOut), m_nSize(nSize), m_nLength(0) {}
-    void Put(char ch)
+    void Put(const char* pText, std::size_t nLength)
     {
-        if (m_nLength + 1 < m_nSize)
-            m_pszOut[m_nLength++] = ch;
+        const std::size_t nRoom = m_nLength + 1 < m_nSize ? m_nSize - 1 - m_nLength : 0;
+        const std::size_t nCopy = nLength < nRoom ? nLength : nRoom;
+        std::memcpy(m_pszOut + m_nLength, pText, nCopy);
+        m_nLength += nCopy;
     }
-    void Put(const char* pszText)
-    {
-        for (; *pszText != '\0'; ++pszText)
-            Put(*pszText);
-    }
+    void Put(const char* pszText) { Put(pszText, std::strlen(pszText)); }
     void Finish()
     {
         if (m_nSize > 0)
@@ -67,8 +67,10 @@ void ComposeLineText(const char* pszLine, const LabelSet& labels, char* pszText,
         }
         writer.Put(pszLabel);
         writer.Put(pszLabel[0] == ',' ? " " : "\r\n");
+        const std::size_t nField = p;
         while (pszLine[p] != '\0' && !IsSeparator(pszLine[p]))
-            writer.Put(pszLine[p++]);
+            ++p;
+        writer.Put(pszLine + nField, p - nField);
         if (pszLine[p] != '\0')
             ++p;
         if (pszLine[p] == static_cast<char>(kLineEnd))

@@ -87,14 +87,9 @@ bool IsValidNodeOffset(int64_t nOffset, int64_t nFileLength)
 
 int CompareKeys(const char* pszLeft, const char* pszRight)
 {
-    const unsigned char* pLeft = reinterpret_cast<const unsigned char*>(pszLeft);
-    const unsigned char* pRight = reinterpret_cast<const unsigned char*>(pszRight);
-    while (*pLeft != 0 && *pLeft == *pRight)
-    {
-        ++pLeft;
-        ++pRight;
-    }
-    return static_cast<int>(*pLeft) - static_cast<int>(*pRight);
+    // strcmp compares the characters as unsigned char, which is the key order; the
+    // library's version compares many bytes at a time.
+    return std::strcmp(pszLeft, pszRight);
 }
 
 void UpperCaseAscii(char* pszText)
