@@ -88,6 +88,17 @@ void CViewView::RedrawAnswer()
     }
 }
 
+void CViewView::BuildAnswer(char* pszOut, std::size_t nSize)
+{
+    if (nSize == 0)
+        return;
+    pszOut[0] = '\0';
+    if (m_pResults == nullptr || m_pResults->GetCount() <= 0)
+        return;
+    // The entry text is composed anew, from the text file, for every answer.
+    ComposeAnswerText(m_szLines[0], m_pResults->ComposeEntryText(0), pszOut, nSize);
+}
+
 void CViewView::DrawAnswer(CDC* pDC, int nCount)
 {
     LOGFONTA logFont{};
@@ -101,9 +112,8 @@ void CViewView::DrawAnswer(CDC* pDC, int nCount)
     pDC->SetTextColor(kAnswerColour);
 
     if (nCount > 0 && m_pResults != nullptr) {
-        // "The name, " + stored name + entry text, cut to the 5000-byte buffer.
         char szAnswer[kAnswerTextSize];
-        ComposeAnswerText(m_szLines[0], m_pResults->ComposeEntryText(0), szAnswer, sizeof szAnswer);
+        BuildAnswer(szAnswer, sizeof szAnswer);
         RECT rect = kAnswerRect;
         pDC->DrawText(szAnswer, -1, &rect, kAnswerDrawFlags);
     }

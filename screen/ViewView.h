@@ -4,6 +4,7 @@
 // the backdrop and the answer is in screen/ViewPaint.cpp.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "framework/View.h"
@@ -93,6 +94,10 @@ public:
     // text of entry 0) into the answer rectangle of pDC in the answer font and
     // colour; the context's font is selected back afterwards.
     void DrawAnswer(CDC* pDC, int nCount);
+    // Writes the answer for the loaded entry 0 into pszOut of nSize bytes: "The
+    // name, ", the stored name (first field of line 0) and the composed entry text,
+    // cut to fit (ComposeAnswerText). An empty text when nothing is loaded.
+    void BuildAnswer(char* pszOut, std::size_t nSize);
     // Moves Help and Quit up to top 423 when nSystemFontHeight is 20 or more;
     // otherwise leaves them. OnDraw calls it once with the system font's height.
     void ApplyLargeFontLayout(int nSystemFontHeight);
