@@ -123,6 +123,11 @@ void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
         pApp->m_nCmdShow = -1;
     }
     ActivateFrame(nCmdShow);
+    // A view that took the focus in its initial update made the frame active
+    // while it was still hidden; the caption may then come up drawn inactive
+    // (seen under Wine). Draw it again in the state the frame is in.
+    if (IsWindowVisible() && ::GetActiveWindow() == m_hWnd)
+        SendMessage(WM_NCACTIVATE, TRUE, 0);
     if (m_pActiveView != nullptr)
         m_pActiveView->OnActivateView(TRUE, m_pActiveView, m_pActiveView);
 }
