@@ -1,0 +1,108 @@
+// Fuzz target: the settings file read into InstallPaths, the normalisation of directory values, and the paths built from them.
+//
+// Input: the contents of "tamber.ini". The first 2 bytes also choose the sizes of
+// the output buffers given to NormalizeDirectory and BuildDirectoryPath, which are
+// heap buffers of exactly that size. After ReadInstallPaths every value ends in a
+// backslash or is empty (unusable), and LinDir occupies exactly its bytes; the
+// data-disc probe only opens files for reading, and a prompt answered Cancel ends.
+#include "FuzzSupport.h"
+
+#include "DataDisc.h"
+#include "InstallPaths.h"
+#include "Platform.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+using namespace fuzzsupport;
+
+namespace
+{
+void CheckDirectory(const char* pszValue, std::size_t nField)
+{
+    const std::size_t nLength = strnlen(pszValue, nField);
+    FUZZ_CHECK(nLength < nField);
+    FUZZ_CHECK(nLength == 0 || pszValue[nLength - 1] == '\\');
+}
+
+void Normalize(const std::string& strValue, std::size_t nSize)
+{
+    std::unique_ptr<char[]> pOut(new char[nSize]);
+    const bool bDone = NormalizeDirectory(strValue.c_str(), pOut.get(), nSize);
+    if (nSize == 0)
+    {
+        FUZZ_CHECK(!bDone);
+        return;
+    }
+    const std::size_t nLength = strnlen(pOut.get(), nSize);
+    FUZZ_CHECK(nLength < nSize);
+    if (!bDone)
+    {
+        FUZZ_CHECK(nLength == 0);
+        return;
+    }
+    FUZZ_CHECK(nLength >= 1 && pOut[nLength - 1] == '\\');
+    FUZZ_CHECK(std::strncmp(pOut.get(), strValue.c_str(), strValue.size()) == 0);
+    FUZZ_CHECK(nLength == strValue.size() || nLength == strValue.size() + 1);
+}
+
+void BuildPath(const char* pszDirectory, const std::string& strName, std::size_t nSize)
+{
+    std::unique_ptr<char[]> pOut(new char[nSize]);
+    const bool bDone = BuildDirectoryPath(pOut.get(), nSize, pszDirectory, strName.c_str());
+    if (nSize == 0)
+        return;
+    const std::size_t nLength = strnlen(pOut.get(), nSize);
+    FUZZ_CHECK(nLength < nSize);
+    FUZZ_CHECK(bDone ? nLength == std::strlen(pszDirectory) + strName.size() : nLength == 0);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
+{
+    static const bool s_bWindowsDir = [] { return setenv("NG_WINDOWS_DIR", FuzzFolder().c_str(), 1) == 0; }();
+    FUZZ_CHECK(s_bWindowsDir);
+    WriteFuzzFile(FuzzPath("tamber.ini"), pData, nSize);
+
+    InstallPaths paths{};
+    ReadInstallPaths(paths);
+    ReadInstallPaths(paths);  // a second read releases the first LinDir
+    FUZZ_CHECK(paths.LinDir != nullptr);
+    CheckDirectory(paths.LinDir, kInstallPathSize + 1);
+    CheckDirectory(paths.CDPath, sizeof(paths.CDPath));
+    CheckDirectory(paths.CD2Path, sizeof(paths.CD2Path));
+    CheckDirectory(paths.NGPath, sizeof(paths.NGPath));
+
+    // The values straight from the file, through the buffer sizes the input chooses.
+    const std::size_t nSizeA = nSize > 0 ? pData[0] + 4u * (nSize > 1 ? pData[1] % 4u : 0u) : 260;
+    for (const char* pszKey : {"LinDir", "CDPath", "CD2Path", "NGPath"})
+    {
+        char szValue[kInstallPathSize];
+        PlatformGetProfileString(kSettingsSection, pszKey, "", szValue, sizeof(szValue), kSettingsFile);
+        FUZZ_CHECK(strnlen(szValue, sizeof(szValue)) < sizeof(szValue));
+        Normalize(szValue, nSizeA);
+        Normalize(szValue, kInstallPathSize);
+        Normalize(szValue, std::strlen(szValue) + 1);
+        Normalize(szValue, std::strlen(szValue) + 2);
+    }
+    BuildPath(paths.LinDir, "history.buf", 256);
+    BuildPath(paths.NGPath, "ngdb.id", 260);
+    BuildPath(paths.NGPath, "nmean.ext", nSizeA);
+    BuildPath(paths.CDPath, "", nSizeA);
+
+    // The probe opens "ngdb.id" for reading only, wherever the values point.
+    SetCurrentInstallPaths(&paths);
+    SetMessageBoxRoute(&QuietMessageBox);
+    const unsigned nMode = PlatformSetErrorMode(0x8001u);
+    const bool bFound = FindDataDisc();
+    FUZZ_CHECK(PlatformSetErrorMode(nMode) == 0x8001u);
+    if (!bFound)
+        FUZZ_CHECK(!EnsureDataDisc());  // the prompt is answered Cancel
+    SetMessageBoxRoute(nullptr);
+    SetCurrentInstallPaths(nullptr);
+    ReleaseInstallPaths(paths);
+    FUZZ_CHECK(paths.LinDir == nullptr);
+    return 0;
+}

@@ -1,0 +1,89 @@
+// Fuzz target: ngdb build's source reader; whatever it accepts must build a database that ngdb check calls sound and that dumps back to the same files.
+//
+// Input: a source text. It is read twice, with the default record size 24 and with
+// a size from 1 to 256 taken from the input's length. When the reader accepts it,
+// the table files are written into memory, checked, dumped back to source text,
+// and that text built again: the second build must give the same bytes.
+#include "FuzzSupport.h"
+
+#include "ByteWriter.h"
+#include "DbBuilder.h"
+#include "DbChecker.h"
+#include "DbDumper.h"
+#include "SourceReader.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace fuzzsupport;
+
+namespace
+{
+struct BuiltTable
+{
+    std::vector<unsigned char> m_vecTre;
+    std::vector<unsigned char> m_vecCor;
+    std::vector<unsigned char> m_vecExt;
+};
+
+ByteSpan SpanOf(const std::vector<unsigned char>& vec)
+{
+    return ByteSpan{vec.data(), vec.size()};
+}
+
+// False when the reader refuses the source; otherwise the built files.
+bool Build(const unsigned char* pData, std::size_t nSize, int32_t nRecordSize, BuiltTable& table)
+{
+    CSourceReader reader(nRecordSize);
+    const bool bRead = reader.ReadBytes(pData, nSize);
+    FUZZ_CHECK(bRead == (reader.ProblemCount() == 0));
+    FUZZ_CHECK(reader.Problems().size() <= reader.ProblemCount());
+    if (!bRead)
+        return false;
+    reader.SortEntries();
+    CByteWriter tre;
+    CByteWriter cor;
+    CByteWriter ext;
+    std::string strReason;
+    FUZZ_CHECK(WriteTableFiles(reader, nRecordSize, tre, cor, ext, strReason));
+    table.m_vecTre = tre.Bytes();
+    table.m_vecCor = cor.Bytes();
+    table.m_vecExt = ext.Bytes();
+    return true;
+}
+
+void BuildCheckAndDump(const unsigned char* pData, std::size_t nSize, int32_t nRecordSize)
+{
+    BuiltTable first;
+    if (!Build(pData, nSize, nRecordSize, first))
+        return;
+    std::vector<std::string> vecProblems;
+    if (CheckDatabase(SpanOf(first.m_vecTre), SpanOf(first.m_vecCor), SpanOf(first.m_vecExt), vecProblems) != 0)
+    {
+        for (const std::string& strProblem : vecProblems)
+            std::fprintf(stderr, "record size %d: %s\n", static_cast<int>(nRecordSize), strProblem.c_str());
+        FUZZ_CHECK(!"an accepted source built a database that ngdb check finds faulty");
+    }
+
+    CByteWriter dump;
+    std::vector<std::string> vecLeftOut;
+    const std::size_t nLeftOut = DumpDatabase(SpanOf(first.m_vecCor), SpanOf(first.m_vecExt), dump, vecLeftOut);
+    for (const std::string& strLeftOut : vecLeftOut)
+        std::fprintf(stderr, "record size %d: dump: %s\n", static_cast<int>(nRecordSize), strLeftOut.c_str());
+    FUZZ_CHECK(nLeftOut == 0);
+    BuiltTable second;
+    FUZZ_CHECK(Build(dump.Bytes().data(), dump.Bytes().size(), nRecordSize, second));
+    FUZZ_CHECK(second.m_vecTre == first.m_vecTre);
+    FUZZ_CHECK(second.m_vecCor == first.m_vecCor);
+    FUZZ_CHECK(second.m_vecExt == first.m_vecExt);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
+{
+    const CExactBytes source(pData, nSize);
+    BuildCheckAndDump(source.Data(), source.Size(), 24);
+    BuildCheckAndDump(source.Data(), source.Size(), static_cast<int32_t>(1 + nSize % 256));
+    return 0;
+}

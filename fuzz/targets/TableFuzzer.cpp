@@ -1,0 +1,165 @@
+// Fuzz target: record fetches, summaries, whole lines and entry text composition over fuzzed ".cor" and ".ext" files.
+//
+// Input: the record file, the text file and a list of operations, separated by
+// kPartSeparator. An operation is 5 bytes: an opcode byte and an int32 argument
+// (a record number or a text-file offset). Without an operations part, every record
+// up to the 32nd is fetched, summarised, read and composed. Every output goes into
+// a heap buffer of exactly its documented size, so the address sanitizer sees a
+// byte written beyond it. Both files must be left byte for byte as they were.
+#include "FuzzSupport.h"
+
+#include "ByteOrder.h"
+#include "DbTable.h"
+#include "EntryLabels.h"
+#include "EntryText.h"
+#include "RecordFormat.h"
+#include "ResultList.h"
+#include "TextFormat.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+using namespace fuzzsupport;
+
+namespace
+{
+// A made-up label set with every kind of label: headings, comma labels, empty ones,
+// and labels of the full 49 characters.
+const LabelSet& MixedLabels()
+{
+    static const LabelSet s_labels = {
+        "Meaning", ", first found in", "", "Notes", ",", "x", "",
+        "A heading of forty-nine characters, the longest.", ", a comma label of forty-nine characters, longest",
+    };
+    return s_labels;
+}
+
+void CheckRecord(const CDbTable& table)
+{
+    // The current record's text has its NUL where a result entry can hold it.
+    FUZZ_CHECK(strnlen(table.GetCurrentRecordText(), kRecordTextBufferSize) <= kMaxRecordTextLength);
+}
+
+void Summary(CDbTable& table, int32_t nOffset)
+{
+    std::unique_ptr<char[]> pSummary(new char[kSummaryBufferSize]);
+    table.ReadSummary(nOffset, pSummary.get());
+    FUZZ_CHECK(strnlen(pSummary.get(), kSummaryBufferSize) < kSummaryBufferSize);
+}
+
+// Reads the line into a buffer of nSize bytes and composes it under both label sets
+// into a buffer of nTextSize bytes.
+void LineAndText(CDbTable& table, int32_t nOffset, std::size_t nSize, std::size_t nTextSize)
+{
+    std::unique_ptr<char[]> pLine(new char[nSize]);
+    table.ReadLine(nOffset, pLine.get(), nSize);
+    const std::size_t nLength = strnlen(pLine.get(), nSize);
+    FUZZ_CHECK(nLength < nSize);
+    const char* pFeed = static_cast<const char*>(std::memchr(pLine.get(), '\n', nLength));
+    FUZZ_CHECK(pFeed == nullptr || pFeed == pLine.get() + nLength - 1);  // the line ends at its line feed
+
+    std::unique_ptr<char[]> pText(new char[nTextSize]);
+    ComposeLineText(pLine.get(), GetLabelSet(1), pText.get(), nTextSize);
+    FUZZ_CHECK(strnlen(pText.get(), nTextSize) < nTextSize);
+    ComposeLineText(pLine.get(), MixedLabels(), pText.get(), nTextSize);
+    FUZZ_CHECK(strnlen(pText.get(), nTextSize) < nTextSize);
+}
+
+void LoadAndShow(CResultList& list, int32_t nFirst, int32_t nCount)
+{
+    list.SetRange(nFirst, nCount);
+    const int nMore = list.LoadPage();
+    FUZZ_CHECK(nMore == 0 || nMore == 1);
+    FUZZ_CHECK(list.GetCount() == 0 || list.GetCount() == 1);
+    std::unique_ptr<char[]> pLine(new char[kFormatLineSize]);
+    const int nWritten = list.FormatLine(0, pLine.get());
+    FUZZ_CHECK(nWritten >= 0 && static_cast<std::size_t>(nWritten) < kFormatLineSize);
+    FUZZ_CHECK(std::strlen(pLine.get()) == static_cast<std::size_t>(nWritten));
+    if (list.GetCount() == 1)
+        FUZZ_CHECK(std::strlen(list.GetEntry(0).m_szSummary) <= 34);
+    const std::string strText = list.ComposeEntryText(0);
+    FUZZ_CHECK(strText.size() < kComposedTextSize);
+    FUZZ_CHECK(strText == list.ComposeEntryText(0));  // read anew, the same text
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
+{
+    const std::vector<Part> vecParts = SplitParts(pData, nSize, 3);
+    const Part cor = vecParts[0];
+    const Part ext = vecParts.size() > 1 ? vecParts[1] : Part{pData, 0};
+    const std::string strCor(reinterpret_cast<const char*>(cor.m_pData), cor.m_nSize);
+    const std::string strExt(reinterpret_cast<const char*>(ext.m_pData), ext.m_nSize);
+    const std::string strEmptyIndex("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x04", 9);
+    WriteFuzzFile(FuzzPath("nmean.cor"), strCor);
+    WriteFuzzFile(FuzzPath("nmean.ext"), strExt);
+    WriteFuzzFile(FuzzPath("nmean.tre"), strEmptyIndex);
+
+    {
+        CFuzzInstall install;
+        CDbTable table;
+        CResultList list(&table);
+        table.SetResultList(&list);
+        FUZZ_CHECK(table.Open(1) == 1);
+        if (vecParts.size() < 3)
+        {
+            for (int32_t n = -1; n < 32; ++n)
+            {
+                table.FetchRecord(n);
+                CheckRecord(table);
+                Summary(table, table.GetCurrentTextOffset());
+                LineAndText(table, table.GetCurrentTextOffset(), kLineBufferSize, kComposedTextSize);
+                LoadAndShow(list, n, 2);
+            }
+        }
+        else
+        {
+            const Part ops = vecParts[2];
+            for (std::size_t i = 0; i + 5 <= ops.m_nSize && i < 5 * 64; i += 5)
+            {
+                const unsigned char nOp = ops.m_pData[i];
+                const int32_t nArgument = ReadInt32Le(ops.m_pData + i + 1);
+                // The high bits of the opcode choose a buffer size: small ones cut lines and texts.
+                const std::size_t nSmall = 1 + (nOp >> 3);
+                switch (nOp & 7)
+                {
+                case 0:
+                    table.FetchRecord(nArgument);
+                    CheckRecord(table);
+                    break;
+                case 1:
+                    Summary(table, nArgument);
+                    break;
+                case 2:
+                    LineAndText(table, nArgument, kLineBufferSize, kComposedTextSize);
+                    break;
+                case 3:
+                    LineAndText(table, nArgument, nSmall, nSmall);
+                    break;
+                case 4:
+                    LoadAndShow(list, nArgument, 1 + (nOp >> 3));
+                    break;
+                case 5:
+                    list.Reset();
+                    FUZZ_CHECK(list.LoadPage() == 0 && list.GetCount() == 0);
+                    break;
+                case 6:
+                    table.FetchRecord(nArgument);
+                    Summary(table, table.GetCurrentTextOffset());
+                    LineAndText(table, table.GetCurrentTextOffset(), kLineBufferSize, nSmall * 64);
+                    break;
+                default:
+                    LoadAndShow(list, nArgument, nArgument);
+                    break;
+                }
+            }
+        }
+        table.Close();
+        table.Close();
+    }
+    FUZZ_CHECK(ReadFuzzFile(FuzzPath("nmean.cor")) == strCor);
+    FUZZ_CHECK(ReadFuzzFile(FuzzPath("nmean.ext")) == strExt);
+    FUZZ_CHECK(ReadFuzzFile(FuzzPath("nmean.tre")) == strEmptyIndex);
+    return 0;
+}
