@@ -17,7 +17,7 @@
 CDbTable::CDbTable()
     : m_pIndex(nullptr), m_pTextFile(nullptr), m_pRecordFile(nullptr), m_pResultList(nullptr),
       m_nCurrentTextOffset(-1), m_szCurrentText{}, m_nRecordStride(0), m_nRecordTextSize(0), m_nTable(-1),
-      m_nRecordFileLength(0)
+      m_nRecordFileLength(0), m_bGeometryRead(false)
 {
 }
 
@@ -48,6 +48,8 @@ int CDbTable::Open(int32_t nTable)
         PlatformMessageBox(kTextFileMessage, kMbOk | kMbIconExclamation);
         return 0;
     }
+    std::setvbuf(m_pTextFile, reinterpret_cast<char*>(m_abTextBuffer), _IOFBF, sizeof(m_abTextBuffer));
+    m_textPosition.Reset(sizeof(m_abTextBuffer));
     if (BuildTablePath(szPath, pszDirectory, pszBaseName, kRecordFileExtension))
         m_pRecordFile = PlatformOpenFile(szPath, "rb");
     if (m_pRecordFile == nullptr)
@@ -55,21 +57,35 @@ int CDbTable::Open(int32_t nTable)
         PlatformMessageBox(kRecordFileMessage, kMbOk | kMbIconExclamation);
         return 0;
     }
+    std::setvbuf(m_pRecordFile, nullptr, _IONBF, 0);
     // Same length as the ".ext" path, so it fits.
     BuildTablePath(szPath, pszDirectory, pszBaseName, kIndexFileExtension);
     m_pIndex = new (std::nothrow) CTreeIndex(szPath);
 
-    // Record geometry from the trailer; unknown (0) when the file cannot hold it.
+    // The record geometry is read when it is first needed (LoadGeometry).
     m_nRecordStride = 0;
     m_nRecordTextSize = 0;
     m_nRecordFileLength = 0;
+    m_bGeometryRead = false;
+    return 1;
+}
+
+void CDbTable::LoadGeometry() const
+{
+    if (m_bGeometryRead || m_pRecordFile == nullptr)
+        return;
+    m_bGeometryRead = true;
+    // Record geometry from the trailer; unknown (0) when the file cannot hold it. One
+    // seek to the trailer gives the length too (a file shorter than the trailer
+    // cannot be positioned there, and holds no record).
     unsigned char abTrailer[kRecordTrailerSize];
-    if (std::fseek(m_pRecordFile, 0, SEEK_END) == 0)
-        m_nRecordFileLength = static_cast<int64_t>(std::ftell(m_pRecordFile));
-    if (m_nRecordFileLength >= static_cast<int64_t>(kRecordTrailerSize) &&
-        std::fseek(m_pRecordFile, static_cast<long>(m_nRecordFileLength - static_cast<int64_t>(kRecordTrailerSize)),
-                   SEEK_SET) == 0 &&
-        std::fread(abTrailer, 1, sizeof(abTrailer), m_pRecordFile) == sizeof(abTrailer))
+    if (std::fseek(m_pRecordFile, -static_cast<long>(kRecordTrailerSize), SEEK_END) != 0)
+        return;
+    const long nTrailerAt = std::ftell(m_pRecordFile);
+    if (nTrailerAt < 0)
+        return;
+    m_nRecordFileLength = static_cast<int64_t>(nTrailerAt) + static_cast<int64_t>(kRecordTrailerSize);
+    if (std::fread(abTrailer, 1, sizeof(abTrailer), m_pRecordFile) == sizeof(abTrailer))
     {
         const int32_t nTextSize = DecodeRecordTrailer(abTrailer);
         if (IsValidRecordTextSize(nTextSize))
@@ -78,7 +94,6 @@ int CDbTable::Open(int32_t nTable)
             m_nRecordStride = static_cast<int32_t>(RecordStride(nTextSize));
         }
     }
-    return 1;
 }
 
 void CDbTable::Close()
@@ -99,6 +114,7 @@ void CDbTable::Close()
         std::fclose(m_pRecordFile);
         m_pRecordFile = nullptr;
     }
+    m_bGeometryRead = false;
 }
 
 void CDbTable::NormalizeKey(char* pszName)
@@ -150,6 +166,7 @@ void CDbTable::SetEmptyRecord()
 void CDbTable::FetchRecord(int32_t nRecord)
 {
     SetEmptyRecord();
+    LoadGeometry();
     if (m_pRecordFile == nullptr || !IsValidRecordTextSize(m_nRecordTextSize) || nRecord < 0 ||
         nRecord >= RecordCapacity(m_nRecordFileLength, m_nRecordTextSize))
         return;
@@ -164,7 +181,7 @@ void CDbTable::FetchRecord(int32_t nRecord)
 
 bool CDbTable::SeekText(int32_t nOffset)
 {
-    return m_pTextFile != nullptr && nOffset >= 0 && std::fseek(m_pTextFile, static_cast<long>(nOffset), SEEK_SET) == 0;
+    return m_pTextFile != nullptr && nOffset >= 0 && m_textPosition.SeekTo(m_pTextFile, nOffset);
 }
 
 void CDbTable::ReadSummary(int32_t nOffset, char* pszSummary)
@@ -178,6 +195,7 @@ void CDbTable::ReadSummary(int32_t nOffset, char* pszSummary)
             const int nByte = std::fgetc(m_pTextFile);
             if (nByte == EOF)
                 break;
+            m_textPosition.Advance(1);
             pszSummary[i++] = static_cast<char>(nByte);
             if (nByte == kFieldSeparator)
             {
@@ -216,6 +234,7 @@ void CDbTable::ReadLine(int32_t nOffset, char* pszLine, std::size_t nSize)
             const int nByte = std::fgetc(m_pTextFile);
             if (nByte == EOF)
                 break;
+            m_textPosition.Advance(1);
             pszLine[i++] = static_cast<char>(nByte);
             if (nByte == kLineEnd)
                 break;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "RecordFormat.h"
+#include "StreamPosition.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,8 @@ public:
     // A missing ".tre" is created empty; one that is not an index ends the program.
     // A record file that is shorter than 4 bytes or whose S is outside 1 to 256 still
     // opens (1): its geometry is unknown and every record reads as an empty one.
+    // The record size is read from the file when it is first needed (a record fetch,
+    // or the getters below), not at every open: a lookup that misses never reads it.
     int Open(int32_t nTable);
 
     // Closes the index and both streams, whatever is open. Repeatable.
@@ -73,8 +76,8 @@ public:
     int32_t GetCurrentTextOffset() const { return m_nCurrentTextOffset; }
     const char* GetCurrentRecordText() const { return m_szCurrentText; }
     int32_t GetTableNumber() const { return m_nTable; }
-    int32_t GetRecordStride() const { return m_nRecordStride; }
-    int32_t GetRecordTextSize() const { return m_nRecordTextSize; }
+    int32_t GetRecordStride() const { LoadGeometry(); return m_nRecordStride; }
+    int32_t GetRecordTextSize() const { LoadGeometry(); return m_nRecordTextSize; }
     bool IsTextFileOpen() const { return m_pTextFile != nullptr; }
     bool IsRecordFileOpen() const { return m_pRecordFile != nullptr; }
     bool HasIndex() const { return m_pIndex != nullptr; }
@@ -83,6 +86,8 @@ private:
     // Positions the text file at nOffset; false when there is no such position.
     bool SeekText(int32_t nOffset);
     void SetEmptyRecord();
+    // Reads the record geometry from the record file's trailer, once per open.
+    void LoadGeometry() const;
 
     CTreeIndex* m_pIndex;                          // owned; nullptr when none
     std::FILE* m_pTextFile;                        // ".ext", "rb"
@@ -90,8 +95,13 @@ private:
     CResultList* m_pResultList;                    // not owned
     int32_t m_nCurrentTextOffset;                  // current record, filled by FetchRecord
     char m_szCurrentText[kRecordTextBufferSize];
-    int32_t m_nRecordStride;                       // S + 4; 0 when the geometry is unknown
-    int32_t m_nRecordTextSize;                     // S; 0 when the geometry is unknown
+    mutable int32_t m_nRecordStride;               // S + 4; 0 when the geometry is unknown
+    mutable int32_t m_nRecordTextSize;             // S; 0 when the geometry is unknown
     int32_t m_nTable;                              // -1 until an Open passes the number test
-    int64_t m_nRecordFileLength;                   // length of ".cor" at open
+    mutable int64_t m_nRecordFileLength;           // length of ".cor", read with the geometry
+    mutable bool m_bGeometryRead;                  // the trailer of the open ".cor" has been read
+    CStreamPosition m_textPosition;                // of the ".ext" stream
+    // The ".ext" stream's buffer: a summary and a whole line are read from it byte by
+    // byte. The ".cor" stream is unbuffered: a record is one read of S + 4 bytes.
+    unsigned char m_abTextBuffer[4096];
 };

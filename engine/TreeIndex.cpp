@@ -16,21 +16,16 @@ IndexNode EmptyNode()
         nChild = kNoOffset;
     return node;
 }
-
-int64_t FileLength(std::FILE* pFile)
-{
-    if (std::fseek(pFile, 0, SEEK_END) != 0)
-        return -1;
-    return static_cast<int64_t>(std::ftell(pFile));
-}
 }  // namespace
 
 CTreeIndex::CTreeIndex(const char* pszPath)
     : m_nRootOffset(kNoOffset), m_nSecondWord(kNoOffset), m_ndRoot(EmptyNode()), m_pFile(nullptr),
       m_bCreated(false), m_nFileLength(0)
 {
-    std::FILE* pProbe = PlatformOpenFile(pszPath, "r");
-    if (pProbe == nullptr)
+    // Opening for reading is the test of existence: a file that cannot be opened is
+    // treated as missing, as a separate probe with mode "r" would find it.
+    m_pFile = PlatformOpenFile(pszPath, "rb");
+    if (m_pFile == nullptr)
     {
         // No index there: create an empty one. Read-only media leave no stream.
         m_pFile = PlatformOpenFile(pszPath, "w+b");
@@ -43,16 +38,25 @@ CTreeIndex::CTreeIndex(const char* pszPath)
             m_nFileLength = static_cast<int64_t>(sizeof(abHeader));
         return;
     }
-    std::fclose(pProbe);
+    std::setvbuf(m_pFile, reinterpret_cast<char*>(m_abBuffer), _IOFBF, sizeof(m_abBuffer));
 
-    m_pFile = PlatformOpenFile(pszPath, "rb");
-    if (m_pFile == nullptr)
-        return;
-
-    m_nFileLength = FileLength(m_pFile);
+    // The header first: a stream just opened is at offset 0, so it needs no seek.
+    // Then the mark, from the end (which also gives the length).
+    unsigned char abHeader[kIndexHeaderSize];
+    const bool bHeader = std::fread(abHeader, 1, sizeof(abHeader), m_pFile) == sizeof(abHeader);
     int nMark = EOF;
-    if (m_nFileLength >= 1 && std::fseek(m_pFile, static_cast<long>(m_nFileLength - 1), SEEK_SET) == 0)
-        nMark = std::fgetc(m_pFile);
+    m_nFileLength = 0;
+    if (std::fseek(m_pFile, -1, SEEK_END) == 0)
+    {
+        const long nLast = std::ftell(m_pFile);
+        if (nLast >= 0)
+        {
+            m_nFileLength = static_cast<int64_t>(nLast) + 1;
+            nMark = std::fgetc(m_pFile);
+            m_position.Reset(sizeof(m_abBuffer));
+            m_position.Set(m_nFileLength);
+        }
+    }
     if (nMark != kIndexFormatMark)
     {
         PlatformMessageBox(kWrongFormatMessage, kMbOk | kMbIconExclamation);
@@ -60,9 +64,7 @@ CTreeIndex::CTreeIndex(const char* pszPath)
     }
 
     // A file too short for header and mark keeps the root "none": every search misses.
-    unsigned char abHeader[kIndexHeaderSize];
-    if (m_nFileLength >= static_cast<int64_t>(kIndexHeaderSize + kIndexMarkSize) &&
-        std::fseek(m_pFile, 0, SEEK_SET) == 0 && std::fread(abHeader, 1, sizeof(abHeader), m_pFile) == sizeof(abHeader))
+    if (m_nFileLength >= static_cast<int64_t>(kIndexHeaderSize + kIndexMarkSize) && bHeader)
     {
         const IndexHeader header = DecodeIndexHeader(abHeader);
         m_nRootOffset = header.m_nRootOffset;
@@ -87,8 +89,11 @@ bool CTreeIndex::ReadNode(int32_t nOffset, IndexNode& node)
     if (m_pFile == nullptr || !IsValidNodeOffset(nOffset, m_nFileLength))
         return false;
     unsigned char abNode[kIndexNodeSize];
-    if (std::fseek(m_pFile, static_cast<long>(nOffset), SEEK_SET) != 0 ||
-        std::fread(abNode, 1, sizeof(abNode), m_pFile) != sizeof(abNode))
+    if (!m_position.SeekTo(m_pFile, nOffset))
+        return false;
+    const std::size_t nRead = std::fread(abNode, 1, sizeof(abNode), m_pFile);
+    m_position.Advance(nRead);
+    if (nRead != sizeof(abNode))
         return false;
     return DecodeIndexNode(abNode, node);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "IndexFormat.h"
+#include "StreamPosition.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -11,8 +12,9 @@ constexpr const char* kWrongFormatMessage = "wrong file format!";
 class CTreeIndex
 {
 public:
-    // Opens the index at pszPath (all opens through PlatformOpenFile).
-    // - No file there: creates it ("w+b") with the header -1, -1; no keys.
+    // Opens the index at pszPath (all opens through PlatformOpenFile): one open for
+    // reading ("rb"), which also tells whether the file exists.
+    // - No file there (it cannot be opened): creates it ("w+b") with the header -1, -1; no keys.
     //   When it cannot be created (read-only media) there is no stream: every
     //   search misses and Close writes nothing.
     // - The last byte is not 4 (an empty file too): shows "wrong file format!"
@@ -59,4 +61,8 @@ private:
     std::FILE* m_pFile;      // the ".tre" stream, or nullptr
     bool m_bCreated;         // created by the constructor, so open for writing
     int64_t m_nFileLength;   // length at open, the bound for every node read
+    CStreamPosition m_position;  // of the stream opened for reading
+    // The read stream's buffer: a descent reads a node per level, and nodes near one
+    // another on a path are then read with one system call.
+    unsigned char m_abBuffer[8192];
 };
