@@ -29,7 +29,7 @@ class CDbChecker
 {
 public:
     CDbChecker(ByteSpan tre, ByteSpan cor, ByteSpan ext, std::vector<std::string>& vecProblems)
-        : m_tre(tre), m_cor(cor), m_ext(ext), m_vecProblems(vecProblems), m_nProblems(0), m_nTextSize(0),
+        : m_tre(tre), m_cor(cor), m_ext(ext), m_vecProblems(vecProblems), m_nProblems(0),
           m_nRecordCount(-1), m_strTre(FileName(kIndexFileExtension)), m_strCor(FileName(kRecordFileExtension)),
           m_strExt(FileName(kTextFileExtension))
     {
@@ -78,7 +78,6 @@ private:
                                  " to " + Number(kMaxRecordTextSize));
             return;
         }
-        m_nTextSize = nTextSize;
         const int64_t nStride = RecordStride(nTextSize);
         const int64_t nRecordBytes = static_cast<int64_t>(m_cor.m_nSize - kRecordTrailerSize);
         m_nRecordCount = RecordCapacity(static_cast<int64_t>(m_cor.m_nSize), nTextSize);
@@ -309,7 +308,6 @@ private:
     ByteSpan m_ext;
     std::vector<std::string>& m_vecProblems;
     std::size_t m_nProblems;
-    int32_t m_nTextSize;
     int64_t m_nRecordCount;  // -1 while the record geometry is unknown
     std::vector<LineUse> m_vecLineUses;
     std::string m_strTre;
