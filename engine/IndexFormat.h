@@ -24,6 +24,12 @@ constexpr std::size_t kMaxKeyLength = kIndexKeySize - 1;
 constexpr std::size_t kMaxPaddedNameLength = 16;  // names up to this length are padded ...
 constexpr std::size_t kPaddedKeyLength = 22;      // ... with spaces to this length
 
+// The viewer reads the index through a buffer of this many bytes, seeking only to
+// multiples of it (so a descent costs a system call or two for each block it enters,
+// none for a node in the block it has). A builder that keeps the nodes a descent
+// visits together within such blocks makes lookups cheaper; any layout reads right.
+constexpr std::size_t kIndexReadBlockSize = 8192;
+
 // Offsets within a node and an entry.
 constexpr std::size_t kNodeKeyCountAt = 0;
 constexpr std::size_t kNodeEntriesAt = 4;

@@ -64,5 +64,5 @@ private:
     CStreamPosition m_position;  // of the stream opened for reading
     // The read stream's buffer: a descent reads a node per level, and nodes near one
     // another on a path are then read with one system call.
-    unsigned char m_abBuffer[8192];
+    unsigned char m_abBuffer[kIndexReadBlockSize];
 };

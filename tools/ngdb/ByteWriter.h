@@ -30,6 +30,8 @@ public:
     int64_t Position() const { return m_nPosition; }
     // The memory writer's bytes.
     const std::vector<unsigned char>& Bytes() const { return m_vecBuffer; }
+    // Room for nSize bytes in the memory writer, so that it grows without copies.
+    void Reserve(std::size_t nSize) { m_vecBuffer.reserve(nSize); }
 
 private:
     std::FILE* m_pFile;

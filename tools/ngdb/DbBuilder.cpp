@@ -3,6 +3,7 @@
 
 #include "FileIo.h"
 #include "IndexFormat.h"
+#include "IndexLayout.h"
 #include "RecordFormat.h"
 #include "TableFiles.h"
 #include "TextFormat.h"
@@ -82,7 +83,14 @@ bool WriteTableFiles(const CSourceReader& reader, int32_t nRecordSize, CByteWrit
         return false;
     }
 
-    CTreeBuilder tree(nKeyCount, treWriter);
+    // A tree of more than three levels is built in memory in post-order, then written
+    // in the block layout (IndexLayout.h); a smaller one goes to the file as it is built.
+    const bool bBlocks = CTreeBuilder::HeightFor(nKeyCount) >= kBlockLayoutMinHeight;
+    CByteWriter postOrderWriter;
+    if (bBlocks)
+        postOrderWriter.Reserve(static_cast<std::size_t>(IndexNodeOffset(CTreeBuilder::NodeCountFor(nKeyCount))) +
+                                kIndexMarkSize);
+    CTreeBuilder tree(nKeyCount, bBlocks ? postOrderWriter : treWriter);
     std::vector<unsigned char> vecRecord(static_cast<std::size_t>(RecordStride(nRecordSize)));
     std::size_t nGroupBegin = 0;
     for (std::size_t i = 0; i < vecEntries.size(); ++i)
@@ -121,6 +129,11 @@ bool WriteTableFiles(const CSourceReader& reader, int32_t nRecordSize, CByteWrit
     if (!tree.Finish())
     {
         strReason = "the index came out with a different number of keys than planned";
+        return false;
+    }
+    if (bBlocks && !WriteIndexInBlocks(postOrderWriter.Bytes().data(), postOrderWriter.Bytes().size(), treWriter))
+    {
+        strReason = "the index could not be laid out in blocks";
         return false;
     }
     return true;
