@@ -168,6 +168,10 @@ public:
                m_ext.Open(pathFolder / (std::string(pszBase) + kTextFileExtension));
     }
 
+    // The index's last byte (its mark), EOF for an empty index.
+    int LastIndexByte() const { return m_tre.Size() > 0 ? m_tre.Data()[m_tre.Size() - 1] : EOF; }
+    int64_t RecordFileSize() const { return m_cor.Length(); }
+
     // The answer the viewer paints for a code page 1252 name of 1 to 23 characters
     // without NUL: "The name, ", the stored name and the composed entry text. False
     // when the viewer would load no entry (the name not found, or an empty range).
@@ -337,24 +341,42 @@ bool CLookupSession::Open(const std::string& strDirectory, std::string& strReaso
         return false;
     }
 
+    // The files' images, when they can be had; the engine's own reads otherwise.
+    m_pImage = new CTableImage();
+    if (!m_pImage->Open(pathFolder, pszBase))
+    {
+        delete m_pImage;
+        m_pImage = nullptr;
+    }
+
     // The engine ends the program at an index without its mark byte; say so instead.
     const std::string strIndex = std::string(pszBase) + kIndexFileExtension;
-    std::FILE* pIndex = OpenFile(pathFolder / strIndex, "rb");
     int nMark = EOF;
-    if (pIndex != nullptr)
+    if (m_pImage != nullptr)
     {
-        if (std::fseek(pIndex, -1, SEEK_END) == 0)
-            nMark = std::fgetc(pIndex);
-        std::fclose(pIndex);
+        nMark = m_pImage->LastIndexByte();
+        m_nRecordFileSize = m_pImage->RecordFileSize();
+    }
+    else
+    {
+        std::FILE* pIndex = OpenFile(pathFolder / strIndex, "rb");
+        if (pIndex != nullptr)
+        {
+            if (std::fseek(pIndex, -1, SEEK_END) == 0)
+                nMark = std::fgetc(pIndex);
+            std::fclose(pIndex);
+        }
+        std::error_code error;
+        const uintmax_t nRecordFileSize =
+            std::filesystem::file_size(pathFolder / (std::string(pszBase) + kRecordFileExtension), error);
+        m_nRecordFileSize = error ? 0 : static_cast<int64_t>(nRecordFileSize);
     }
     if (nMark != kIndexFormatMark)
     {
         strReason = strFolder + strIndex + ": not an index (wrong file format!)";
+        Close();
         return false;
     }
-    std::error_code error;
-    const uintmax_t nRecordFileSize = std::filesystem::file_size(pathFolder / (std::string(pszBase) + kRecordFileExtension), error);
-    m_nRecordFileSize = error ? 0 : static_cast<int64_t>(nRecordFileSize);
 
     // The engine opens the table files through narrow paths built from NGPath.
     std::string strEngineFolder = strFolder;
@@ -365,6 +387,7 @@ bool CLookupSession::Open(const std::string& strDirectory, std::string& strReaso
         if (!Utf8ToCp1252(strFolder.data(), strFolder.size(), strConverted, nullptr))
         {
             strReason = strFolder + ": the folder's name cannot be written in code page 1252";
+            Close();
             return false;
         }
         strEngineFolder = strConverted;
@@ -375,15 +398,12 @@ bool CLookupSession::Open(const std::string& strDirectory, std::string& strReaso
         !BuildTablePath(szProbe, strEngineFolder.c_str(), pszBase, kIndexFileExtension))
     {
         strReason = strFolder + ": the folder's path is too long for the engine (at most 246 characters)";
+        Close();
         return false;
     }
     m_strEngineFolder = strEngineFolder;
-
-    m_pImage = new CTableImage();
-    if (m_pImage->Open(pathFolder, pszBase))
+    if (m_pImage != nullptr)
         return true;
-    delete m_pImage;
-    m_pImage = nullptr;
     return OpenEngine(strReason);
 }
 
