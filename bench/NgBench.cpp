@@ -1,6 +1,8 @@
 // ng_bench: lookups of the viewer, of ngdb and of SQLite on the same glossary, beside the bare system calls of a search.
 //
-// Usage: ng_bench --data DIR [--sizes 1000,100000,1000000] [Google Benchmark flags]
+// Usage: ng_bench --data DIR [--sizes 1000,100000,1000000] [--iterations N] [Google Benchmark flags]
+// --iterations N runs each selected benchmark exactly N times (for counting system
+// calls under strace: two runs with different N give the calls of one lookup).
 // DIR holds, for each size N, the folder N/ that scripts/bench prepares:
 //   N/db/          the database that `ngdb build` made (nmean.tre, .cor, .ext, ngdb.id)
 //   N/nmean.sqlite the same rows in SQLite: nmean(name TEXT PRIMARY KEY, explanation TEXT) WITHOUT ROWID
@@ -405,12 +407,15 @@ void BM_Tool(benchmark::State& state, int nSize, int nFound)
 int main(int argc, char** argv)
 {
     std::vector<int> vecSizes = {1000, 100000, 1000000};
+    int64_t nIterations = 0;
     std::vector<char*> vecArgs;
     for (int i = 0; i < argc; ++i)
     {
         const std::string strArg = argv[i];
         if (strArg == "--data" && i + 1 < argc)
             g_strDataDir = argv[++i];
+        else if (strArg == "--iterations" && i + 1 < argc)
+            nIterations = std::strtoll(argv[++i], nullptr, 10);
         else if (strArg == "--sizes" && i + 1 < argc)
         {
             vecSizes.clear();
@@ -446,9 +451,13 @@ int main(int argc, char** argv)
                 const std::string strName =
                     std::string(kind.m_pszName) + "/" + std::to_string(nSize) + "/" + (nFound ? "found" : "missing");
                 const auto pfn = kind.m_pfn;
-                benchmark::RegisterBenchmark(strName.c_str(), [pfn, nSize, nFound](benchmark::State& state) {
-                    pfn(state, nSize, nFound);
-                })->Unit(benchmark::kMicrosecond);
+                benchmark::internal::Benchmark* pBenchmark =
+                    benchmark::RegisterBenchmark(strName.c_str(), [pfn, nSize, nFound](benchmark::State& state) {
+                        pfn(state, nSize, nFound);
+                    });
+                pBenchmark->Unit(benchmark::kMicrosecond);
+                if (nIterations > 0)
+                    pBenchmark->Iterations(nIterations);
             }
         }
     }

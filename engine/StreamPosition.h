@@ -56,7 +56,7 @@ public:
             m_nPosition = nBlock;
         }
         // Read forward to the target: from the buffer, or with sequential reads.
-        unsigned char abSkip[512];
+        unsigned char abSkip[4096];
         while (m_nPosition < nTarget)
         {
             const int64_t nLeft = nTarget - m_nPosition;
