@@ -10,6 +10,8 @@
 // Benchmarks, each for every size and for found and missing names:
 //   Viewer       the viewer's whole Search: reset, data-disc probe, open, lookup, first record, answer
 //   Floor        the system calls such a Search cannot avoid, alone, at the same nodes and records
+//   FloorSpec    the same, with the reads that opening a table asks for: the index's header, mark
+//                and root, and (for a found name) the record size, each one pread
 //   SqliteOpen   SQLite opened, prepared, stepped, finalized and closed for every name
 //   Tool         ngdb's lookup session, the files kept open across names
 //   SqlitePrep   one SQLite connection and prepared statement for all names
@@ -89,6 +91,7 @@ struct QueryPlan
 {
     std::vector<int32_t> m_vecNodes;
     bool m_bFound = false;
+    int32_t m_nRoot = 0;
     int64_t m_nRecordAt = 0;
     int32_t m_nTextAt = 0;
     std::size_t m_nLineLength = 0;
@@ -113,6 +116,7 @@ QueryPlan PlanQuery(const std::vector<unsigned char>& vecTre, const std::vector<
     std::strncpy(szKey, strName.c_str(), kMaxKeyLength);
     NormalizeKey(szKey);
     int32_t nOffset = ReadInt32Le(vecTre.data());
+    plan.m_nRoot = nOffset;
     bool bRoot = true;
     while (nOffset != kNoOffset && IsValidNodeOffset(nOffset, static_cast<int64_t>(vecTre.size())))
     {
@@ -240,7 +244,7 @@ void BM_Viewer(benchmark::State& state, int nSize, int nFound)
 // 4. The floor: the system calls of a Search that follows the specified steps,
 // with nothing else: the marker probe, two scratch-file resets, the three files
 // closed and opened, one read per level below the root, the record and the line.
-void BM_Floor(benchmark::State& state, int nSize, int nFound)
+void FloorLoop(benchmark::State& state, int nSize, int nFound, bool bOpenReads)
 {
     Glossary& glossary = GetGlossary(nSize);
     const std::vector<QueryPlan>& vecPlans = glossary.m_vecPlans[nFound];
@@ -271,10 +275,25 @@ void BM_Floor(benchmark::State& state, int nSize, int nFound)
         nExt = open(strExt.c_str(), O_RDONLY);
         nCor = open(strCor.c_str(), O_RDONLY);
         nTre = open(strTre.c_str(), O_RDONLY);
+        struct stat status;
+        if (bOpenReads)
+        {
+            // The index's header, its mark (behind the length), its root.
+            fstat(nTre, &status);
+            benchmark::DoNotOptimize(pread(nTre, abBuffer, kIndexHeaderSize, 0));
+            benchmark::DoNotOptimize(pread(nTre, abBuffer, 1, status.st_size - 1));
+            benchmark::DoNotOptimize(pread(nTre, abBuffer, kIndexNodeSize, plan.m_nRoot));
+        }
         for (int32_t nNode : plan.m_vecNodes)
             benchmark::DoNotOptimize(pread(nTre, abBuffer, kIndexNodeSize, nNode));
         if (plan.m_bFound)
         {
+            if (bOpenReads)
+            {
+                // The record size, behind the record file's length.
+                fstat(nCor, &status);
+                benchmark::DoNotOptimize(pread(nCor, abBuffer, kRecordTrailerSize, status.st_size - 4));
+            }
             benchmark::DoNotOptimize(pread(nCor, abBuffer, static_cast<std::size_t>(glossary.m_nStride), plan.m_nRecordAt));
             benchmark::DoNotOptimize(pread(nExt, abBuffer, plan.m_nLineLength, plan.m_nTextAt));
         }
@@ -284,6 +303,16 @@ void BM_Floor(benchmark::State& state, int nSize, int nFound)
     close(nExt);
     close(nCor);
     close(nTre);
+}
+
+void BM_Floor(benchmark::State& state, int nSize, int nFound)
+{
+    FloorLoop(state, nSize, nFound, false);
+}
+
+void BM_FloorSpec(benchmark::State& state, int nSize, int nFound)
+{
+    FloorLoop(state, nSize, nFound, true);
 }
 
 // SQLite on the same rows.
@@ -439,8 +468,8 @@ int main(int argc, char** argv)
         const char* m_pszName;
         void (*m_pfn)(benchmark::State&, int, int);
     };
-    const Kind aKinds[] = {{"Viewer", BM_Viewer},         {"Floor", BM_Floor}, {"SqliteOpen", BM_SqliteOpen},
-                           {"Tool", BM_Tool},             {"SqlitePrep", BM_SqlitePrep},
+    const Kind aKinds[] = {{"Viewer", BM_Viewer},         {"Floor", BM_Floor},       {"FloorSpec", BM_FloorSpec},
+                           {"SqliteOpen", BM_SqliteOpen}, {"Tool", BM_Tool},         {"SqlitePrep", BM_SqlitePrep},
                            {"SqliteFast", BM_SqliteFast}};
     for (int nSize : vecSizes)
     {

@@ -81,16 +81,17 @@ def main():
     out.append("### Lookups in process: ratios (CPU time per lookup, ours / theirs)")
     out.append("")
     out.append("| names | kind | 1 viewer / 3a SQLite open-each (goal <= 0.8) | 1 viewer / 4 floor (goal <= 1.3) | "
+               "1 viewer / 4' floor with the reads at open | "
                "2 ngdb / 3c SQLite fastest (goal <= 1.0) | 2 ngdb / 3b SQLite prepared (far below 1) |")
-    out.append("|---:|---|---|---|---|---|")
+    out.append("|---:|---|---|---|---|---|---|")
     for n in sizes:
         for kind in ("found", "missing"):
             def cell(ours, theirs, goal, at_most=True):
                 values = ratios(runs, "%s/%d/%s" % (ours, n, kind), "%s/%d/%s" % (theirs, n, kind))
                 return "%s %s" % (spread(values), verdict(values, goal, at_most) if goal else "")
-            out.append("| %s | %s | %s | %s | %s | %s |" % (
+            out.append("| %s | %s | %s | %s | %s | %s | %s |" % (
                 "{:,}".format(n), kind, cell("Viewer", "SqliteOpen", 0.8), cell("Viewer", "Floor", 1.3),
-                cell("Tool", "SqliteFast", 1.0), cell("Tool", "SqlitePrep", None)))
+                cell("Viewer", "FloorSpec", 1.3), cell("Tool", "SqliteFast", 1.0), cell("Tool", "SqlitePrep", None)))
     out.append("")
 
     syscalls = {}
@@ -101,7 +102,8 @@ def main():
                 parts = line.split()
                 if len(parts) == 3 and int(parts[2]) > 0:
                     syscalls[parts[0]] = int(parts[1]) / int(parts[2])
-    kinds = [("Viewer", "1 viewer"), ("Floor", "4 floor"), ("SqliteOpen", "3a SQLite open-each"),
+    kinds = [("Viewer", "1 viewer"), ("Floor", "4 floor"), ("FloorSpec", "4' floor with the reads at open"),
+             ("SqliteOpen", "3a SQLite open-each"),
              ("Tool", "2 ngdb"), ("SqlitePrep", "3b SQLite prepared"), ("SqliteFast", "3c SQLite fastest")]
     out.append("### Lookups in process: CPU time per lookup in microseconds (median [min-max]) "
                "and system calls per lookup (strace -c)")
