@@ -149,6 +149,15 @@ def main():
         out.append("|---|---|---|---|---|---|")
         out.extend(proc_lines)
         out.append("")
+        path = os.path.join(res, "process-syscalls.txt")
+        if os.path.exists(path):
+            counts = dict(line.split() for line in open(path) if len(line.split()) == 2)
+            out.append("System calls of one process (strace -c): " + "; ".join(
+                "%s: ngdb %s, look %s, sqlite3 %s" % (kind, counts.get("ngdb/" + kind, "?"),
+                                                       counts.get("look/" + kind, "?"),
+                                                       counts.get("sqlite3/" + kind, "?"))
+                for kind in ("found", "missing")) + ".")
+            out.append("")
 
     path = os.path.join(res, "build.json")
     if os.path.exists(path):
