@@ -9,9 +9,8 @@ NG_BUILD_PACKAGES=(
   libgtest-dev googletest
 )
 # Wine (the 64-bit loader only: these machines cannot run 32-bit Linux
-# binaries), its own fonts (the caption buttons need Marlett), a private X
-# server and the tools that drive and see it.
-NG_TEST_PACKAGES=(wine64 wine fonts-wine xvfb xdotool x11-utils imagemagick util-linux)
+# binaries), a private X server and the tools that drive and see it.
+NG_TEST_PACKAGES=(wine64 wine xvfb xdotool x11-utils imagemagick util-linux)
 
 # ng_install_packages PACKAGE...: installs those that are missing, with apt
 # (through sudo when not root).
