@@ -260,7 +260,9 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
     pData[w++] = '\n';
     char szKey[kIndexKeySize];
     MakeNameKey(pName, nNameLength, szKey);
-    m_aEntries.push_back(SourceEntry{PackKeyBytes(szKey), PackKeyBytes(szKey + 4), static_cast<uint32_t>(nLineAt)});
+    m_aEntries.push_back(SourceEntry{{PackKeyBytes(szKey), PackKeyBytes(szKey + 4), PackKeyBytes(szKey + 8),
+                                      PackKeyBytes(szKey + 12)},
+                                     static_cast<uint32_t>(nLineAt)});
     nWrite = w;
 }
 
@@ -282,10 +284,11 @@ void CSourceReader::KeyOf(const SourceEntry& entry, char* szKey) const
 
 bool CSourceReader::EntryLess(const SourceEntry& left, const SourceEntry& right) const
 {
-    if (left.m_nKeyHigh != right.m_nKeyHigh)
-        return left.m_nKeyHigh < right.m_nKeyHigh;
-    if (left.m_nKeyLow != right.m_nKeyLow)
-        return left.m_nKeyLow < right.m_nKeyLow;
+    for (int i = 0; i < 4; ++i)
+    {
+        if (left.m_anKey[i] != right.m_anKey[i])
+            return left.m_anKey[i] < right.m_anKey[i];
+    }
     char szLeft[kIndexKeySize];
     char szRight[kIndexKeySize];
     KeyOf(left, szLeft);
@@ -298,8 +301,11 @@ bool CSourceReader::EntryLess(const SourceEntry& left, const SourceEntry& right)
 
 bool CSourceReader::SameKey(const SourceEntry& left, const SourceEntry& right) const
 {
-    if (left.m_nKeyHigh != right.m_nKeyHigh || left.m_nKeyLow != right.m_nKeyLow)
-        return false;
+    for (int i = 0; i < 4; ++i)
+    {
+        if (left.m_anKey[i] != right.m_anKey[i])
+            return false;
+    }
     char szLeft[kIndexKeySize];
     char szRight[kIndexKeySize];
     KeyOf(left, szLeft);

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-// One entry of the source, 12 bytes so that a million of them sort in little memory.
-// The first 8 bytes of the entry's key, packed big-endian, order most entries
-// without touching the text; m_nLineAt finds the converted line (see CSourceReader).
+// One entry of the source, 20 bytes so that a million of them sort in little memory.
+// The first 16 bytes of the entry's key, packed big-endian, order nearly all entries
+// without touching the text (8 bytes left many names with a common beginning, "VAN
+// GRAN...", to be compared through their lines, scattered over the source: a cache
+// miss each); m_nLineAt finds the converted line (see CSourceReader).
 struct SourceEntry
 {
-    uint32_t m_nKeyHigh;  // key bytes 0 to 3
-    uint32_t m_nKeyLow;   // key bytes 4 to 7
+    uint32_t m_anKey[4];  // key bytes 0 to 3, 4 to 7, 8 to 11, 12 to 15
     uint32_t m_nLineAt;   // offset of the converted line in the reader's buffer
 };
 
