@@ -6,14 +6,20 @@
 // empty). An index whose last byte is not the mark 4 gets one appended, since the
 // engine ends the program on a wrong mark, as it must. Without names, a few usual
 // ones are looked up. Each lookup's outcome is compared with the model search of the
-// index; the files that were there must be left byte for byte as they were.
+// index, and the entry it loaded with the model reads of the record and text files;
+// the files that were there must be left byte for byte as they were.
 #include "FuzzSupport.h"
 #include "IndexModel.h"
+#include "TableModel.h"
 
 #include "DbTable.h"
+#include "EntryLabels.h"
+#include "EntryText.h"
 #include "IndexFormat.h"
 #include "Query.h"
 #include "ResultList.h"
+#include "TextFormat.h"
+#include "screen/ScreenText.h"
 
 #include <algorithm>
 #include <climits>
@@ -124,6 +130,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
             const std::string strText = list.ComposeEntryText(0);
             FUZZ_CHECK(strText.size() < kComposedTextSize);
             FUZZ_CHECK(strText == list.ComposeEntryText(0));
+            // The answer the screen paints: "The name, ", the name, the text, cut to its buffer.
+            std::unique_ptr<char[]> pAnswer(new char[kAnswerTextSize]);
+            const std::size_t nAnswer = ComposeAnswerText(pLine.get(), strText.c_str(), pAnswer.get(), kAnswerTextSize);
+            FUZZ_CHECK(nAnswer < kAnswerTextSize && std::strlen(pAnswer.get()) == nAnswer);
+            FUZZ_CHECK(std::strncmp(pAnswer.get(), kAnswerLead, std::strlen(kAnswerLead)) == 0);
+            if (nLoaded == 0)
+                continue;
+            const unsigned char* pCor = reinterpret_cast<const unsigned char*>(astrFiles[1].data());
+            const unsigned char* pExt = reinterpret_cast<const unsigned char*>(astrFiles[2].data());
+            const ModelRecord record = ModelFetchRecord(pCor, astrFiles[1].size(), model.m_nFirst);
+            FUZZ_CHECK(list.GetEntry(0).m_nTextOffset == record.m_nTextOffset);
+            FUZZ_CHECK(list.GetEntry(0).m_szRecordText == record.m_strText);
+            const std::string strLine = ModelLine(pExt, astrFiles[2].size(), record.m_nTextOffset, kLineBufferSize);
+            std::unique_ptr<char[]> pExpected(new char[kComposedTextSize]);
+            ComposeLineText(strLine.c_str(), GetLabelSet(1), pExpected.get(), kComposedTextSize);
+            FUZZ_CHECK(strText == pExpected.get());
         }
         table.Close();
     }

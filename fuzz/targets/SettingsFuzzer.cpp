@@ -10,6 +10,7 @@
 #include "DataDisc.h"
 #include "InstallPaths.h"
 #include "Platform.h"
+#include "screen/ScreenText.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -91,6 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
     BuildPath(paths.NGPath, "ngdb.id", 260);
     BuildPath(paths.NGPath, "nmean.ext", nSizeA);
     BuildPath(paths.CDPath, "", nSizeA);
+    {
+        std::unique_ptr<char[]> pHelp(new char[kHelpPathSize]);
+        if (BuildHelpPath(paths.LinDir, pHelp.get(), kHelpPathSize))
+            FUZZ_CHECK(std::strlen(pHelp.get()) == std::strlen(paths.LinDir) + std::strlen(kHelpFileName));
+        else
+            FUZZ_CHECK(pHelp[0] == '\0');
+    }
 
     // The probe opens "ngdb.id" for reading only, wherever the values point.
     SetCurrentInstallPaths(&paths);

@@ -5,8 +5,10 @@
 // (a record number or a text-file offset). Without an operations part, every record
 // up to the 32nd is fetched, summarised, read and composed. Every output goes into
 // a heap buffer of exactly its documented size, so the address sanitizer sees a
-// byte written beyond it. Both files must be left byte for byte as they were.
+// byte written beyond it. Every record, summary and line is compared with the model
+// reads of TableModel.h. Both files must be left byte for byte as they were.
 #include "FuzzSupport.h"
+#include "TableModel.h"
 
 #include "ByteOrder.h"
 #include "DbTable.h"
@@ -35,29 +37,48 @@ const LabelSet& MixedLabels()
     return s_labels;
 }
 
-void CheckRecord(const CDbTable& table)
+// The two files as the models read them.
+struct Files
 {
-    // The current record's text has its NUL where a result entry can hold it.
-    FUZZ_CHECK(strnlen(table.GetCurrentRecordText(), kRecordTextBufferSize) <= kMaxRecordTextLength);
+    const std::string& m_strCor;
+    const std::string& m_strExt;
+    const unsigned char* Cor() const { return reinterpret_cast<const unsigned char*>(m_strCor.data()); }
+    const unsigned char* Ext() const { return reinterpret_cast<const unsigned char*>(m_strExt.data()); }
+};
+
+// A C string's text: the engine's outputs end at their first NUL.
+std::string AsText(const std::string& str)
+{
+    return std::string(str.c_str());
 }
 
-void Summary(CDbTable& table, int32_t nOffset)
+void Fetch(CDbTable& table, const Files& files, int32_t nRecord)
+{
+    table.FetchRecord(nRecord);
+    // The current record's text has its NUL where a result entry can hold it.
+    FUZZ_CHECK(strnlen(table.GetCurrentRecordText(), kRecordTextBufferSize) <= kMaxRecordTextLength);
+    const ModelRecord model = ModelFetchRecord(files.Cor(), files.m_strCor.size(), nRecord);
+    FUZZ_CHECK(table.GetCurrentTextOffset() == model.m_nTextOffset);
+    FUZZ_CHECK(table.GetCurrentRecordText() == model.m_strText);
+}
+
+void Summary(CDbTable& table, const Files& files, int32_t nOffset)
 {
     std::unique_ptr<char[]> pSummary(new char[kSummaryBufferSize]);
     table.ReadSummary(nOffset, pSummary.get());
     FUZZ_CHECK(strnlen(pSummary.get(), kSummaryBufferSize) < kSummaryBufferSize);
+    FUZZ_CHECK(pSummary.get() == AsText(ModelSummary(files.Ext(), files.m_strExt.size(), nOffset)));
 }
 
 // Reads the line into a buffer of nSize bytes and composes it under both label sets
 // into a buffer of nTextSize bytes.
-void LineAndText(CDbTable& table, int32_t nOffset, std::size_t nSize, std::size_t nTextSize)
+void LineAndText(CDbTable& table, const Files& files, int32_t nOffset, std::size_t nSize, std::size_t nTextSize)
 {
     std::unique_ptr<char[]> pLine(new char[nSize]);
     table.ReadLine(nOffset, pLine.get(), nSize);
     const std::size_t nLength = strnlen(pLine.get(), nSize);
     FUZZ_CHECK(nLength < nSize);
-    const char* pFeed = static_cast<const char*>(std::memchr(pLine.get(), '\n', nLength));
-    FUZZ_CHECK(pFeed == nullptr || pFeed == pLine.get() + nLength - 1);  // the line ends at its line feed
+    FUZZ_CHECK(pLine.get() == AsText(ModelLine(files.Ext(), files.m_strExt.size(), nOffset, nSize)));
 
     std::unique_ptr<char[]> pText(new char[nTextSize]);
     ComposeLineText(pLine.get(), GetLabelSet(1), pText.get(), nTextSize);
@@ -66,7 +87,7 @@ void LineAndText(CDbTable& table, int32_t nOffset, std::size_t nSize, std::size_
     FUZZ_CHECK(strnlen(pText.get(), nTextSize) < nTextSize);
 }
 
-void LoadAndShow(CResultList& list, int32_t nFirst, int32_t nCount)
+void LoadAndShow(CResultList& list, const Files& files, int32_t nFirst, int32_t nCount)
 {
     list.SetRange(nFirst, nCount);
     const int nMore = list.LoadPage();
@@ -76,11 +97,30 @@ void LoadAndShow(CResultList& list, int32_t nFirst, int32_t nCount)
     const int nWritten = list.FormatLine(0, pLine.get());
     FUZZ_CHECK(nWritten >= 0 && static_cast<std::size_t>(nWritten) < kFormatLineSize);
     FUZZ_CHECK(std::strlen(pLine.get()) == static_cast<std::size_t>(nWritten));
-    if (list.GetCount() == 1)
-        FUZZ_CHECK(std::strlen(list.GetEntry(0).m_szSummary) <= 34);
     const std::string strText = list.ComposeEntryText(0);
     FUZZ_CHECK(strText.size() < kComposedTextSize);
     FUZZ_CHECK(strText == list.ComposeEntryText(0));  // read anew, the same text
+    if (list.GetCount() == 0)
+        return;
+    // Entry 0 is the first record of the range, with its summary and its composed text.
+    const ResultEntry& entry = list.GetEntry(0);
+    const ModelRecord model = ModelFetchRecord(files.Cor(), files.m_strCor.size(), nFirst);
+    FUZZ_CHECK(entry.m_nTextOffset == model.m_nTextOffset);
+    FUZZ_CHECK(entry.m_szRecordText == model.m_strText);
+    std::string strSummary = AsText(ModelSummary(files.Ext(), files.m_strExt.size(), model.m_nTextOffset));
+    for (std::size_t i = 0; i < strSummary.size(); ++i)
+    {
+        if (static_cast<unsigned char>(strSummary[i]) == kFieldSeparator)
+            strSummary[i++] = ',';
+        else if (strSummary[i] == '\n')
+            strSummary[i] = ' ';
+    }
+    FUZZ_CHECK(entry.m_szSummary == strSummary);
+    FUZZ_CHECK(strSummary.size() <= 34);
+    const std::string strLine = AsText(ModelLine(files.Ext(), files.m_strExt.size(), model.m_nTextOffset, kLineBufferSize));
+    std::unique_ptr<char[]> pExpected(new char[kComposedTextSize]);
+    ComposeLineText(strLine.c_str(), GetLabelSet(1), pExpected.get(), kComposedTextSize);
+    FUZZ_CHECK(strText == pExpected.get());
 }
 }  // namespace
 
@@ -102,15 +142,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
         CResultList list(&table);
         table.SetResultList(&list);
         FUZZ_CHECK(table.Open(1) == 1);
+        const Files files{strCor, strExt};
         if (vecParts.size() < 3)
         {
             for (int32_t n = -1; n < 32; ++n)
             {
-                table.FetchRecord(n);
-                CheckRecord(table);
-                Summary(table, table.GetCurrentTextOffset());
-                LineAndText(table, table.GetCurrentTextOffset(), kLineBufferSize, kComposedTextSize);
-                LoadAndShow(list, n, 2);
+                Fetch(table, files, n);
+                Summary(table, files, table.GetCurrentTextOffset());
+                LineAndText(table, files, table.GetCurrentTextOffset(), kLineBufferSize, kComposedTextSize);
+                LoadAndShow(list, files, n, 2);
             }
         }
         else
@@ -125,32 +165,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
                 switch (nOp & 7)
                 {
                 case 0:
-                    table.FetchRecord(nArgument);
-                    CheckRecord(table);
+                    Fetch(table, files, nArgument);
                     break;
                 case 1:
-                    Summary(table, nArgument);
+                    Summary(table, files, nArgument);
                     break;
                 case 2:
-                    LineAndText(table, nArgument, kLineBufferSize, kComposedTextSize);
+                    LineAndText(table, files, nArgument, kLineBufferSize, kComposedTextSize);
                     break;
                 case 3:
-                    LineAndText(table, nArgument, nSmall, nSmall);
+                    LineAndText(table, files, nArgument, nSmall, nSmall);
                     break;
                 case 4:
-                    LoadAndShow(list, nArgument, 1 + (nOp >> 3));
+                    LoadAndShow(list, files, nArgument, 1 + (nOp >> 3));
                     break;
                 case 5:
                     list.Reset();
                     FUZZ_CHECK(list.LoadPage() == 0 && list.GetCount() == 0);
                     break;
                 case 6:
-                    table.FetchRecord(nArgument);
-                    Summary(table, table.GetCurrentTextOffset());
-                    LineAndText(table, table.GetCurrentTextOffset(), kLineBufferSize, nSmall * 64);
+                    Fetch(table, files, nArgument);
+                    Summary(table, files, table.GetCurrentTextOffset());
+                    LineAndText(table, files, table.GetCurrentTextOffset(), kLineBufferSize, nSmall * 64);
                     break;
                 default:
-                    LoadAndShow(list, nArgument, nArgument);
+                    LoadAndShow(list, files, nArgument, nArgument);
                     break;
                 }
             }
