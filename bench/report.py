@@ -81,7 +81,7 @@ def main():
     out.append("### Lookups in process: ratios (CPU time per lookup, ours / theirs)")
     out.append("")
     out.append("| names | kind | 1 viewer / 3a SQLite open-each (goal <= 0.8) | 1 viewer / 4 floor (goal <= 1.3) | "
-               "1 viewer / 4' floor with the reads at open | "
+               "1 viewer / 4b floor with the reads at open | "
                "2 ngdb / 3c SQLite fastest (goal <= 1.0) | 2 ngdb / 3b SQLite prepared (far below 1) |")
     out.append("|---:|---|---|---|---|---|---|")
     for n in sizes:
@@ -102,7 +102,7 @@ def main():
                 parts = line.split()
                 if len(parts) == 3 and int(parts[2]) > 0:
                     syscalls[parts[0]] = int(parts[1]) / int(parts[2])
-    kinds = [("Viewer", "1 viewer"), ("Floor", "4 floor"), ("FloorSpec", "4' floor with the reads at open"),
+    kinds = [("Viewer", "1 viewer"), ("Floor", "4 floor"), ("FloorSpec", "4b floor with the reads at open"),
              ("SqliteOpen", "3a SQLite open-each"),
              ("Tool", "2 ngdb"), ("SqlitePrep", "3b SQLite prepared"), ("SqliteFast", "3c SQLite fastest")]
     out.append("### Lookups in process: CPU time per lookup in microseconds (median [min-max]) "
@@ -211,7 +211,8 @@ def main():
 
     if args.plot:
         series = [("Viewer", "1 viewer (reopens per lookup)"), ("Floor", "4 floor (bare system calls)"),
-                  ("SqliteOpen", "3a SQLite open per lookup"), ("Tool", "2 ngdb, files kept open"),
+                  ("FloorSpec", "4b floor with the reads at open"), ("SqliteOpen", "3a SQLite open per lookup"),
+                  ("Tool", "2 ngdb, files kept open"),
                   ("SqlitePrep", "3b SQLite prepared"), ("SqliteFast", "3c SQLite immutable + mmap")]
         with tempfile.TemporaryDirectory() as tmp:
             datafile = os.path.join(tmp, "lookups.dat")
@@ -234,6 +235,7 @@ def main():
                 "set key outside right",
                 "set grid",
                 "set format x '%.0s%c'",
+                "set xrange [%g:%g]" % (min(sizes) / 2.0, max(sizes) * 2.0),
                 "plot " + plots,
             ])
             subprocess.run(["gnuplot"], input=script, text=True, check=True)
