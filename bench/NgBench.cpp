@@ -241,7 +241,7 @@ void BM_Viewer(benchmark::State& state, int nSize, int nFound)
         state.SkipWithError("the viewer's answers are not the expected hits or misses");
 }
 
-// 4. The floor: the system calls of a Search that follows the specified steps,
+// 4. The floor: the system calls of a Search that follows the viewer's steps,
 // with nothing else: the marker probe, two scratch-file resets, the three files
 // closed and opened, one read per level below the root, the record and the line.
 void FloorLoop(benchmark::State& state, int nSize, int nFound, bool bOpenReads)
