@@ -180,6 +180,10 @@ def faults(small):
     beyond = le(8, -1) + node([("A", 0, 1), ("B", 1, 1), ("C", -5, 3), ("D", 0x7FFFFFFF, 0x7FFFFFFF)], []) + b"\x04"
     write_fault("lookup", "record-without-nul-and-beyond", SEPARATOR.join([beyond, no_nul, b"x\xff\n", b"a\nb\nc\nd"]))
     write_fault("lookup", "record-size-too-big", SEPARATOR.join([tre, cor[:-4] + le(100000), ext, b"Smith"]))
+    # Found: ngdb lookup --all walked a range from -2^31 record by record (a hang).
+    below = le(8, -1) + node([("SMITH", -0x80000000, 0x7FFFFFFF)], []) + b"\x04"
+    write_fault("lookup", "ngdb-all-range-below-zero", SEPARATOR.join([below, le(0) + b"SMITH".ljust(24, b"\0") + le(24),
+                                                                      b"a smith\xff\n", b"smith"]))
     write_fault("lookup", "wrong-mark-appended", SEPARATOR.join([tre[:-1] + b"\x03", cor, ext, b"Smith"]))
     # Record and text reads: no line feed at the end, a text line longer than the buffers.
     write_fault("table", "long-line-no-lf", le(0) + b"X\0\0\0" + le(4) + SEPARATOR + b"z" * 9000 + SEPARATOR +

@@ -7,11 +7,14 @@
 // engine ends the program on a wrong mark, as it must. Without names, a few usual
 // ones are looked up. Each lookup's outcome is compared with the model search of the
 // index, and the entry it loaded with the model reads of the record and text files;
-// the files that were there must be left byte for byte as they were.
+// the files that were there must be left byte for byte as they were. ngdb lookup
+// answers from images of the files, and with --all through the engine: both ways
+// must give the same answers.
 #include "FuzzSupport.h"
 #include "IndexModel.h"
 #include "TableModel.h"
 
+#include "DbLookup.h"
 #include "DbTable.h"
 #include "EntryLabels.h"
 #include "EntryText.h"
@@ -148,6 +151,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
             FUZZ_CHECK(strText == pExpected.get());
         }
         table.Close();
+    }
+
+    if (abPresent[0] && abPresent[1] && abPresent[2])
+    {
+        CLookupSession session;
+        std::string strReason;
+        FUZZ_CHECK(session.Open(FuzzFolder(), strReason));
+        for (const std::string& strName : vecNames)
+        {
+            if (strName.empty() || strName.size() > kMaxKeyLength)
+                continue;
+            const LookupAnswer image = session.Lookup(strName, false);
+            const LookupAnswer engine = session.Lookup(strName, true);
+            FUZZ_CHECK(image.m_bFound == engine.m_bFound);
+            FUZZ_CHECK(image.m_strAnswer == engine.m_strAnswer);
+            // --all lists the records of the range that the record file holds.
+            const int64_t nRecordSpace = static_cast<int64_t>(astrFiles[1].size()) / 5 + 1;
+            FUZZ_CHECK(static_cast<int64_t>(engine.m_vecRecords.size()) <= nRecordSpace);
+        }
     }
 
     for (int f = 0; f < 3; ++f)

@@ -1,9 +1,11 @@
 // Tests of ngdb lookup: the same answers as the viewer's lookup path, the modes, and a database folder left untouched.
 #include "NgdbTestSupport.h"
 
+#include "ByteOrder.h"
 #include "Cp1252.h"
 #include "DbTable.h"
 #include "FileIo.h"
+#include "IndexFormat.h"
 #include "InstallPaths.h"
 #include "Platform.h"
 #include "Query.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -138,6 +141,25 @@ TEST_F(LookupTest, AllShowsEveryRecordOfTheRangeWithItsFields)
               "record 6: MOORE\n"
               "  field 1: an Irish name, \xC3\x93 M\xC3\xB3rdha.\n"
               "  field 2: Irish\n");
+}
+
+// Regression: an index entry whose range begins at -2^31 with a count of 2^31 - 1
+// made --all walk two billion records that no file holds (a hang, and memory
+// without bound). Found by the lookup fuzzer's comparison of --all with the plain
+// answer. Only the first record, the one the viewer shows (empty), is listed.
+TEST_F(LookupTest, AllStopsAtARangeBelowRecordZero)
+{
+    const std::filesystem::path pathTre = PathFromUtf8(m_strDb) / "nmean.tre";
+    std::string strTre = ReadBytes(pathTre);
+    const std::size_t nKey = strTre.find("SMITH                 ");
+    ASSERT_NE(nKey, std::string::npos);
+    unsigned char* pEntry = reinterpret_cast<unsigned char*>(&strTre[nKey - kEntryKeyAt]);
+    WriteInt32Le(pEntry + kEntryFirstRecordAt, INT32_MIN);
+    WriteInt32Le(pEntry + kEntryRecordCountAt, INT32_MAX);
+    WriteBytes(pathTre, strTre);
+    const NgdbRun run = RunTool({"lookup", "--all", "--db", m_strDb, "smith"});
+    EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
+    EXPECT_EQ(run.m_strOut, "The name, SMITH\nrecord -2147483648: \n");
 }
 
 TEST_F(LookupTest, NamesFromStandardInputAndMixedResults)

@@ -497,10 +497,15 @@ void CLookupSession::TakeAnswer(LookupAnswer& answer, bool bAll)
         return;
 
     // Every record of the range, loaded one page (one record) at a time as the
-    // result list does, but never beyond the records the file holds.
+    // result list does, but never beyond the records the file holds: after the
+    // first (the one the viewer shows), only records 0 to capacity - 1. A range
+    // that begins below record 0 lies outside the file (a damaged index; a range
+    // from -2^31 would otherwise be walked for 2^31 records).
     const int64_t nCapacity = RecordCapacity(m_nRecordFileSize, m_pTable->GetRecordTextSize());
     const int64_t nFirst = m_pResultList->GetFirstRecord();
-    const int64_t nEnd = std::max<int64_t>(std::min<int64_t>(nFirst + m_pResultList->GetRecordCount(), nCapacity), nFirst + 1);
+    const int64_t nEnd = nFirst < 0 ? nFirst + 1
+                                    : std::max<int64_t>(std::min<int64_t>(nFirst + m_pResultList->GetRecordCount(), nCapacity),
+                                                        nFirst + 1);
     char szLine[kLineBufferSize];
     for (int64_t nRecord = nFirst; nRecord < nEnd; ++nRecord)
     {
