@@ -35,6 +35,15 @@ void EncodeIndexEntry(const IndexEntry& entry, unsigned char* p)
     std::memcpy(p + kEntryKeyAt, entry.m_szKey, kIndexKeySize);
 }
 
+IndexNode EmptyIndexNode()
+{
+    IndexNode node;
+    std::memset(&node, 0, sizeof(node));
+    for (int32_t& nChild : node.m_anChildren)
+        nChild = kNoOffset;
+    return node;
+}
+
 bool DecodeIndexNode(const unsigned char* p, IndexNode& node)
 {
     std::memset(&node, 0, sizeof(node));

@@ -74,6 +74,10 @@ void EncodeIndexHeader(const IndexHeader& header, unsigned char* p);
 IndexEntry DecodeIndexEntry(const unsigned char* p);
 void EncodeIndexEntry(const IndexEntry& entry, unsigned char* p);
 
+// A node with no keys: every entry zeroed and every link kNoOffset, the state of a
+// root copy that holds nothing and of a builder's node before it is filled.
+IndexNode EmptyIndexNode();
+
 // Node: p points at kIndexNodeSize bytes. Decoding reads the key count, entries
 // 0 to n-1 and child links 0 to n only; the unread slots are left zeroed (entries)
 // and kNoOffset (links). Returns false for a node that cannot be searched safely:

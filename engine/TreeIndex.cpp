@@ -6,20 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace
-{
-IndexNode EmptyNode()
-{
-    IndexNode node;
-    std::memset(&node, 0, sizeof(node));
-    for (int32_t& nChild : node.m_anChildren)
-        nChild = kNoOffset;
-    return node;
-}
-}  // namespace
-
 CTreeIndex::CTreeIndex(const char* pszPath)
-    : m_nRootOffset(kNoOffset), m_nSecondWord(kNoOffset), m_ndRoot(EmptyNode()), m_pFile(nullptr),
+    : m_nRootOffset(kNoOffset), m_nSecondWord(kNoOffset), m_ndRoot(EmptyIndexNode()), m_pFile(nullptr),
       m_bCreated(false), m_nFileLength(0)
 {
     // Opening for reading is the test of existence: a file that cannot be opened is
@@ -71,7 +59,7 @@ CTreeIndex::CTreeIndex(const char* pszPath)
         m_nSecondWord = header.m_nSecondWord;
     }
     if (m_nRootOffset != kNoOffset && !ReadNode(m_nRootOffset, m_ndRoot))
-        m_ndRoot = EmptyNode();
+        m_ndRoot = EmptyIndexNode();
 }
 
 CTreeIndex::~CTreeIndex()

@@ -15,20 +15,6 @@
 
 namespace
 {
-int AnswerOk(const char*, unsigned)
-{
-    return kIdOk;
-}
-
-std::string WithSeparator(const std::filesystem::path& path)
-{
-#if defined(_WIN32)
-    return PathToUtf8(path) + "\\";
-#else
-    return PathToUtf8(path) + "/";
-#endif
-}
-
 // The answers of the viewer's engine for the names, each "" on a miss: one table and
 // result list for all, driven as the search view drives them.
 std::vector<std::string> ViewerAnswers(const std::string& strFolder, const std::vector<std::string>& vecNames)

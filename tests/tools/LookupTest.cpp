@@ -19,20 +19,6 @@
 
 namespace
 {
-int AnswerOk(const char*, unsigned)
-{
-    return kIdOk;
-}
-
-std::string WithSeparator(const std::filesystem::path& path)
-{
-#if defined(_WIN32)
-    return PathToUtf8(path) + "\\";
-#else
-    return PathToUtf8(path) + "/";
-#endif
-}
-
 // The answer the viewer paints for a code page 1252 name, through the engine as the
 // search view drives it; "" on a miss.
 std::string ViewerAnswer(const std::string& strFolder, const std::string& strName)

@@ -3,6 +3,7 @@
 
 #include "FileIo.h"
 #include "NgdbCommand.h"
+#include "Platform.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,20 @@ void BuildFromText(const CTempFolder& folder, const std::string& strSource, cons
     vecArgs.insert(vecArgs.end(), vecExtra.begin(), vecExtra.end());
     const NgdbRun run = RunTool(vecArgs);
     ASSERT_EQ(run.m_nStatus, 0) << run.m_strErr;
+}
+
+std::string WithSeparator(const std::filesystem::path& path)
+{
+#if defined(_WIN32)
+    return PathToUtf8(path) + "\\";
+#else
+    return PathToUtf8(path) + "/";
+#endif
+}
+
+int AnswerOk(const char*, unsigned)
+{
+    return kIdOk;
 }
 
 std::vector<std::string> TableBytes(const std::string& strFolder)

@@ -46,6 +46,12 @@ void BuildFromText(const CTempFolder& folder, const std::string& strSource, cons
 // The bytes of the three table files, in the order tre, cor, ext.
 std::vector<std::string> TableBytes(const std::string& strFolder);
 
+// A folder as a directory setting: its path with the separator behind it.
+std::string WithSeparator(const std::filesystem::path& path);
+
+// A message-box route that answers OK at once, for lookups through the engine.
+int AnswerOk(const char* pszText, unsigned nStyle);
+
 // Names of the entries of a folder, sorted.
 std::vector<std::string> FolderEntries(const std::filesystem::path& path);
 

@@ -2,7 +2,6 @@
 #include "TreeBuilder.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 namespace
@@ -45,15 +44,6 @@ int64_t CountNodes(int64_t nSlots, int nHeight, bool bRoot)
     if (nLarge > 0)
         nCount += static_cast<int64_t>(nLarge) * CountNodes(nSmall + 1, nHeight - 1, false);
     return nCount;
-}
-
-IndexNode EmptyNode()
-{
-    IndexNode node;
-    std::memset(&node, 0, sizeof(node));
-    for (int32_t& nChild : node.m_anChildren)
-        nChild = kNoOffset;
-    return node;
 }
 }  // namespace
 
@@ -101,7 +91,7 @@ CTreeBuilder::CTreeBuilder(int64_t nKeyCount, CByteWriter& writer)
 void CTreeBuilder::PushFrame(int nHeight, int64_t nSlots, bool bRoot)
 {
     Frame frame;
-    frame.m_ndNode = EmptyNode();
+    frame.m_ndNode = EmptyIndexNode();
     frame.m_nHeight = nHeight;
     frame.m_nSlots = nSlots;
     frame.m_nChildCount = nHeight > 1 ? ChildCount(nSlots, nHeight, bRoot) : 0;
