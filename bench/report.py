@@ -223,8 +223,9 @@ def main():
                         times = list(runs.get("%s/%d/found" % (key, n), {}).values())
                         row.append("%.4f" % statistics.median(times) if times else "NaN")
                     f.write(" ".join(row) + "\n")
-            plots = ", ".join("'%s' using 1:%d with linespoints lw 2 pt %d title '%s'" % (datafile, i + 2, i + 5, title)
-                              for i, (_, title) in enumerate(series))
+            colours = ["#7b2cbf", "#2a9d8f", "#8ecae6", "#e76f51", "#1d3557", "#bc6c25", "#d62828"]
+            plots = ", ".join("'%s' using 1:%d with linespoints lw 2 pt %d lc rgb '%s' title '%s'" % (
+                datafile, i + 2, i + 5, colours[i % len(colours)], title) for i, (_, title) in enumerate(series))
             script = "\n".join([
                 "set terminal pngcairo size 900,560 font 'sans,10'",
                 "set output '%s'" % args.plot,
