@@ -17,6 +17,7 @@
 namespace
 {
 constexpr int64_t kMaxInt32 = std::numeric_limits<int32_t>::max();
+constexpr std::size_t kPrefetchDistance = 16;  // entries ahead whose lines are fetched early
 
 // Writes the fields of a converted line as a text line: each field followed by the
 // separator, then the line feed.
@@ -95,6 +96,8 @@ bool WriteTableFiles(const CSourceReader& reader, int32_t nRecordSize, CByteWrit
     std::size_t nGroupBegin = 0;
     for (std::size_t i = 0; i < vecEntries.size(); ++i)
     {
+        if (i + kPrefetchDistance < vecEntries.size())
+            reader.PrefetchLine(vecEntries[i + kPrefetchDistance]);
         const SourceLine line = reader.LineOf(vecEntries[i]);
         char szName[kIndexKeySize] = {};
         std::memcpy(szName, line.m_pName, line.m_nNameLength);

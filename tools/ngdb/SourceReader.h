@@ -70,6 +70,18 @@ public:
     // The converted line of an entry read by this reader.
     SourceLine LineOf(const SourceEntry& entry) const;
 
+    // Asks the processor to fetch the start of the entry's line into its cache: in key
+    // order the lines lie scattered over the source, and fetching a few ahead hides
+    // the wait for each.
+    void PrefetchLine(const SourceEntry& entry) const
+    {
+#if defined(__GNUC__)
+        __builtin_prefetch(m_buffer.Data() + entry.m_nLineAt);
+#else
+        (void)entry;
+#endif
+    }
+
     // Writes the entry's key (the engine's normalised form of its name) into
     // szKey, NUL-terminated and NUL-filled to the end of the 24-byte field.
     void KeyOf(const SourceEntry& entry, char* szKey) const;
