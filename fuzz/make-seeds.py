@@ -122,6 +122,10 @@ def main():
         names_part = "\n".join(lookups).encode("cp1252")
         write("lookup", label, db["tre"] + SEPARATOR + db["cor"] + SEPARATOR + db["ext"] + SEPARATOR + names_part)
         write("check", label, db["tre"] + SEPARATOR + db["cor"] + SEPARATOR + db["ext"])
+    # Four levels (125 keys or more), and larger than the index stream's 8 KB buffer.
+    deep = build(ngdb, "".join(entries[:300]))
+    deep_keys = [key(n) for n in (names[0], names[77], names[150], names[299], "Q", "ZZZZ", names[200])]
+    write("index", "four-levels", bytes([len(deep_keys)]) + b"".join(deep_keys) + deep["tre"])
     write("lookup", "missing-index", SEPARATOR.join([b"", databases["small"][0]["cor"], b""]))
     write("lookup", "no-files", b"")
 
