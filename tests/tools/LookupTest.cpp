@@ -131,8 +131,8 @@ TEST_F(LookupTest, AllShowsEveryRecordOfTheRangeWithItsFields)
 
 // Regression: an index entry whose range begins at -2^31 with a count of 2^31 - 1
 // made --all walk two billion records that no file holds (a hang, and memory
-// without bound). Found by the lookup fuzzer's comparison of --all with the plain
-// answer. Only the first record, the one the viewer shows (empty), is listed.
+// without bound). Found with the lookup fuzz target, which compares --all with the
+// plain answer. Only the first record, the one the viewer shows (empty), is listed.
 TEST_F(LookupTest, AllStopsAtARangeBelowRecordZero)
 {
     const std::filesystem::path pathTre = PathFromUtf8(m_strDb) / "nmean.tre";
