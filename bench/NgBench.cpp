@@ -16,16 +16,16 @@
 //   Tool         ngdb's lookup session, the files kept open across names
 //   SqlitePrep   one SQLite connection and prepared statement for all names
 //   SqliteFast   the same, read-only and immutable, with the file memory-mapped
-#include "ByteOrder.h"
-#include "DbLookup.h"
-#include "DbTable.h"
-#include "IndexFormat.h"
-#include "InstallPaths.h"
-#include "Platform.h"
-#include "Query.h"
-#include "RecordFormat.h"
-#include "ResultList.h"
-#include "TextFormat.h"
+#include "engine/ByteOrder.h"
+#include "tools/ngdb/DbLookup.h"
+#include "engine/DbTable.h"
+#include "engine/IndexFormat.h"
+#include "settings/InstallPaths.h"
+#include "settings/Platform.h"
+#include "engine/Query.h"
+#include "engine/RecordFormat.h"
+#include "engine/ResultList.h"
+#include "engine/TextFormat.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

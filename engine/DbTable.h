@@ -1,8 +1,8 @@
 // Names database engine: CDbTable, the open table (".ext", ".cor", ".tre") and the lookup driver.
 #pragma once
 
-#include "RecordFormat.h"
-#include "StreamPosition.h"
+#include "engine/RecordFormat.h"
+#include "engine/StreamPosition.h"
 
 #include <cstddef>
 #include <cstdint>

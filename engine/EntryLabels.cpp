@@ -1,7 +1,7 @@
 // The label sets: table 1 shows its first field behind one comma label.
-#include "EntryLabels.h"
+#include "engine/EntryLabels.h"
 
-#include "TableFiles.h"
+#include "engine/TableFiles.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // Names database engine: the label sets that name the fields of a table's text lines.
 #pragma once
 
-#include "TextFormat.h"
+#include "engine/TextFormat.h"
 
 // One table's label set: kLabelCount labels of kLabelSize bytes.
 using LabelSet = char[kLabelCount][kLabelSize];

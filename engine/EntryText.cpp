@@ -1,8 +1,8 @@
 // CResultList::ComposeEntryText: the explanation text of an entry, from its text line and label set.
-#include "EntryText.h"
+#include "engine/EntryText.h"
 
-#include "DbTable.h"
-#include "ResultList.h"
+#include "engine/DbTable.h"
+#include "engine/ResultList.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Names database engine: composing an explanation text from a text line and a label set.
 #pragma once
 
-#include "EntryLabels.h"
+#include "engine/EntryLabels.h"
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 // CHistoryFile: creating, emptying and holding the scratch file.
-#include "HistoryFile.h"
+#include "engine/HistoryFile.h"
 
-#include "Platform.h"
+#include "settings/Platform.h"
 
 #include <cstring>
 

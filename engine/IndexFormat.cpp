@@ -1,7 +1,7 @@
 // Encoding and decoding of the ".tre" index layout, key order and key form.
-#include "IndexFormat.h"
+#include "engine/IndexFormat.h"
 
-#include "ByteOrder.h"
+#include "engine/ByteOrder.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // CQuery: storing the name and the table index, and reporting a refused name.
-#include "Query.h"
+#include "engine/Query.h"
 
-#include "Platform.h"
+#include "settings/Platform.h"
 
 #include <cstdio>
 #include <cstring>

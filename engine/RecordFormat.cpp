@@ -1,7 +1,7 @@
 // Encoding and decoding of the ".cor" record layout.
-#include "RecordFormat.h"
+#include "engine/RecordFormat.h"
 
-#include "ByteOrder.h"
+#include "engine/ByteOrder.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 // CResultList: the range of a lookup, loading its first record, summaries and display lines.
-#include "ResultList.h"
+#include "engine/ResultList.h"
 
-#include "DbTable.h"
-#include "IndexFormat.h"
-#include "InstallPaths.h"
+#include "engine/DbTable.h"
+#include "engine/IndexFormat.h"
+#include "settings/InstallPaths.h"
 
 #include <climits>
 #include <cstdio>

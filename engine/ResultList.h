@@ -1,8 +1,8 @@
 // Names database engine: CResultList, the outcome of a lookup (range, loaded entry, name, composed text).
 #pragma once
 
-#include "HistoryFile.h"
-#include "TextFormat.h"
+#include "engine/HistoryFile.h"
+#include "engine/TextFormat.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The list of table names and the building of a table's file paths.
-#include "TableFiles.h"
+#include "engine/TableFiles.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // CTreeIndex: opening, searching and closing a ".tre" index with every link checked before use.
-#include "TreeIndex.h"
+#include "engine/TreeIndex.h"
 
-#include "Platform.h"
+#include "settings/Platform.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Names database engine: CTreeIndex, one open ".tre" B-tree index file, searched read-only.
 #pragma once
 
-#include "IndexFormat.h"
-#include "StreamPosition.h"
+#include "engine/IndexFormat.h"
+#include "engine/StreamPosition.h"
 
 #include <cstdint>
 #include <cstdio>

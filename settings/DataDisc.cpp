@@ -1,8 +1,8 @@
 // The data-disc check: probing for the marker file and asking for the disc.
-#include "DataDisc.h"
+#include "settings/DataDisc.h"
 
-#include "InstallPaths.h"
-#include "Platform.h"
+#include "settings/InstallPaths.h"
+#include "settings/Platform.h"
 
 namespace
 {

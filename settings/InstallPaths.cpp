@@ -1,7 +1,7 @@
 // Reading the directory settings from the suite's INI file, and their process-wide registration.
-#include "InstallPaths.h"
+#include "settings/InstallPaths.h"
 
-#include "Platform.h"
+#include "settings/Platform.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The portable half of the platform seam: the message box route and the console message box.
-#include "Platform.h"
+#include "settings/Platform.h"
 
 #include <cstring>
 

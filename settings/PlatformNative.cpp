@@ -1,6 +1,6 @@
 // The native half of the platform seam: stand-ins that tests can script (see PlatformScript.h).
-#include "Platform.h"
-#include "PlatformScript.h"
+#include "settings/Platform.h"
+#include "settings/PlatformScript.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The Windows half of the platform seam: message box, error mode, private profile and file opening.
-#include "Platform.h"
+#include "settings/Platform.h"
 
 #include <windows.h>
 

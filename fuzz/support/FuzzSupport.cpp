@@ -1,7 +1,7 @@
 // Fuzzing support: the RAM folder, splitting, exact copies, quiet message boxes and the install paths of a run.
-#include "FuzzSupport.h"
+#include "fuzz/support/FuzzSupport.h"
 
-#include "Platform.h"
+#include "settings/Platform.h"
 
 #include <cstdio>
 #include <cstdlib>

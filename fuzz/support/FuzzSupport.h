@@ -1,7 +1,7 @@
 // Fuzzing support: a private RAM folder for database files, input splitting, exact-size copies, checks that abort.
 #pragma once
 
-#include "InstallPaths.h"
+#include "settings/InstallPaths.h"
 
 #include <cstddef>
 #include <cstdint>

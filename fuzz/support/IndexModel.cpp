@@ -1,8 +1,8 @@
 // The model index search: the documented descent, with every offset and key checked against the bytes in memory.
-#include "IndexModel.h"
+#include "fuzz/support/IndexModel.h"
 
-#include "ByteOrder.h"
-#include "IndexFormat.h"
+#include "engine/ByteOrder.h"
+#include "engine/IndexFormat.h"
 
 #include <cstring>
 #include <vector>

@@ -2,7 +2,7 @@
 //
 // Usage: <target> PATH...  Each PATH is an input file or a folder of them (read in
 // name order). Every input runs once; a failed check aborts, as under libFuzzer.
-#include "FuzzSupport.h"
+#include "fuzz/support/FuzzSupport.h"
 
 #include <algorithm>
 #include <cstdio>

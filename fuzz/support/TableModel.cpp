@@ -1,5 +1,5 @@
 // The model record and text reads: every byte taken from the files in memory, bounds checked.
-#include "TableModel.h"
+#include "fuzz/support/TableModel.h"
 
 #include <cstring>
 

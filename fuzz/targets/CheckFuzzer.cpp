@@ -6,19 +6,19 @@
 // written out and every key of the index is looked up through CTreeIndex, every
 // record of its range fetched through CDbTable, and every line read and composed:
 // each must come out whole, as the checker promises.
-#include "FuzzSupport.h"
-#include "IndexModel.h"
+#include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/IndexModel.h"
 
-#include "ByteWriter.h"
-#include "DbChecker.h"
-#include "DbDumper.h"
-#include "DbTable.h"
-#include "EntryLabels.h"
-#include "EntryText.h"
-#include "IndexFormat.h"
-#include "ResultList.h"
-#include "TextFormat.h"
-#include "TreeIndex.h"
+#include "tools/ngdb/ByteWriter.h"
+#include "tools/ngdb/DbChecker.h"
+#include "tools/ngdb/DbDumper.h"
+#include "engine/DbTable.h"
+#include "engine/EntryLabels.h"
+#include "engine/EntryText.h"
+#include "engine/IndexFormat.h"
+#include "engine/ResultList.h"
+#include "engine/TextFormat.h"
+#include "engine/TreeIndex.h"
 
 #include <cstring>
 #include <memory>

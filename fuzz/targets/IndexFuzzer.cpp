@@ -6,11 +6,11 @@
 // Searched: the K keys as they are and in key form, and every key that the nodes
 // reached from the root hold (so that descents go deep). The file must be left
 // byte for byte as it was.
-#include "FuzzSupport.h"
-#include "IndexModel.h"
+#include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/IndexModel.h"
 
-#include "IndexFormat.h"
-#include "TreeIndex.h"
+#include "engine/IndexFormat.h"
+#include "engine/TreeIndex.h"
 
 #include <cstring>
 #include <string>

@@ -10,18 +10,18 @@
 // the files that were there must be left byte for byte as they were. ngdb lookup
 // answers from images of the files, and with --all through the engine: both ways
 // must give the same answers.
-#include "FuzzSupport.h"
-#include "IndexModel.h"
-#include "TableModel.h"
+#include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/IndexModel.h"
+#include "fuzz/support/TableModel.h"
 
-#include "DbLookup.h"
-#include "DbTable.h"
-#include "EntryLabels.h"
-#include "EntryText.h"
-#include "IndexFormat.h"
-#include "Query.h"
-#include "ResultList.h"
-#include "TextFormat.h"
+#include "tools/ngdb/DbLookup.h"
+#include "engine/DbTable.h"
+#include "engine/EntryLabels.h"
+#include "engine/EntryText.h"
+#include "engine/IndexFormat.h"
+#include "engine/Query.h"
+#include "engine/ResultList.h"
+#include "engine/TextFormat.h"
 #include "screen/ScreenText.h"
 
 #include <algorithm>

@@ -5,11 +5,11 @@
 // heap buffers of exactly that size. After ReadInstallPaths every value ends in a
 // backslash or is empty (unusable), and LinDir occupies exactly its bytes; the
 // data-disc probe only opens files for reading, and a prompt answered Cancel ends.
-#include "FuzzSupport.h"
+#include "fuzz/support/FuzzSupport.h"
 
-#include "DataDisc.h"
-#include "InstallPaths.h"
-#include "Platform.h"
+#include "settings/DataDisc.h"
+#include "settings/InstallPaths.h"
+#include "settings/Platform.h"
 #include "screen/ScreenText.h"
 
 #include <cstdlib>

@@ -4,13 +4,13 @@
 // a size from 1 to 256 taken from the input's length. When the reader accepts it,
 // the table files are written into memory, checked, dumped back to source text,
 // and that text built again: the second build must give the same bytes.
-#include "FuzzSupport.h"
+#include "fuzz/support/FuzzSupport.h"
 
-#include "ByteWriter.h"
-#include "DbBuilder.h"
-#include "DbChecker.h"
-#include "DbDumper.h"
-#include "SourceReader.h"
+#include "tools/ngdb/ByteWriter.h"
+#include "tools/ngdb/DbBuilder.h"
+#include "tools/ngdb/DbChecker.h"
+#include "tools/ngdb/DbDumper.h"
+#include "tools/ngdb/SourceReader.h"
 
 #include <cstdio>
 #include <string>

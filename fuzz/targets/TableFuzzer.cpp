@@ -7,16 +7,16 @@
 // a heap buffer of exactly its documented size, so the address sanitizer sees a
 // byte written beyond it. Every record, summary and line is compared with the model
 // reads of TableModel.h. Both files must be left byte for byte as they were.
-#include "FuzzSupport.h"
-#include "TableModel.h"
+#include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/TableModel.h"
 
-#include "ByteOrder.h"
-#include "DbTable.h"
-#include "EntryLabels.h"
-#include "EntryText.h"
-#include "RecordFormat.h"
-#include "ResultList.h"
-#include "TextFormat.h"
+#include "engine/ByteOrder.h"
+#include "engine/DbTable.h"
+#include "engine/EntryLabels.h"
+#include "engine/EntryText.h"
+#include "engine/RecordFormat.h"
+#include "engine/ResultList.h"
+#include "engine/TextFormat.h"
 
 #include <cstring>
 #include <memory>

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "ByteOrder.h"
-#include "DbBuilder.h"
-#include "IndexFormat.h"
-#include "RecordFormat.h"
-#include "ViewerDriver.h"
+#include "engine/ByteOrder.h"
+#include "tools/ngdb/DbBuilder.h"
+#include "engine/IndexFormat.h"
+#include "engine/RecordFormat.h"
+#include "tests/e2e/ViewerDriver.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The end-to-end driver: the test run's files and settings, the viewer process,
 // input through SendInput, and reading windows, focus and screen pixels back.
-#include "ViewerDriver.h"
+#include "tests/e2e/ViewerDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "DbBuilder.h"
+#include "tools/ngdb/DbBuilder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ViewerDriver.h"
+#include "tests/e2e/ViewerDriver.h"
 
 namespace {
 

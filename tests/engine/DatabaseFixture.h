@@ -1,10 +1,10 @@
 // Test support: writing fixture databases (index trees, record files, text files) into a temporary folder.
 #pragma once
 
-#include "ByteOrder.h"
-#include "IndexFormat.h"
-#include "RecordFormat.h"
-#include "TestSupport.h"
+#include "engine/ByteOrder.h"
+#include "engine/IndexFormat.h"
+#include "engine/RecordFormat.h"
+#include "tests/settings/TestSupport.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Tests of CDbTable: key form, opening a table, the lookup, record geometry, summaries and lines.
-#include "DatabaseFixture.h"
-#include "DbTable.h"
-#include "Query.h"
-#include "ResultList.h"
+#include "tests/engine/DatabaseFixture.h"
+#include "engine/DbTable.h"
+#include "engine/Query.h"
+#include "engine/ResultList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Tests of the entry text: composition under table 1's label set and under every label kind.
-#include "DatabaseFixture.h"
-#include "DbTable.h"
-#include "EntryText.h"
-#include "Query.h"
-#include "ResultList.h"
+#include "tests/engine/DatabaseFixture.h"
+#include "engine/DbTable.h"
+#include "engine/EntryText.h"
+#include "engine/Query.h"
+#include "engine/ResultList.h"
 
 #include <gtest/gtest.h>
 

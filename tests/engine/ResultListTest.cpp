@@ -1,8 +1,8 @@
 // Tests of CQuery and CResultList: the name limit, ranges and page loads, the stored name, the scratch file.
-#include "DatabaseFixture.h"
-#include "DbTable.h"
-#include "Query.h"
-#include "ResultList.h"
+#include "tests/engine/DatabaseFixture.h"
+#include "engine/DbTable.h"
+#include "engine/Query.h"
+#include "engine/ResultList.h"
 
 #include <gtest/gtest.h>
 

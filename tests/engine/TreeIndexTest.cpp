@@ -1,6 +1,6 @@
 // Tests of CTreeIndex: searching tree shapes, creating an empty index, the format mark, damaged files.
-#include "DatabaseFixture.h"
-#include "TreeIndex.h"
+#include "tests/engine/DatabaseFixture.h"
+#include "engine/TreeIndex.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
+#include "tests/framework/TestSupport.h"
 #include "framework/Controls.h"
 #include "framework/Dialog.h"
 #include "framework/DocTemplate.h"

@@ -1,6 +1,6 @@
 // Test support: the test application object, the message pump and the scripted
 // message boxes.
-#include "TestSupport.h"
+#include "tests/framework/TestSupport.h"
 
 #include "framework/Wnd.h"
 

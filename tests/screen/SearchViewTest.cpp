@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "DbBuilder.h"
-#include "TestSupport.h"
+#include "tools/ngdb/DbBuilder.h"
+#include "tests/framework/TestSupport.h"
 #include "framework/DocTemplate.h"
 #include "screen/HistView.h"
 #include "settings/DataDisc.h"

@@ -1,11 +1,11 @@
 // Tests of the platform seam: the message box route, the console box, and the native stand-ins.
-#include "InstallPaths.h"
-#include "Platform.h"
-#include "TestSupport.h"
+#include "settings/InstallPaths.h"
+#include "settings/Platform.h"
+#include "tests/settings/TestSupport.h"
 
 #if !defined(_WIN32)
-#include "DataDisc.h"
-#include "PlatformScript.h"
+#include "settings/DataDisc.h"
+#include "settings/PlatformScript.h"
 #endif
 
 #include <gtest/gtest.h>

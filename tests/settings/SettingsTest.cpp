@@ -1,10 +1,10 @@
 // Tests of the directory settings and the data-disc check, against a real settings file
 // (in the Windows build: "tamber.ini" in the Windows directory of the private Wine
 // prefix, read by GetPrivateProfileStringA).
-#include "DataDisc.h"
-#include "InstallPaths.h"
-#include "Platform.h"
-#include "TestSupport.h"
+#include "settings/DataDisc.h"
+#include "settings/InstallPaths.h"
+#include "settings/Platform.h"
+#include "tests/settings/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Test support for settings and engine tests: temporary folders, scripted message boxes, settings files.
 #pragma once
 
-#include "InstallPaths.h"
-#include "Platform.h"
+#include "settings/InstallPaths.h"
+#include "settings/Platform.h"
 
 #include <gtest/gtest.h>
 

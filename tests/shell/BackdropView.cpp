@@ -1,5 +1,5 @@
 // The placeholder view: the backdrop, and a record of palette notices.
-#include "BackdropView.h"
+#include "tests/shell/BackdropView.h"
 
 #include "framework/MessageMap.h"
 #include "shell/ViewDoc.h"

@@ -3,8 +3,8 @@
 // document it shows.
 #include <gtest/gtest.h>
 
-#include "BackdropView.h"
-#include "TestSupport.h"
+#include "tests/shell/BackdropView.h"
+#include "tests/framework/TestSupport.h"
 #include "framework/DocTemplate.h"
 #include "shell/MainFrame.h"
 #include "shell/ViewDoc.h"

@@ -1,7 +1,7 @@
 // A placeholder program until the search screen exists: the backdrop document in
 // the main frame with a view that only paints the picture, started as the viewer
 // will be. For checking and screenshots under Wine; not the product.
-#include "BackdropView.h"
+#include "tests/shell/BackdropView.h"
 #include "framework/DocTemplate.h"
 #include "framework/WinApp.h"
 #include "shell/MainFrame.h"

@@ -1,9 +1,9 @@
 // Tests of ngdb build and dump: the files' layout, round trips, same bytes every time, and refused sources.
-#include "NgdbTestSupport.h"
+#include "tests/tools/NgdbTestSupport.h"
 
-#include "ByteOrder.h"
-#include "FileIo.h"
-#include "IndexFormat.h"
+#include "engine/ByteOrder.h"
+#include "tools/ngdb/FileIo.h"
+#include "engine/IndexFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Tests of ngdb check: a sound database, each kind of damage found and named, and damage sweeps without a fault.
-#include "NgdbTestSupport.h"
+#include "tests/tools/NgdbTestSupport.h"
 
-#include "ByteOrder.h"
-#include "DbChecker.h"
-#include "FileIo.h"
-#include "IndexFormat.h"
+#include "engine/ByteOrder.h"
+#include "tools/ngdb/DbChecker.h"
+#include "tools/ngdb/FileIo.h"
+#include "engine/IndexFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Tests of the block layout of large indexes: sound, every key found, and each descent's nodes close together.
-#include "NgdbTestSupport.h"
+#include "tests/tools/NgdbTestSupport.h"
 
-#include "ByteOrder.h"
-#include "DbLookup.h"
-#include "FileIo.h"
-#include "IndexFormat.h"
-#include "IndexLayout.h"
+#include "engine/ByteOrder.h"
+#include "tools/ngdb/DbLookup.h"
+#include "tools/ngdb/FileIo.h"
+#include "engine/IndexFormat.h"
+#include "tools/ngdb/IndexLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Tests of ngdb lookup's reading of the table from file images: on damaged tables too, the viewer's answers exactly.
-#include "NgdbTestSupport.h"
+#include "tests/tools/NgdbTestSupport.h"
 
-#include "DbLookup.h"
-#include "DbTable.h"
-#include "FileIo.h"
-#include "InstallPaths.h"
-#include "Platform.h"
-#include "Query.h"
-#include "ResultList.h"
+#include "tools/ngdb/DbLookup.h"
+#include "engine/DbTable.h"
+#include "tools/ngdb/FileIo.h"
+#include "settings/InstallPaths.h"
+#include "settings/Platform.h"
+#include "engine/Query.h"
+#include "engine/ResultList.h"
 
 #include <gtest/gtest.h>
 

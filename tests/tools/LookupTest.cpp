@@ -1,15 +1,15 @@
 // Tests of ngdb lookup: the same answers as the viewer's lookup path, the modes, and a database folder left untouched.
-#include "NgdbTestSupport.h"
+#include "tests/tools/NgdbTestSupport.h"
 
-#include "ByteOrder.h"
-#include "Cp1252.h"
-#include "DbTable.h"
-#include "FileIo.h"
-#include "IndexFormat.h"
-#include "InstallPaths.h"
-#include "Platform.h"
-#include "Query.h"
-#include "ResultList.h"
+#include "engine/ByteOrder.h"
+#include "tools/ngdb/Cp1252.h"
+#include "engine/DbTable.h"
+#include "tools/ngdb/FileIo.h"
+#include "engine/IndexFormat.h"
+#include "settings/InstallPaths.h"
+#include "settings/Platform.h"
+#include "engine/Query.h"
+#include "engine/ResultList.h"
 
 #include <gtest/gtest.h>
 

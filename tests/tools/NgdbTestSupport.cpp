@@ -1,9 +1,9 @@
 // Test support for ngdb: temporary folders, captured in-process runs, databases built from text.
-#include "NgdbTestSupport.h"
+#include "tests/tools/NgdbTestSupport.h"
 
-#include "FileIo.h"
-#include "NgdbCommand.h"
-#include "Platform.h"
+#include "tools/ngdb/FileIo.h"
+#include "tools/ngdb/NgdbCommand.h"
+#include "settings/Platform.h"
 
 #include <gtest/gtest.h>
 

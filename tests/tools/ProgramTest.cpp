@@ -1,7 +1,7 @@
 // Tests of the ngdb program itself (under Wine in the Windows build): build, check, lookup by argument and from standard input, dump.
-#include "NgdbTestSupport.h"
+#include "tests/tools/NgdbTestSupport.h"
 
-#include "FileIo.h"
+#include "tools/ngdb/FileIo.h"
 
 #include <gtest/gtest.h>
 

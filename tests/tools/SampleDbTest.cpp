@@ -1,7 +1,7 @@
 // Tests of the sample glossary: it builds, checks sound, and answers for the names that exercise the edges.
-#include "NgdbTestSupport.h"
+#include "tests/tools/NgdbTestSupport.h"
 
-#include "FileIo.h"
+#include "tools/ngdb/FileIo.h"
 
 #include <gtest/gtest.h>
 

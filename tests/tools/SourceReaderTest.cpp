@@ -1,6 +1,6 @@
 // Tests of the build's source reader: accepted forms, every kind of bad line, and the record order.
-#include "IndexFormat.h"
-#include "SourceReader.h"
+#include "engine/IndexFormat.h"
+#include "tools/ngdb/SourceReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Tests of the B-tree bulk loader: shape, order and file layout for many key counts, read back by the engine.
-#include "NgdbTestSupport.h"
+#include "tests/tools/NgdbTestSupport.h"
 
-#include "ByteOrder.h"
-#include "FileIo.h"
-#include "IndexFormat.h"
-#include "TreeBuilder.h"
-#include "TreeIndex.h"
+#include "engine/ByteOrder.h"
+#include "tools/ngdb/FileIo.h"
+#include "engine/IndexFormat.h"
+#include "tools/ngdb/TreeBuilder.h"
+#include "engine/TreeIndex.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // CByteWriter: buffered writing for the database builder.
-#include "ByteWriter.h"
+#include "tools/ngdb/ByteWriter.h"
 
 #include <cstring>
 

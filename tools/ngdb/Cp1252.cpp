@@ -1,5 +1,5 @@
 // Code page 1252 and Unicode conversions for ngdb.
-#include "Cp1252.h"
+#include "tools/ngdb/Cp1252.h"
 
 #include <cstdio>
 

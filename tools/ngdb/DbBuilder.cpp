@@ -1,13 +1,13 @@
 // The build: source checked and sorted, then records, text lines and index written in one pass.
-#include "DbBuilder.h"
+#include "tools/ngdb/DbBuilder.h"
 
-#include "FileIo.h"
-#include "IndexFormat.h"
-#include "IndexLayout.h"
-#include "RecordFormat.h"
-#include "TableFiles.h"
-#include "TextFormat.h"
-#include "TreeBuilder.h"
+#include "tools/ngdb/FileIo.h"
+#include "engine/IndexFormat.h"
+#include "tools/ngdb/IndexLayout.h"
+#include "engine/RecordFormat.h"
+#include "engine/TableFiles.h"
+#include "engine/TextFormat.h"
+#include "tools/ngdb/TreeBuilder.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Building a names table ("nmean") and its marker file from a checked source.
 #pragma once
 
-#include "ByteWriter.h"
-#include "SourceReader.h"
+#include "tools/ngdb/ByteWriter.h"
+#include "tools/ngdb/SourceReader.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,13 +1,13 @@
 // CDbChecker: the walk over index, records and lines behind CheckDatabase.
-#include "DbChecker.h"
+#include "tools/ngdb/DbChecker.h"
 
-#include "ByteOrder.h"
-#include "Cp1252.h"
-#include "IndexFormat.h"
-#include "RecordFormat.h"
-#include "TableFiles.h"
-#include "TextFormat.h"
-#include "ViewerLimits.h"
+#include "engine/ByteOrder.h"
+#include "tools/ngdb/Cp1252.h"
+#include "engine/IndexFormat.h"
+#include "engine/RecordFormat.h"
+#include "engine/TableFiles.h"
+#include "engine/TextFormat.h"
+#include "tools/ngdb/ViewerLimits.h"
 
 #include <algorithm>
 #include <cstdio>

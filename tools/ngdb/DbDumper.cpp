@@ -1,14 +1,14 @@
 // DumpDatabase: records and their text lines back to UTF-8 source lines.
-#include "DbDumper.h"
+#include "tools/ngdb/DbDumper.h"
 
-#include "ByteOrder.h"
-#include "Cp1252.h"
-#include "DbBuilder.h"
-#include "IndexFormat.h"
-#include "RecordFormat.h"
-#include "TableFiles.h"
-#include "TextFormat.h"
-#include "ViewerLimits.h"
+#include "engine/ByteOrder.h"
+#include "tools/ngdb/Cp1252.h"
+#include "tools/ngdb/DbBuilder.h"
+#include "engine/IndexFormat.h"
+#include "engine/RecordFormat.h"
+#include "engine/TableFiles.h"
+#include "engine/TextFormat.h"
+#include "tools/ngdb/ViewerLimits.h"
 
 #include <algorithm>
 #include <cstring>

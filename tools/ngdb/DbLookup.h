@@ -1,7 +1,7 @@
 // Looking names up exactly as the viewer does: through CDbTable::Lookup, CResultList and its composition.
 #pragma once
 
-#include "InstallPaths.h"
+#include "settings/InstallPaths.h"
 
 #include <cstdint>
 #include <filesystem>

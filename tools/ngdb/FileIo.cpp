@@ -1,5 +1,5 @@
 // Whole-file reads and UTF-8 paths for ngdb.
-#include "FileIo.h"
+#include "tools/ngdb/FileIo.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 // WriteIndexInBlocks: the nodes of a post-order index regrouped, three levels at a time, into read blocks.
-#include "IndexLayout.h"
+#include "tools/ngdb/IndexLayout.h"
 
-#include "ByteOrder.h"
-#include "IndexFormat.h"
+#include "engine/ByteOrder.h"
+#include "engine/IndexFormat.h"
 
 #include <cstring>
 #include <utility>

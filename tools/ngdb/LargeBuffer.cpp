@@ -1,5 +1,5 @@
 // CLargeBuffer: huge-page mappings on Linux, the heap elsewhere.
-#include "LargeBuffer.h"
+#include "tools/ngdb/LargeBuffer.h"
 
 #include <cstdlib>
 

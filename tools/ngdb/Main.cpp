@@ -1,6 +1,6 @@
 // ngdb's entry point: the command line as UTF-8, binary standard streams, then RunNgdb.
-#include "Cp1252.h"
-#include "NgdbCommand.h"
+#include "tools/ngdb/Cp1252.h"
+#include "tools/ngdb/NgdbCommand.h"
 
 #include <cstdio>
 #include <string>

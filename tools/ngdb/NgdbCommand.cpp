@@ -1,17 +1,17 @@
 // RunNgdb: argument parsing and the four subcommands over the builder, checker, dumper and lookup.
-#include "NgdbCommand.h"
+#include "tools/ngdb/NgdbCommand.h"
 
-#include "ByteWriter.h"
-#include "Cp1252.h"
-#include "DataDisc.h"
-#include "DbBuilder.h"
-#include "DbChecker.h"
-#include "DbDumper.h"
-#include "DbLookup.h"
-#include "FileIo.h"
-#include "IndexFormat.h"
-#include "LargeBuffer.h"
-#include "TableFiles.h"
+#include "tools/ngdb/ByteWriter.h"
+#include "tools/ngdb/Cp1252.h"
+#include "settings/DataDisc.h"
+#include "tools/ngdb/DbBuilder.h"
+#include "tools/ngdb/DbChecker.h"
+#include "tools/ngdb/DbDumper.h"
+#include "tools/ngdb/DbLookup.h"
+#include "tools/ngdb/FileIo.h"
+#include "engine/IndexFormat.h"
+#include "tools/ngdb/LargeBuffer.h"
+#include "engine/TableFiles.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,12 +1,12 @@
 // CSourceReader: checks a source line by line and converts it in place to code page 1252.
-#include "SourceReader.h"
+#include "tools/ngdb/SourceReader.h"
 
-#include "Cp1252.h"
-#include "EntryLabels.h"
-#include "IndexFormat.h"
-#include "TableFiles.h"
-#include "TextFormat.h"
-#include "ViewerLimits.h"
+#include "tools/ngdb/Cp1252.h"
+#include "engine/EntryLabels.h"
+#include "engine/IndexFormat.h"
+#include "engine/TableFiles.h"
+#include "engine/TextFormat.h"
+#include "tools/ngdb/ViewerLimits.h"
 
 #include <algorithm>
 #include <cstring>

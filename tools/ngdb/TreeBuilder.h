@@ -1,8 +1,8 @@
 // CTreeBuilder: writes a ".tre" B-tree index in one pass over its keys in ascending order.
 #pragma once
 
-#include "ByteWriter.h"
-#include "IndexFormat.h"
+#include "tools/ngdb/ByteWriter.h"
+#include "engine/IndexFormat.h"
 
 #include <cstdint>
 #include <vector>
