@@ -42,57 +42,74 @@ private:
 
 // Name parts: real surname stems and the endings that make family names of them.
 const char* const g_apszStems[] = {
-    "Ash", "Bab", "Bain", "Bark", "Barn", "Bart", "Bax", "Beck", "Bell", "Bent", "Birch", "Black", "Blak", "Bol",
-    "Bond", "Bow", "Brad", "Bram", "Brook", "Brown", "Buck", "Burr", "Cal", "Camp", "Carr", "Cart", "Chad", "Chal",
-    "Clay", "Cliff", "Cob", "Col", "Cook", "Corn", "Cres", "Crof", "Cul", "Dal", "Dar", "Daw", "Dean", "Dell", "Den",
-    "Dix", "Dor", "Drum", "Dun", "Dur", "Earn", "Ell", "Elm", "Fair", "Fal", "Farr", "Fen", "Ferr", "Field", "Fin",
-    "Fitz", "Flem", "Ford", "Fox", "Fros", "Gal", "Gar", "Gib", "Gil", "Glen", "Good", "Gor", "Gran", "Gray", "Green",
-    "Grim", "Hal", "Ham", "Han", "Har", "Haw", "Hay", "Hed", "Hen", "Her", "Hick", "Hill", "Hol", "Hop", "Horn",
-    "How", "Hud", "Hun", "Ing", "Jack", "Jen", "Kel", "Ken", "Ker", "Kin", "Kirk", "Knox", "Lam", "Lan", "Law",
-    "Lea", "Lind", "Lock", "Long", "Low", "Lud", "Mad", "Mal", "Man", "Mar", "Mat", "Mer", "Mil", "Mor", "Nash",
-    "Nel", "New", "Nor", "Oak", "Old", "Orm", "Osb", "Pad", "Pal", "Par", "Pem", "Pen", "Per", "Pick", "Pol",
-    "Pond", "Pot", "Pres", "Rad", "Ram", "Rand", "Rath", "Red", "Ren", "Rich", "Rid", "Rob", "Rock", "Rod", "Ros",
-    "Row", "Rud", "Rush", "Sal", "Sand", "Sax", "Scot", "Shaw", "Shel", "Sher", "Sid", "Sim", "Slad", "Smith",
-    "Sned", "Sol", "Spen", "Stan", "Ster", "Stock", "Ston", "Strat", "Sut", "Swin", "Tal", "Tan", "Tay", "Tem",
-    "Thorn", "Til", "Tom", "Tor", "Tow", "Tre", "Tur", "Under", "Up", "Val", "Vaugh", "Wad", "Wal", "War", "Wat",
-    "Web", "Wel", "Wes", "Whit", "Wil", "Win", "Wood", "Wor", "Wren", "Wy", "Yar", "York", "Abr", "Alb", "Ald",
-    "Bor", "Bran", "Car", "Cas", "Dom", "Esp", "Fab", "Ferr", "Gall", "Giord", "Lomb", "Marc", "Mont", "Ross",
-    "Sant", "Vill", "Kow", "Nov", "Pet", "Sok", "Vol", "Wis", "Zel", "Horv", "Kov", "Nag", "Szab", "Toth", "Bauer",
-    "Hoff", "Kraus", "Lang", "Schm", "Schr", "Wein", "Zimm", "Berg", "Dahl", "Lund", "Sved", "Aal", "Brou", "Dijk"};
-const char* const g_apszMiddles[] = {"", "", "", "", "a", "e", "i", "o", "er", "en", "el", "in", "an", "ing", "ley",
-                                     "brook", "wood", "more", "ridge", "well", "stan", "ham", "worth", "den"};
+    "Ash",   "Bab",   "Bain", "Bark",  "Barn", "Bart",  "Bax",   "Beck",  "Bell",  "Bent", "Birch", "Black",
+    "Blak",  "Bol",   "Bond", "Bow",   "Brad", "Bram",  "Brook", "Brown", "Buck",  "Burr", "Cal",   "Camp",
+    "Carr",  "Cart",  "Chad", "Chal",  "Clay", "Cliff", "Cob",   "Col",   "Cook",  "Corn", "Cres",  "Crof",
+    "Cul",   "Dal",   "Dar",  "Daw",   "Dean", "Dell",  "Den",   "Dix",   "Dor",   "Drum", "Dun",   "Dur",
+    "Earn",  "Ell",   "Elm",  "Fair",  "Fal",  "Farr",  "Fen",   "Ferr",  "Field", "Fin",  "Fitz",  "Flem",
+    "Ford",  "Fox",   "Fros", "Gal",   "Gar",  "Gib",   "Gil",   "Glen",  "Good",  "Gor",  "Gran",  "Gray",
+    "Green", "Grim",  "Hal",  "Ham",   "Han",  "Har",   "Haw",   "Hay",   "Hed",   "Hen",  "Her",   "Hick",
+    "Hill",  "Hol",   "Hop",  "Horn",  "How",  "Hud",   "Hun",   "Ing",   "Jack",  "Jen",  "Kel",   "Ken",
+    "Ker",   "Kin",   "Kirk", "Knox",  "Lam",  "Lan",   "Law",   "Lea",   "Lind",  "Lock", "Long",  "Low",
+    "Lud",   "Mad",   "Mal",  "Man",   "Mar",  "Mat",   "Mer",   "Mil",   "Mor",   "Nash", "Nel",   "New",
+    "Nor",   "Oak",   "Old",  "Orm",   "Osb",  "Pad",   "Pal",   "Par",   "Pem",   "Pen",  "Per",   "Pick",
+    "Pol",   "Pond",  "Pot",  "Pres",  "Rad",  "Ram",   "Rand",  "Rath",  "Red",   "Ren",  "Rich",  "Rid",
+    "Rob",   "Rock",  "Rod",  "Ros",   "Row",  "Rud",   "Rush",  "Sal",   "Sand",  "Sax",  "Scot",  "Shaw",
+    "Shel",  "Sher",  "Sid",  "Sim",   "Slad", "Smith", "Sned",  "Sol",   "Spen",  "Stan", "Ster",  "Stock",
+    "Ston",  "Strat", "Sut",  "Swin",  "Tal",  "Tan",   "Tay",   "Tem",   "Thorn", "Til",  "Tom",   "Tor",
+    "Tow",   "Tre",   "Tur",  "Under", "Up",   "Val",   "Vaugh", "Wad",   "Wal",   "War",  "Wat",   "Web",
+    "Wel",   "Wes",   "Whit", "Wil",   "Win",  "Wood",  "Wor",   "Wren",  "Wy",    "Yar",  "York",  "Abr",
+    "Alb",   "Ald",   "Bor",  "Bran",  "Car",  "Cas",   "Dom",   "Esp",   "Fab",   "Ferr", "Gall",  "Giord",
+    "Lomb",  "Marc",  "Mont", "Ross",  "Sant", "Vill",  "Kow",   "Nov",   "Pet",   "Sok",  "Vol",   "Wis",
+    "Zel",   "Horv",  "Kov",  "Nag",   "Szab", "Toth",  "Bauer", "Hoff",  "Kraus", "Lang", "Schm",  "Schr",
+    "Wein",  "Zimm",  "Berg", "Dahl",  "Lund", "Sved",  "Aal",   "Brou",  "Dijk"};
+const char* const g_apszMiddles[] = {"",     "",     "",      "",     "a",    "e",   "i",     "o",
+                                     "er",   "en",   "el",    "in",   "an",   "ing", "ley",   "brook",
+                                     "wood", "more", "ridge", "well", "stan", "ham", "worth", "den"};
 const char* const g_apszEndings[] = {
-    "", "", "s", "son", "sen", "er", "man", "mann", "ley", "ton", "ford", "field", "wood", "well", "by", "ham",
-    "ington", "ingham", "ard", "ell", "ett", "kin", "kins", "cock", "ski", "ska", "ov", "ova", "ovich", "enko",
-    "escu", "ez", "es", "ini", "etti", "ardi", "ari", "ino", "ello", "berg", "stein", "feld", "ke", "ik", "ic",
-    "idis", "opoulos", "ian", "yan", "ersson", "sson", "strom", "qvist", "ens", "aert", "inck", "hurst", "stead"};
-const char* const g_apszPrefixes[] = {"", "", "", "", "", "", "", "", "", "", "", "", "Mc", "Mac", "O'", "Fitz",
+    "",      "",      "s",     "son",  "sen",  "er",   "man",     "mann",   "ley",   "ton",
+    "ford",  "field", "wood",  "well", "by",   "ham",  "ington",  "ingham", "ard",   "ell",
+    "ett",   "kin",   "kins",  "cock", "ski",  "ska",  "ov",      "ova",    "ovich", "enko",
+    "escu",  "ez",    "es",    "ini",  "etti", "ardi", "ari",     "ino",    "ello",  "berg",
+    "stein", "feld",  "ke",    "ik",   "ic",   "idis", "opoulos", "ian",    "yan",   "ersson",
+    "sson",  "strom", "qvist", "ens",  "aert", "inck", "hurst",   "stead"};
+const char* const g_apszPrefixes[] = {"",     "",    "",    "",    "",    "",    "",    "",
+                                      "",     "",    "",    "",    "Mc",  "Mac", "O'",  "Fitz",
                                       "Van ", "De ", "Di ", "Da ", "Le ", "La ", "St ", "Ap "};
 
 // Explanation parts.
-const char* const g_apszKinds[] = {"a topographic name for someone who lived", "a habitational name from a place",
-                                   "an occupational name for", "a nickname for", "a patronymic from",
-                                   "a status name for", "an ethnic name for someone from"};
-const char* const g_apszPlaces[] = {"near a hill", "by a brook", "at a ford", "by a wood", "near a spring",
-                                    "on a moor", "in a valley", "by the marsh", "at the crossroads", "near a church",
-                                    "by a heath", "at a mill", "beside a lake", "on a ridge", "by the river"};
-const char* const g_apszTrades[] = {"a smith", "a miller", "a weaver", "a carter", "a baker", "a thatcher",
-                                    "a cooper", "a tanner", "a shepherd", "a fuller", "a mason", "a chandler",
-                                    "a fletcher", "a potter", "a salter", "a turner", "a tailor", "a bailiff"};
-const char* const g_apszTraits[] = {"a tall man", "someone with red hair", "a cheerful person", "a swift runner",
-                                    "a stout man", "someone with dark hair", "a quiet person", "a strong man",
-                                    "a clever person", "a young man"};
-const char* const g_apszLanguages[] = {"Old English", "Middle English", "Old Norse", "Gaelic", "Old French",
-                                       "Middle High German", "Middle Dutch", "Welsh", "Latin", "Old Slavonic",
-                                       "Italian", "Spanish", "Hungarian", "Greek"};
-const char* const g_apszWords[] = {"hyll", "broc", "ford", "wudu", "wella", "mor", "dael", "mersc", "cros",
-                                   "cirice", "haeth", "mylen", "lacu", "hrycg", "ea", "smiþ", "webba", "bakere",
-                                   "brun", "read", "lang", "stark", "lytel", "gode", "hwit", "grene", "holt"};
-const char* const g_apszRegions[] = {"Yorkshire", "Lancashire", "Devon", "Kent", "Norfolk", "Cornwall",
-                                     "Somerset", "Durham", "Cumberland", "Essex", "Sussex", "Ayrshire", "Fife",
-                                     "Galway", "Cork", "Ulster", "Glamorgan", "Bavaria", "Saxony", "Holland",
-                                     "Flanders", "Normandy", "Tuscany", "Castile", "Bohemia", "Silesia",
-                                     "Transylvania", "Jutland", "Uppland"};
+const char* const g_apszKinds[] = {"a topographic name for someone who lived",
+                                   "a habitational name from a place",
+                                   "an occupational name for",
+                                   "a nickname for",
+                                   "a patronymic from",
+                                   "a status name for",
+                                   "an ethnic name for someone from"};
+const char* const g_apszPlaces[] = {"near a hill",       "by a brook",    "at a ford",   "by a wood",
+                                    "near a spring",     "on a moor",     "in a valley", "by the marsh",
+                                    "at the crossroads", "near a church", "by a heath",  "at a mill",
+                                    "beside a lake",     "on a ridge",    "by the river"};
+const char* const g_apszTrades[] = {"a smith",    "a miller",   "a weaver",   "a carter",   "a baker",
+                                    "a thatcher", "a cooper",   "a tanner",   "a shepherd", "a fuller",
+                                    "a mason",    "a chandler", "a fletcher", "a potter",   "a salter",
+                                    "a turner",   "a tailor",   "a bailiff"};
+const char* const g_apszTraits[] = {"a tall man",     "someone with red hair", "a cheerful person",
+                                    "a swift runner", "a stout man",           "someone with dark hair",
+                                    "a quiet person", "a strong man",          "a clever person",
+                                    "a young man"};
+const char* const g_apszLanguages[] = {
+    "Old English",  "Middle English", "Old Norse", "Gaelic",       "Old French", "Middle High German",
+    "Middle Dutch", "Welsh",          "Latin",     "Old Slavonic", "Italian",    "Spanish",
+    "Hungarian",    "Greek"};
+const char* const g_apszWords[] = {"hyll",  "broc",  "ford",   "wudu",   "wella", "mor",  "dael",
+                                   "mersc", "cros",  "cirice", "haeth",  "mylen", "lacu", "hrycg",
+                                   "ea",    "smiþ",  "webba",  "bakere", "brun",  "read", "lang",
+                                   "stark", "lytel", "gode",   "hwit",   "grene", "holt"};
+const char* const g_apszRegions[] = {
+    "Yorkshire",  "Lancashire", "Devon",        "Kent",     "Norfolk",  "Cornwall", "Somerset", "Durham",
+    "Cumberland", "Essex",      "Sussex",       "Ayrshire", "Fife",     "Galway",   "Cork",     "Ulster",
+    "Glamorgan",  "Bavaria",    "Saxony",       "Holland",  "Flanders", "Normandy", "Tuscany",  "Castile",
+    "Bohemia",    "Silesia",    "Transylvania", "Jutland",  "Uppland"};
 
 std::string MakeName(CRandom& random)
 {

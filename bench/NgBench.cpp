@@ -17,15 +17,15 @@
 //   SqlitePrep   one SQLite connection and prepared statement for all names
 //   SqliteFast   the same, read-only and immutable, with the file memory-mapped
 #include "engine/ByteOrder.h"
-#include "tools/ngdb/DbLookup.h"
 #include "engine/DbTable.h"
 #include "engine/IndexFormat.h"
-#include "settings/InstallPaths.h"
-#include "settings/Platform.h"
 #include "engine/Query.h"
 #include "engine/RecordFormat.h"
 #include "engine/ResultList.h"
 #include "engine/TextFormat.h"
+#include "settings/InstallPaths.h"
+#include "settings/Platform.h"
+#include "tools/ngdb/DbLookup.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -100,9 +100,9 @@ struct QueryPlan
 // One size of glossary: paths, names and the plans of the floor.
 struct Glossary
 {
-    std::string m_strFolder;  // DIR/N/
-    std::string m_strDb;      // DIR/N/db/
-    std::string m_strScratch; // DIR/N/lindir/
+    std::string m_strFolder;                 // DIR/N/
+    std::string m_strDb;                     // DIR/N/db/
+    std::string m_strScratch;                // DIR/N/lindir/
     std::vector<std::string> m_vecNames[2];  // [0] missing, [1] found
     std::vector<QueryPlan> m_vecPlans[2];
     int32_t m_nStride = 0;
@@ -134,8 +134,10 @@ QueryPlan PlanQuery(const std::vector<unsigned char>& vecTre, const std::vector<
             plan.m_bFound = true;
             plan.m_nRecordAt = RecordPosition(node.m_aEntries[p].m_nFirstRecord, nTextSize);
             plan.m_nTextAt = ReadInt32Le(vecCor.data() + plan.m_nRecordAt);
-            const void* pEnd = std::memchr(vecExt.data() + plan.m_nTextAt, '\n', vecExt.size() - plan.m_nTextAt);
-            plan.m_nLineLength = static_cast<const unsigned char*>(pEnd) - (vecExt.data() + plan.m_nTextAt) + 1;
+            const void* pEnd =
+                std::memchr(vecExt.data() + plan.m_nTextAt, '\n', vecExt.size() - plan.m_nTextAt);
+            plan.m_nLineLength =
+                static_cast<const unsigned char*>(pEnd) - (vecExt.data() + plan.m_nTextAt) + 1;
             break;
         }
         nOffset = node.m_anChildren[p];
@@ -231,7 +233,8 @@ void BM_Viewer(benchmark::State& state, int nSize, int nFound)
         if (list.GetCount() > 0)
         {
             list.FormatLine(0, szLine);
-            std::snprintf(szAnswer, sizeof(szAnswer), "The name, %s%s", list.GetName(), list.ComposeEntryText(0));
+            std::snprintf(szAnswer, sizeof(szAnswer), "The name, %s%s", list.GetName(),
+                          list.ComposeEntryText(0));
             benchmark::DoNotOptimize(szAnswer);
             ++nHits;
         }
@@ -294,7 +297,8 @@ void FloorLoop(benchmark::State& state, int nSize, int nFound, bool bOpenReads)
                 fstat(nCor, &status);
                 benchmark::DoNotOptimize(pread(nCor, abBuffer, kRecordTrailerSize, status.st_size - 4));
             }
-            benchmark::DoNotOptimize(pread(nCor, abBuffer, static_cast<std::size_t>(glossary.m_nStride), plan.m_nRecordAt));
+            benchmark::DoNotOptimize(
+                pread(nCor, abBuffer, static_cast<std::size_t>(glossary.m_nStride), plan.m_nRecordAt));
             benchmark::DoNotOptimize(pread(nExt, abBuffer, plan.m_nLineLength, plan.m_nTextAt));
         }
         benchmark::ClobberMemory();
@@ -326,8 +330,8 @@ bool SqliteAnswer(sqlite3_stmt* pStatement, const std::string& strName, char* ps
     if (sqlite3_step(pStatement) == SQLITE_ROW)
     {
         const unsigned char* pszText = sqlite3_column_text(pStatement, 0);
-        std::snprintf(pszAnswer, nSize, "The name, %s, is thought to have been derived from:  %s", strName.c_str(),
-                      reinterpret_cast<const char*>(pszText));
+        std::snprintf(pszAnswer, nSize, "The name, %s, is thought to have been derived from:  %s",
+                      strName.c_str(), reinterpret_cast<const char*>(pszText));
         benchmark::DoNotOptimize(pszAnswer);
         bFound = true;
     }
@@ -468,8 +472,8 @@ int main(int argc, char** argv)
         const char* m_pszName;
         void (*m_pfn)(benchmark::State&, int, int);
     };
-    const Kind aKinds[] = {{"Viewer", BM_Viewer},         {"Floor", BM_Floor},       {"FloorSpec", BM_FloorSpec},
-                           {"SqliteOpen", BM_SqliteOpen}, {"Tool", BM_Tool},         {"SqlitePrep", BM_SqlitePrep},
+    const Kind aKinds[] = {{"Viewer", BM_Viewer},         {"Floor", BM_Floor}, {"FloorSpec", BM_FloorSpec},
+                           {"SqliteOpen", BM_SqliteOpen}, {"Tool", BM_Tool},   {"SqlitePrep", BM_SqlitePrep},
                            {"SqliteFast", BM_SqliteFast}};
     for (int nSize : vecSizes)
     {
@@ -477,13 +481,12 @@ int main(int argc, char** argv)
         {
             for (const Kind& kind : aKinds)
             {
-                const std::string strName =
-                    std::string(kind.m_pszName) + "/" + std::to_string(nSize) + "/" + (nFound ? "found" : "missing");
+                const std::string strName = std::string(kind.m_pszName) + "/" + std::to_string(nSize) + "/" +
+                                            (nFound ? "found" : "missing");
                 const auto pfn = kind.m_pfn;
-                benchmark::internal::Benchmark* pBenchmark =
-                    benchmark::RegisterBenchmark(strName.c_str(), [pfn, nSize, nFound](benchmark::State& state) {
-                        pfn(state, nSize, nFound);
-                    });
+                benchmark::internal::Benchmark* pBenchmark = benchmark::RegisterBenchmark(
+                    strName.c_str(),
+                    [pfn, nSize, nFound](benchmark::State& state) { pfn(state, nSize, nFound); });
                 pBenchmark->Unit(benchmark::kMicrosecond);
                 if (nIterations > 0)
                     pBenchmark->Iterations(nIterations);

@@ -1,15 +1,15 @@
 // CDbTable: opening a table's files, the lookup, and bounded reads of records, summaries and lines.
 #include "engine/DbTable.h"
 
-#include "settings/DataDisc.h"
 #include "engine/IndexFormat.h"
-#include "settings/InstallPaths.h"
-#include "settings/Platform.h"
 #include "engine/Query.h"
 #include "engine/ResultList.h"
 #include "engine/TableFiles.h"
 #include "engine/TextFormat.h"
 #include "engine/TreeIndex.h"
+#include "settings/DataDisc.h"
+#include "settings/InstallPaths.h"
+#include "settings/Platform.h"
 
 #include <cstring>
 #include <new>

@@ -76,8 +76,16 @@ public:
     int32_t GetCurrentTextOffset() const { return m_nCurrentTextOffset; }
     const char* GetCurrentRecordText() const { return m_szCurrentText; }
     int32_t GetTableNumber() const { return m_nTable; }
-    int32_t GetRecordStride() const { LoadGeometry(); return m_nRecordStride; }
-    int32_t GetRecordTextSize() const { LoadGeometry(); return m_nRecordTextSize; }
+    int32_t GetRecordStride() const
+    {
+        LoadGeometry();
+        return m_nRecordStride;
+    }
+    int32_t GetRecordTextSize() const
+    {
+        LoadGeometry();
+        return m_nRecordTextSize;
+    }
     bool IsTextFileOpen() const { return m_pTextFile != nullptr; }
     bool IsRecordFileOpen() const { return m_pRecordFile != nullptr; }
     bool HasIndex() const { return m_pIndex != nullptr; }
@@ -89,18 +97,18 @@ private:
     // Reads the record geometry from the record file's trailer, once per open.
     void LoadGeometry() const;
 
-    CTreeIndex* m_pIndex;                          // owned; nullptr when none
-    std::FILE* m_pTextFile;                        // ".ext", "rb"
-    std::FILE* m_pRecordFile;                      // ".cor", "rb"
-    CResultList* m_pResultList;                    // not owned
-    int32_t m_nCurrentTextOffset;                  // current record, filled by FetchRecord
+    CTreeIndex* m_pIndex;          // owned; nullptr when none
+    std::FILE* m_pTextFile;        // ".ext", "rb"
+    std::FILE* m_pRecordFile;      // ".cor", "rb"
+    CResultList* m_pResultList;    // not owned
+    int32_t m_nCurrentTextOffset;  // current record, filled by FetchRecord
     char m_szCurrentText[kRecordTextBufferSize];
-    mutable int32_t m_nRecordStride;               // S + 4; 0 when the geometry is unknown
-    mutable int32_t m_nRecordTextSize;             // S; 0 when the geometry is unknown
-    int32_t m_nTable;                              // -1 until an Open passes the number test
-    mutable int64_t m_nRecordFileLength;           // length of ".cor", read with the geometry
-    mutable bool m_bGeometryRead;                  // the trailer of the open ".cor" has been read
-    CStreamPosition m_textPosition;                // of the ".ext" stream
+    mutable int32_t m_nRecordStride;      // S + 4; 0 when the geometry is unknown
+    mutable int32_t m_nRecordTextSize;    // S; 0 when the geometry is unknown
+    int32_t m_nTable;                     // -1 until an Open passes the number test
+    mutable int64_t m_nRecordFileLength;  // length of ".cor", read with the geometry
+    mutable bool m_bGeometryRead;         // the trailer of the open ".cor" has been read
+    CStreamPosition m_textPosition;       // of the ".ext" stream
     // The ".ext" stream's buffer: a summary and a whole line are read from it byte by
     // byte. The ".cor" stream is unbuffered: a record is one read of S + 4 bytes.
     unsigned char m_abTextBuffer[4096];

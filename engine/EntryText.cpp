@@ -90,6 +90,7 @@ const char* CResultList::ComposeEntryText(int i)
     }
     char szLine[kLineBufferSize];
     m_pTable->ReadLine(m_aEntries[i].m_nTextOffset, szLine, sizeof(szLine));
-    ComposeLineText(szLine, GetLabelSet(m_pTable->GetTableNumber()), m_szComposedText, sizeof(m_szComposedText));
+    ComposeLineText(szLine, GetLabelSet(m_pTable->GetTableNumber()), m_szComposedText,
+                    sizeof(m_szComposedText));
     return m_szComposedText;
 }

@@ -56,7 +56,8 @@ bool DecodeIndexNode(const unsigned char* p, IndexNode& node)
     node.m_nKeyCount = nKeyCount;
     for (int i = 0; i < nKeyCount; ++i)
     {
-        node.m_aEntries[i] = DecodeIndexEntry(p + kNodeEntriesAt + static_cast<std::size_t>(i) * kIndexEntrySize);
+        node.m_aEntries[i] =
+            DecodeIndexEntry(p + kNodeEntriesAt + static_cast<std::size_t>(i) * kIndexEntrySize);
         if (std::memchr(node.m_aEntries[i].m_szKey, '\0', kIndexKeySize) == nullptr)
         {
             node.m_nKeyCount = 0;  // a key that runs off its field makes the node unusable
@@ -72,7 +73,8 @@ void EncodeIndexNode(const IndexNode& node, unsigned char* p)
 {
     WriteInt32Le(p + kNodeKeyCountAt, node.m_nKeyCount);
     for (int i = 0; i < kMaxNodeKeys; ++i)
-        EncodeIndexEntry(node.m_aEntries[i], p + kNodeEntriesAt + static_cast<std::size_t>(i) * kIndexEntrySize);
+        EncodeIndexEntry(node.m_aEntries[i],
+                         p + kNodeEntriesAt + static_cast<std::size_t>(i) * kIndexEntrySize);
     for (int i = 0; i <= kMaxNodeKeys; ++i)
         WriteInt32Le(p + kNodeChildrenAt + static_cast<std::size_t>(i) * 4, node.m_anChildren[i]);
 }
@@ -91,7 +93,8 @@ bool IsValidNodeOffset(int64_t nOffset, int64_t nFileLength)
         return false;
     // The node must end before the mark byte; written so that nothing can overflow.
     const int64_t nLimit = nFileLength - static_cast<int64_t>(kIndexMarkSize);
-    return nLimit >= static_cast<int64_t>(kIndexNodeSize) && nOffset <= nLimit - static_cast<int64_t>(kIndexNodeSize);
+    return nLimit >= static_cast<int64_t>(kIndexNodeSize) &&
+           nOffset <= nLimit - static_cast<int64_t>(kIndexNodeSize);
 }
 
 int CompareKeys(const char* pszLeft, const char* pszRight)

@@ -12,14 +12,14 @@
 //   last byte           kIndexFormatMark (4)
 // An index without keys has root offset -1 and no nodes: 9 bytes in all.
 
-constexpr int32_t kNoOffset = -1;                 // "none" in an offset or record field
+constexpr int32_t kNoOffset = -1;  // "none" in an offset or record field
 constexpr std::size_t kIndexHeaderSize = 8;
 constexpr std::size_t kIndexEntrySize = 32;
 constexpr std::size_t kIndexNodeSize = 152;
 constexpr std::size_t kIndexMarkSize = 1;
-constexpr unsigned char kIndexFormatMark = 4;     // the last byte of every index file
-constexpr int kMaxNodeKeys = 4;                   // keys per node; a node has keys + 1 child links
-constexpr std::size_t kIndexKeySize = 24;         // key field: up to 23 characters and a NUL
+constexpr unsigned char kIndexFormatMark = 4;  // the last byte of every index file
+constexpr int kMaxNodeKeys = 4;                // keys per node; a node has keys + 1 child links
+constexpr std::size_t kIndexKeySize = 24;      // key field: up to 23 characters and a NUL
 constexpr std::size_t kMaxKeyLength = kIndexKeySize - 1;
 constexpr std::size_t kMaxPaddedNameLength = 16;  // names up to this length are padded ...
 constexpr std::size_t kPaddedKeyLength = 22;      // ... with spaces to this length
@@ -53,9 +53,9 @@ struct IndexEntry
 
 struct IndexNode
 {
-    int32_t m_nKeyCount;                      // 1 to kMaxNodeKeys in a sound node
-    IndexEntry m_aEntries[kMaxNodeKeys];      // entries 0 to n-1, keys ascending
-    int32_t m_anChildren[kMaxNodeKeys + 1];   // child offsets 0 to n; kNoOffset = no child
+    int32_t m_nKeyCount;                     // 1 to kMaxNodeKeys in a sound node
+    IndexEntry m_aEntries[kMaxNodeKeys];     // entries 0 to n-1, keys ascending
+    int32_t m_anChildren[kMaxNodeKeys + 1];  // child offsets 0 to n; kNoOffset = no child
 };
 
 // The in-memory records have the same sizes as their file forms, but are always

@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-CQuery::CQuery() : m_szName{}, m_nTableIndex(0)
-{
-}
+CQuery::CQuery() : m_szName{}, m_nTableIndex(0) {}
 
 CQuery::~CQuery() = default;
 

@@ -13,7 +13,7 @@
 constexpr std::size_t kRecordOffsetFieldSize = 4;
 constexpr std::size_t kRecordTrailerSize = 4;
 constexpr int32_t kMinRecordTextSize = 1;
-constexpr int32_t kMaxRecordTextSize = 256;   // the table's current-record text buffer
+constexpr int32_t kMaxRecordTextSize = 256;        // the table's current-record text buffer
 constexpr std::size_t kMaxRecordTextLength = 254;  // characters a result entry can keep
 constexpr std::size_t kRecordTextBufferSize = static_cast<std::size_t>(kMaxRecordTextSize);
 

@@ -110,8 +110,8 @@ int CResultList::FormatLine(int i, char* pszOut) const
         pszOut[0] = '\0';
         return 0;
     }
-    const int nWritten = std::snprintf(pszOut, kFormatLineSize, "%s\t%s\t%s", m_szName, m_aEntries[i].m_szRecordText,
-                                       m_aEntries[i].m_szSummary);
+    const int nWritten = std::snprintf(pszOut, kFormatLineSize, "%s\t%s\t%s", m_szName,
+                                       m_aEntries[i].m_szRecordText, m_aEntries[i].m_szSummary);
     if (nWritten < 0)
     {
         pszOut[0] = '\0';

@@ -19,9 +19,9 @@ constexpr std::size_t kFormatLineSize = 320;       // a line of FormatLine and i
 // One loaded record.
 struct ResultEntry
 {
-    int32_t m_nTextOffset;                     // offset of the record's line in ".ext"
-    char m_szRecordText[kRecordTextFieldSize]; // the record's text from ".cor"
-    char m_szSummary[kSummaryFieldSize];       // short form of the ".ext" line
+    int32_t m_nTextOffset;                      // offset of the record's line in ".ext"
+    char m_szRecordText[kRecordTextFieldSize];  // the record's text from ".cor"
+    char m_szSummary[kSummaryFieldSize];        // short form of the ".ext" line
 };
 static_assert(sizeof(ResultEntry) == 300, "ResultEntry is 300 bytes");
 
@@ -73,12 +73,12 @@ private:
     void BuildSummaries();
 
     int32_t m_nFirstRecord;
-    int32_t m_nCursor;          // next record to load
+    int32_t m_nCursor;  // next record to load
     int32_t m_nRecordCount;
-    int32_t m_nEnd;             // first record + record count
-    int32_t m_nLoadedCount;     // 0 or 1
-    CHistoryFile* m_pHistory;   // owned
-    CDbTable* m_pTable;         // not owned
+    int32_t m_nEnd;            // first record + record count
+    int32_t m_nLoadedCount;    // 0 or 1
+    CHistoryFile* m_pHistory;  // owned
+    CDbTable* m_pTable;        // not owned
     ResultEntry m_aEntries[kResultEntryCapacity];
     char m_szName[kStoredNameSize];
     char m_szComposedText[kComposedTextSize];

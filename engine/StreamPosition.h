@@ -48,7 +48,8 @@ public:
         if (m_nPosition < 0 || nTarget < m_nPosition || nTarget - m_nPosition > m_nBlockSize)
         {
             const int64_t nBlock = nTarget - nTarget % m_nBlockSize;
-            if (nBlock > static_cast<int64_t>(LONG_MAX) || std::fseek(pFile, static_cast<long>(nBlock), SEEK_SET) != 0)
+            if (nBlock > static_cast<int64_t>(LONG_MAX) ||
+                std::fseek(pFile, static_cast<long>(nBlock), SEEK_SET) != 0)
             {
                 m_nPosition = -1;
                 return false;
@@ -60,8 +61,9 @@ public:
         while (m_nPosition < nTarget)
         {
             const int64_t nLeft = nTarget - m_nPosition;
-            const std::size_t nWant = nLeft < static_cast<int64_t>(sizeof(abSkip)) ? static_cast<std::size_t>(nLeft)
-                                                                                   : sizeof(abSkip);
+            const std::size_t nWant = nLeft < static_cast<int64_t>(sizeof(abSkip))
+                                          ? static_cast<std::size_t>(nLeft)
+                                          : sizeof(abSkip);
             const std::size_t nGot = std::fread(abSkip, 1, nWant, pFile);
             m_nPosition += static_cast<int64_t>(nGot);
             if (nGot < nWant)
@@ -74,6 +76,6 @@ public:
     }
 
 private:
-    int64_t m_nPosition;   // -1 when not known
+    int64_t m_nPosition;  // -1 when not known
     int64_t m_nBlockSize;
 };

@@ -23,7 +23,8 @@ bool BuildTablePath(char* pszPath, const char* pszDirectory, const char* pszBase
     pszPath[0] = '\0';
     if (pszDirectory == nullptr || pszDirectory[0] == '\0')
         return false;
-    const int nWritten = std::snprintf(pszPath, kTablePathSize, "%s%s%s", pszDirectory, pszBaseName, pszExtension);
+    const int nWritten =
+        std::snprintf(pszPath, kTablePathSize, "%s%s%s", pszDirectory, pszBaseName, pszExtension);
     if (nWritten < 0 || static_cast<std::size_t>(nWritten) >= kTablePathSize)
     {
         pszPath[0] = '\0';

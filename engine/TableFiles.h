@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-constexpr int kNamesTable = 1;               // the only table the viewer opens
+constexpr int kNamesTable = 1;  // the only table the viewer opens
 constexpr const char* kTextFileExtension = ".ext";
 constexpr const char* kRecordFileExtension = ".cor";
 constexpr const char* kIndexFileExtension = ".tre";

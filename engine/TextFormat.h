@@ -11,11 +11,11 @@
 constexpr unsigned char kFieldSeparator = 0xFF;
 constexpr unsigned char kLineEnd = 0x0A;
 
-constexpr std::size_t kLineBufferSize = 5000;     // a whole line, its line feed and a NUL
-constexpr std::size_t kSummaryBufferSize = 35;    // at most 31 bytes, "..." and a NUL
-constexpr std::size_t kSummaryOutputLimit = 30;   // the summary is cut once it reaches this
-constexpr int kSummaryMaxSeparators = 3;          // ... or holds this many separators
+constexpr std::size_t kLineBufferSize = 5000;    // a whole line, its line feed and a NUL
+constexpr std::size_t kSummaryBufferSize = 35;   // at most 31 bytes, "..." and a NUL
+constexpr std::size_t kSummaryOutputLimit = 30;  // the summary is cut once it reaches this
+constexpr int kSummaryMaxSeparators = 3;         // ... or holds this many separators
 
 // Label sets: one block per table, one label per field position.
 constexpr int kLabelCount = 20;
-constexpr std::size_t kLabelSize = 50;            // up to 49 characters and a NUL
+constexpr std::size_t kLabelSize = 50;  // up to 49 characters and a NUL

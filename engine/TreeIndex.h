@@ -55,12 +55,12 @@ private:
     // is not a whole node of the file, the read is short, or the node is unsound.
     bool ReadNode(int32_t nOffset, IndexNode& node);
 
-    int32_t m_nRootOffset;   // from the header; kNoOffset when the index holds no keys
-    int32_t m_nSecondWord;   // from the header, kept only to be written back
-    IndexNode m_ndRoot;      // root copy; present only while its key count is above 0
-    std::FILE* m_pFile;      // the ".tre" stream, or nullptr
-    bool m_bCreated;         // created by the constructor, so open for writing
-    int64_t m_nFileLength;   // length at open, the bound for every node read
+    int32_t m_nRootOffset;       // from the header; kNoOffset when the index holds no keys
+    int32_t m_nSecondWord;       // from the header, kept only to be written back
+    IndexNode m_ndRoot;          // root copy; present only while its key count is above 0
+    std::FILE* m_pFile;          // the ".tre" stream, or nullptr
+    bool m_bCreated;             // created by the constructor, so open for writing
+    int64_t m_nFileLength;       // length at open, the bound for every node read
     CStreamPosition m_position;  // of the stream opened for reading
     // The read stream's buffer: a descent reads a node per level, and nodes near one
     // another on a path are then read with one system call.

@@ -5,8 +5,10 @@ const MessageMap CCmdTarget::s_messageMap = {nullptr, nullptr, 0};
 
 const MessageEntry* FindMessageEntry(const MessageMap* pMap, UINT nMessage, UINT nCommandId)
 {
-    for (; pMap != nullptr; pMap = pMap->pBaseMap) {
-        for (std::size_t i = 0; i < pMap->nCount; ++i) {
+    for (; pMap != nullptr; pMap = pMap->pBaseMap)
+    {
+        for (std::size_t i = 0; i < pMap->nCount; ++i)
+        {
             const MessageEntry& entry = pMap->pEntries[i];
             if (entry.nMessage == nMessage && (nMessage != WM_COMMAND || entry.nCommandId == nCommandId))
                 return &entry;

@@ -48,11 +48,14 @@ constexpr MessageMap MakeMessageMap(const MessageMap* pBaseMap, const MessageEnt
 //       MakeMessageMap(&CFrameWnd::s_messageMap, s_messageEntries);
 // A class with no entries of its own leaves s_messageEntries undefined and writes
 //   const MessageMap CAboutDlg::s_messageMap = {&CDialog::s_messageMap, nullptr, 0};
-#define NG_DECLARE_MESSAGE_MAP()                                                   \
-public:                                                                            \
-    static const MessageEntry s_messageEntries[];                                  \
-    static const MessageMap s_messageMap;                                          \
-    const MessageMap* GetMessageMap() const override { return &s_messageMap; }
+#define NG_DECLARE_MESSAGE_MAP()                                                                             \
+public:                                                                                                      \
+    static const MessageEntry s_messageEntries[];                                                            \
+    static const MessageMap s_messageMap;                                                                    \
+    const MessageMap* GetMessageMap() const override                                                         \
+    {                                                                                                        \
+        return &s_messageMap;                                                                                \
+    }
 
 // The first entry for nMessage (and, for WM_COMMAND, nCommandId) in pMap or the
 // maps it chains to, most derived first; null when there is none.
@@ -61,7 +64,7 @@ const MessageEntry* FindMessageEntry(const MessageMap* pMap, UINT nMessage, UINT
 class CCmdTarget : public CObject
 {
 public:
-    static const MessageMap s_messageMap;   // empty; the end of every chain
+    static const MessageMap s_messageMap;  // empty; the end of every chain
     virtual const MessageMap* GetMessageMap() const { return &s_messageMap; }
 
     // Runs the handler of command nId from this object's map. Returns false when

@@ -58,7 +58,8 @@ LRESULT CDialog::DefWindowProc(UINT, WPARAM, LPARAM)
 
 INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam)
 {
-    if (nMessage == WM_INITDIALOG) {
+    if (nMessage == WM_INITDIALOG)
+    {
         auto* pDialog = reinterpret_cast<CDialog*>(lParam);
         pDialog->Bind(hWnd);
         return pDialog->OnInitDialog();
@@ -67,7 +68,8 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT nMessage, WPARAM wParam, LP
     auto* pDialog = static_cast<CDialog*>(FromHandlePermanent(hWnd));
     if (pDialog == nullptr)
         return FALSE;
-    if (nMessage == WM_NCDESTROY) {
+    if (nMessage == WM_NCDESTROY)
+    {
         pDialog->Unbind();
         return FALSE;
     }

@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // The dialog's own procedure, kept on the window while our procedure is in front.
 // The dialog may be a Unicode window (message boxes): the wide calls keep it so.
@@ -18,25 +19,27 @@ COLORREF g_clrText = RGB(0, 0, 0);
 LRESULT CALLBACK ColorProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam)
 {
     auto pfnOld = reinterpret_cast<WNDPROC>(::GetPropW(hWnd, kOldProcProp));
-    switch (nMessage) {
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-        if (g_hBrush != nullptr) {
-            auto hDC = reinterpret_cast<HDC>(wParam);
-            ::SetTextColor(hDC, g_clrText);
-            ::SetBkColor(hDC, g_clrBk);
-            return reinterpret_cast<LRESULT>(g_hBrush);
-        }
-        break;
-    case WM_NCDESTROY:
-        // Put the dialog's procedure back before it does its own last handling.
-        ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pfnOld));
-        ::RemovePropW(hWnd, kOldProcProp);
-        break;
-    default:
-        break;
+    switch (nMessage)
+    {
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORMSGBOX:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN:
+            if (g_hBrush != nullptr)
+            {
+                auto hDC = reinterpret_cast<HDC>(wParam);
+                ::SetTextColor(hDC, g_clrText);
+                ::SetBkColor(hDC, g_clrBk);
+                return reinterpret_cast<LRESULT>(g_hBrush);
+            }
+            break;
+        case WM_NCDESTROY:
+            // Put the dialog's procedure back before it does its own last handling.
+            ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pfnOld));
+            ::RemovePropW(hWnd, kOldProcProp);
+            break;
+        default:
+            break;
     }
     if (pfnOld == nullptr)
         return ::DefWindowProcW(hWnd, nMessage, wParam, lParam);
@@ -45,11 +48,13 @@ LRESULT CALLBACK ColorProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lPara
 
 LRESULT CALLBACK CbtProc(int nCode, WPARAM wParam, LPARAM lParam)
 {
-    if (nCode == HCBT_CREATEWND) {
+    if (nCode == HCBT_CREATEWND)
+    {
         auto hWnd = reinterpret_cast<HWND>(wParam);
         char szClass[16] = "";
         ::GetClassNameA(hWnd, szClass, sizeof szClass);
-        if (std::strcmp(szClass, "#32770") == 0 && ::GetPropW(hWnd, kOldProcProp) == nullptr) {
+        if (std::strcmp(szClass, "#32770") == 0 && ::GetPropW(hWnd, kOldProcProp) == nullptr)
+        {
             LONG_PTR old = ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ColorProc));
             ::SetPropW(hWnd, kOldProcProp, reinterpret_cast<HANDLE>(old));
         }

@@ -8,11 +8,8 @@
 
 CSingleDocTemplate::CSingleDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass,
                                        const CRuntimeClass* pFrameClass, const CRuntimeClass* pViewClass)
-    : m_nIDResource(nIDResource),
-      m_pDocClass(pDocClass),
-      m_pFrameClass(pFrameClass),
-      m_pViewClass(pViewClass),
-      m_pOnlyDoc(nullptr)
+    : m_nIDResource(nIDResource), m_pDocClass(pDocClass), m_pFrameClass(pFrameClass),
+      m_pViewClass(pViewClass), m_pOnlyDoc(nullptr)
 {
 }
 
@@ -24,7 +21,8 @@ CSingleDocTemplate::~CSingleDocTemplate()
 
 void CSingleDocTemplate::RemoveDocument(CDocument* pDoc)
 {
-    if (m_pOnlyDoc == pDoc) {
+    if (m_pOnlyDoc == pDoc)
+    {
         m_pOnlyDoc = nullptr;
         pDoc->m_pDocTemplate = nullptr;
     }
@@ -35,13 +33,15 @@ CFrameWnd* CSingleDocTemplate::CreateNewFrame(CDocument* pDoc)
     CObject* pObject = m_pFrameClass != nullptr ? m_pFrameClass->CreateObject() : nullptr;
     if (pObject == nullptr)
         return nullptr;
-    if (!pObject->IsKindOf(&CFrameWnd::s_runtimeClass)) {
+    if (!pObject->IsKindOf(&CFrameWnd::s_runtimeClass))
+    {
         delete pObject;
         return nullptr;
     }
     auto* pFrame = static_cast<CFrameWnd*>(pObject);
     CCreateContext context{m_pViewClass, pDoc};
-    if (!pFrame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW, nullptr, &context)) {
+    if (!pFrame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW, nullptr, &context))
+    {
         delete pFrame;
         return nullptr;
     }
@@ -53,11 +53,13 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeV
     CDocument* pDoc = m_pOnlyDoc;
     CFrameWnd* pFrame = nullptr;
     const bool bCreated = pDoc == nullptr;
-    if (bCreated) {
+    if (bCreated)
+    {
         CObject* pObject = m_pDocClass != nullptr ? m_pDocClass->CreateObject() : nullptr;
         if (pObject == nullptr)
             return nullptr;
-        if (!pObject->IsKindOf(&CDocument::s_runtimeClass)) {
+        if (!pObject->IsKindOf(&CDocument::s_runtimeClass))
+        {
             delete pObject;
             return nullptr;
         }
@@ -68,11 +70,14 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeV
         // a view that leaves on a failure cannot delete it meanwhile.
         pDoc->m_bAutoDelete = FALSE;
         pFrame = CreateNewFrame(pDoc);
-        if (pFrame == nullptr) {
+        if (pFrame == nullptr)
+        {
             delete pDoc;
             return nullptr;
         }
-    } else {
+    }
+    else
+    {
         if (!pDoc->SaveModified())
             return nullptr;
         CView* pView = pDoc->GetFirstView();
@@ -80,9 +85,12 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeV
     }
 
     BOOL bOpened;
-    if (lpszPathName == nullptr) {
+    if (lpszPathName == nullptr)
+    {
         bOpened = pDoc->OnNewDocument();
-    } else {
+    }
+    else
+    {
         pDoc->BeginWaitCursor();
         bOpened = pDoc->OnOpenDocument(lpszPathName);
         pDoc->EndWaitCursor();
@@ -90,10 +98,12 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeV
             pDoc->SetPathName(lpszPathName);
     }
 
-    if (!bOpened) {
+    if (!bOpened)
+    {
         // The document has told the user what failed. Undo what this call made:
         // the frame (with its view) first, then the document.
-        if (bCreated) {
+        if (bCreated)
+        {
             if (pFrame != nullptr)
                 pFrame->DestroyWindow();
             delete pDoc;
@@ -102,7 +112,8 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeV
     }
 
     pDoc->m_bAutoDelete = TRUE;
-    if (pFrame != nullptr) {
+    if (pFrame != nullptr)
+    {
         CWinApp* pApp = AfxGetApp();
         if (bCreated && pApp != nullptr && pApp->m_pMainWnd == nullptr)
             pApp->m_pMainWnd = pFrame;

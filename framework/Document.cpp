@@ -8,7 +8,8 @@
 #include "framework/FrameWnd.h"
 #include "framework/View.h"
 
-namespace {
+namespace
+{
 int g_nWaitCursorCount = 0;
 HCURSOR g_hCursorBeforeWait = nullptr;
 }  // namespace
@@ -48,7 +49,8 @@ void CDocument::OnCloseDocument()
     // which must not delete itself under us; then it is emptied, then deleted.
     BOOL bAutoDelete = m_bAutoDelete;
     m_bAutoDelete = FALSE;
-    while (!m_views.empty()) {
+    while (!m_views.empty())
+    {
         CView* pView = m_views.front();
         CFrameWnd* pFrame = pView->GetParentFrame();
         size_t nBefore = m_views.size();
@@ -56,7 +58,7 @@ void CDocument::OnCloseDocument()
             pFrame->DestroyWindow();
         else
             pView->DestroyWindow();
-        if (m_views.size() == nBefore)   // a view that did not go: let it go anyway
+        if (m_views.size() == nBefore)  // a view that did not go: let it go anyway
             RemoveView(pView);
     }
     DeleteContents();
@@ -86,7 +88,7 @@ BOOL CDocument::SaveModified()
 
 void CDocument::BeginWaitCursor()
 {
-    HCURSOR hPrevious = ::SetCursor(::LoadCursorA(nullptr, MAKEINTRESOURCEA(32514)));   // IDC_WAIT
+    HCURSOR hPrevious = ::SetCursor(::LoadCursorA(nullptr, MAKEINTRESOURCEA(32514)));  // IDC_WAIT
     if (g_nWaitCursorCount++ == 0)
         g_hCursorBeforeWait = hPrevious;
 }
@@ -95,8 +97,10 @@ void CDocument::EndWaitCursor()
 {
     if (g_nWaitCursorCount == 0)
         return;
-    if (--g_nWaitCursorCount == 0) {
-        ::SetCursor(g_hCursorBeforeWait ? g_hCursorBeforeWait : ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)));
+    if (--g_nWaitCursorCount == 0)
+    {
+        ::SetCursor(g_hCursorBeforeWait ? g_hCursorBeforeWait
+                                        : ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)));
         g_hCursorBeforeWait = nullptr;
     }
 }
@@ -104,7 +108,8 @@ void CDocument::EndWaitCursor()
 void CDocument::SetPathName(LPCSTR lpszPathName)
 {
     m_szPathName[0] = '\0';
-    if (lpszPathName != nullptr) {
+    if (lpszPathName != nullptr)
+    {
         size_t nLength = ::strnlen(lpszPathName, sizeof m_szPathName - 1);
         std::memcpy(m_szPathName, lpszPathName, nLength);
         m_szPathName[nLength] = '\0';

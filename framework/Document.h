@@ -61,7 +61,7 @@ public:
     void RemoveView(CView* pView);
     CView* GetFirstView() const { return m_views.empty() ? nullptr : m_views.front(); }
 
-    BOOL m_bAutoDelete;   // deleted when closed or when its last view leaves
+    BOOL m_bAutoDelete;  // deleted when closed or when its last view leaves
 
 private:
     BOOL m_bModified;

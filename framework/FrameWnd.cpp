@@ -7,15 +7,13 @@
 #include "framework/View.h"
 #include "framework/WinApp.h"
 
-const CRuntimeClass CFrameWnd::s_runtimeClass = {"CFrameWnd", &CreateObjectOf<CFrameWnd>, &CWnd::s_runtimeClass};
+const CRuntimeClass CFrameWnd::s_runtimeClass = {"CFrameWnd", &CreateObjectOf<CFrameWnd>,
+                                                 &CWnd::s_runtimeClass};
 
 const MessageEntry CFrameWnd::s_messageEntries[] = {
-    MapMessage<WM_CREATE, &CFrameWnd::OnCreate>(),
-    MapMessage<WM_CLOSE, &CFrameWnd::OnClose>(),
-    MapMessage<WM_DESTROY, &CFrameWnd::OnDestroy>(),
-    MapMessage<WM_SIZE, &CFrameWnd::OnSize>(),
-    MapMessage<WM_SETFOCUS, &CFrameWnd::OnSetFocus>(),
-    MapMessage<WM_ACTIVATE, &CFrameWnd::OnActivate>(),
+    MapMessage<WM_CREATE, &CFrameWnd::OnCreate>(),     MapMessage<WM_CLOSE, &CFrameWnd::OnClose>(),
+    MapMessage<WM_DESTROY, &CFrameWnd::OnDestroy>(),   MapMessage<WM_SIZE, &CFrameWnd::OnSize>(),
+    MapMessage<WM_SETFOCUS, &CFrameWnd::OnSetFocus>(), MapMessage<WM_ACTIVATE, &CFrameWnd::OnActivate>(),
 };
 const MessageMap CFrameWnd::s_messageMap = MakeMessageMap(&CWnd::s_messageMap, s_messageEntries);
 
@@ -45,8 +43,9 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
     char szTitle[256] = "";
     ::LoadStringA(hInstance, nIDResource, szTitle, sizeof szTitle);
 
-    if (!CreateEx(0, nullptr, szTitle, dwDefaultStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                  pParentWnd ? pParentWnd->m_hWnd : nullptr, m_hMenuDefault, pContext)) {
+    if (!CreateEx(0, nullptr, szTitle, dwDefaultStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                  CW_USEDEFAULT, pParentWnd ? pParentWnd->m_hWnd : nullptr, m_hMenuDefault, pContext))
+    {
         // A window that got as far as WM_NCCREATE took the menu down with it.
         if (::IsMenu(m_hMenuDefault))
             ::DestroyMenu(m_hMenuDefault);
@@ -56,8 +55,8 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
 
     // The icon of the resource, in the sizes the system shows.
     auto hIconBig = static_cast<HICON>(::LoadImageA(hInstance, MAKEINTRESOURCEA(nIDResource), IMAGE_ICON,
-                                                    ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON),
-                                                    LR_SHARED));
+                                                    ::GetSystemMetrics(SM_CXICON),
+                                                    ::GetSystemMetrics(SM_CYICON), LR_SHARED));
     auto hIconSmall = static_cast<HICON>(::LoadImageA(hInstance, MAKEINTRESOURCEA(nIDResource), IMAGE_ICON,
                                                       ::GetSystemMetrics(SM_CXSMICON),
                                                       ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
@@ -90,7 +89,8 @@ CView* CFrameWnd::CreateView(CCreateContext* pContext)
     CObject* pObject = pContext->m_pNewViewClass->CreateObject();
     if (pObject == nullptr)
         return nullptr;
-    if (!pObject->IsKindOf(&CView::s_runtimeClass)) {
+    if (!pObject->IsKindOf(&CView::s_runtimeClass))
+    {
         delete pObject;
         return nullptr;
     }
@@ -98,8 +98,10 @@ CView* CFrameWnd::CreateView(CCreateContext* pContext)
     pView->m_pFrame = this;
     RECT rect;
     GetClientRect(&rect);
-    if (!pView->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, rect, this, kViewPaneId, pContext)) {
-        delete pView;   // a failed creation leaves the object to its creator
+    if (!pView->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, rect, this, kViewPaneId,
+                       pContext))
+    {
+        delete pView;  // a failed creation leaves the object to its creator
         return nullptr;
     }
     return pView;
@@ -107,7 +109,8 @@ CView* CFrameWnd::CreateView(CCreateContext* pContext)
 
 void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
 {
-    if (m_pActiveView == nullptr && pDoc != nullptr) {
+    if (m_pActiveView == nullptr && pDoc != nullptr)
+    {
         CView* pView = pDoc->GetFirstView();
         if (pView != nullptr && pView->GetParentFrame() == this)
             SetActiveView(pView, FALSE);
@@ -118,7 +121,8 @@ void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
         return;
     int nCmdShow = -1;
     CWinApp* pApp = AfxGetApp();
-    if (pApp != nullptr && pApp->m_pMainWnd == this) {
+    if (pApp != nullptr && pApp->m_pMainWnd == this)
+    {
         nCmdShow = pApp->m_nCmdShow;
         pApp->m_nCmdShow = -1;
     }
@@ -134,17 +138,20 @@ void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
 
 void CFrameWnd::ActivateFrame(int nCmdShow)
 {
-    if (nCmdShow == -1) {
+    if (nCmdShow == -1)
+    {
         if (!IsWindowVisible())
             nCmdShow = SW_SHOWNORMAL;
         else if (IsIconic())
             nCmdShow = SW_RESTORE;
     }
-    const bool bActivates = nCmdShow != SW_HIDE && nCmdShow != SW_MINIMIZE && nCmdShow != SW_SHOWMINNOACTIVE &&
-                            nCmdShow != SW_SHOWNA && nCmdShow != SW_SHOWNOACTIVATE;
+    const bool bActivates = nCmdShow != SW_HIDE && nCmdShow != SW_MINIMIZE &&
+                            nCmdShow != SW_SHOWMINNOACTIVE && nCmdShow != SW_SHOWNA &&
+                            nCmdShow != SW_SHOWNOACTIVATE;
     if (bActivates)
         ::BringWindowToTop(GetLastActivePopup());
-    if (nCmdShow != -1) {
+    if (nCmdShow != -1)
+    {
         ShowWindow(nCmdShow);
         if (bActivates)
             ::BringWindowToTop(GetLastActivePopup());
@@ -175,7 +182,8 @@ BOOL CFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
     if (HIWORD(wParam) > 1)
         return CWnd::OnCommand(wParam, lParam);
     const UINT nId = LOWORD(wParam);
-    if (m_pActiveView != nullptr) {
+    if (m_pActiveView != nullptr)
+    {
         if (m_pActiveView->OnCmdMsg(nId))
             return TRUE;
         CDocument* pDoc = m_pActiveView->GetDocument();
@@ -193,7 +201,8 @@ void CFrameWnd::OnClose()
     // Closing the document destroys this frame and deletes this object: nothing
     // of the frame is touched afterwards.
     CDocument* pDoc = GetActiveDocument();
-    if (pDoc != nullptr) {
+    if (pDoc != nullptr)
+    {
         if (!pDoc->SaveModified())
             return;
         pDoc->OnCloseDocument();

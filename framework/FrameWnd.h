@@ -32,7 +32,8 @@ public:
     // string nIDResource as the first title (empty without it), and the view of
     // pContext. FALSE when the frame could not be made; the object is then the
     // caller's to delete.
-    virtual BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext);
+    virtual BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd,
+                           CCreateContext* pContext);
     BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
     // Shows the frame. -1 chooses SW_SHOWNORMAL for a hidden frame and
     // SW_RESTORE for a minimised one. Unless the command hides, minimises or shows
@@ -65,7 +66,7 @@ protected:
     void OnSetFocus(CWnd* pOldWnd);
     void OnActivate(UINT nState, CWnd* pOther, BOOL bMinimized);
 
-    HMENU m_hMenuDefault;   // the menu of the resource; destroyed with the frame
+    HMENU m_hMenuDefault;  // the menu of the resource; destroyed with the frame
     HACCEL m_hAccelTable;
 
 private:

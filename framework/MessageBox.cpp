@@ -4,7 +4,8 @@
 #include "framework/WinApp.h"
 #include "framework/Wnd.h"
 
-namespace {
+namespace
+{
 
 int ShowSystemMessageBox(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType, HWND hWndOwner)
 {
@@ -24,16 +25,18 @@ AfxMessageBoxHandler AfxSetMessageBoxHandler(AfxMessageBoxHandler pfnHandler)
 
 UINT AfxMessageBoxStyle(UINT nType)
 {
-    if ((nType & MB_ICONMASK) == 0) {
-        switch (nType & MB_TYPEMASK) {
-        case MB_OK:
-        case MB_OKCANCEL:
-        case MB_YESNO:
-        case MB_YESNOCANCEL:
-            nType |= MB_ICONEXCLAMATION;
-            break;
-        default:
-            break;
+    if ((nType & MB_ICONMASK) == 0)
+    {
+        switch (nType & MB_TYPEMASK)
+        {
+            case MB_OK:
+            case MB_OKCANCEL:
+            case MB_YESNO:
+            case MB_YESNOCANCEL:
+                nType |= MB_ICONEXCLAMATION;
+                break;
+            default:
+                break;
         }
     }
     return nType;

@@ -5,7 +5,8 @@ const CRuntimeClass CObject::s_runtimeClass = {"CObject", nullptr, nullptr};
 
 bool CRuntimeClass::IsDerivedFrom(const CRuntimeClass* pBase) const
 {
-    for (const CRuntimeClass* pClass = this; pClass != nullptr; pClass = pClass->m_pBaseClass) {
+    for (const CRuntimeClass* pClass = this; pClass != nullptr; pClass = pClass->m_pBaseClass)
+    {
         if (pClass == pBase)
             return true;
     }

@@ -9,7 +9,7 @@ class CObject;
 struct CRuntimeClass
 {
     const char* m_lpszClassName;
-    CObject* (*m_pfnCreateObject)();   // null for a class that cannot be created by record
+    CObject* (*m_pfnCreateObject)();  // null for a class that cannot be created by record
     const CRuntimeClass* m_pBaseClass;
 
     // A new object of the class, or null when the class has no creation function.
@@ -47,7 +47,10 @@ protected:
 // defines the record, e.g.
 //   const CRuntimeClass CMainFrame::s_runtimeClass =
 //       {"CMainFrame", &CreateObjectOf<CMainFrame>, &CFrameWnd::s_runtimeClass};
-#define NG_DECLARE_RUNTIME_CLASS()                                                   \
-public:                                                                              \
-    static const CRuntimeClass s_runtimeClass;                                       \
-    const CRuntimeClass* GetRuntimeClass() const override { return &s_runtimeClass; }
+#define NG_DECLARE_RUNTIME_CLASS()                                                                           \
+public:                                                                                                      \
+    static const CRuntimeClass s_runtimeClass;                                                               \
+    const CRuntimeClass* GetRuntimeClass() const override                                                    \
+    {                                                                                                        \
+        return &s_runtimeClass;                                                                              \
+    }

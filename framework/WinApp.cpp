@@ -9,7 +9,8 @@
 #include "framework/DocTemplate.h"
 #include "framework/Wnd.h"
 
-namespace {
+namespace
+{
 
 CWinApp* g_pApp = nullptr;
 
@@ -26,14 +27,8 @@ void CopyText(char* pszTarget, size_t nSize, const char* pszSource)
 const MessageMap CWinApp::s_messageMap = {&CCmdTarget::s_messageMap, nullptr, 0};
 
 CWinApp::CWinApp(LPCSTR lpszAppName)
-    : m_pszAppName(nullptr),
-      m_hInstance(nullptr),
-      m_lpCmdLine(nullptr),
-      m_nCmdShow(SW_SHOWNORMAL),
-      m_pMainWnd(nullptr),
-      m_szAppName{},
-      m_lpszGivenName(lpszAppName),
-      m_nExitCode(0)
+    : m_pszAppName(nullptr), m_hInstance(nullptr), m_lpCmdLine(nullptr), m_nCmdShow(SW_SHOWNORMAL),
+      m_pMainWnd(nullptr), m_szAppName{}, m_lpszGivenName(lpszAppName), m_nExitCode(0)
 {
     g_pApp = this;
     m_pszAppName = m_szAppName;
@@ -68,7 +63,8 @@ HINSTANCE AfxGetInstanceHandle()
 
 void AfxWindowGone(CWnd* pWnd)
 {
-    if (g_pApp != nullptr && g_pApp->m_pMainWnd == pWnd) {
+    if (g_pApp != nullptr && g_pApp->m_pMainWnd == pWnd)
+    {
         g_pApp->m_pMainWnd = nullptr;
         ::PostQuitMessage(0);
     }
@@ -77,15 +73,19 @@ void AfxWindowGone(CWnd* pWnd)
 void CWinApp::LoadAppTitle()
 {
     m_szAppName[0] = '\0';
-    if (m_lpszGivenName != nullptr) {
+    if (m_lpszGivenName != nullptr)
+    {
         CopyText(m_szAppName, sizeof m_szAppName, m_lpszGivenName);
-    } else if (::LoadStringA(AfxGetInstanceHandle(), kAppTitleStringId, m_szAppName, sizeof m_szAppName) <= 0) {
+    }
+    else if (::LoadStringA(AfxGetInstanceHandle(), kAppTitleStringId, m_szAppName, sizeof m_szAppName) <= 0)
+    {
         // No title string: the program's file name without directory and extension.
         char szPath[MAX_PATH] = "";
         ::GetModuleFileNameA(nullptr, szPath, sizeof szPath);
         szPath[sizeof szPath - 1] = '\0';
         const char* pszName = szPath;
-        for (const char* p = szPath; *p != '\0'; ++p) {
+        for (const char* p = szPath; *p != '\0'; ++p)
+        {
             if (*p == '\\' || *p == '/' || *p == ':')
                 pszName = p + 1;
         }
@@ -113,7 +113,8 @@ int AfxWinMain(HINSTANCE hInstance, LPSTR lpCmdLine, int nCmdShow)
     if (!AfxWinInit(hInstance, lpCmdLine, nCmdShow))
         return 0;
     CWinApp* pApp = g_pApp;
-    if (!pApp->InitInstance()) {
+    if (!pApp->InitInstance())
+    {
         // Leave no window behind a start-up that gave up.
         if (pApp->m_pMainWnd != nullptr)
             pApp->m_pMainWnd->DestroyWindow();
@@ -131,15 +132,18 @@ BOOL CWinApp::InitInstance()
 int CWinApp::Run()
 {
     MSG msg;
-    for (;;) {
+    for (;;)
+    {
         BOOL bResult = ::GetMessageA(&msg, nullptr, 0, 0);
-        if (bResult == 0) {
+        if (bResult == 0)
+        {
             m_nExitCode = static_cast<int>(msg.wParam);
             break;
         }
         if (bResult == -1)
             break;
-        if (!PreTranslateMessage(&msg)) {
+        if (!PreTranslateMessage(&msg))
+        {
             ::TranslateMessage(&msg);
             ::DispatchMessageA(&msg);
         }
@@ -158,12 +162,14 @@ BOOL CWinApp::PreTranslateMessage(MSG* pMsg)
         return FALSE;
     HWND hMain = m_pMainWnd != nullptr ? m_pMainWnd->m_hWnd : nullptr;
     bool bInsideMain = false;
-    for (HWND hWnd = pMsg->hwnd; hWnd != nullptr;) {
+    for (HWND hWnd = pMsg->hwnd; hWnd != nullptr;)
+    {
         // The window may be destroyed by a handler: look each step up afresh.
         CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
         if (pWnd != nullptr && pWnd->PreTranslateMessage(pMsg))
             return TRUE;
-        if (hWnd == hMain) {
+        if (hWnd == hMain)
+        {
             bInsideMain = true;
             break;
         }

@@ -58,11 +58,11 @@ public:
     // 57344, else the program's file name without directory and extension.
     void LoadAppTitle();
 
-    LPCSTR m_pszAppName;   // the application title, caption of AfxMessageBox
+    LPCSTR m_pszAppName;  // the application title, caption of AfxMessageBox
     HINSTANCE m_hInstance;
     LPSTR m_lpCmdLine;
-    int m_nCmdShow;        // the start-up show command; -1 once the main window used it
-    CWnd* m_pMainWnd;      // null until a frame becomes the main window, and again after it is gone
+    int m_nCmdShow;    // the start-up show command; -1 once the main window used it
+    CWnd* m_pMainWnd;  // null until a frame becomes the main window, and again after it is gone
 
 private:
     char m_szAppName[256];

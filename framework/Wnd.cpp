@@ -3,7 +3,8 @@
 
 #include "framework/WinApp.h"
 
-namespace {
+namespace
+{
 
 // The window property that holds the bound object.
 const char kObjectProp[] = "NgWindowObject";
@@ -27,11 +28,12 @@ LPCSTR RegisterOnce(LPCSTR lpszName, UINT nStyle)
 {
     WNDCLASSA wc{};
     HINSTANCE hInstance = ::GetModuleHandleA(nullptr);
-    if (!::GetClassInfoA(hInstance, lpszName, &wc)) {
+    if (!::GetClassInfoA(hInstance, lpszName, &wc))
+    {
         wc.style = nStyle;
         wc.lpfnWndProc = &CWnd::WindowProc;
         wc.hInstance = hInstance;
-        wc.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));   // IDC_ARROW
+        wc.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
         wc.lpszClassName = lpszName;
         ::RegisterClassA(&wc);
@@ -131,8 +133,9 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
 
     m_bInCreate = true;
     t_pWndInit = this;
-    HWND hWnd = ::CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x,
-                                  cs.y, cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
+    HWND hWnd =
+        ::CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y,
+                          cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
     t_pWndInit = nullptr;
     m_bInCreate = false;
     if (hWnd == nullptr)
@@ -214,7 +217,8 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM)
 
 bool CWnd::OnWndMsg(UINT nMessage, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
-    if (nMessage == WM_COMMAND) {
+    if (nMessage == WM_COMMAND)
+    {
         if (!OnCommand(wParam, lParam))
             return false;
         *pResult = 0;
@@ -232,7 +236,8 @@ void CWnd::PostNcDestroy()
 LRESULT CALLBACK CWnd::WindowProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam)
 {
     CWnd* pWnd = FromHandlePermanent(hWnd);
-    if (pWnd == nullptr) {
+    if (pWnd == nullptr)
+    {
         pWnd = t_pWndInit;
         if (pWnd == nullptr)
             return ::DefWindowProcA(hWnd, nMessage, wParam, lParam);
@@ -278,7 +283,8 @@ CWndArg::CWndArg(HWND hWnd) : m_pWnd(nullptr)
     if (hWnd == nullptr)
         return;
     m_pWnd = CWnd::FromHandlePermanent(hWnd);
-    if (m_pWnd == nullptr) {
+    if (m_pWnd == nullptr)
+    {
         m_temp.m_hWnd = hWnd;
         m_pWnd = &m_temp;
     }

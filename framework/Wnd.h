@@ -46,8 +46,8 @@ public:
     BOOL CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x, int y,
                   int nWidth, int nHeight, HWND hWndParent, HMENU hMenuOrId, LPVOID lpParam = nullptr);
     // A child window with the given rectangle and control id.
-    BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
-                UINT nId, LPVOID lpParam = nullptr);
+    BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                CWnd* pParentWnd, UINT nId, LPVOID lpParam = nullptr);
     // Adjusts the creation record; a null class name becomes the framework's
     // general window class. Returns FALSE to stop the creation.
     virtual BOOL PreCreateWindow(CREATESTRUCTA& cs);
@@ -126,7 +126,7 @@ protected:
     // its procedure; the class's procedure stays the default handling.
     BOOL SubclassWindow(HWND hWnd);
 
-    bool m_bAutoDelete;   // the object deletes itself after its window is gone
+    bool m_bAutoDelete;  // the object deletes itself after its window is gone
 
 public:
     // The window procedure of the framework's window classes and of subclassed windows.
@@ -136,8 +136,8 @@ private:
     LRESULT HandleMessage(UINT nMessage, WPARAM wParam, LPARAM lParam);
     LRESULT HandleNcDestroy(WPARAM wParam, LPARAM lParam);
 
-    WNDPROC m_pfnSuper;   // the class's own procedure of a subclassed window
-    bool m_bInCreate;     // inside CreateEx: a failed creation does not delete the object
+    WNDPROC m_pfnSuper;  // the class's own procedure of a subclassed window
+    bool m_bInCreate;    // inside CreateEx: a failed creation does not delete the object
 
     friend class CDialog;
 };

@@ -6,8 +6,9 @@
 #include "engine/ResultList.h"
 #include "framework/MessageMap.h"
 
-namespace {
-constexpr int8_t kNamesTable = 1;   // "nmean", the only table this screen searches
+namespace
+{
+constexpr int8_t kNamesTable = 1;  // "nmean", the only table this screen searches
 }  // namespace
 
 const CRuntimeClass CHistView::s_runtimeClass = {"CHistView", &CreateObjectOf<CHistView>,
@@ -59,8 +60,8 @@ void CHistView::DoSearch(const char* pszName)
     pResults->Reset();
     pQuery->SetName(pszName);
     pQuery->SetTableIndex(kNamesTable);
-    pEngine->m_pTable->Lookup(*pQuery);   // reports its own failures; the result is the list's content
+    pEngine->m_pTable->Lookup(*pQuery);  // reports its own failures; the result is the list's content
     if (g_bViewDestroyed)
-        return;   // this view is gone: nothing of it may be touched
+        return;  // this view is gone: nothing of it may be touched
     ShowResults();
 }

@@ -6,11 +6,13 @@
 
 #include "settings/InstallPaths.h"
 
-namespace {
+namespace
+{
 
 // Appends at most nLength bytes of pszText behind the nUsed bytes of pszOut,
 // keeping room for the NUL; returns the new length.
-std::size_t AppendCut(char* pszOut, std::size_t nSize, std::size_t nUsed, const char* pszText, std::size_t nLength)
+std::size_t AppendCut(char* pszOut, std::size_t nSize, std::size_t nUsed, const char* pszText,
+                      std::size_t nLength)
 {
     const std::size_t nRoom = nSize - 1 - nUsed;
     const std::size_t nTake = nLength < nRoom ? nLength : nRoom;
@@ -29,7 +31,8 @@ std::size_t ComposeAnswerText(const char* pszLine0, const char* pszEntryText, ch
 
     // The line copy: the formatted line 0, cut to the copy's size.
     char szLine[kLineCopySize] = {};
-    if (pszLine0 != nullptr) {
+    if (pszLine0 != nullptr)
+    {
         std::strncpy(szLine, pszLine0, sizeof szLine - 1);
         szLine[sizeof szLine - 1] = '\0';
     }

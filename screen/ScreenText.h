@@ -5,9 +5,9 @@
 
 #include <cstddef>
 
-constexpr std::size_t kAnswerTextSize = 5000;   // up to 4999 characters and a NUL
-constexpr std::size_t kLineCopySize = 500;      // the copy of line 0 that is cut into fields
-constexpr std::size_t kHelpPathSize = 256;      // up to 255 characters and a NUL
+constexpr std::size_t kAnswerTextSize = 5000;  // up to 4999 characters and a NUL
+constexpr std::size_t kLineCopySize = 500;     // the copy of line 0 that is cut into fields
+constexpr std::size_t kHelpPathSize = 256;     // up to 255 characters and a NUL
 constexpr const char* kAnswerLead = "The name, ";
 constexpr const char* kHelpFileName = "lin7m.hlp";
 
@@ -18,7 +18,8 @@ constexpr const char* kHelpFileName = "lin7m.hlp";
 // (nSize >= 1), always NUL-terminated; what does not fit is cut at nSize - 1
 // characters, the lead and the name first, so a long entry text loses its end.
 // Null texts count as empty. Returns the length written.
-std::size_t ComposeAnswerText(const char* pszLine0, const char* pszEntryText, char* pszOut, std::size_t nSize);
+std::size_t ComposeAnswerText(const char* pszLine0, const char* pszEntryText, char* pszOut,
+                              std::size_t nSize);
 
 // Builds pszLinDir followed by "lin7m.hlp" into pszOut of nSize bytes. Returns
 // false, leaving pszOut empty, when the install directory is null, empty or too

@@ -28,7 +28,8 @@ BOOL BlitBitmap(HDC hTarget, const RECT* pDest, HBITMAP hBitmap, const RECT* pSo
 void CViewView::OnDraw(CDC* pDC)
 {
     HBITMAP hBackdrop = GetBackdrop();
-    if (hBackdrop != nullptr) {
+    if (hBackdrop != nullptr)
+    {
         BITMAP bm{};
         ::GetObjectA(hBackdrop, sizeof bm, &bm);
         RECT dest = {0, 0, bm.bmWidth, bm.bmHeight};
@@ -39,7 +40,8 @@ void CViewView::OnDraw(CDC* pDC)
         DrawAnswer(pDC, m_pResults != nullptr ? m_pResults->GetCount() : 0);
     }
 
-    if (g_bFirstDraw) {
+    if (g_bFirstDraw)
+    {
         // DrawAnswer has selected the context's own font back: the system font.
         TEXTMETRICA tm{};
         pDC->GetTextMetrics(&tm);
@@ -65,7 +67,8 @@ void CViewView::ApplyLargeFontLayout(int nSystemFontHeight)
 void CViewView::ShowResults()
 {
     const int nCount = m_pResults != nullptr ? m_pResults->GetCount() : 0;
-    for (int i = 0; i < nCount && i < kResultLineCount; ++i) {
+    for (int i = 0; i < nCount && i < kResultLineCount; ++i)
+    {
         // A formatted line is at most 319 characters: it fits a 500-byte buffer.
         static_assert(kFormatLineSize <= kResultLineSize, "a formatted line fits a line buffer");
         m_pResults->FormatLine(i, m_szLines[i]);
@@ -77,7 +80,8 @@ void CViewView::RedrawAnswer()
 {
     CClientDC dc(this);
     HBITMAP hBackdrop = GetBackdrop();
-    if (hBackdrop != nullptr) {
+    if (hBackdrop != nullptr)
+    {
         RECT dest = kAnswerRect;
         RECT source = kAnswerRect;
         dc.DPtoLP(&dest);
@@ -111,7 +115,8 @@ void CViewView::DrawAnswer(CDC* pDC, int nCount)
     pDC->SetBkMode(TRANSPARENT);
     pDC->SetTextColor(kAnswerColour);
 
-    if (nCount > 0 && m_pResults != nullptr) {
+    if (nCount > 0 && m_pResults != nullptr)
+    {
         char szAnswer[kAnswerTextSize];
         BuildAnswer(szAnswer, sizeof szAnswer);
         RECT rect = kAnswerRect;

@@ -18,10 +18,11 @@
 
 bool g_bViewDestroyed = false;
 
-namespace {
+namespace
+{
 
-const LPCSTR kArrowCursor = MAKEINTRESOURCEA(32512);   // IDC_ARROW
-const LPCSTR kWaitCursor = MAKEINTRESOURCEA(32514);    // IDC_WAIT
+const LPCSTR kArrowCursor = MAKEINTRESOURCEA(32512);  // IDC_ARROW
+const LPCSTR kWaitCursor = MAKEINTRESOURCEA(32514);   // IDC_WAIT
 
 constexpr DWORD kDefaultButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
 constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
@@ -46,7 +47,8 @@ void DeleteControl(T*& pControl)
 
 }  // namespace
 
-const CRuntimeClass CViewView::s_runtimeClass = {"CViewView", &CreateObjectOf<CViewView>, &CView::s_runtimeClass};
+const CRuntimeClass CViewView::s_runtimeClass = {"CViewView", &CreateObjectOf<CViewView>,
+                                                 &CView::s_runtimeClass};
 
 const MessageEntry CViewView::s_messageEntries[] = {
     MapMessage<WM_CREATE, &CViewView::OnCreate>(),
@@ -62,16 +64,9 @@ const MessageEntry CViewView::s_messageEntries[] = {
 const MessageMap CViewView::s_messageMap = MakeMessageMap(&CView::s_messageMap, s_messageEntries);
 
 CViewView::CViewView()
-    : m_pEdit(nullptr),
-      m_pSearchButton(nullptr),
-      m_pClearButton(nullptr),
-      m_bBusy(false),
-      m_pTable(nullptr),
-      m_pQuery(nullptr),
-      m_pResults(nullptr),
-      m_szLines{},   // empty lines: nothing stale is ever read
-      m_pHelpButton(nullptr),
-      m_pQuitButton(nullptr)
+    : m_pEdit(nullptr), m_pSearchButton(nullptr), m_pClearButton(nullptr), m_bBusy(false), m_pTable(nullptr),
+      m_pQuery(nullptr), m_pResults(nullptr), m_szLines{},  // empty lines: nothing stale is ever read
+      m_pHelpButton(nullptr), m_pQuitButton(nullptr)
 {
 }
 
@@ -159,7 +154,7 @@ void CViewView::OnSearch()
     if (nRead == 0)
         AfxMessageBox(kEnterNameMessage, MB_OK | MB_ICONEXCLAMATION);
     else
-        DoSearch(szName);   // exactly as typed: not trimmed
+        DoSearch(szName);  // exactly as typed: not trimmed
 
     if (!g_bViewDestroyed)
         m_bBusy = false;
@@ -172,7 +167,8 @@ void CViewView::OnClear()
     if (m_pResults != nullptr)
         m_pResults->Reset();
     RedrawAnswer();
-    if (m_pEdit != nullptr) {
+    if (m_pEdit != nullptr)
+    {
         m_pEdit->SetWindowText("");
         m_pEdit->SetFocus();
     }
@@ -210,9 +206,11 @@ LRESULT CViewView::OnPaletteNotice(WPARAM wParam, LPARAM)
 {
     // The backdrop is a device-dependent bitmap: there is no palette of ours to
     // realise. The context is taken and given back, nothing more.
-    if (wParam != 0 && GetBackdrop() != nullptr) {
+    if (wParam != 0 && GetBackdrop() != nullptr)
+    {
         CWnd* pMain = AfxGetMainWnd();
-        if (pMain != nullptr) {
+        if (pMain != nullptr)
+        {
             CClientDC dc(pMain);
         }
     }

@@ -25,21 +25,21 @@ constexpr RECT kQuitButtonRect = {320, 426, 416, 446};
 // Help and Quit when the system font is large: moved up to top 423.
 constexpr RECT kLargeFontHelpButtonRect = {219, 423, 315, 443};
 constexpr RECT kLargeFontQuitButtonRect = {320, 423, 416, 443};
-constexpr int kLargeSystemFontHeight = 20;   // a system font this high or higher is large
+constexpr int kLargeSystemFontHeight = 20;  // a system font this high or higher is large
 
 // The answer: its rectangle, font and colour. It is drawn without a background
 // of its own (transparent), word-broken and not clipped, so that a long answer
 // runs on below the rectangle.
 constexpr RECT kAnswerRect = {85, 313, 553, 399};
-constexpr int kAnswerFontHeight = -15;   // a character height of 15 pixels
-constexpr int kAnswerFontWeight = 700;   // bold
+constexpr int kAnswerFontHeight = -15;  // a character height of 15 pixels
+constexpr int kAnswerFontWeight = 700;  // bold
 constexpr const char* kAnswerFontFace = "MS Sans Serif";
 constexpr COLORREF kAnswerColour = RGB(15, 25, 8);
-constexpr UINT kAnswerDrawFlags = DT_WORDBREAK | DT_NOCLIP;   // 0x110
+constexpr UINT kAnswerDrawFlags = DT_WORDBREAK | DT_NOCLIP;  // 0x110
 
 constexpr const char* kEnterNameMessage = "Please enter a name.";
-constexpr int kNameReadLimit = 19;       // characters read from the name box per search
-constexpr int kHelpTopic = 21;           // context number in "lin7m.hlp"
+constexpr int kNameReadLimit = 19;  // characters read from the name box per search
+constexpr int kHelpTopic = 21;      // context number in "lin7m.hlp"
 constexpr int kResultLineCount = 15;
 constexpr int kResultLineSize = 500;
 

@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-constexpr std::size_t kInstallPathSize = 260;          // CDPath, CD2Path, NGPath and the read buffer
-constexpr const char* kSettingsFile = "tamber.ini";     // in the Windows directory
+constexpr std::size_t kInstallPathSize = 260;        // CDPath, CD2Path, NGPath and the read buffer
+constexpr const char* kSettingsFile = "tamber.ini";  // in the Windows directory
 constexpr const char* kSettingsSection = "Lin7m";
 
 // The directory settings, named after their INI keys. After ReadInstallPaths every
@@ -14,8 +14,8 @@ constexpr const char* kSettingsSection = "Lin7m";
 // path built from it (BuildDirectoryPath) fails, so its files count as not found.
 struct InstallPaths
 {
-    char* LinDir;                    // install directory; heap string of exactly its size; nullptr when unread
-    char CDPath[kInstallPathSize];   // first data disc
+    char* LinDir;                   // install directory; heap string of exactly its size; nullptr when unread
+    char CDPath[kInstallPathSize];  // first data disc
     char CD2Path[kInstallPathSize];  // second data disc (read, not used)
     char NGPath[kInstallPathSize];   // names database
 };

@@ -32,12 +32,12 @@ int ConsoleMessageBox(const char* pszText, unsigned nStyle)
     std::fflush(stderr);
     switch (nStyle & kMbTypeMask)
     {
-    case kMbOkCancel:
-    case kMbYesNoCancel:
-        return kIdCancel;
-    case kMbYesNo:
-        return kIdNo;
-    default:
-        return kIdOk;
+        case kMbOkCancel:
+        case kMbYesNoCancel:
+            return kIdCancel;
+        case kMbYesNo:
+            return kIdNo;
+        default:
+            return kIdOk;
     }
 }

@@ -20,7 +20,8 @@ bool EqualNoCase(const std::string& strLeft, const char* pszRight)
         return false;
     for (std::size_t i = 0; i < strLeft.size(); ++i)
     {
-        if (std::tolower(static_cast<unsigned char>(strLeft[i])) != std::tolower(static_cast<unsigned char>(pszRight[i])))
+        if (std::tolower(static_cast<unsigned char>(strLeft[i])) !=
+            std::tolower(static_cast<unsigned char>(pszRight[i])))
             return false;
     }
     return true;
@@ -64,11 +65,13 @@ bool FindProfileValue(const char* pszSection, const char* pszKey, const char* ps
         if (strTrimmed[0] == '[')
         {
             const std::size_t nClose = strTrimmed.find(']');
-            bInSection = nClose != std::string::npos && EqualNoCase(Trim(strTrimmed.substr(1, nClose - 1)), pszSection);
+            bInSection = nClose != std::string::npos &&
+                         EqualNoCase(Trim(strTrimmed.substr(1, nClose - 1)), pszSection);
             continue;
         }
         const std::size_t nEquals = strTrimmed.find('=');
-        if (!bInSection || nEquals == std::string::npos || !EqualNoCase(Trim(strTrimmed.substr(0, nEquals)), pszKey))
+        if (!bInSection || nEquals == std::string::npos ||
+            !EqualNoCase(Trim(strTrimmed.substr(0, nEquals)), pszKey))
             continue;
         strValue = Trim(strTrimmed.substr(nEquals + 1));
         if (strValue.size() >= 2 && strValue.front() == '"' && strValue.back() == '"')

@@ -46,7 +46,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCTA lpCreateStruct)
 
 void CMainFrame::ActivateFrame(int nCmdShow)
 {
-    if (!m_bFirstActivation) {
+    if (!m_bFirstActivation)
+    {
         CFrameWnd::ActivateFrame(nCmdShow);
         return;
     }

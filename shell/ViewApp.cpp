@@ -57,15 +57,16 @@ BOOL CViewApp::InitInstance()
     // The handle stays open until the process ends, so the name stays taken for
     // the whole run; only its existence counts.
     HANDLE hGuard = ::CreateMutexA(nullptr, TRUE, szGuardName);
-    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+    if (::GetLastError() == ERROR_ALREADY_EXISTS)
+    {
         ActivateRunningCopy();
         return FALSE;
     }
 
     // The first copy (also when no guard could be made at all).
     SetDialogBkColor(RGB(192, 192, 192), RGB(0, 0, 0));
-    AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, &CViewDoc::s_runtimeClass, &CMainFrame::s_runtimeClass,
-                                          &CHistView::s_runtimeClass));
+    AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, &CViewDoc::s_runtimeClass,
+                                          &CMainFrame::s_runtimeClass, &CHistView::s_runtimeClass));
     // Before the view exists: its engine objects need the install directory.
     ReadInstallPaths();
     if (hGuard != nullptr)
@@ -74,7 +75,7 @@ BOOL CViewApp::InitInstance()
     // Creates document, frame and view; the document ignores the name.
     OpenDocumentFile("IDB_BACKDROP");
     if (m_pMainWnd == nullptr)
-        return FALSE;   // the picture failed to load; the document has said so
+        return FALSE;  // the picture failed to load; the document has said so
 
     static_cast<CMainFrame*>(m_pMainWnd)->ActivateFrame(SW_SHOWNORMAL);
     m_pMainWnd->SetWindowText(kMainWindowTitle);

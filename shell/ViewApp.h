@@ -11,7 +11,7 @@ constexpr const char* kMainWindowTitle = "Names Glossary";
 // The format of the guard mutex's name, filled with kMainWindowTitle.
 constexpr const char* kGuardNameFormat = "PreventAnother%s";
 // The process error mode while the program runs.
-constexpr UINT kRunErrorMode = SEM_NOOPENFILEERRORBOX | SEM_FAILCRITICALERRORS;   // 0x8001
+constexpr UINT kRunErrorMode = SEM_NOOPENFILEERRORBOX | SEM_FAILCRITICALERRORS;  // 0x8001
 
 class CViewApp : public CWinApp
 {
@@ -37,8 +37,8 @@ public:
     // Command 57664: the About box, modally.
     void OnAppAbout();
 
-    ::InstallPaths InstallPaths;   // the directory settings, for the whole run
-    UINT m_nSavedErrorMode;        // the mode before start-up set its own; 0 until then
+    ::InstallPaths InstallPaths;  // the directory settings, for the whole run
+    UINT m_nSavedErrorMode;       // the mode before start-up set its own; 0 until then
 
 private:
     // Brings the window of the copy already running forward; false when it has

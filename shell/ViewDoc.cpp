@@ -3,14 +3,16 @@
 
 #include "framework/WinApp.h"
 
-const CRuntimeClass CViewDoc::s_runtimeClass = {"CViewDoc", &CreateObjectOf<CViewDoc>, &CDocument::s_runtimeClass};
+const CRuntimeClass CViewDoc::s_runtimeClass = {"CViewDoc", &CreateObjectOf<CViewDoc>,
+                                                &CDocument::s_runtimeClass};
 const MessageMap CViewDoc::s_messageMap = {&CDocument::s_messageMap, nullptr, 0};
 
 CViewDoc::CViewDoc() : m_hBackdrop(nullptr) {}
 
 CViewDoc::~CViewDoc()
 {
-    if (m_hBackdrop != nullptr) {
+    if (m_hBackdrop != nullptr)
+    {
         ::DeleteObject(m_hBackdrop);
         m_hBackdrop = nullptr;
     }
@@ -38,9 +40,11 @@ BOOL CViewDoc::OnOpenDocument(LPCSTR)
     DeleteContents();
     BeginWaitCursor();
     // A device-dependent bitmap converted for the display (no load flags).
-    auto hBitmap = static_cast<HBITMAP>(::LoadImageA(AfxGetInstanceHandle(), "IDB_BACKDROP", IMAGE_BITMAP, 0, 0, 0));
+    auto hBitmap =
+        static_cast<HBITMAP>(::LoadImageA(AfxGetInstanceHandle(), "IDB_BACKDROP", IMAGE_BITMAP, 0, 0, 0));
     EndWaitCursor();
-    if (hBitmap == nullptr) {
+    if (hBitmap == nullptr)
+    {
         ::MessageBoxA(nullptr, "Couldn't load background", nullptr, MB_OK | MB_ICONINFORMATION);
         return FALSE;
     }

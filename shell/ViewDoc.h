@@ -26,5 +26,5 @@ public:
     // a picture loaded before stays (it is replaced only by a new one).
     BOOL OnOpenDocument(LPCSTR lpszPathName) override;
 
-    HBITMAP m_hBackdrop;   // owned; null until loaded
+    HBITMAP m_hBackdrop;  // owned; null until loaded
 };

@@ -69,7 +69,8 @@ CExactBytes::CExactBytes(const unsigned char* pData, std::size_t nSize)
 
 const std::string& FuzzFolder()
 {
-    static const std::string s_strFolder = [] {
+    static const std::string s_strFolder = []
+    {
         std::string strBase = "/dev/shm";
         std::error_code error;
         if (!std::filesystem::is_directory(strBase, error))
@@ -77,7 +78,8 @@ const std::string& FuzzFolder()
             const char* pszTemp = std::getenv("TMPDIR");
             strBase = pszTemp != nullptr && pszTemp[0] != '\0' ? pszTemp : "/tmp";
         }
-        const std::string strFolder = strBase + "/ng-fuzz-" + std::to_string(static_cast<long>(getpid())) + "/";
+        const std::string strFolder =
+            strBase + "/ng-fuzz-" + std::to_string(static_cast<long>(getpid())) + "/";
         std::filesystem::remove_all(strFolder, error);
         std::filesystem::create_directories(strFolder, error);
         return strFolder;

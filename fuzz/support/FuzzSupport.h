@@ -13,11 +13,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize);
 
 // Stops the run as a crash, so that libFuzzer keeps the input, when an invariant fails.
-#define FUZZ_CHECK(condition)                                                                     \
-    do                                                                                            \
-    {                                                                                             \
-        if (!(condition))                                                                         \
-            fuzzsupport::Fail(__FILE__, __LINE__, #condition);                                    \
+#define FUZZ_CHECK(condition)                                                                                \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (!(condition))                                                                                    \
+            fuzzsupport::Fail(__FILE__, __LINE__, #condition);                                               \
     } while (false)
 
 namespace fuzzsupport

@@ -23,8 +23,8 @@ int Compare(const char* pszLeft, const char* pszRight)
 
 const char* KeyOf(const unsigned char* pNode, int i)
 {
-    return reinterpret_cast<const char*>(pNode + kNodeEntriesAt + static_cast<std::size_t>(i) * kIndexEntrySize +
-                                         kEntryKeyAt);
+    return reinterpret_cast<const char*>(pNode + kNodeEntriesAt +
+                                         static_cast<std::size_t>(i) * kIndexEntrySize + kEntryKeyAt);
 }
 
 bool ModelNodeAt(std::size_t nSize, int64_t nOffset)
@@ -77,8 +77,10 @@ ModelHit ModelSearch(const unsigned char* pIndex, std::size_t nSize, const char*
         }
         if (p < n && Compare(pKey, KeyOf(pNode, p)) == 0)
         {
-            const unsigned char* pEntry = pNode + kNodeEntriesAt + static_cast<std::size_t>(p) * kIndexEntrySize;
-            return ModelHit{ReadInt32Le(pEntry + kEntryFirstRecordAt), ReadInt32Le(pEntry + kEntryRecordCountAt)};
+            const unsigned char* pEntry =
+                pNode + kNodeEntriesAt + static_cast<std::size_t>(p) * kIndexEntrySize;
+            return ModelHit{ReadInt32Le(pEntry + kEntryFirstRecordAt),
+                            ReadInt32Le(pEntry + kEntryRecordCountAt)};
         }
         nOffset = ReadInt32Le(pNode + kNodeChildrenAt + static_cast<std::size_t>(p) * 4);
     }
@@ -106,10 +108,12 @@ std::size_t ForEachEntry(const unsigned char* pIndex, std::size_t nSize,
             continue;
         for (int i = 0; i < n; ++i)
         {
-            const unsigned char* pEntry = pNode + kNodeEntriesAt + static_cast<std::size_t>(i) * kIndexEntrySize;
+            const unsigned char* pEntry =
+                pNode + kNodeEntriesAt + static_cast<std::size_t>(i) * kIndexEntrySize;
             if (std::memchr(KeyOf(pNode, i), 0, kIndexKeySize) == nullptr)
                 continue;
-            fnVisit(KeyOf(pNode, i), ReadInt32Le(pEntry + kEntryFirstRecordAt), ReadInt32Le(pEntry + kEntryRecordCountAt));
+            fnVisit(KeyOf(pNode, i), ReadInt32Le(pEntry + kEntryFirstRecordAt),
+                    ReadInt32Le(pEntry + kEntryRecordCountAt));
             ++nVisited;
         }
         for (int i = 0; i <= n; ++i)

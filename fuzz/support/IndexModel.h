@@ -22,6 +22,7 @@ ModelHit ModelSearch(const unsigned char* pIndex, std::size_t nSize, const char*
 // Calls fnVisit(key, first, count) for every entry with a NUL-terminated key of the
 // nodes reached from the root, passing over damaged nodes and visiting at most
 // (nSize - 9) / 152 nodes (so a cycle ends too). Returns the entries visited.
-std::size_t ForEachEntry(const unsigned char* pIndex, std::size_t nSize,
-                         const std::function<void(const char* pKey, int32_t nFirst, int32_t nCount)>& fnVisit);
+std::size_t
+ForEachEntry(const unsigned char* pIndex, std::size_t nSize,
+             const std::function<void(const char* pKey, int32_t nFirst, int32_t nCount)>& fnVisit);
 }  // namespace fuzzsupport

@@ -31,9 +31,10 @@ ModelRecord ModelFetchRecord(const unsigned char* pCor, std::size_t nCorSize, in
     const void* pNul = std::memchr(pText, 0, nSearch);
     if (pNul == nullptr)
         return empty;
-    return ModelRecord{Int32At(pCor + nAt),
-                       std::string(reinterpret_cast<const char*>(pText),
-                                   static_cast<std::size_t>(static_cast<const unsigned char*>(pNul) - pText))};
+    return ModelRecord{
+        Int32At(pCor + nAt),
+        std::string(reinterpret_cast<const char*>(pText),
+                    static_cast<std::size_t>(static_cast<const unsigned char*>(pNul) - pText))};
 }
 
 std::string ModelSummary(const unsigned char* pExt, std::size_t nExtSize, int32_t nOffset)

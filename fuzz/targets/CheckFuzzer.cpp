@@ -9,9 +9,6 @@
 #include "fuzz/support/FuzzSupport.h"
 #include "fuzz/support/IndexModel.h"
 
-#include "tools/ngdb/ByteWriter.h"
-#include "tools/ngdb/DbChecker.h"
-#include "tools/ngdb/DbDumper.h"
 #include "engine/DbTable.h"
 #include "engine/EntryLabels.h"
 #include "engine/EntryText.h"
@@ -19,6 +16,9 @@
 #include "engine/ResultList.h"
 #include "engine/TextFormat.h"
 #include "engine/TreeIndex.h"
+#include "tools/ngdb/ByteWriter.h"
+#include "tools/ngdb/DbChecker.h"
+#include "tools/ngdb/DbDumper.h"
 
 #include <cstring>
 #include <memory>
@@ -47,31 +47,34 @@ void LookUpEverything(const CExactBytes& tre, const CExactBytes& cor, const CExa
     FUZZ_CHECK(table.Open(1) == 1);
     CTreeIndex index(FuzzPath("nmean.tre").c_str());
     std::size_t nRecordsRead = 0;
-    ForEachEntry(tre.Data(), tre.Size(), [&](const char* pKey, int32_t nFirst, int32_t nCount) {
-        IndexEntry key;
-        std::memset(&key, 0, sizeof(key));
-        std::memcpy(key.m_szKey, pKey, kIndexKeySize);
-        int32_t nFoundFirst = 0;
-        int32_t nFoundCount = 0;
-        index.Search(key, nFoundFirst, nFoundCount);
-        FUZZ_CHECK(nFoundFirst == nFirst && nFoundCount == nCount);
-        FUZZ_CHECK(nFirst >= 0 && nCount >= 1);
-        for (int32_t r = nFirst; r - nFirst < nCount && nRecordsRead < 256; ++r, ++nRecordsRead)
-        {
-            table.FetchRecord(r);
-            const int32_t nOffset = table.GetCurrentTextOffset();
-            FUZZ_CHECK(nOffset >= 0 && static_cast<std::size_t>(nOffset) < ext.Size());
-            const std::size_t nNameLength = std::strlen(table.GetCurrentRecordText());
-            std::unique_ptr<char[]> pLine(new char[kLineBufferSize]);
-            table.ReadLine(nOffset, pLine.get(), kLineBufferSize);
-            const std::size_t nLength = std::strlen(pLine.get());
-            FUZZ_CHECK(nLength >= 2 && pLine[nLength - 1] == '\n');  // whole, not cut
-            FUZZ_CHECK(static_cast<unsigned char>(pLine[nLength - 2]) == kFieldSeparator);
-            std::unique_ptr<char[]> pText(new char[kComposedTextSize]);
-            ComposeLineText(pLine.get(), GetLabelSet(1), pText.get(), kComposedTextSize);
-            FUZZ_CHECK(std::strlen("The name, ") + nNameLength + std::strlen(pText.get()) <= kComposedTextSize - 1);
-        }
-    });
+    ForEachEntry(tre.Data(), tre.Size(),
+                 [&](const char* pKey, int32_t nFirst, int32_t nCount)
+                 {
+                     IndexEntry key;
+                     std::memset(&key, 0, sizeof(key));
+                     std::memcpy(key.m_szKey, pKey, kIndexKeySize);
+                     int32_t nFoundFirst = 0;
+                     int32_t nFoundCount = 0;
+                     index.Search(key, nFoundFirst, nFoundCount);
+                     FUZZ_CHECK(nFoundFirst == nFirst && nFoundCount == nCount);
+                     FUZZ_CHECK(nFirst >= 0 && nCount >= 1);
+                     for (int32_t r = nFirst; r - nFirst < nCount && nRecordsRead < 256; ++r, ++nRecordsRead)
+                     {
+                         table.FetchRecord(r);
+                         const int32_t nOffset = table.GetCurrentTextOffset();
+                         FUZZ_CHECK(nOffset >= 0 && static_cast<std::size_t>(nOffset) < ext.Size());
+                         const std::size_t nNameLength = std::strlen(table.GetCurrentRecordText());
+                         std::unique_ptr<char[]> pLine(new char[kLineBufferSize]);
+                         table.ReadLine(nOffset, pLine.get(), kLineBufferSize);
+                         const std::size_t nLength = std::strlen(pLine.get());
+                         FUZZ_CHECK(nLength >= 2 && pLine[nLength - 1] == '\n');  // whole, not cut
+                         FUZZ_CHECK(static_cast<unsigned char>(pLine[nLength - 2]) == kFieldSeparator);
+                         std::unique_ptr<char[]> pText(new char[kComposedTextSize]);
+                         ComposeLineText(pLine.get(), GetLabelSet(1), pText.get(), kComposedTextSize);
+                         FUZZ_CHECK(std::strlen("The name, ") + nNameLength + std::strlen(pText.get()) <=
+                                    kComposedTextSize - 1);
+                     }
+                 });
     index.Close();
     table.Close();
 }

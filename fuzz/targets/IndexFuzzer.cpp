@@ -67,10 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
         }
         // Every key the tree holds, up to a bound on the work of one run.
         std::vector<std::string> vecHeld;
-        ForEachEntry(file.Data(), file.Size(), [&](const char* pKey, int32_t, int32_t) {
-            if (vecHeld.size() < 64)
-                vecHeld.emplace_back(pKey, kIndexKeySize);
-        });
+        ForEachEntry(file.Data(), file.Size(),
+                     [&](const char* pKey, int32_t, int32_t)
+                     {
+                         if (vecHeld.size() < 64)
+                             vecHeld.emplace_back(pKey, kIndexKeySize);
+                     });
         for (const std::string& strKey : vecHeld)
             SearchBoth(index, file, strKey.data());
         index.Close();

@@ -14,7 +14,6 @@
 #include "fuzz/support/IndexModel.h"
 #include "fuzz/support/TableModel.h"
 
-#include "tools/ngdb/DbLookup.h"
 #include "engine/DbTable.h"
 #include "engine/EntryLabels.h"
 #include "engine/EntryText.h"
@@ -23,6 +22,7 @@
 #include "engine/ResultList.h"
 #include "engine/TextFormat.h"
 #include "screen/ScreenText.h"
+#include "tools/ngdb/DbLookup.h"
 
 #include <algorithm>
 #include <climits>
@@ -68,13 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
         if (static_cast<std::size_t>(f) >= vecParts.size())
             continue;
         astrFiles[f].assign(reinterpret_cast<const char*>(vecParts[f].m_pData), vecParts[f].m_nSize);
-        if (f == 0 && (astrFiles[0].empty() || static_cast<unsigned char>(astrFiles[0].back()) != kIndexFormatMark))
+        if (f == 0 &&
+            (astrFiles[0].empty() || static_cast<unsigned char>(astrFiles[0].back()) != kIndexFormatMark))
             astrFiles[0] += static_cast<char>(kIndexFormatMark);
         WriteFuzzFile(strPath, astrFiles[f]);
         abPresent[f] = true;
     }
     WriteFuzzFile(FuzzPath("ngdb.id"), std::string());
-    std::vector<std::string> vecNames = vecParts.size() > 3 ? NamesOf(vecParts[3]) : std::vector<std::string>{};
+    std::vector<std::string> vecNames =
+        vecParts.size() > 3 ? NamesOf(vecParts[3]) : std::vector<std::string>{};
     if (vecNames.empty())
         vecNames = {"Smith", "hill", "ABERCROMBYSTONES", "Zz", "o'brien"};
     const CExactBytes index(reinterpret_cast<const unsigned char*>(astrFiles[0].data()), astrFiles[0].size());
@@ -123,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
             FUZZ_CHECK(list.GetFirstRecord() == model.m_nFirst);
             // A range loads its first record when it is not empty; its end is held
             // at INT32_MAX when first + count would overflow.
-            const int64_t nEnd = std::min<int64_t>(static_cast<int64_t>(model.m_nFirst) + model.m_nCount, INT32_MAX);
+            const int64_t nEnd =
+                std::min<int64_t>(static_cast<int64_t>(model.m_nFirst) + model.m_nCount, INT32_MAX);
             FUZZ_CHECK(nLoaded == (model.m_nFirst < nEnd ? 1 : 0));
             // The screen shows line 0 and the composed text of entry 0.
             std::unique_ptr<char[]> pLine(new char[kFormatLineSize]);
@@ -135,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
             FUZZ_CHECK(strText == list.ComposeEntryText(0));
             // The answer the screen paints: "The name, ", the name, the text, cut to its buffer.
             std::unique_ptr<char[]> pAnswer(new char[kAnswerTextSize]);
-            const std::size_t nAnswer = ComposeAnswerText(pLine.get(), strText.c_str(), pAnswer.get(), kAnswerTextSize);
+            const std::size_t nAnswer =
+                ComposeAnswerText(pLine.get(), strText.c_str(), pAnswer.get(), kAnswerTextSize);
             FUZZ_CHECK(nAnswer < kAnswerTextSize && std::strlen(pAnswer.get()) == nAnswer);
             FUZZ_CHECK(std::strncmp(pAnswer.get(), kAnswerLead, std::strlen(kAnswerLead)) == 0);
             if (nLoaded == 0)
@@ -145,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
             const ModelRecord record = ModelFetchRecord(pCor, astrFiles[1].size(), model.m_nFirst);
             FUZZ_CHECK(list.GetEntry(0).m_nTextOffset == record.m_nTextOffset);
             FUZZ_CHECK(list.GetEntry(0).m_szRecordText == record.m_strText);
-            const std::string strLine = ModelLine(pExt, astrFiles[2].size(), record.m_nTextOffset, kLineBufferSize);
+            const std::string strLine =
+                ModelLine(pExt, astrFiles[2].size(), record.m_nTextOffset, kLineBufferSize);
             std::unique_ptr<char[]> pExpected(new char[kComposedTextSize]);
             ComposeLineText(strLine.c_str(), GetLabelSet(1), pExpected.get(), kComposedTextSize);
             FUZZ_CHECK(strText == pExpected.get());
@@ -179,7 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
         if (abPresent[f])
             FUZZ_CHECK(bExists && strBytes == astrFiles[f]);
         else if (f == 0 && bExists)  // a missing index is created empty, and only once the others opened
-            FUZZ_CHECK(abPresent[1] && abPresent[2] && strBytes == std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x04", 9));
+            FUZZ_CHECK(abPresent[1] && abPresent[2] &&
+                       strBytes == std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x04", 9));
         else
             FUZZ_CHECK(!bExists);
     }

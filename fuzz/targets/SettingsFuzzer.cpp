@@ -7,10 +7,10 @@
 // data-disc probe only opens files for reading, and a prompt answered Cancel ends.
 #include "fuzz/support/FuzzSupport.h"
 
+#include "screen/ScreenText.h"
 #include "settings/DataDisc.h"
 #include "settings/InstallPaths.h"
 #include "settings/Platform.h"
-#include "screen/ScreenText.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -59,7 +59,8 @@ void BuildCheckAndDump(const unsigned char* pData, std::size_t nSize, int32_t nR
     if (!Build(pData, nSize, nRecordSize, first))
         return;
     std::vector<std::string> vecProblems;
-    if (CheckDatabase(SpanOf(first.m_vecTre), SpanOf(first.m_vecCor), SpanOf(first.m_vecExt), vecProblems) != 0)
+    if (CheckDatabase(SpanOf(first.m_vecTre), SpanOf(first.m_vecCor), SpanOf(first.m_vecExt), vecProblems) !=
+        0)
     {
         for (const std::string& strProblem : vecProblems)
             std::fprintf(stderr, "record size %d: %s\n", static_cast<int>(nRecordSize), strProblem.c_str());
@@ -68,7 +69,8 @@ void BuildCheckAndDump(const unsigned char* pData, std::size_t nSize, int32_t nR
 
     CByteWriter dump;
     std::vector<std::string> vecLeftOut;
-    const std::size_t nLeftOut = DumpDatabase(SpanOf(first.m_vecCor), SpanOf(first.m_vecExt), dump, vecLeftOut);
+    const std::size_t nLeftOut =
+        DumpDatabase(SpanOf(first.m_vecCor), SpanOf(first.m_vecExt), dump, vecLeftOut);
     for (const std::string& strLeftOut : vecLeftOut)
         std::fprintf(stderr, "record size %d: dump: %s\n", static_cast<int>(nRecordSize), strLeftOut.c_str());
     FUZZ_CHECK(nLeftOut == 0);

@@ -31,8 +31,15 @@ namespace
 const LabelSet& MixedLabels()
 {
     static const LabelSet s_labels = {
-        "Meaning", ", first found in", "", "Notes", ",", "x", "",
-        "A heading of forty-nine characters, the longest.", ", a comma label of forty-nine characters, longest",
+        "Meaning",
+        ", first found in",
+        "",
+        "Notes",
+        ",",
+        "x",
+        "",
+        "A heading of forty-nine characters, the longest.",
+        ", a comma label of forty-nine characters, longest",
     };
     return s_labels;
 }
@@ -72,7 +79,8 @@ void Summary(CDbTable& table, const Files& files, int32_t nOffset)
 
 // Reads the line into a buffer of nSize bytes and composes it under both label sets
 // into a buffer of nTextSize bytes.
-void LineAndText(CDbTable& table, const Files& files, int32_t nOffset, std::size_t nSize, std::size_t nTextSize)
+void LineAndText(CDbTable& table, const Files& files, int32_t nOffset, std::size_t nSize,
+                 std::size_t nTextSize)
 {
     std::unique_ptr<char[]> pLine(new char[nSize]);
     table.ReadLine(nOffset, pLine.get(), nSize);
@@ -117,7 +125,8 @@ void LoadAndShow(CResultList& list, const Files& files, int32_t nFirst, int32_t 
     }
     FUZZ_CHECK(entry.m_szSummary == strSummary);
     FUZZ_CHECK(strSummary.size() <= 34);
-    const std::string strLine = AsText(ModelLine(files.Ext(), files.m_strExt.size(), model.m_nTextOffset, kLineBufferSize));
+    const std::string strLine =
+        AsText(ModelLine(files.Ext(), files.m_strExt.size(), model.m_nTextOffset, kLineBufferSize));
     std::unique_ptr<char[]> pExpected(new char[kComposedTextSize]);
     ComposeLineText(strLine.c_str(), GetLabelSet(1), pExpected.get(), kComposedTextSize);
     FUZZ_CHECK(strText == pExpected.get());
@@ -164,33 +173,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
                 const std::size_t nSmall = 1 + (nOp >> 3);
                 switch (nOp & 7)
                 {
-                case 0:
-                    Fetch(table, files, nArgument);
-                    break;
-                case 1:
-                    Summary(table, files, nArgument);
-                    break;
-                case 2:
-                    LineAndText(table, files, nArgument, kLineBufferSize, kComposedTextSize);
-                    break;
-                case 3:
-                    LineAndText(table, files, nArgument, nSmall, nSmall);
-                    break;
-                case 4:
-                    LoadAndShow(list, files, nArgument, 1 + (nOp >> 3));
-                    break;
-                case 5:
-                    list.Reset();
-                    FUZZ_CHECK(list.LoadPage() == 0 && list.GetCount() == 0);
-                    break;
-                case 6:
-                    Fetch(table, files, nArgument);
-                    Summary(table, files, table.GetCurrentTextOffset());
-                    LineAndText(table, files, table.GetCurrentTextOffset(), kLineBufferSize, nSmall * 64);
-                    break;
-                default:
-                    LoadAndShow(list, files, nArgument, nArgument);
-                    break;
+                    case 0:
+                        Fetch(table, files, nArgument);
+                        break;
+                    case 1:
+                        Summary(table, files, nArgument);
+                        break;
+                    case 2:
+                        LineAndText(table, files, nArgument, kLineBufferSize, kComposedTextSize);
+                        break;
+                    case 3:
+                        LineAndText(table, files, nArgument, nSmall, nSmall);
+                        break;
+                    case 4:
+                        LoadAndShow(list, files, nArgument, 1 + (nOp >> 3));
+                        break;
+                    case 5:
+                        list.Reset();
+                        FUZZ_CHECK(list.LoadPage() == 0 && list.GetCount() == 0);
+                        break;
+                    case 6:
+                        Fetch(table, files, nArgument);
+                        Summary(table, files, table.GetCurrentTextOffset());
+                        LineAndText(table, files, table.GetCurrentTextOffset(), kLineBufferSize, nSmall * 64);
+                        break;
+                    default:
+                        LoadAndShow(list, files, nArgument, nArgument);
+                        break;
                 }
             }
         }

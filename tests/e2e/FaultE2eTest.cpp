@@ -9,30 +9,30 @@
 #include <string>
 
 #include "engine/ByteOrder.h"
-#include "tools/ngdb/DbBuilder.h"
 #include "engine/IndexFormat.h"
 #include "engine/RecordFormat.h"
 #include "tests/e2e/ViewerDriver.h"
+#include "tools/ngdb/DbBuilder.h"
 
-namespace {
+namespace
+{
 
 constexpr int kSomeInk = 40;
 constexpr const char* kDiscPrompt = "Please insert Lineor Disk 1\n\nClick OK when done.";
 
 // Twelve names, so that the index has a root with children.
-const char kFaultSource[] =
-    "ADAMS\tthe son of Adam.\tEnglish\n"
-    "BAKER\tone who baked bread.\tEnglish\n"
-    "CLARK\ta clerk, one who could write.\tEnglish\n"
-    "DAVIES\tthe son of David.\tWelsh\n"
-    "EVANS\tthe son of Evan.\tWelsh\n"
-    "FISHER\ta fisherman.\tEnglish\n"
-    "GREEN\tone who lived by the village green.\tEnglish\n"
-    "HILL\tone who lived on a hill.\tEnglish\n"
-    "LONGLINE\ta line that the test makes longer than every buffer.\tTest\n"
-    "MOORE\tone who lived by a moor.\tEnglish\n"
-    "SMITH\tan occupational name for a worker in metal.\tOld English\n"
-    "TAYLOR\ta tailor.\tEnglish\n";
+const char kFaultSource[] = "ADAMS\tthe son of Adam.\tEnglish\n"
+                            "BAKER\tone who baked bread.\tEnglish\n"
+                            "CLARK\ta clerk, one who could write.\tEnglish\n"
+                            "DAVIES\tthe son of David.\tWelsh\n"
+                            "EVANS\tthe son of Evan.\tWelsh\n"
+                            "FISHER\ta fisherman.\tEnglish\n"
+                            "GREEN\tone who lived by the village green.\tEnglish\n"
+                            "HILL\tone who lived on a hill.\tEnglish\n"
+                            "LONGLINE\ta line that the test makes longer than every buffer.\tTest\n"
+                            "MOORE\tone who lived by a moor.\tEnglish\n"
+                            "SMITH\tan occupational name for a worker in metal.\tOld English\n"
+                            "TAYLOR\ta tailor.\tEnglish\n";
 
 bool ReadBytes(const std::string& strPath, std::string& strBytes)
 {
@@ -85,7 +85,8 @@ void Search(CViewer& viewer, const std::string& strName)
 {
     ASSERT_TRUE(MakeForeground(viewer.Main()));
     PressKey('C', false, true);  // &Clear: an empty box, the focus in it
-    ASSERT_TRUE(WaitFor([&] { return TextLengthOf(viewer.NameBox()) == 0 && viewer.Focus() == viewer.NameBox(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return TextLengthOf(viewer.NameBox()) == 0 && viewer.Focus() == viewer.NameBox(); }));
     TypeText(strName);
     ASSERT_TRUE(WaitFor([&] { return TextOf(viewer.NameBox()) == strName; })) << strName;
     PressKey(VK_RETURN);
@@ -143,7 +144,8 @@ TEST_F(FaultTest, DatabaseFolderThatGoesAwayBetweenTwoSearches)
         CViewer viewer;
         ASSERT_TRUE(viewer.Start());
         ExpectAnswer(viewer, "SMITH");
-        ASSERT_TRUE(::MoveFileA(strFolderPath.c_str(), strAway.c_str())) << "cannot move it: " << ::GetLastError();
+        ASSERT_TRUE(::MoveFileA(strFolderPath.c_str(), strAway.c_str()))
+            << "cannot move it: " << ::GetLastError();
         Search(viewer, "SMITH");
         ExpectMessage(viewer, "ext");
         ASSERT_TRUE(::MoveFileA(strAway.c_str(), strFolderPath.c_str())) << ::GetLastError();
@@ -177,7 +179,8 @@ TEST_F(FaultTest, IndexThatCanBeNeitherOpenedNorCreated)
     WriteSettings(Files().strInstall, strFolder, strFolder);
     CViewer viewer;
     ASSERT_TRUE(viewer.Start());
-    for (const char* pszName : {"SMITH", "HILL"}) {
+    for (const char* pszName : {"SMITH", "HILL"})
+    {
         Search(viewer, pszName);
         ExpectMessage(viewer, "Name not found.");
     }
@@ -208,7 +211,8 @@ TEST_F(FaultTest, SettingsOf259CharactersAndMore)
     QuitWithZero(viewer);
 
     // Values longer than the 259 characters the settings file gives: cut, then as above.
-    WriteSettings(std::string(400, 'x'), Files().strDatabase + std::string(300, 'y'), std::string(5000, '\\'));
+    WriteSettings(std::string(400, 'x'), Files().strDatabase + std::string(300, 'y'),
+                  std::string(5000, '\\'));
     CViewer again;
     ASSERT_TRUE(again.Start());
     Search(again, "SMITH");
@@ -225,8 +229,10 @@ TEST_F(FaultTest, SettingsFileMissing)
     const bool bScratchInRoot = ::GetFileAttributesA("C:\\history.buf") != INVALID_FILE_ATTRIBUTES;
     CViewer viewer;
     ASSERT_TRUE(viewer.Start());
-    if (!bMarkerInRoot) {
-        for (int i = 0; i < 2; ++i) {
+    if (!bMarkerInRoot)
+    {
+        for (int i = 0; i < 2; ++i)
+        {
             Search(viewer, "SMITH");
             ExpectMessage(viewer, kDiscPrompt, VK_ESCAPE);
         }
@@ -264,11 +270,15 @@ TEST_F(FaultTest, TextLineLongerThanTheBuffers)
     ASSERT_TRUE(ReadBytes(strFolder + "nmean.ext", strExt));
     ASSERT_TRUE(ReadBytes(strFolder + "nmean.cor", strCor));
     const int32_t nLongAt = static_cast<int32_t>(strExt.size());
-    strExt += "of " + std::string(7000, 'w') + "\xFF" "Test\xFF\n";
+    strExt += "of " + std::string(7000, 'w') +
+              "\xFF"
+              "Test\xFF\n";
     const std::size_t nStride = static_cast<std::size_t>(RecordStride(kDefaultRecordSize));
     bool bPatched = false;
-    for (std::size_t nAt = 0; nAt + nStride <= strCor.size() - kRecordTrailerSize; nAt += nStride) {
-        if (std::strcmp(strCor.c_str() + nAt + kRecordOffsetFieldSize, "LONGLINE") == 0) {
+    for (std::size_t nAt = 0; nAt + nStride <= strCor.size() - kRecordTrailerSize; nAt += nStride)
+    {
+        if (std::strcmp(strCor.c_str() + nAt + kRecordOffsetFieldSize, "LONGLINE") == 0)
+        {
             WriteInt32Le(reinterpret_cast<unsigned char*>(&strCor[nAt]), nLongAt);
             bPatched = true;
         }
@@ -309,7 +319,8 @@ TEST_F(FaultTest, IndexLinksThatFormACycle)
     CViewer viewer;
     ASSERT_TRUE(viewer.Start());
     ExpectAnswer(viewer, strRootName);
-    for (const char* pszName : {"ADAMS", "TAYLOR", "NOBODY"}) {
+    for (const char* pszName : {"ADAMS", "TAYLOR", "NOBODY"})
+    {
         Search(viewer, pszName);
         ExpectMessage(viewer, "Name not found.");
     }

@@ -10,7 +10,8 @@
 
 #include "tools/ngdb/DbBuilder.h"
 
-namespace {
+namespace
+{
 
 // The test glossary: an ordinary name, one whose explanation runs on below the
 // answer rectangle, and a name of exactly 19 characters.
@@ -24,7 +25,7 @@ const char kGlossarySource[] =
     "than from the tall man himself.\tMiddle English\tEngland\n"
     "ABCDEFGHIJKLMNOPQRS\ta name of nineteen letters.\tTest\tNowhere\n";
 
-constexpr DWORD kWineHelpMagic = 0xA1DE505;   // Wine's WM_COPYDATA tag of WinHelpA
+constexpr DWORD kWineHelpMagic = 0xA1DE505;  // Wine's WM_COPYDATA tag of WinHelpA
 constexpr std::size_t kWineHelpHeaderSize = 16;
 
 std::string g_strSavedSettings;
@@ -66,7 +67,8 @@ bool WriteFileText(const std::string& strPath, const std::string& strText)
 std::string ViewerBuildPath()
 {
     std::string strPath = "Z:" NG_VIEWER_EXE;
-    for (char& c : strPath) {
+    for (char& c : strPath)
+    {
         if (c == '/')
             c = '\\';
     }
@@ -90,7 +92,8 @@ public:
         char szTemp[MAX_PATH] = "";
         ::GetTempPathA(sizeof szTemp, szTemp);
         ViewerFiles& f = g_files;
-        f.strRoot = std::string(szTemp) + "NamesGlossaryE2E-" + std::to_string(::GetCurrentProcessId()) + "\\";
+        f.strRoot =
+            std::string(szTemp) + "NamesGlossaryE2E-" + std::to_string(::GetCurrentProcessId()) + "\\";
         f.strInstall = f.strRoot + "Names Glossary\\";
         f.strDatabase = f.strRoot + "db\\";
         f.strNoMarker = f.strRoot + "db-no-marker\\";
@@ -116,7 +119,8 @@ public:
             WriteFileText(SettingsPath(), g_strSavedSettings);
         else
             ::DeleteFileA(SettingsPath().c_str());
-        if (!g_files.strRoot.empty()) {
+        if (!g_files.strRoot.empty())
+        {
             std::error_code error;
             std::filesystem::remove_all(g_files.strRoot, error);
         }
@@ -128,7 +132,8 @@ const bool g_bEnvironmentAdded = (::testing::AddGlobalTestEnvironment(new CViewe
 void PumpMessages()
 {
     MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
         ::TranslateMessage(&msg);
         ::DispatchMessageA(&msg);
     }
@@ -176,7 +181,9 @@ BOOL CALLBACK FindMainWindowProc(HWND hWnd, LPARAM lParam)
     ::GetWindowThreadProcessId(hWnd, &nProcessId);
     char szTitle[64] = "";
     ::GetWindowTextA(hWnd, szTitle, sizeof szTitle);
-    if (nProcessId == pContext->nProcessId && std::strcmp(szTitle, kViewerTitle) == 0 && ::IsWindowVisible(hWnd)) {
+    if (nProcessId == pContext->nProcessId && std::strcmp(szTitle, kViewerTitle) == 0 &&
+        ::IsWindowVisible(hWnd))
+    {
         pContext->hFound = hWnd;
         return FALSE;
     }
@@ -189,7 +196,8 @@ BOOL CALLBACK FindMessageBoxProc(HWND hWnd, LPARAM lParam)
     char szClass[16] = "";
     ::GetClassNameA(hWnd, szClass, sizeof szClass);
     if (std::strcmp(szClass, "#32770") == 0 && ::IsWindowVisible(hWnd) &&
-        ::GetWindow(hWnd, GW_OWNER) == pContext->hOwner) {
+        ::GetWindow(hWnd, GW_OWNER) == pContext->hOwner)
+    {
         pContext->hFound = hWnd;
         return FALSE;
     }
@@ -201,9 +209,11 @@ BOOL CALLBACK FindStaticTextProc(HWND hWnd, LPARAM lParam)
     auto* pText = reinterpret_cast<std::string*>(lParam);
     char szClass[16] = "";
     ::GetClassNameA(hWnd, szClass, sizeof szClass);
-    if (_stricmp(szClass, "Static") == 0) {
+    if (_stricmp(szClass, "Static") == 0)
+    {
         std::string strText = TextOf(hWnd);
-        if (!strText.empty()) {
+        if (!strText.empty())
+        {
             *pText = strText;
             return FALSE;
         }
@@ -216,7 +226,8 @@ BOOL CALLBACK FindStaticTextProc(HWND hWnd, LPARAM lParam)
 bool WaitFor(const std::function<bool()>& bCondition, DWORD nTimeoutMs)
 {
     const DWORD nStart = ::GetTickCount();
-    for (;;) {
+    for (;;)
+    {
         PumpMessages();
         if (bCondition())
             return true;
@@ -246,8 +257,10 @@ void WriteDefaultSettings()
 
 CViewer::~CViewer()
 {
-    if (m_pi.hProcess != nullptr) {
-        if (!HasExited()) {
+    if (m_pi.hProcess != nullptr)
+    {
+        if (!HasExited())
+        {
             ::TerminateProcess(m_pi.hProcess, 99);
             ::WaitForSingleObject(m_pi.hProcess, kWaitMs);
         }
@@ -274,11 +287,14 @@ bool CViewer::Start(const std::string& strArguments)
         return false;
     ::WaitForInputIdle(m_pi.hProcess, kWaitMs);
     FindContext context{m_pi.dwProcessId, nullptr, nullptr};
-    const bool bShown = WaitFor([&] {
-        context.hFound = nullptr;
-        ::EnumWindows(&FindMainWindowProc, reinterpret_cast<LPARAM>(&context));
-        return context.hFound != nullptr && ::GetDlgItem(::GetDlgItem(context.hFound, kViewPaneId), kNameBoxId);
-    });
+    const bool bShown = WaitFor(
+        [&]
+        {
+            context.hFound = nullptr;
+            ::EnumWindows(&FindMainWindowProc, reinterpret_cast<LPARAM>(&context));
+            return context.hFound != nullptr &&
+                   ::GetDlgItem(::GetDlgItem(context.hFound, kViewPaneId), kNameBoxId);
+        });
     if (!bShown)
         return false;
     m_hMain = context.hFound;
@@ -331,10 +347,12 @@ HWND CViewer::MessageBoxWindow() const
 HWND CViewer::WaitForMessageBox(HWND hPrevious) const
 {
     HWND hBox = nullptr;
-    WaitFor([&] {
-        hBox = MessageBoxWindow();
-        return hBox != nullptr && hBox != hPrevious && ::IsWindow(hBox) && !TextOf(hBox).empty();
-    });
+    WaitFor(
+        [&]
+        {
+            hBox = MessageBoxWindow();
+            return hBox != nullptr && hBox != hPrevious && ::IsWindow(hBox) && !TextOf(hBox).empty();
+        });
     return hBox != hPrevious ? hBox : nullptr;
 }
 
@@ -361,7 +379,7 @@ int CViewer::CountViewPixels(const RECT& rect, COLORREF clr) const
     BITMAPINFO bmi{};
     bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
     bmi.bmiHeader.biWidth = nWidth;
-    bmi.bmiHeader.biHeight = -nHeight;   // top-down
+    bmi.bmiHeader.biHeight = -nHeight;  // top-down
     bmi.bmiHeader.biPlanes = 1;
     bmi.bmiHeader.biBitCount = 32;
     bmi.bmiHeader.biCompression = BI_RGB;
@@ -375,8 +393,9 @@ int CViewer::CountViewPixels(const RECT& rect, COLORREF clr) const
 
     int nCount = 0;
     const auto* pPixels = static_cast<const unsigned char*>(pBits);
-    for (int i = 0; pPixels != nullptr && i < nWidth * nHeight; ++i) {
-        const unsigned char* p = pPixels + 4 * i;   // blue, green, red, unused
+    for (int i = 0; pPixels != nullptr && i < nWidth * nHeight; ++i)
+    {
+        const unsigned char* p = pPixels + 4 * i;  // blue, green, red, unused
         if (p[2] == GetRValue(clr) && p[1] == GetGValue(clr) && p[0] == GetBValue(clr))
             ++nCount;
     }
@@ -390,7 +409,8 @@ int CViewer::CountViewPixels(const RECT& rect, COLORREF clr) const
 bool MakeForeground(HWND hWnd)
 {
     return WaitFor(
-        [&] {
+        [&]
+        {
             if (::GetForegroundWindow() == hWnd)
                 return true;
             ::SetForegroundWindow(hWnd);
@@ -402,7 +422,8 @@ bool MakeForeground(HWND hWnd)
 void TypeText(const std::string& strText)
 {
     std::vector<INPUT> inputs;
-    for (char c : strText) {
+    for (char c : strText)
+    {
         const SHORT nScan = ::VkKeyScanA(c);
         const WORD nVirtualKey = LOBYTE(nScan);
         const bool bShift = (HIBYTE(nScan) & 1) != 0;
@@ -479,7 +500,7 @@ CHelpStandIn::CHelpStandIn()
     WNDCLASSA wc{};
     wc.lpfnWndProc = &CHelpStandIn::WindowProc;
     wc.hInstance = ::GetModuleHandleA(nullptr);
-    wc.lpszClassName = "MS_WINHELP";   // the class WinHelpA looks for
+    wc.lpszClassName = "MS_WINHELP";  // the class WinHelpA looks for
     ::RegisterClassA(&wc);
     m_hWnd = ::CreateWindowExA(0, "MS_WINHELP", "help stand-in", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                wc.hInstance, nullptr);
@@ -510,7 +531,8 @@ LRESULT CALLBACK CHelpStandIn::WindowProc(HWND hWnd, UINT nMessage, WPARAM wPara
     std::memcpy(&request.nData, pBytes + 4, sizeof request.nData);
     std::memcpy(&nFileOffset, pBytes + 12, sizeof nFileOffset);
     request.nCommand = nCommand;
-    if (nFileOffset != 0 && nFileOffset < pCopy->cbData) {
+    if (nFileOffset != 0 && nFileOffset < pCopy->cbData)
+    {
         const char* pszFile = reinterpret_cast<const char*>(pBytes + nFileOffset);
         request.strFile.assign(pszFile, strnlen(pszFile, pCopy->cbData - nFileOffset));
     }
@@ -527,8 +549,8 @@ CCoverWindow::CCoverWindow()
     wc.lpszClassName = "NgE2eCover";
     ::RegisterClassA(&wc);
     m_hWnd = ::CreateWindowExA(0, "NgE2eCover", "cover", WS_POPUP | WS_VISIBLE, 0, 0,
-                               ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
-                               wc.hInstance, nullptr);
+                               ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), nullptr,
+                               nullptr, wc.hInstance, nullptr);
     MakeForeground(m_hWnd);
     PumpMessages();
 }

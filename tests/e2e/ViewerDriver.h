@@ -39,12 +39,12 @@ bool WaitFor(const std::function<bool()>& bCondition, DWORD nTimeoutMs = kWaitMs
 struct ViewerFiles
 {
     std::string strRoot;
-    std::string strInstall;     // LinDir: holds NamesGlossary.exe; the help file would be here
-    std::string strDatabase;    // the test database with its marker
-    std::string strNoMarker;    // the same tables, no "ngdb.id"
-    std::string strBadIndex;    // marker and tables, but a ".tre" that is not an index
-    std::string strEmptyDisc;   // a folder with nothing in it
-    std::string strExe;         // strInstall + "NamesGlossary.exe"
+    std::string strInstall;    // LinDir: holds NamesGlossary.exe; the help file would be here
+    std::string strDatabase;   // the test database with its marker
+    std::string strNoMarker;   // the same tables, no "ngdb.id"
+    std::string strBadIndex;   // marker and tables, but a ".tre" that is not an index
+    std::string strEmptyDisc;  // a folder with nothing in it
+    std::string strExe;        // strInstall + "NamesGlossary.exe"
 };
 const ViewerFiles& Files();
 

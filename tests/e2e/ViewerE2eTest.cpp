@@ -8,9 +8,10 @@
 
 #include "tests/e2e/ViewerDriver.h"
 
-namespace {
+namespace
+{
 
-constexpr int kSomeInk = 40;   // a few letters of the answer are well above this
+constexpr int kSomeInk = 40;  // a few letters of the answer are well above this
 
 // Placement of a child window in its parent's client area.
 RECT ChildRect(HWND hChild)
@@ -79,7 +80,7 @@ protected:
 
 TEST_F(ViewerTest, TheWindowItsControlsFocusAndCursorAndTheCloseBox)
 {
-    ASSERT_TRUE(m_viewer.Start("some-file.txt /p"));   // the command line is ignored
+    ASSERT_TRUE(m_viewer.Start("some-file.txt /p"));  // the command line is ignored
     const HWND hMain = m_viewer.Main();
     EXPECT_EQ(TextOf(hMain), kViewerTitle);
     RECT rect{};
@@ -99,18 +100,20 @@ TEST_F(ViewerTest, TheWindowItsControlsFocusAndCursorAndTheCloseBox)
         {kHelpId, "Help", {219, 426, 315, 446}},      {kQuitId, "&Quit", {320, 426, 416, 446}},
         {kNameBoxId, "", {214, 215, 415, 241}},
     };
-    for (const Control& c : controls) {
+    for (const Control& c : controls)
+    {
         HWND hControl = m_viewer.Control(c.nId);
         ASSERT_NE(hControl, nullptr) << c.nId;
         EXPECT_EQ(TextOf(hControl), c.pszText);
         const RECT actual = ChildRect(hControl);
-        EXPECT_TRUE(SameRect(actual, c.rect)) << "control " << c.nId << " at " << actual.left << ", " << actual.top
-                                             << ", " << actual.right << ", " << actual.bottom;
+        EXPECT_TRUE(SameRect(actual, c.rect)) << "control " << c.nId << " at " << actual.left << ", "
+                                              << actual.top << ", " << actual.right << ", " << actual.bottom;
     }
 
     // Tab goes round the controls in their creation order, Shift+Tab back.
     EXPECT_EQ(m_viewer.Focus(), m_viewer.NameBox());
-    for (int nId : {kSearchId, kClearId, kHelpId, kQuitId, kNameBoxId}) {
+    for (int nId : {kSearchId, kClearId, kHelpId, kQuitId, kNameBoxId})
+    {
         PressKey(VK_TAB);
         EXPECT_TRUE(WaitFor([&] { return m_viewer.Focus() == m_viewer.Control(nId); })) << "Tab to " << nId;
     }
@@ -147,14 +150,14 @@ TEST_F(ViewerTest, AnswerIsPaintedAndClearTakesItAway)
 {
     ASSERT_TRUE(m_viewer.Start());
     EXPECT_EQ(m_viewer.AnswerInkPixels(), 0);
-    SearchFound("smith");   // typed in lower case: found all the same
+    SearchFound("smith");  // typed in lower case: found all the same
 
     // The answer stays within the rectangle's width and starts at its top.
     const RECT left = {0, 300, 85, 453};
     EXPECT_EQ(m_viewer.CountViewPixels(left, kAnswerInk), 0);
     EXPECT_EQ(m_viewer.CountViewPixels(RECT{85, 399, 553, 453}, kAnswerInk), 0);
 
-    PressKey('C', false, true);   // Alt+C
+    PressKey('C', false, true);  // Alt+C
     EXPECT_TRUE(WaitFor([&] { return m_viewer.AnswerInkPixels() == 0; }));
     EXPECT_TRUE(WaitFor([&] { return TextLengthOf(m_viewer.NameBox()) == 0; }));
     EXPECT_TRUE(WaitFor([&] { return m_viewer.Focus() == m_viewer.NameBox(); }));
@@ -317,7 +320,7 @@ TEST_F(ViewerTest, SecondStartBringsTheFirstCopyForwardAndEnds)
         EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == hBox; }));
     }
     AnswerMessageBox(hBox, VK_RETURN);
-    EXPECT_FALSE(m_viewer.HasExited());   // the first copy runs on
+    EXPECT_FALSE(m_viewer.HasExited());  // the first copy runs on
 }
 
 TEST_F(ViewerTest, HelpAsksForTopic21OfTheInstalledHelpFileAndQuitEnds)
@@ -325,7 +328,8 @@ TEST_F(ViewerTest, HelpAsksForTopic21OfTheInstalledHelpFileAndQuitEnds)
     CHelpStandIn help;
     ASSERT_TRUE(m_viewer.Start());
     const std::string strHelpFile = Files().strInstall + "lin7m.hlp";
-    for (std::size_t n = 1; n <= 2; ++n) {
+    for (std::size_t n = 1; n <= 2; ++n)
+    {
         ClickAt(CentreOf(m_viewer.Control(kHelpId)));
         ASSERT_TRUE(WaitFor([&] { return help.Requests().size() == n; })) << "Help click " << n;
         EXPECT_EQ(help.Requests().back().nCommand, static_cast<UINT>(HELP_CONTEXT));

@@ -41,8 +41,8 @@ inline std::string BuildIndex(const std::vector<FixtureNode>& vecNodes, int nRoo
 {
     std::string strBytes(kIndexHeaderSize + vecNodes.size() * kIndexNodeSize, '\0');
     unsigned char* p = reinterpret_cast<unsigned char*>(&strBytes[0]);
-    EncodeIndexHeader(IndexHeader{nRoot < 0 ? kNoOffset : static_cast<int32_t>(IndexNodeOffset(nRoot)), nSecondWord},
-                      p);
+    EncodeIndexHeader(
+        IndexHeader{nRoot < 0 ? kNoOffset : static_cast<int32_t>(IndexNodeOffset(nRoot)), nSecondWord}, p);
     for (std::size_t k = 0; k < vecNodes.size(); ++k)
     {
         IndexNode node;
@@ -55,7 +55,8 @@ inline std::string BuildIndex(const std::vector<FixtureNode>& vecNodes, int nRoo
         for (std::size_t j = 0; j < vecNodes[k].m_vecChildren.size(); ++j)
         {
             const int nChildNode = vecNodes[k].m_vecChildren[j];
-            node.m_anChildren[j] = nChildNode < 0 ? kNoOffset : static_cast<int32_t>(IndexNodeOffset(nChildNode));
+            node.m_anChildren[j] =
+                nChildNode < 0 ? kNoOffset : static_cast<int32_t>(IndexNodeOffset(nChildNode));
         }
         EncodeIndexNode(node, p + IndexNodeOffset(static_cast<int64_t>(k)));
     }
@@ -67,9 +68,8 @@ inline std::string BuildIndex(const std::vector<FixtureNode>& vecNodes, int nRoo
 // for more than 4 entries, keys in inner nodes as well as in leaves.
 inline std::string BuildTreeIndex(std::vector<IndexEntry> vecEntries)
 {
-    std::sort(vecEntries.begin(), vecEntries.end(), [](const IndexEntry& a, const IndexEntry& b) {
-        return CompareKeys(a.m_szKey, b.m_szKey) < 0;
-    });
+    std::sort(vecEntries.begin(), vecEntries.end(),
+              [](const IndexEntry& a, const IndexEntry& b) { return CompareKeys(a.m_szKey, b.m_szKey) < 0; });
     std::vector<FixtureNode> vecNodes;
     struct Builder
     {
@@ -123,7 +123,8 @@ inline std::string BuildRecordFile(int32_t nTextSize, const std::vector<FixtureR
     std::vector<unsigned char> vecRecord(static_cast<std::size_t>(RecordStride(nTextSize)));
     for (const FixtureRecord& record : vecRecords)
     {
-        EXPECT_TRUE(EncodeRecord(record.m_nTextOffset, record.m_strText.c_str(), nTextSize, vecRecord.data()));
+        EXPECT_TRUE(
+            EncodeRecord(record.m_nTextOffset, record.m_strText.c_str(), nTextSize, vecRecord.data()));
         strBytes.append(reinterpret_cast<const char*>(vecRecord.data()), vecRecord.size());
     }
     unsigned char abTrailer[kRecordTrailerSize];
@@ -157,7 +158,8 @@ public:
         std::vector<IndexEntry> vecEntries;
         for (std::size_t i = 0; i < vecNames.size(); ++i)
         {
-            vecRecords.push_back(FixtureRecord{static_cast<int32_t>(strText.size()), vecNames[i].m_strRecordText});
+            vecRecords.push_back(
+                FixtureRecord{static_cast<int32_t>(strText.size()), vecNames[i].m_strRecordText});
             strText += vecNames[i].m_strLine;
             vecEntries.push_back(MakeEntry(vecNames[i].m_strName, static_cast<int32_t>(i), 1));
         }

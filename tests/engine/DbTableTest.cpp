@@ -1,8 +1,8 @@
 // Tests of CDbTable: key form, opening a table, the lookup, record geometry, summaries and lines.
-#include "tests/engine/DatabaseFixture.h"
 #include "engine/DbTable.h"
 #include "engine/Query.h"
 #include "engine/ResultList.h"
+#include "tests/engine/DatabaseFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +54,8 @@ TEST(NormalizeKeyTest, PadsShortNamesAndUpperCasesOnlyAsciiLetters)
     } aCases[] = {
         {"hill", "HILL" + std::string(18, ' ')},
         {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP" + std::string(6, ' ')},  // 16: padded
-        {"abcdefghijklmnopq", "ABCDEFGHIJKLMNOPQ"},                       // 17: not padded
-        {"abcdefghijklmnopqrs", "ABCDEFGHIJKLMNOPQRS"},                   // 19
+        {"abcdefghijklmnopq", "ABCDEFGHIJKLMNOPQ"},                      // 17: not padded
+        {"abcdefghijklmnopqrs", "ABCDEFGHIJKLMNOPQRS"},                  // 19
         {"o'brien-2 \xe9\xfc", "O'BRIEN-2 \xe9\xfc" + std::string(10, ' ')},
         {" hill ", " HILL " + std::string(16, ' ')},  // no trimming: the spaces count
         {"", std::string(22, ' ')},
@@ -86,7 +86,8 @@ TEST_F(DbTableTest, HitLoadsTheFirstRecordOfTheName)
 TEST_F(DbTableTest, MissShowsNameNotFound)
 {
     m_db.Write({{"HILL", "Hill", "a hill" + kSep + "\n"}});
-    for (const std::string& strName : {std::string("HILLS"), std::string("HIL"), std::string(24, 'A'), std::string(255, 'b')})
+    for (const std::string& strName :
+         {std::string("HILLS"), std::string("HIL"), std::string(24, 'A'), std::string(255, 'b')})
     {
         Search(strName);
         ASSERT_EQ(m_boxes.All().size(), 1u) << strName;
@@ -176,7 +177,8 @@ TEST_F(DbTableTest, MissingIndexIsCreatedEmpty)
 // Directories that cannot hold the table paths: the ".ext" file counts as missing.
 TEST_F(DbTableTest, UnusableDatabaseDirectoryReportsExt)
 {
-    for (const std::string& strDir : {std::string(), "C:\\" + std::string(243, 'D') + "\\"})  // 247 characters
+    for (const std::string& strDir :
+         {std::string(), "C:\\" + std::string(243, 'D') + "\\"})  // 247 characters
     {
         CRegisteredPaths paths("", strDir, m_db.Dir().AsSetting());  // the disc is found in CDPath
         Search("hill");
@@ -251,7 +253,7 @@ TEST_F(DbTableTest, ReadLineKeepsTheLineFeedAndStaysInItsBuffer)
     EXPECT_EQ(std::string(szLine), "first" + kSep + "\n");
     char szShort[8];
     m_table.ReadLine(7, szShort, sizeof(szShort));
-    EXPECT_STREQ(szShort, "second ");  // cut to the buffer, without a line feed
+    EXPECT_STREQ(szShort, "second ");       // cut to the buffer, without a line feed
     for (int32_t nOffset : {20, 1000, -1})  // at and beyond the end, and "none"
     {
         m_table.ReadLine(nOffset, szLine, sizeof(szLine));
@@ -266,7 +268,8 @@ TEST_F(DbTableTest, ReadLineKeepsTheLineFeedAndStaysInItsBuffer)
 TEST_F(DbTableTest, DamagedRecordFilesReadAsEmptyRecords)
 {
     m_db.Write({{"HILL", "Hill", "a hill" + kSep + "\n"}});
-    auto Trailer = [](int32_t nTextSize) {
+    auto Trailer = [](int32_t nTextSize)
+    {
         std::string str(4, '\0');
         WriteInt32Le(reinterpret_cast<unsigned char*>(&str[0]), nTextSize);
         return str;
@@ -304,7 +307,8 @@ TEST_F(DbTableTest, RecordFileDamageSweepStaysInBounds)
 {
     m_db.Write({{"ASH", "Ash", "an ash" + kSep + "\n"}, {"HILL", "Hill", "a hill" + kSep + "\n"}}, 12);
     const std::string strGood = ReadFile(m_db.File(".cor"));
-    auto Check = [&](const std::string& strCor, const std::string& strWhat) {
+    auto Check = [&](const std::string& strCor, const std::string& strWhat)
+    {
         WriteFile(m_db.File(".cor"), strCor);
         Search("hill");
         ASSERT_EQ(m_list.GetCount(), 1) << strWhat;

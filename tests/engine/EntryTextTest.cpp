@@ -1,9 +1,9 @@
 // Tests of the entry text: composition under table 1's label set and under every label kind.
-#include "tests/engine/DatabaseFixture.h"
-#include "engine/DbTable.h"
 #include "engine/EntryText.h"
+#include "engine/DbTable.h"
 #include "engine/Query.h"
 #include "engine/ResultList.h"
+#include "tests/engine/DatabaseFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +106,8 @@ TEST(EntryTextTest, ComposeEntryTextReadsTheLineAnewEachTime)
     query.SetName("long");
     table.Lookup(query);
     const std::string strLong = list.ComposeEntryText(0);
-    EXPECT_EQ(strLong, kLabel + " " + std::string(kLineBufferSize - 1, 'l').substr(0, kComposedTextSize - 1 - kLabel.size() - 1));
+    EXPECT_EQ(strLong,
+              kLabel + " " +
+                  std::string(kLineBufferSize - 1, 'l').substr(0, kComposedTextSize - 1 - kLabel.size() - 1));
     EXPECT_TRUE(boxes.All().empty());
 }

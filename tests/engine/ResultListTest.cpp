@@ -1,8 +1,8 @@
 // Tests of CQuery and CResultList: the name limit, ranges and page loads, the stored name, the scratch file.
-#include "tests/engine/DatabaseFixture.h"
+#include "engine/ResultList.h"
 #include "engine/DbTable.h"
 #include "engine/Query.h"
-#include "engine/ResultList.h"
+#include "tests/engine/DatabaseFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,8 @@ protected:
         std::vector<FixtureRecord> vecRecords;
         for (int i = 0; i < 20; ++i)
         {
-            vecRecords.push_back(FixtureRecord{static_cast<int32_t>(strText.size()), "record " + std::to_string(i)});
+            vecRecords.push_back(
+                FixtureRecord{static_cast<int32_t>(strText.size()), "record " + std::to_string(i)});
             strText += "line " + std::to_string(i) + "\xFF\n";
         }
         WriteFile(m_db.File(".ext"), strText);
@@ -151,7 +152,8 @@ TEST_F(ResultListTest, ScratchFileIsEmptiedAtCreationAndEveryReset)
 // all): no scratch file, and the list works as before.
 TEST_F(ResultListTest, UnusableInstallDirectoryGivesNoScratchFile)
 {
-    for (const std::string& strLinDir : {std::string(), m_db.Dir().AsSetting() + std::string(250, 'L') + "\\"})
+    for (const std::string& strLinDir :
+         {std::string(), m_db.Dir().AsSetting() + std::string(250, 'L') + "\\"})
     {
         CRegisteredPaths paths(strLinDir, m_db.Dir().AsSetting());
         CResultList list(&m_table);

@@ -1,6 +1,6 @@
 // Tests of CTreeIndex: searching tree shapes, creating an empty index, the format mark, damaged files.
-#include "tests/engine/DatabaseFixture.h"
 #include "engine/TreeIndex.h"
+#include "tests/engine/DatabaseFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -114,9 +114,11 @@ TEST_F(TreeIndexTest, FindsKeysOfNodesOffTheGrid)
     for (int i = 0; i < nKeys; ++i)
         vecEntries.push_back(MakeEntry(Name(i), 1000 + i, i + 1));
     std::string strBytes = BuildTreeIndex(vecEntries);
-    const int64_t nNodes = static_cast<int64_t>((strBytes.size() - kIndexHeaderSize - kIndexMarkSize) / kIndexNodeSize);
+    const int64_t nNodes =
+        static_cast<int64_t>((strBytes.size() - kIndexHeaderSize - kIndexMarkSize) / kIndexNodeSize);
     ASSERT_GT(nNodes, 2);
-    auto Move = [&](std::size_t nAt) {
+    auto Move = [&](std::size_t nAt)
+    {
         unsigned char* p = reinterpret_cast<unsigned char*>(&strBytes[nAt]);
         const int32_t nOffset = ReadInt32Le(p);
         if (nOffset != kNoOffset)
@@ -126,7 +128,8 @@ TEST_F(TreeIndexTest, FindsKeysOfNodesOffTheGrid)
     for (int64_t k = 0; k < nNodes; ++k)
     {
         for (int c = 0; c <= kMaxNodeKeys; ++c)
-            Move(static_cast<std::size_t>(IndexNodeOffset(k)) + kNodeChildrenAt + static_cast<std::size_t>(c) * 4);
+            Move(static_cast<std::size_t>(IndexNodeOffset(k)) + kNodeChildrenAt +
+                 static_cast<std::size_t>(c) * 4);
     }
     strBytes.insert(static_cast<std::size_t>(IndexNodeOffset(1)), 3, '\x55');
     strBytes.insert(kIndexHeaderSize, 5, '\x55');
@@ -204,7 +207,8 @@ TEST_F(TreeIndexTest, WrongFormatMarkEndsTheProgramWithStatus1)
 {
     SetMessageBoxRoute(&ConsoleMessageBox);  // the message shows on stderr in the child
     const std::string strIndex = BuildIndex({}, -1);
-    for (const std::string& strBytes : {strIndex.substr(0, 8) + "\x03", strIndex.substr(0, 8) + "\x05", std::string()})
+    for (const std::string& strBytes :
+         {strIndex.substr(0, 8) + "\x03", strIndex.substr(0, 8) + "\x05", std::string()})
     {
         WriteFile(m_strPath, strBytes);
         EXPECT_EXIT(CTreeIndex index(m_strPath.c_str()), ::testing::ExitedWithCode(1), "wrong file format!");
@@ -215,7 +219,8 @@ TEST_F(TreeIndexTest, WrongFormatMarkEndsTheProgramWithStatus1)
 // Damage that must give misses, not a crash, an endless loop or a read outside a node.
 TEST_F(TreeIndexTest, DamagedIndexesAnswerMisses)
 {
-    auto Node = [](int32_t nCount, std::vector<int32_t> vecChildren, bool bKeyNul = true) {
+    auto Node = [](int32_t nCount, std::vector<int32_t> vecChildren, bool bKeyNul = true)
+    {
         std::string strNode(kIndexNodeSize, '\0');
         unsigned char* p = reinterpret_cast<unsigned char*>(&strNode[0]);
         WriteInt32Le(p, nCount);
@@ -227,10 +232,12 @@ TEST_F(TreeIndexTest, DamagedIndexesAnswerMisses)
             EncodeIndexEntry(entry, p + kNodeEntriesAt + j * kIndexEntrySize);
         }
         for (int j = 0; j <= kMaxNodeKeys; ++j)
-            WriteInt32Le(p + kNodeChildrenAt + j * 4, j < static_cast<int>(vecChildren.size()) ? vecChildren[j] : -1);
+            WriteInt32Le(p + kNodeChildrenAt + j * 4,
+                         j < static_cast<int>(vecChildren.size()) ? vecChildren[j] : -1);
         return strNode;
     };
-    auto Header = [](int32_t nRoot) {
+    auto Header = [](int32_t nRoot)
+    {
         std::string strHeader(kIndexHeaderSize, '\0');
         EncodeIndexHeader(IndexHeader{nRoot, 0}, reinterpret_cast<unsigned char*>(&strHeader[0]));
         return strHeader;
@@ -300,13 +307,16 @@ TEST_F(TreeIndexTest, DamageSweepGivesRightAnswersOrMisses)
     const std::string strGood = BuildTreeIndex(vecEntries);
     const std::size_t nNodes = (strGood.size() - 9) / kIndexNodeSize;
 
-    auto IsRecordField = [&](std::size_t nAt) {
+    auto IsRecordField = [&](std::size_t nAt)
+    {
         if (nAt < kIndexHeaderSize || nAt >= kIndexHeaderSize + nNodes * kIndexNodeSize)
             return false;
         const std::size_t nInNode = (nAt - kIndexHeaderSize) % kIndexNodeSize;
-        return nInNode >= kNodeEntriesAt && nInNode < kNodeChildrenAt && (nInNode - kNodeEntriesAt) % kIndexEntrySize < 8;
+        return nInNode >= kNodeEntriesAt && nInNode < kNodeChildrenAt &&
+               (nInNode - kNodeEntriesAt) % kIndexEntrySize < 8;
     };
-    auto Check = [&](const std::string& strBytes, bool bRecordFieldChanged, const std::string& strWhat) {
+    auto Check = [&](const std::string& strBytes, bool bRecordFieldChanged, const std::string& strWhat)
+    {
         WriteFile(m_strPath, strBytes);
         CTreeIndex index(m_strPath.c_str());
         for (int i = 0; i < nKeys; ++i)

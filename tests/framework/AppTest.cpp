@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/framework/TestSupport.h"
 #include "framework/Controls.h"
 #include "framework/Dialog.h"
 #include "framework/DocTemplate.h"
@@ -14,8 +13,10 @@
 #include "framework/MessageMap.h"
 #include "framework/View.h"
 #include "shell/resources/resource.h"
+#include "tests/framework/TestSupport.h"
 
-namespace {
+namespace
+{
 
 std::vector<std::string> g_events;
 int g_nLiveDocs = 0;
@@ -42,7 +43,8 @@ public:
     }
     void OnPrevPane() { g_events.push_back("doc command"); }
 };
-const CRuntimeClass CTestDoc::s_runtimeClass = {"CTestDoc", &CreateObjectOf<CTestDoc>, &CDocument::s_runtimeClass};
+const CRuntimeClass CTestDoc::s_runtimeClass = {"CTestDoc", &CreateObjectOf<CTestDoc>,
+                                                &CDocument::s_runtimeClass};
 const MessageEntry CTestDoc::s_messageEntries[] = {
     MapCommand<ID_PREV_PANE, &CTestDoc::OnPrevPane>(),
 };
@@ -65,7 +67,8 @@ public:
     }
     BOOL PreTranslateMessage(MSG* pMsg) override
     {
-        if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F2) {
+        if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F2)
+        {
             g_events.push_back("view pretranslate");
             return TRUE;
         }
@@ -82,7 +85,8 @@ public:
 
     CEdit m_edit;
 };
-const CRuntimeClass CTestView::s_runtimeClass = {"CTestView", &CreateObjectOf<CTestView>, &CView::s_runtimeClass};
+const CRuntimeClass CTestView::s_runtimeClass = {"CTestView", &CreateObjectOf<CTestView>,
+                                                 &CView::s_runtimeClass};
 const MessageEntry CTestView::s_messageEntries[] = {
     MapMessage<WM_CREATE, &CTestView::OnCreate>(),
     MapCommand<ID_NEXT_PANE, &CTestView::OnNextPane>(),
@@ -130,7 +134,7 @@ TEST_F(AppTest, OpeningCreatesDocumentFrameAndViewAndShowsTheMainWindow)
     EXPECT_EQ(MainFrame()->GetActiveDocument(), pDoc);
     EXPECT_EQ(g_events, (std::vector<std::string>{"open IDB_BACKDROP", "initial update"}));
     EXPECT_TRUE(MainFrame()->IsWindowVisible());
-    EXPECT_EQ(m_app.m_nCmdShow, -1);   // the start-up show command is used once
+    EXPECT_EQ(m_app.m_nCmdShow, -1);  // the start-up show command is used once
     EXPECT_STREQ(pDoc->GetPathName(), "IDB_BACKDROP");
     EXPECT_FALSE(pDoc->IsModified());
 
@@ -151,7 +155,7 @@ TEST_F(AppTest, ClosingTheMainWindowAsksNothingAndTearsEverythingDown)
     HWND hFrame = MainFrame()->m_hWnd;
     HWND hView = MainFrame()->GetActiveView()->m_hWnd;
     HMENU hMenu = ::GetMenu(hFrame);
-    EXPECT_NE(hMenu, nullptr);   // a plain frame keeps the menu of its resource
+    EXPECT_NE(hMenu, nullptr);  // a plain frame keeps the menu of its resource
 
     ::SendMessageA(hFrame, WM_CLOSE, 0, 0);
     EXPECT_TRUE(boxes.GetShown().empty());
@@ -160,7 +164,7 @@ TEST_F(AppTest, ClosingTheMainWindowAsksNothingAndTearsEverythingDown)
     EXPECT_EQ(g_nLiveViews, 0);
     EXPECT_EQ(g_nLiveDocs, 0);
     EXPECT_EQ(m_app.m_pMainWnd, nullptr);
-    EXPECT_TRUE(PumpMessages());   // the message loop is told to end
+    EXPECT_TRUE(PumpMessages());  // the message loop is told to end
 }
 
 TEST_F(AppTest, AFailedOpenDestroysWhatItCreated)
@@ -190,12 +194,12 @@ TEST_F(AppTest, KeysGoToTheWindowAndItsParentsFirstThenToTheMainWindowsAccelerat
     g_events.clear();
 
     MSG msg{pView->m_edit.m_hWnd, WM_KEYDOWN, VK_F2, 0, 0, {0, 0}};
-    EXPECT_TRUE(m_app.PreTranslateMessage(&msg));   // the view, parent of the edit box, took it
-    msg.wParam = VK_F6;                              // accelerator: F6 is ID_NEXT_PANE
+    EXPECT_TRUE(m_app.PreTranslateMessage(&msg));  // the view, parent of the edit box, took it
+    msg.wParam = VK_F6;                            // accelerator: F6 is ID_NEXT_PANE
     EXPECT_TRUE(m_app.PreTranslateMessage(&msg));
-    msg.wParam = VK_F7;                              // nobody's
+    msg.wParam = VK_F7;  // nobody's
     EXPECT_FALSE(m_app.PreTranslateMessage(&msg));
-    msg.message = WM_MOUSEMOVE;                      // not a keyboard message
+    msg.message = WM_MOUSEMOVE;  // not a keyboard message
     msg.wParam = VK_F2;
     EXPECT_FALSE(m_app.PreTranslateMessage(&msg));
     EXPECT_EQ(g_events, (std::vector<std::string>{"view pretranslate", "view command"}));
@@ -215,10 +219,11 @@ public:
     BOOL InitInstance() override
     {
         g_events.push_back("init");
-        AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, &CTestDoc::s_runtimeClass, &CFrameWnd::s_runtimeClass,
-                                              &CTestView::s_runtimeClass));
-        if (!m_bSucceed) {
-            OpenDocumentFile("x");   // a window left behind by a failed start-up
+        AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, &CTestDoc::s_runtimeClass,
+                                              &CFrameWnd::s_runtimeClass, &CTestView::s_runtimeClass));
+        if (!m_bSucceed)
+        {
+            OpenDocumentFile("x");  // a window left behind by a failed start-up
             return FALSE;
         }
         if (OpenDocumentFile("x") == nullptr)
@@ -250,7 +255,7 @@ TEST(EntryTest, RunsInitInstanceTheLoopAndExitInstance)
     EXPECT_EQ(g_events, (std::vector<std::string>{"init", "open x", "initial update", "run", "exit"}));
     EXPECT_TRUE(app.m_bMainWindowGone);
     EXPECT_EQ(g_nLiveDocs, 0);
-    EXPECT_STREQ(app.m_pszAppName, "Name Glossary");   // string 57344
+    EXPECT_STREQ(app.m_pszAppName, "Name Glossary");  // string 57344
 }
 
 TEST(EntryTest, AFailedStartUpSkipsTheLoopAndLeavesNoWindow)
@@ -322,7 +327,8 @@ BOOL CALLBACK FindDialog(HWND hWnd, LPARAM lParam)
 {
     char szClass[16] = "";
     ::GetClassNameA(hWnd, szClass, sizeof szClass);
-    if (std::string(szClass) == "#32770" && ::IsWindowVisible(hWnd)) {
+    if (std::string(szClass) == "#32770" && ::IsWindowVisible(hWnd))
+    {
         *reinterpret_cast<HWND*>(lParam) = hWnd;
         return FALSE;
     }
@@ -343,7 +349,8 @@ void CALLBACK ProbeDialog(HWND, UINT, UINT_PTR nTimer, DWORD)
     LOGBRUSH lb{};
     if (::GetObjectA(reinterpret_cast<HGDIOBJ>(g_probe.hBrush), sizeof lb, &lb) == sizeof lb)
         g_probe.clrBrush = lb.lbColor;
-    ::SendMessageA(hDialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(hDC), reinterpret_cast<LPARAM>(hDialog));
+    ::SendMessageA(hDialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(hDC),
+                   reinterpret_cast<LPARAM>(hDialog));
     g_probe.clrText = ::GetTextColor(hDC);
     g_probe.clrTextBk = ::GetBkColor(hDC);
     ::DeleteDC(hDC);
@@ -381,13 +388,13 @@ TEST(DialogColorsTest, MessageBoxesAndDialogsOfTheProgramArePaintedInTheChosenCo
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     ASSERT_TRUE(g_probe.bFound);
     EXPECT_EQ(g_probe.clrBrush, RGB(192, 192, 192));
-    EXPECT_EQ(dlg.m_nExchanges, 1);   // into the controls at start; nothing read on Cancel
+    EXPECT_EQ(dlg.m_nExchanges, 1);  // into the controls at start; nothing read on Cancel
     EXPECT_EQ(dlg.m_hWnd, nullptr);
 
     g_probe = ColourProbe{};
     ::SetTimer(nullptr, 0, 20, &ProbeDialog);
     EXPECT_EQ(dlg.DoModal(), IDOK);
-    EXPECT_EQ(dlg.m_nExchanges, 3);   // and out of them on OK
+    EXPECT_EQ(dlg.m_nExchanges, 3);  // and out of them on OK
 }
 
 }  // namespace

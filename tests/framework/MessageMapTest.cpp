@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/framework/TestSupport.h"
 #include "framework/Controls.h"
 #include "framework/FrameWnd.h"
 #include "framework/MessageMap.h"
 #include "framework/View.h"
+#include "tests/framework/TestSupport.h"
 
-namespace {
+namespace
+{
 
 constexpr UINT kBaseOnly = WM_USER + 1;
 constexpr UINT kBoth = WM_USER + 2;
@@ -87,7 +88,8 @@ const MessageEntry CDerivedTestWnd::s_messageEntries[] = {
     MapMessage<kBoth, &CDerivedTestWnd::OnBoth>(),
     MapCommand<201, &CDerivedTestWnd::OnDerivedCommand>(),
 };
-const MessageMap CDerivedTestWnd::s_messageMap = MakeMessageMap(&CBaseTestWnd::s_messageMap, s_messageEntries);
+const MessageMap CDerivedTestWnd::s_messageMap =
+    MakeMessageMap(&CBaseTestWnd::s_messageMap, s_messageEntries);
 
 // A window that deletes itself after its window is gone, and counts its objects.
 int g_nLiveSelfDeleting = 0;
@@ -129,8 +131,8 @@ TEST_F(MessageMapTest, MostDerivedEntryWinsAndBaseEntriesAreReachedThroughTheCha
     CDerivedTestWnd wnd;
     HWND hWnd = CreatePopup(wnd);
     EXPECT_EQ(::SendMessageA(hWnd, kBoth, 0, 0), 2);
-    EXPECT_EQ(::SendMessageA(hWnd, kBaseOnly, 40, 2), 42);   // raw wParam and lParam, result passed back
-    EXPECT_EQ(::SendMessageA(hWnd, kUnmapped, 0, 0), 0);     // DefWindowProcA
+    EXPECT_EQ(::SendMessageA(hWnd, kBaseOnly, 40, 2), 42);  // raw wParam and lParam, result passed back
+    EXPECT_EQ(::SendMessageA(hWnd, kUnmapped, 0, 0), 0);    // DefWindowProcA
     EXPECT_EQ(g_calls, (std::vector<std::string>{"derived-both", "base-only"}));
 
     CBaseTestWnd base;
@@ -144,10 +146,10 @@ TEST_F(MessageMapTest, CommandsMatchTheirIdAndOnlyClicksMenusAndAccelerators)
 {
     CDerivedTestWnd wnd;
     HWND hWnd = CreatePopup(wnd);
-    ::SendMessageA(hWnd, WM_COMMAND, MAKEWPARAM(201, 0), 0);            // menu item / button click
-    ::SendMessageA(hWnd, WM_COMMAND, MAKEWPARAM(200, 1), 0);            // accelerator
-    ::SendMessageA(hWnd, WM_COMMAND, MAKEWPARAM(202, 0), 0);            // no handler
-    ::SendMessageA(hWnd, WM_COMMAND, MAKEWPARAM(200, EN_CHANGE), 0);    // a notification, not a command
+    ::SendMessageA(hWnd, WM_COMMAND, MAKEWPARAM(201, 0), 0);          // menu item / button click
+    ::SendMessageA(hWnd, WM_COMMAND, MAKEWPARAM(200, 1), 0);          // accelerator
+    ::SendMessageA(hWnd, WM_COMMAND, MAKEWPARAM(202, 0), 0);          // no handler
+    ::SendMessageA(hWnd, WM_COMMAND, MAKEWPARAM(200, EN_CHANGE), 0);  // a notification, not a command
     EXPECT_EQ(g_calls, (std::vector<std::string>{"derived-command", "base-command"}));
 }
 
@@ -161,18 +163,20 @@ TEST_F(MessageMapTest, WindowArgumentsAreTheBoundObjectATemporaryWrapperOrNull)
     ::SendMessageA(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(hOther), 0);
     EXPECT_EQ(wnd.m_pFocusArg, &other);
 
-    HWND hForeign = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND hForeign =
+        ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ::SendMessageA(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(hForeign), 0);
     EXPECT_EQ(wnd.m_hFocusArg, hForeign);
     EXPECT_FALSE(wnd.m_bFocusArgBound);
     EXPECT_EQ(CWnd::FromHandlePermanent(hForeign), nullptr);
-    EXPECT_TRUE(::IsWindow(hForeign));   // the temporary wrapper did not destroy it
+    EXPECT_TRUE(::IsWindow(hForeign));  // the temporary wrapper did not destroy it
     ::DestroyWindow(hForeign);
 
     ::SendMessageA(hWnd, WM_SETFOCUS, 0, 0);
     EXPECT_EQ(wnd.m_pFocusArg, nullptr);
 
-    EXPECT_EQ(::SendMessageA(hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+    EXPECT_EQ(::SendMessageA(hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hWnd),
+                             MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
               TRUE);
     EXPECT_EQ(wnd.m_nHitTest, static_cast<UINT>(HTCLIENT));
     EXPECT_EQ(wnd.m_nMouseMessage, static_cast<UINT>(WM_MOUSEMOVE));
@@ -193,7 +197,7 @@ TEST_F(MessageMapTest, AFailedCreationLeavesTheObjectToItsCreator)
     auto* pWnd = new CSelfDeletingWnd;
     pWnd->m_bFailCreate = true;
     EXPECT_FALSE(pWnd->CreateEx(0, nullptr, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
-    ASSERT_EQ(g_nLiveSelfDeleting, 1);   // not deleted under the caller
+    ASSERT_EQ(g_nLiveSelfDeleting, 1);  // not deleted under the caller
     EXPECT_EQ(pWnd->m_hWnd, nullptr);
     delete pWnd;
     EXPECT_EQ(g_nLiveSelfDeleting, 0);
@@ -210,11 +214,11 @@ TEST_F(MessageMapTest, ControlObjectsForgetTheirWindowsAndDestroyThemWhenDeleted
     edit.LimitText(5);
     ::SetWindowTextA(hEdit, "abc");
     char szLine[8] = "";
-    EXPECT_EQ(edit.GetLine(0, szLine, sizeof szLine), 3);   // the class's own procedure answers
+    EXPECT_EQ(edit.GetLine(0, szLine, sizeof szLine), 3);  // the class's own procedure answers
     EXPECT_EQ(std::string(szLine, 3), "abc");
 
     parent.DestroyWindow();
-    EXPECT_EQ(edit.m_hWnd, nullptr);   // the child went with its parent; no dangling handle
+    EXPECT_EQ(edit.m_hWnd, nullptr);  // the child went with its parent; no dangling handle
     EXPECT_FALSE(::IsWindow(hEdit));
 
     CreatePopup(parent);
@@ -237,7 +241,7 @@ TEST_F(MessageMapTest, RunTimeRecordsCreateTheirClassAndNameIt)
     EXPECT_FALSE(pObject->IsKindOf(&CView::s_runtimeClass));
     delete pObject;
 
-    EXPECT_EQ(CView::s_runtimeClass.CreateObject(), nullptr);   // abstract: no creation function
+    EXPECT_EQ(CView::s_runtimeClass.CreateObject(), nullptr);  // abstract: no creation function
     CObject* pFrame = CFrameWnd::s_runtimeClass.CreateObject();
     EXPECT_STREQ(pFrame->GetRuntimeClass()->m_lpszClassName, "CFrameWnd");
     delete pFrame;

@@ -4,7 +4,8 @@
 
 #include "framework/Wnd.h"
 
-namespace {
+namespace
+{
 CScriptedMessageBoxes* g_pScripted = nullptr;
 }  // namespace
 
@@ -18,7 +19,8 @@ CTestApp::~CTestApp()
     if (m_pMainWnd != nullptr)
         m_pMainWnd->DestroyWindow();
     MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
         if (msg.message != WM_QUIT)
             ::DispatchMessageA(&msg);
     }
@@ -28,13 +30,16 @@ bool PumpMessages()
 {
     bool bQuit = false;
     MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+        if (msg.message == WM_QUIT)
+        {
             bQuit = true;
             continue;
         }
         CWinApp* pApp = AfxGetApp();
-        if (pApp == nullptr || !pApp->PreTranslateMessage(&msg)) {
+        if (pApp == nullptr || !pApp->PreTranslateMessage(&msg))
+        {
             ::TranslateMessage(&msg);
             ::DispatchMessageA(&msg);
         }

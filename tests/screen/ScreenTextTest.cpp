@@ -9,7 +9,8 @@
 
 #include "screen/ScreenText.h"
 
-namespace {
+namespace
+{
 
 constexpr const char* kLabel = ", is thought to have been derived from: ";
 
@@ -34,11 +35,10 @@ TEST(AnswerTextTest, TheNameFromLine0ThenTheEntryText)
         std::string strExpected;
     };
     const Case cases[] = {
-        {"HILL\tHILL\tan old word for a hill, 1850, ...", strEntry.c_str(),
-         "The name, HILL" + strEntry},
-        {"\t\tHILL\tHILL\tsummary", "", "The name, HILL"},      // tabs at the start are skipped
-        {"VAN DEN BERG", ", text", "The name, VAN DEN BERG, text"},   // no tab: the whole line
-        {"BUTLER\tx\ty", ", a && b", "The name, BUTLER, a && b"},      // ampersands left for drawing
+        {"HILL\tHILL\tan old word for a hill, 1850, ...", strEntry.c_str(), "The name, HILL" + strEntry},
+        {"\t\tHILL\tHILL\tsummary", "", "The name, HILL"},           // tabs at the start are skipped
+        {"VAN DEN BERG", ", text", "The name, VAN DEN BERG, text"},  // no tab: the whole line
+        {"BUTLER\tx\ty", ", a && b", "The name, BUTLER, a && b"},    // ampersands left for drawing
         {"", "", "The name, "},
         {nullptr, nullptr, "The name, "},
     };

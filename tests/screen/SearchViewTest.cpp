@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/ngdb/DbBuilder.h"
-#include "tests/framework/TestSupport.h"
 #include "framework/DocTemplate.h"
 #include "screen/HistView.h"
 #include "settings/DataDisc.h"
@@ -24,6 +22,8 @@
 #include "shell/MainFrame.h"
 #include "shell/ViewDoc.h"
 #include "shell/resources/resource.h"
+#include "tests/framework/TestSupport.h"
+#include "tools/ngdb/DbBuilder.h"
 
 // The search view with a look at its engine objects' owner.
 class CProbeView : public CHistView
@@ -36,14 +36,14 @@ public:
 const CRuntimeClass CProbeView::s_runtimeClass = {"CProbeView", &CreateObjectOf<CProbeView>,
                                                   &CHistView::s_runtimeClass};
 
-namespace {
+namespace
+{
 
-const char kSource[] =
-    "SMITH\tan occupational name for a worker in metal.\tOld English\tEngland\n"
-    "ABCDEFGHIJKLMNOPQRS\ta name of nineteen letters.\tTest\tNowhere\n"
-    "O\ta grandson.\n";
+const char kSource[] = "SMITH\tan occupational name for a worker in metal.\tOld English\tEngland\n"
+                       "ABCDEFGHIJKLMNOPQRS\ta name of nineteen letters.\tTest\tNowhere\n"
+                       "O\ta grandson.\n";
 
-std::string g_strRoot;   // Windows path ending in a backslash
+std::string g_strRoot;  // Windows path ending in a backslash
 
 bool SameRect(const RECT& a, const RECT& b)
 {
@@ -65,7 +65,8 @@ protected:
     {
         char szTemp[MAX_PATH] = "";
         ::GetTempPathA(sizeof szTemp, szTemp);
-        g_strRoot = std::string(szTemp) + "NgSearchViewTest-" + std::to_string(::GetCurrentProcessId()) + "\\";
+        g_strRoot =
+            std::string(szTemp) + "NgSearchViewTest-" + std::to_string(::GetCurrentProcessId()) + "\\";
         ::CreateDirectoryA(g_strRoot.c_str(), nullptr);
         const std::string strSource = g_strRoot + "glossary.txt";
         std::FILE* pFile = std::fopen(strSource.c_str(), "wb");
@@ -95,7 +96,8 @@ protected:
         SetCurrentInstallPaths(&m_paths);
 
         m_app.AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, &CViewDoc::s_runtimeClass,
-                                                    &CMainFrame::s_runtimeClass, &CProbeView::s_runtimeClass));
+                                                    &CMainFrame::s_runtimeClass,
+                                                    &CProbeView::s_runtimeClass));
         ASSERT_NE(m_app.OpenDocumentFile("IDB_BACKDROP"), nullptr);
         ASSERT_NE(m_app.m_pMainWnd, nullptr);
         m_pView = static_cast<CProbeView*>(static_cast<CMainFrame*>(m_app.m_pMainWnd)->GetActiveView());
@@ -151,7 +153,8 @@ TEST_F(SearchViewTest, ControlsInCreationOrderWithTheirIdsAndStyles)
         {"Edit", IDC_NAME_BOX, WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL},
     };
     HWND hChild = ::GetWindow(m_pView->m_hWnd, GW_CHILD);
-    for (const Control& c : expected) {
+    for (const Control& c : expected)
+    {
         ASSERT_NE(hChild, nullptr) << "missing control " << c.nId;
         char szClass[32] = "";
         ::GetClassNameA(hChild, szClass, sizeof szClass);
@@ -159,7 +162,8 @@ TEST_F(SearchViewTest, ControlsInCreationOrderWithTheirIdsAndStyles)
         EXPECT_EQ(::GetDlgCtrlID(hChild), c.nId);
         const DWORD dwStyle = static_cast<DWORD>(::GetWindowLongA(hChild, GWL_STYLE));
         EXPECT_EQ(dwStyle & c.dwStyle, c.dwStyle) << "control " << c.nId;
-        if (std::strcmp(c.pszClass, "Button") == 0) {
+        if (std::strcmp(c.pszClass, "Button") == 0)
+        {
             EXPECT_EQ(dwStyle & BS_TYPEMASK, c.dwStyle & BS_TYPEMASK) << "control " << c.nId;
         }
         hChild = ::GetWindow(hChild, GW_HWNDNEXT);
@@ -180,10 +184,12 @@ TEST_F(SearchViewTest, TheAnswerIsTheNameInCapitalsAndTheComposedEntryText)
     const Case cases[] = {
         {"smith", "The name, SMITH" + strLabel + "an occupational name for a worker in metal.\r\n\r\n"},
         // Only the first 19 characters are read from the box.
-        {"abcdefghijklmnopqrsTUVWXY", "The name, ABCDEFGHIJKLMNOPQRS" + strLabel + "a name of nineteen letters.\r\n\r\n"},
-        {"O", "The name, O" + strLabel + "a grandson."},   // a single field: no blank line behind it
+        {"abcdefghijklmnopqrsTUVWXY",
+         "The name, ABCDEFGHIJKLMNOPQRS" + strLabel + "a name of nineteen letters.\r\n\r\n"},
+        {"O", "The name, O" + strLabel + "a grandson."},  // a single field: no blank line behind it
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         Search(c.pszTyped);
         EXPECT_EQ(Answer(), c.strAnswer) << c.pszTyped;
         EXPECT_FALSE(m_pView->m_bBusy);
@@ -253,18 +259,18 @@ TEST_F(SearchViewTest, AViewDestroyedInsideItsLookupsMessageBoxKeepsTheEngineUnt
 
     ::SetWindowTextA(m_pView->m_pEdit->m_hWnd, "SMITH");
     HWND hView = m_pView->m_hWnd;
-    m_pView = nullptr;   // deleted during the search
+    m_pView = nullptr;  // deleted during the search
     ::SendMessageA(hView, WM_COMMAND, IDC_SEARCH_BUTTON, 0);
     AfxSetMessageBoxHandler(pfnPrevious);
 
     ASSERT_FALSE(DestroyingBoxes::s_texts.empty());
     EXPECT_EQ(DestroyingBoxes::s_texts[0], kInsertDiscPrompt);
     EXPECT_TRUE(DestroyingBoxes::s_bEngineAliveInBox);
-    EXPECT_TRUE(DestroyingBoxes::s_bEngineAliveAfterDestroy);   // the view is gone, the lookup runs on
+    EXPECT_TRUE(DestroyingBoxes::s_bEngineAliveAfterDestroy);  // the view is gone, the lookup runs on
     EXPECT_TRUE(g_bViewDestroyed);
     EXPECT_FALSE(::IsWindow(hView));
     EXPECT_EQ(m_app.m_pMainWnd, nullptr);
-    EXPECT_TRUE(DestroyingBoxes::s_engine.expired());   // deleted once the lookup returned
+    EXPECT_TRUE(DestroyingBoxes::s_engine.expired());  // deleted once the lookup returned
 }
 
 }  // namespace

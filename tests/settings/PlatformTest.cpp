@@ -1,6 +1,6 @@
 // Tests of the platform seam: the message box route, the console box, and the native stand-ins.
-#include "settings/InstallPaths.h"
 #include "settings/Platform.h"
+#include "settings/InstallPaths.h"
 #include "tests/settings/TestSupport.h"
 
 #if !defined(_WIN32)

@@ -82,8 +82,8 @@ TEST(InstallPathsTest, ValueTooLongForItsFieldLeavesTheFieldEmpty)
     const std::string strLong = "C:\\" + std::string(256, 'A');  // 259 characters
     const std::string strLongWithBackslash = "C:\\" + std::string(255, 'B') + "\\";
     CSettingsFile settings;
-    settings.Write("[Lin7m]\r\nLinDir=" + strLong + "\r\nCDPath=" + strLong + "\r\nCD2Path=" +
-                   strLongWithBackslash + "\r\nNGPath=" + strLong + "toolong\r\n");
+    settings.Write("[Lin7m]\r\nLinDir=" + strLong + "\r\nCDPath=" + strLong +
+                   "\r\nCD2Path=" + strLongWithBackslash + "\r\nNGPath=" + strLong + "toolong\r\n");
     ReadPaths read;
     EXPECT_EQ(std::string(read.m_paths.LinDir), strLong + "\\");
     EXPECT_STREQ(read.m_paths.CDPath, "");
@@ -151,10 +151,12 @@ TEST_F(DataDiscTest, MissingMarkerPromptsUntilFoundOrCancelled)
     // A Cancel is not remembered: the next check prompts again, and OK after the
     // disc has been inserted succeeds.
     m_boxes.Clear();
-    m_boxes.SetOnShow([this](std::size_t nShown) {
-        if (nShown == 2)
-            PlaceMarker(m_cdDir);
-    });
+    m_boxes.SetOnShow(
+        [this](std::size_t nShown)
+        {
+            if (nShown == 2)
+                PlaceMarker(m_cdDir);
+        });
     m_boxes.QueueAnswer(kIdOk);
     m_boxes.QueueAnswer(kIdOk);
     EXPECT_TRUE(EnsureDataDisc());

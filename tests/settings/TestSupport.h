@@ -32,8 +32,8 @@ public:
     {
         static std::atomic<unsigned> s_nCounter{0};
         const auto nTicks = std::chrono::steady_clock::now().time_since_epoch().count();
-        const std::string strName = "ng-test-" + std::to_string(static_cast<unsigned long long>(nTicks)) + "-" +
-                                    std::to_string(s_nCounter++);
+        const std::string strName = "ng-test-" + std::to_string(static_cast<unsigned long long>(nTicks)) +
+                                    "-" + std::to_string(s_nCounter++);
         m_path = std::filesystem::temp_directory_path() / strName;
         std::filesystem::create_directories(m_path);
     }
@@ -181,7 +181,10 @@ public:
         WritePrivateProfileStringA(nullptr, nullptr, nullptr, kSettingsFile);
 #endif
     }
-    const std::string& Path() const { return m_strPath; }
+    const std::string& Path() const
+    {
+        return m_strPath;
+    }
 
 private:
 #if !defined(_WIN32)
@@ -197,7 +200,8 @@ private:
 class CRegisteredPaths
 {
 public:
-    CRegisteredPaths(const std::string& strLinDir, const std::string& strNGPath, const std::string& strCDPath = "")
+    CRegisteredPaths(const std::string& strLinDir, const std::string& strNGPath,
+                     const std::string& strCDPath = "")
         : m_paths{}
     {
         m_strLinDir = strLinDir;
@@ -215,7 +219,8 @@ public:
 private:
     static void Copy(char* pszField, const std::string& strValue)
     {
-        const std::size_t nLength = strValue.size() < kInstallPathSize - 1 ? strValue.size() : kInstallPathSize - 1;
+        const std::size_t nLength =
+            strValue.size() < kInstallPathSize - 1 ? strValue.size() : kInstallPathSize - 1;
         strValue.copy(pszField, nLength);
         pszField[nLength] = '\0';
     }

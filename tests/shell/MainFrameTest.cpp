@@ -3,14 +3,15 @@
 // document it shows.
 #include <gtest/gtest.h>
 
-#include "tests/shell/BackdropView.h"
-#include "tests/framework/TestSupport.h"
 #include "framework/DocTemplate.h"
 #include "shell/MainFrame.h"
 #include "shell/ViewDoc.h"
 #include "shell/resources/resource.h"
+#include "tests/framework/TestSupport.h"
+#include "tests/shell/BackdropView.h"
 
-namespace {
+namespace
+{
 
 bool SameRect(const RECT& a, const RECT& b)
 {
@@ -21,8 +22,8 @@ bool SameRect(const RECT& a, const RECT& b)
 {
     if (SameRect(actual, RECT{l, t, r, b}))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "rect " << actual.left << ", " << actual.top << ", " << actual.right
-                                         << ", " << actual.bottom;
+    return ::testing::AssertionFailure()
+           << "rect " << actual.left << ", " << actual.top << ", " << actual.right << ", " << actual.bottom;
 }
 
 TEST(MainFrameRectTest, CentredInTheWorkAreaFromTheScreenOrigin)
@@ -34,17 +35,18 @@ TEST(MainFrameRectTest, CentredInTheWorkAreaFromTheScreenOrigin)
     };
     const Case cases[] = {
         {{0, 0, 1024, 738}, {192, 129, 832, 609}},
-        {{0, 0, 600, 480}, {-20, 0, 620, 480}},       // narrower than the window: sticks out on both sides
-        {{0, 0, 1023, 767}, {191, 143, 831, 623}},    // odd sizes: halves truncated
-        {{0, 0, 639, 479}, {0, 0, 640, 480}},         // -1 / 2 truncates toward zero
-        {{100, 50, 1024, 768}, {192, 144, 832, 624}}, // left and top edges are not used
+        {{0, 0, 600, 480}, {-20, 0, 620, 480}},        // narrower than the window: sticks out on both sides
+        {{0, 0, 1023, 767}, {191, 143, 831, 623}},     // odd sizes: halves truncated
+        {{0, 0, 639, 479}, {0, 0, 640, 480}},          // -1 / 2 truncates toward zero
+        {{100, 50, 1024, 768}, {192, 144, 832, 624}},  // left and top edges are not used
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         RECT r = MainFrameNormalRect(&c.workArea);
         EXPECT_TRUE(RectIs(r, c.expected.left, c.expected.top, c.expected.right, c.expected.bottom))
             << "work area right " << c.workArea.right << ", bottom " << c.workArea.bottom;
     }
-    EXPECT_TRUE(RectIs(MainFrameNormalRect(nullptr), 0, 0, 640, 480));   // no work area known
+    EXPECT_TRUE(RectIs(MainFrameNormalRect(nullptr), 0, 0, 640, 480));  // no work area known
 }
 
 TEST(MainFrameStyleTest, ExactlyCaptionSystemMenuAndMinimiseBoxJustOffTheScreen)
@@ -57,8 +59,8 @@ TEST(MainFrameStyleTest, ExactlyCaptionSystemMenuAndMinimiseBoxJustOffTheScreen)
     EXPECT_EQ(static_cast<DWORD>(cs.style), static_cast<DWORD>(WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX));
     EXPECT_EQ(cs.x, ::GetSystemMetrics(SM_CXSCREEN));
     EXPECT_EQ(cs.y, ::GetSystemMetrics(SM_CYSCREEN) / 2);
-    EXPECT_EQ(cs.cx, static_cast<int>(CW_USEDEFAULT));   // the size stays as proposed
-    EXPECT_NE(cs.lpszClass, nullptr);                    // the framework's frame class
+    EXPECT_EQ(cs.cx, static_cast<int>(CW_USEDEFAULT));  // the size stays as proposed
+    EXPECT_NE(cs.lpszClass, nullptr);                   // the framework's frame class
     delete pFrame;
 }
 
@@ -69,7 +71,8 @@ protected:
     void SetUp() override
     {
         m_app.AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, &CViewDoc::s_runtimeClass,
-                                                    &CMainFrame::s_runtimeClass, &CBackdropView::s_runtimeClass));
+                                                    &CMainFrame::s_runtimeClass,
+                                                    &CBackdropView::s_runtimeClass));
         m_pDoc = static_cast<CViewDoc*>(m_app.OpenDocumentFile("IDB_BACKDROP"));
         ASSERT_NE(m_pDoc, nullptr);
         m_pFrame = static_cast<CMainFrame*>(m_app.m_pMainWnd);
@@ -107,7 +110,7 @@ TEST_F(MainFrameTest, FirstShownCentredInTheWorkAreaAt640By480WithoutMenuBar)
     EXPECT_EQ(nStyle & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX), WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
     char szTitle[64] = "?";
     ::GetWindowTextA(m_hFrame, szTitle, sizeof szTitle);
-    EXPECT_STREQ(szTitle, "");   // no string 2: the title is start-up's to set
+    EXPECT_STREQ(szTitle, "");  // no string 2: the title is start-up's to set
     EXPECT_NE(::SendMessageA(m_hFrame, WM_GETICON, ICON_BIG, 0), 0);
 
     // The view fills the client area.
@@ -135,7 +138,7 @@ TEST_F(MainFrameTest, SizeStaysFixed)
     EXPECT_EQ(info.ptMinTrackSize.y, 480);
     EXPECT_EQ(info.ptMaxTrackSize.x, 640);
     EXPECT_EQ(info.ptMaxTrackSize.y, 480);
-    EXPECT_EQ(info.ptMaxSize.x, 1111);   // the rest as the system filled it
+    EXPECT_EQ(info.ptMaxSize.x, 1111);  // the rest as the system filled it
     EXPECT_EQ(info.ptMaxSize.y, 2222);
 
     ::SetWindowPos(m_hFrame, nullptr, 0, 0, 800, 600, SWP_NOMOVE | SWP_NOZORDER);
@@ -153,8 +156,9 @@ TEST_F(MainFrameTest, PaletteMessagesAreSentOnToTheActiveView)
     m_pView->m_notices.clear();
     EXPECT_EQ(::SendMessageA(m_hFrame, WM_QUERYNEWPALETTE, 0, 0), TRUE);
     ::SendMessageA(m_hFrame, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(m_hFrame), 0);
-    ASSERT_EQ(m_pView->m_notices.size(), 2u);   // sent, so already there
-    for (const CBackdropView::Notice& notice : m_pView->m_notices) {
+    ASSERT_EQ(m_pView->m_notices.size(), 2u);  // sent, so already there
+    for (const CBackdropView::Notice& notice : m_pView->m_notices)
+    {
         EXPECT_EQ(notice.wParam, reinterpret_cast<WPARAM>(m_pView->m_hWnd));
         EXPECT_EQ(notice.lParam, 0);
     }
@@ -197,7 +201,8 @@ TEST(ViewDocTest, AnyNameLoadsTheSamePictureAndAReopenReplacesIt)
     CTestApp app;
     CViewDoc doc;
     doc.m_bAutoDelete = FALSE;
-    for (LPCSTR lpszName : {"IDB_BACKDROP", "Z:\\no\\such\\file.bmp", ""}) {
+    for (LPCSTR lpszName : {"IDB_BACKDROP", "Z:\\no\\such\\file.bmp", ""})
+    {
         HBITMAP hBefore = doc.m_hBackdrop;
         ASSERT_TRUE(doc.OnOpenDocument(lpszName)) << lpszName;
         ASSERT_NE(doc.m_hBackdrop, nullptr);
@@ -206,14 +211,15 @@ TEST(ViewDocTest, AnyNameLoadsTheSamePictureAndAReopenReplacesIt)
         EXPECT_EQ(bm.bmWidth, 632);
         EXPECT_EQ(bm.bmHeight, 453);
         EXPECT_FALSE(doc.IsModified());
-        if (hBefore != nullptr) {   // the picture held before was deleted, not leaked
+        if (hBefore != nullptr)
+        {  // the picture held before was deleted, not leaked
             EXPECT_EQ(::GetObjectType(hBefore), 0u);
         }
     }
     doc.SetModifiedFlag(TRUE);
     EXPECT_TRUE(doc.IsModified());
     HBITMAP hPicture = doc.m_hBackdrop;
-    EXPECT_TRUE(doc.OnNewDocument());   // New keeps the picture
+    EXPECT_TRUE(doc.OnNewDocument());  // New keeps the picture
     EXPECT_EQ(doc.m_hBackdrop, hPicture);
     EXPECT_FALSE(doc.IsModified());
 }

@@ -1,14 +1,15 @@
 // A placeholder program until the search screen exists: the backdrop document in
 // the main frame with a view that only paints the picture, started as the viewer
 // will be. For checking and screenshots under Wine; not the product.
-#include "tests/shell/BackdropView.h"
 #include "framework/DocTemplate.h"
 #include "framework/WinApp.h"
 #include "shell/MainFrame.h"
 #include "shell/ViewDoc.h"
 #include "shell/resources/resource.h"
+#include "tests/shell/BackdropView.h"
 
-namespace {
+namespace
+{
 
 class CPlaceholderApp : public CWinApp
 {
@@ -16,8 +17,8 @@ public:
     BOOL InitInstance() override
     {
         SetDialogBkColor(RGB(192, 192, 192), RGB(0, 0, 0));
-        AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, &CViewDoc::s_runtimeClass, &CMainFrame::s_runtimeClass,
-                                              &CBackdropView::s_runtimeClass));
+        AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, &CViewDoc::s_runtimeClass,
+                                              &CMainFrame::s_runtimeClass, &CBackdropView::s_runtimeClass));
         OpenDocumentFile("IDB_BACKDROP");
         if (m_pMainWnd == nullptr)
             return FALSE;

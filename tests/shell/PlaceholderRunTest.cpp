@@ -8,7 +8,8 @@
 
 #include "shell/MainFrame.h"
 
-namespace {
+namespace
+{
 
 TEST(PlaceholderRunTest, ShowsTheFixedCentredWindowAndEndsWithZero)
 {
@@ -21,10 +22,12 @@ TEST(PlaceholderRunTest, ShowsTheFixedCentredWindowAndEndsWithZero)
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     std::string strCmd = "\"" + strExe + "\" some-file.txt";
-    ASSERT_TRUE(::CreateProcessA(strExe.c_str(), &strCmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    ASSERT_TRUE(
+        ::CreateProcessA(strExe.c_str(), &strCmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         << strExe;
     HWND hWnd = nullptr;
-    for (int i = 0; i < 200 && hWnd == nullptr; ++i) {
+    for (int i = 0; i < 200 && hWnd == nullptr; ++i)
+    {
         ::Sleep(50);
         hWnd = ::FindWindowA(nullptr, "Names Glossary");
     }

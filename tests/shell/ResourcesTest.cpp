@@ -10,7 +10,8 @@
 
 #include "shell/resources/resource.h"
 
-namespace {
+namespace
+{
 
 HINSTANCE Module()
 {
@@ -28,12 +29,13 @@ struct MenuLine
 {
     int nDepth;
     std::string strText;
-    UINT nId;   // 0 for a popup
+    UINT nId;  // 0 for a popup
 };
 
 void ReadMenu(HMENU hMenu, int nDepth, std::vector<MenuLine>& lines)
 {
-    for (int i = 0; i < ::GetMenuItemCount(hMenu); ++i) {
+    for (int i = 0; i < ::GetMenuItemCount(hMenu); ++i)
+    {
         char sz[128] = "";
         MENUITEMINFOA info{};
         info.cbSize = sizeof info;
@@ -55,12 +57,18 @@ TEST(ResourcesTest, MenuTwoHasExactlyTheItemsOfTheFrame)
     ReadMenu(hMenu, 0, lines);
     ::DestroyMenu(hMenu);
     const std::vector<MenuLine> expected = {
-        {0, "&File", 0},           {1, "E&xit", 57665},          {0, "&Edit", 0},
-        {1, "Cu&t\tCtrl+X", 57635}, {1, "&Copy\tCtrl+C", 57634}, {1, "&Paste\tCtrl+V", 57637},
-        {0, "&Help", 0},           {1, "&About Lineor\xAE", 57664},
+        {0, "&File", 0},
+        {1, "E&xit", 57665},
+        {0, "&Edit", 0},
+        {1, "Cu&t\tCtrl+X", 57635},
+        {1, "&Copy\tCtrl+C", 57634},
+        {1, "&Paste\tCtrl+V", 57637},
+        {0, "&Help", 0},
+        {1, "&About Lineor\xAE", 57664},
     };
     ASSERT_EQ(lines.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
         EXPECT_EQ(lines[i].nDepth, expected[i].nDepth) << i;
         EXPECT_EQ(lines[i].strText, expected[i].strText) << i;
         EXPECT_EQ(lines[i].nId, expected[i].nId) << i;
@@ -75,17 +83,18 @@ TEST(ResourcesTest, AcceleratorTableTwoHasExactlyTheStandardKeys)
     const int nCount = ::CopyAcceleratorTableA(hAccel, entries, 32);
     const BYTE kVirt = FVIRTKEY | FNOINVERT;
     const ACCEL expected[] = {
-        {kVirt | FCONTROL, 'C', 57634},       {kVirt | FCONTROL, 'N', 57600},
-        {kVirt | FCONTROL, 'O', 57601},       {kVirt | FCONTROL, 'S', 57603},
-        {kVirt | FCONTROL, 'V', 57637},       {kVirt | FALT, VK_BACK, 57643},
-        {kVirt | FSHIFT, VK_DELETE, 57635},   {kVirt, VK_F6, 57680},
-        {kVirt | FSHIFT, VK_F6, 57681},       {kVirt | FCONTROL, VK_INSERT, 57634},
-        {kVirt | FSHIFT, VK_INSERT, 57637},   {kVirt | FCONTROL, 'X', 57635},
+        {kVirt | FCONTROL, 'C', 57634},     {kVirt | FCONTROL, 'N', 57600},
+        {kVirt | FCONTROL, 'O', 57601},     {kVirt | FCONTROL, 'S', 57603},
+        {kVirt | FCONTROL, 'V', 57637},     {kVirt | FALT, VK_BACK, 57643},
+        {kVirt | FSHIFT, VK_DELETE, 57635}, {kVirt, VK_F6, 57680},
+        {kVirt | FSHIFT, VK_F6, 57681},     {kVirt | FCONTROL, VK_INSERT, 57634},
+        {kVirt | FSHIFT, VK_INSERT, 57637}, {kVirt | FCONTROL, 'X', 57635},
         {kVirt | FCONTROL, 'Z', 57643},
     };
     ASSERT_EQ(nCount, static_cast<int>(std::size(expected)));
     std::set<std::pair<int, int>> keys;
-    for (int i = 0; i < nCount; ++i) {
+    for (int i = 0; i < nCount; ++i)
+    {
         EXPECT_EQ(entries[i].fVirt, expected[i].fVirt) << i;
         EXPECT_EQ(entries[i].key, expected[i].key) << i;
         EXPECT_EQ(entries[i].cmd, expected[i].cmd) << i;
@@ -101,9 +110,10 @@ TEST(ResourcesTest, StringsIconAndVersionRecord)
     EXPECT_EQ(LoadResString(IDS_APP_TITLE), "Name Glossary");
     EXPECT_EQ(LoadResString(ID_EDIT_COPY), "Copy the selection and put it on the Clipboard");
     EXPECT_EQ(LoadResString(ID_PREV_PANE), "Switch back to the previous window pane");
-    EXPECT_EQ(LoadResString(IDR_MAINFRAME), "");   // no title string for the template
+    EXPECT_EQ(LoadResString(IDR_MAINFRAME), "");  // no title string for the template
 
-    HICON hIcon = static_cast<HICON>(::LoadImageA(Module(), MAKEINTRESOURCEA(IDR_MAINFRAME), IMAGE_ICON, 32, 32, 0));
+    HICON hIcon =
+        static_cast<HICON>(::LoadImageA(Module(), MAKEINTRESOURCEA(IDR_MAINFRAME), IMAGE_ICON, 32, 32, 0));
     ASSERT_NE(hIcon, nullptr);
     ::DestroyIcon(hIcon);
 
@@ -121,16 +131,19 @@ TEST(ResourcesTest, StringsIconAndVersionRecord)
     EXPECT_EQ(pFixed->dwFileVersionLS, 0u);
     EXPECT_EQ(pFixed->dwProductVersionMS, 0x00060000u);
     WORD* pTranslation = nullptr;
-    ASSERT_TRUE(::VerQueryValueA(info.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&pTranslation),
-                                 &nLen));
+    ASSERT_TRUE(::VerQueryValueA(info.data(), "\\VarFileInfo\\Translation",
+                                 reinterpret_cast<void**>(&pTranslation), &nLen));
     EXPECT_EQ(pTranslation[0], 0x0409);
     EXPECT_EQ(pTranslation[1], 1252);
-    for (auto [key, value] : {std::pair<const char*, const char*>{"FileDescription", "Names Glossary Database Viewer"},
-                              {"FileVersion", "6.0.000"},
-                              {"ProductVersion", "6.0.000"}}) {
+    for (auto [key, value] :
+         {std::pair<const char*, const char*>{"FileDescription", "Names Glossary Database Viewer"},
+          {"FileVersion", "6.0.000"},
+          {"ProductVersion", "6.0.000"}})
+    {
         char* pszValue = nullptr;
         std::string strKey = std::string("\\StringFileInfo\\040904E4\\") + key;
-        ASSERT_TRUE(::VerQueryValueA(info.data(), strKey.c_str(), reinterpret_cast<void**>(&pszValue), &nLen)) << key;
+        ASSERT_TRUE(::VerQueryValueA(info.data(), strKey.c_str(), reinterpret_cast<void**>(&pszValue), &nLen))
+            << key;
         EXPECT_STREQ(pszValue, value);
     }
 }
@@ -182,7 +195,8 @@ TEST(ResourcesTest, AboutBoxHasItsFourControlsInOrder)
     ::GetWindowTextA(hDlg, szCaption, sizeof szCaption);
     EXPECT_STREQ(szCaption, "About View");
     const LONG nDlgStyle = ::GetWindowLongA(hDlg, GWL_STYLE);
-    EXPECT_EQ(nDlgStyle & (WS_POPUP | WS_CAPTION | WS_SYSMENU), static_cast<LONG>(WS_POPUP | WS_CAPTION | WS_SYSMENU));
+    EXPECT_EQ(nDlgStyle & (WS_POPUP | WS_CAPTION | WS_SYSMENU),
+              static_cast<LONG>(WS_POPUP | WS_CAPTION | WS_SYSMENU));
     std::vector<DialogControl> controls;
     ::EnumChildWindows(hDlg, &CollectControl, reinterpret_cast<LPARAM>(&controls));
     ::DestroyWindow(hDlg);
@@ -197,7 +211,8 @@ TEST(ResourcesTest, AboutBoxHasItsFourControlsInOrder)
     EXPECT_TRUE(controls[2].bTextFits) << "the copyright line is cut off";
     EXPECT_EQ(controls[3].nId, IDOK);
     EXPECT_EQ(controls[3].strText, "OK");
-    EXPECT_EQ(controls[3].nStyle & (BS_TYPEMASK | WS_GROUP | WS_TABSTOP), BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP);
+    EXPECT_EQ(controls[3].nStyle & (BS_TYPEMASK | WS_GROUP | WS_TABSTOP),
+              BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP);
 }
 
 TEST(ResourcesTest, ControlIdsAndCommandIdsAreUnique)
@@ -206,15 +221,15 @@ TEST(ResourcesTest, ControlIdsAndCommandIdsAreUnique)
     // commands routed to it from the frame's accelerators and menu.
     const std::vector<UINT> controls = {IDC_SEARCH_BUTTON, IDC_CLEAR_BUTTON, IDC_HELP_BUTTON, IDC_QUIT_BUTTON,
                                         IDC_NAME_BOX};
-    const std::vector<UINT> commands = {ID_FILE_NEW,  ID_FILE_OPEN, ID_FILE_SAVE, ID_EDIT_COPY,
-                                        ID_EDIT_CUT,  ID_EDIT_PASTE, ID_EDIT_UNDO, ID_APP_ABOUT,
-                                        ID_APP_EXIT,  ID_NEXT_PANE, ID_PREV_PANE};
+    const std::vector<UINT> commands = {ID_FILE_NEW, ID_FILE_OPEN,  ID_FILE_SAVE, ID_EDIT_COPY,
+                                        ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_APP_ABOUT,
+                                        ID_APP_EXIT, ID_NEXT_PANE,  ID_PREV_PANE};
     std::set<UINT> seen;
     for (UINT nId : controls)
         EXPECT_TRUE(seen.insert(nId).second) << "control id " << nId << " used twice";
     for (UINT nId : commands)
         EXPECT_TRUE(seen.insert(nId).second) << "command id " << nId << " used twice";
-    EXPECT_EQ(IDC_SEARCH_BUTTON, IDOK);   // Enter in the name box is the Search command
+    EXPECT_EQ(IDC_SEARCH_BUTTON, IDOK);  // Enter in the name box is the Search command
     EXPECT_NE(IDS_APP_TITLE, IDR_MAINFRAME);
 }
 

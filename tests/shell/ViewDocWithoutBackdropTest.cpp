@@ -10,7 +10,8 @@
 #include "framework/WinApp.h"
 #include "shell/ViewDoc.h"
 
-namespace {
+namespace
+{
 
 struct Seen
 {
@@ -24,7 +25,8 @@ BOOL CALLBACK FindBox(HWND hWnd, LPARAM lParam)
 {
     char szClass[16] = "";
     ::GetClassNameA(hWnd, szClass, sizeof szClass);
-    if (std::string(szClass) == "#32770" && ::IsWindowVisible(hWnd)) {
+    if (std::string(szClass) == "#32770" && ::IsWindowVisible(hWnd))
+    {
         *reinterpret_cast<HWND*>(lParam) = hWnd;
         return FALSE;
     }
@@ -68,7 +70,7 @@ TEST(ViewDocWithoutBackdropTest, SaysSoInASystemMessageBoxAndFails)
     EXPECT_EQ(doc.m_hBackdrop, nullptr);
     ASSERT_TRUE(g_seen.bFound);
     EXPECT_EQ(g_seen.strText, "Couldn't load background");
-    EXPECT_EQ(g_seen.strCaption, "Error");   // the system's default caption
+    EXPECT_EQ(g_seen.strCaption, "Error");  // the system's default caption
     EXPECT_EQ(g_seen.hOwner, nullptr);
 }
 

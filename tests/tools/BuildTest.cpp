@@ -2,8 +2,8 @@
 #include "tests/tools/NgdbTestSupport.h"
 
 #include "engine/ByteOrder.h"
-#include "tools/ngdb/FileIo.h"
 #include "engine/IndexFormat.h"
+#include "tools/ngdb/FileIo.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,8 @@ TEST(Build, WritesRecordsInKeyOrderTheirLinesAndAnIndexOverTheRanges)
 
     int32_t nOffset = -1;
     EXPECT_EQ(Record(strCor, 5, 24, nOffset), "MOORE");
-    EXPECT_EQ(Line(strExt, nOffset), "a topographic name for one who lived by a moor.\xFF" "English\xFF\n");
+    EXPECT_EQ(Line(strExt, nOffset), "a topographic name for one who lived by a moor.\xFF"
+                                     "English\xFF\n");
     EXPECT_EQ(Record(strCor, 6, 24, nOffset), "MOORE");
     EXPECT_EQ(Line(strExt, nOffset), "an Irish name, \xD3 M\xF3rdha.\xFFIrish\xFF\n");
     EXPECT_EQ(Record(strCor, 7, 24, nOffset), "M\xDCLLER");

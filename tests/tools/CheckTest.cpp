@@ -2,9 +2,9 @@
 #include "tests/tools/NgdbTestSupport.h"
 
 #include "engine/ByteOrder.h"
+#include "engine/IndexFormat.h"
 #include "tools/ngdb/DbChecker.h"
 #include "tools/ngdb/FileIo.h"
-#include "engine/IndexFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +22,12 @@ struct Files
 
 std::vector<std::string> Check(const Files& files)
 {
-    auto Span = [](const std::string& str) { return ByteSpan{reinterpret_cast<const unsigned char*>(str.data()), str.size()}; };
+    auto Span = [](const std::string& str) {
+        return ByteSpan{reinterpret_cast<const unsigned char*>(str.data()), str.size()};
+    };
     std::vector<std::string> vecProblems;
-    const std::size_t nCount = CheckDatabase(Span(files.m_strTre), Span(files.m_strCor), Span(files.m_strExt), vecProblems);
+    const std::size_t nCount =
+        CheckDatabase(Span(files.m_strTre), Span(files.m_strCor), Span(files.m_strExt), vecProblems);
     EXPECT_EQ(nCount, vecProblems.size());
     return vecProblems;
 }
@@ -91,23 +94,32 @@ TEST_F(CheckTest, FindsAndNamesEachKindOfDamage)
         std::string m_strExpected;  // a problem line that holds this
     };
     const std::vector<Case> vecCases = {
-        {"mark byte", [](Files& f) { f.m_strTre.back() = 3; }, "nmean.tre: the last byte is 3, not the mark 4"},
+        {"mark byte", [](Files& f) { f.m_strTre.back() = 3; },
+         "nmean.tre: the last byte is 3, not the mark 4"},
         {"empty index", [](Files& f) { f.m_strTre.clear(); }, "nmean.tre: the file is empty"},
-        {"short index", [](Files& f) { f.m_strTre = std::string("\x08\0\0\0\x04", 5); }, "too short for the header"},
-        {"root offset in the header", [](Files& f) { PutInt(f.m_strTre, 0, 4); }, "header: root offset 4 is not a node"},
+        {"short index", [](Files& f) { f.m_strTre = std::string("\x08\0\0\0\x04", 5); },
+         "too short for the header"},
+        {"root offset in the header", [](Files& f) { PutInt(f.m_strTre, 0, 4); },
+         "header: root offset 4 is not a node"},
         {"root running into the mark",
          [](Files& f) { PutInt(f.m_strTre, 0, static_cast<int32_t>(f.m_strTre.size() - kIndexNodeSize)); },
          "is not a node of the file"},
-        {"key count 0", [&](Files& f) { PutInt(f.m_strTre, nRoot, 0); }, "node at offset " + strRoot + ": key count 0 is not 1 to 4"},
+        {"key count 0", [&](Files& f) { PutInt(f.m_strTre, nRoot, 0); },
+         "node at offset " + strRoot + ": key count 0 is not 1 to 4"},
         {"key count 5", [&](Files& f) { PutInt(f.m_strTre, nLeaf1, 5); }, "node at offset 160: key count 5"},
-        {"key without NUL", [&](Files& f) { f.m_strTre.replace(KeyAt(nLeaf0, 1), kIndexKeySize, kIndexKeySize, 'B'); },
+        {"key without NUL",
+         [&](Files& f) { f.m_strTre.replace(KeyAt(nLeaf0, 1), kIndexKeySize, kIndexKeySize, 'B'); },
          "node at offset 8: key 1 has no NUL within its 24 bytes"},
-        {"key not normalised", [&](Files& f) { f.m_strTre[KeyAt(nLeaf0, 1) + 1] = 'a'; }, "node at offset 8: key 'BaKER"},
-        {"short key unpadded", [&](Files& f) { f.m_strTre[KeyAt(nLeaf0, 1) + 5] = '\0'; }, "key 'BAKER' is not in normalised form"},
+        {"key not normalised", [&](Files& f) { f.m_strTre[KeyAt(nLeaf0, 1) + 1] = 'a'; },
+         "node at offset 8: key 'BaKER"},
+        {"short key unpadded", [&](Files& f) { f.m_strTre[KeyAt(nLeaf0, 1) + 5] = '\0'; },
+         "key 'BAKER' is not in normalised form"},
         {"keys out of order in a node",
-         [&](Files& f) {
+         [&](Files& f)
+         {
              const std::string strFirst = f.m_strTre.substr(EntryAt(nLeaf0, 0), kIndexEntrySize);
-             f.m_strTre.replace(EntryAt(nLeaf0, 0), kIndexEntrySize, f.m_strTre.substr(EntryAt(nLeaf0, 1), kIndexEntrySize));
+             f.m_strTre.replace(EntryAt(nLeaf0, 0), kIndexEntrySize,
+                                f.m_strTre.substr(EntryAt(nLeaf0, 1), kIndexEntrySize));
              f.m_strTre.replace(EntryAt(nLeaf0, 1), kIndexEntrySize, strFirst);
          },
          "node at offset 8: keys out of order"},
@@ -116,7 +128,8 @@ TEST_F(CheckTest, FindsAndNamesEachKindOfDamage)
          "node at offset 8: key 'ZZZZZZZZZZZZZZZZZ' is out of order with the keys of the nodes above it"},
         {"cycle", [&](Files& f) { PutInt(f.m_strTre, ChildAt(nRoot, 1), static_cast<int32_t>(nRoot)); },
          "node at offset " + strRoot + ": reached more than once"},
-        {"shared node", [&](Files& f) { PutInt(f.m_strTre, ChildAt(nRoot, 1), static_cast<int32_t>(nLeaf0)); },
+        {"shared node",
+         [&](Files& f) { PutInt(f.m_strTre, ChildAt(nRoot, 1), static_cast<int32_t>(nLeaf0)); },
          "node at offset 8: reached more than once"},
         // Nodes may lie anywhere behind the header, but two reachable nodes may not share bytes.
         {"child link into other nodes", [&](Files& f) { PutInt(f.m_strTre, ChildAt(nRoot, 0), 100); },
@@ -125,28 +138,39 @@ TEST_F(CheckTest, FindsAndNamesEachKindOfDamage)
          "child link 1 (464) is not a node of the file"},
         {"empty range", [&](Files& f) { PutInt(f.m_strTre, EntryAt(nLeaf0, 0) + kEntryRecordCountAt, 0); },
          "key 'ABERCROMBYSTONES      ': empty range (first record 0, record count 0)"},
-        {"range beyond the records", [&](Files& f) { PutInt(f.m_strTre, EntryAt(nLeaf1, 0) + kEntryFirstRecordAt, 9); },
+        {"range beyond the records",
+         [&](Files& f) { PutInt(f.m_strTre, EntryAt(nLeaf1, 0) + kEntryFirstRecordAt, 9); },
          "records 9 to 10 lie beyond nmean.cor (10 records)"},
-        {"record size 0", [](Files& f) { PutInt(f.m_strCor, f.m_strCor.size() - 4, 0); }, "nmean.cor: record size 0 at its end is not 1 to 256"},
-        {"record size 300", [](Files& f) { PutInt(f.m_strCor, f.m_strCor.size() - 4, 300); }, "record size 300"},
+        {"record size 0", [](Files& f) { PutInt(f.m_strCor, f.m_strCor.size() - 4, 0); },
+         "nmean.cor: record size 0 at its end is not 1 to 256"},
+        {"record size 300", [](Files& f) { PutInt(f.m_strCor, f.m_strCor.size() - 4, 300); },
+         "record size 300"},
         {"short record file", [](Files& f) { f.m_strCor = "\x18"; }, "nmean.cor: 1 bytes, too short"},
-        {"record geometry", [](Files& f) { f.m_strCor.insert(0, 1, 'x'); }, "nmean.cor: 281 bytes of records are not a whole number of 28-byte records"},
-        {"record text without NUL", [](Files& f) { f.m_strCor.replace(4, 24, 24, 'A'); }, "nmean.cor: record 0: its text has no NUL"},
-        {"text offset beyond the text file", [](Files& f) { PutInt(f.m_strCor, 28, static_cast<int32_t>(f.m_strExt.size())); },
+        {"record geometry", [](Files& f) { f.m_strCor.insert(0, 1, 'x'); },
+         "nmean.cor: 281 bytes of records are not a whole number of 28-byte records"},
+        {"record text without NUL", [](Files& f) { f.m_strCor.replace(4, 24, 24, 'A'); },
+         "nmean.cor: record 0: its text has no NUL"},
+        {"text offset beyond the text file",
+         [](Files& f) { PutInt(f.m_strCor, 28, static_cast<int32_t>(f.m_strExt.size())); },
          "nmean.cor: record 1: text offset"},
-        {"negative text offset", [](Files& f) { PutInt(f.m_strCor, 28, -5); }, "record 1: text offset -5 lies outside nmean.ext"},
-        {"line without line feed", [](Files& f) { f.m_strExt.pop_back(); }, "(record 9): no line feed before the end of the file"},
+        {"negative text offset", [](Files& f) { PutInt(f.m_strCor, 28, -5); },
+         "record 1: text offset -5 lies outside nmean.ext"},
+        {"line without line feed", [](Files& f) { f.m_strExt.pop_back(); },
+         "(record 9): no line feed before the end of the file"},
         {"field without separator", [](Files& f) { f.m_strExt[f.m_strExt.size() - 2] = 'x'; },
          "(record 9): its last field is not ended by the separator 0xFF"},
-        {"NUL in a line", [](Files& f) { f.m_strExt[3] = '\0'; }, "line at offset 0 (record 0): holds a NUL byte"},
+        {"NUL in a line", [](Files& f) { f.m_strExt[3] = '\0'; },
+         "line at offset 0 (record 0): holds a NUL byte"},
         {"line too long",
-         [](Files& f) {
+         [](Files& f)
+         {
              PutInt(f.m_strCor, 0, static_cast<int32_t>(f.m_strExt.size()));
              f.m_strExt += std::string(5000, 'a') + "\xFF\n";
          },
          "(record 0): longer than the 4999 bytes the viewer reads"},
         {"answer too long",
-         [](Files& f) {
+         [](Files& f)
+         {
              PutInt(f.m_strCor, 0, static_cast<int32_t>(f.m_strExt.size()));
              f.m_strExt += std::string(4940, 'a') + "\xFF\n";
          },
@@ -168,10 +192,10 @@ TEST_F(CheckTest, FindsAndNamesEachKindOfDamage)
 TEST_F(CheckTest, WhatLookupsNeverReadIsNoProblem)
 {
     Files files = m_files;
-    PutInt(files.m_strTre, 4, 12345);                                  // the second header word
-    files.m_strTre[KeyAt(m_nRoot, 0) + 23] = 'x';                      // behind the key's NUL
+    PutInt(files.m_strTre, 4, 12345);              // the second header word
+    files.m_strTre[KeyAt(m_nRoot, 0) + 23] = 'x';  // behind the key's NUL
     files.m_strTre.replace(EntryAt(m_nRoot, 2), kIndexEntrySize, kIndexEntrySize, '\x7F');  // an unused entry
-    PutInt(files.m_strTre, ChildAt(m_nRoot, 4), 77);                   // an unused child link
+    PutInt(files.m_strTre, ChildAt(m_nRoot, 4), 77);                           // an unused child link
     files.m_strTre.insert(files.m_strTre.size() - 1, kIndexNodeSize, '\x55');  // an unreachable node
     files.m_strExt += "stray bytes no record points at";
     EXPECT_TRUE(Check(files).empty()) << ::testing::PrintToString(Check(files));
@@ -183,7 +207,8 @@ TEST_F(CheckTest, WhatLookupsNeverReadIsNoProblem)
 TEST_F(CheckTest, NodesOffTheGridAreSound)
 {
     const std::size_t nNodes = (m_files.m_strTre.size() - kIndexHeaderSize - kIndexMarkSize) / kIndexNodeSize;
-    auto Moved = [](int32_t nOffset) {
+    auto Moved = [](int32_t nOffset)
+    {
         if (nOffset == kNoOffset)
             return nOffset;
         return nOffset + (nOffset >= IndexNodeOffset(1) ? 8 : 5);
@@ -194,8 +219,10 @@ TEST_F(CheckTest, NodesOffTheGridAreSound)
     for (std::size_t k = 0; k < nNodes; ++k)
     {
         for (int c = 0; c <= kMaxNodeKeys; ++c)
-            PutInt(strTre, ChildAt(static_cast<std::size_t>(IndexNodeOffset(static_cast<int64_t>(k))), c),
-                   Moved(GetInt(strTre, ChildAt(static_cast<std::size_t>(IndexNodeOffset(static_cast<int64_t>(k))), c))));
+            PutInt(
+                strTre, ChildAt(static_cast<std::size_t>(IndexNodeOffset(static_cast<int64_t>(k))), c),
+                Moved(GetInt(
+                    strTre, ChildAt(static_cast<std::size_t>(IndexNodeOffset(static_cast<int64_t>(k))), c))));
     }
     strTre.insert(static_cast<std::size_t>(IndexNodeOffset(1)), 3, '\x55');
     strTre.insert(kIndexHeaderSize, 5, '\x55');
@@ -211,15 +238,15 @@ TEST_F(CheckTest, ExitStatusForProblemsAndUnreadableFiles)
     std::filesystem::remove(pathDb / "ngdb.id");
     const NgdbRun damaged = RunTool({"check", m_strDb});
     EXPECT_EQ(damaged.m_nStatus, 1);
-    EXPECT_EQ(damaged.m_strOut,
-              "nmean.cor: record 0: its text has no NUL within its first 24 bytes\n"
-              "ngdb.id: missing (the viewer would ask for the data disc)\n" +
-                  m_strDb + ": 2 problems\n");
+    EXPECT_EQ(damaged.m_strOut, "nmean.cor: record 0: its text has no NUL within its first 24 bytes\n"
+                                "ngdb.id: missing (the viewer would ask for the data disc)\n" +
+                                    m_strDb + ": 2 problems\n");
 
     std::filesystem::remove(pathDb / "nmean.ext");
     const NgdbRun missing = RunTool({"check", m_strDb});
     EXPECT_EQ(missing.m_nStatus, 2);
-    EXPECT_NE(missing.m_strErr.find("nmean.ext: cannot read: no such file"), std::string::npos) << missing.m_strErr;
+    EXPECT_NE(missing.m_strErr.find("nmean.ext: cannot read: no such file"), std::string::npos)
+        << missing.m_strErr;
     EXPECT_EQ(RunTool({"check"}).m_nStatus, 2);
 }
 
@@ -229,7 +256,9 @@ TEST_F(CheckTest, DamageSweepNeverFaults)
 {
     for (int nFile = 0; nFile < 3; ++nFile)
     {
-        std::string Files::*pMember = nFile == 0 ? &Files::m_strTre : nFile == 1 ? &Files::m_strCor : &Files::m_strExt;
+        std::string Files::*pMember = nFile == 0   ? &Files::m_strTre
+                                      : nFile == 1 ? &Files::m_strCor
+                                                   : &Files::m_strExt;
         const std::string& strOriginal = m_files.*pMember;
         for (std::size_t nAt = 0; nAt < strOriginal.size(); ++nAt)
         {

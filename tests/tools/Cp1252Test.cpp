@@ -10,7 +10,8 @@ TEST(Cp1252, EveryDefinedByteRoundTripsAndTheUndefinedOnesAreShownButRefused)
     for (int nByte = 1; nByte < 256; ++nByte)
     {
         const uint32_t nCodePoint = Cp1252ToUnicode(static_cast<unsigned char>(nByte));
-        const bool bUndefined = nByte == 0x81 || nByte == 0x8D || nByte == 0x8F || nByte == 0x90 || nByte == 0x9D;
+        const bool bUndefined =
+            nByte == 0x81 || nByte == 0x8D || nByte == 0x8F || nByte == 0x90 || nByte == 0x9D;
         if (bUndefined)
         {
             EXPECT_EQ(nCodePoint, static_cast<uint32_t>(nByte));
@@ -37,13 +38,13 @@ TEST(Cp1252, Utf8ConversionAcceptsTheCodePageAndRefusesTheRestWithItsPlace)
     const Case aCases[] = {
         {"M\xC3\x9CLLER", true, "M\xDCLLER", false, 0},
         {"\xE2\x82\xAC \xC5\xB8 \xE2\x80\x93", true, "\x80 \x9F \x96", false, 0},
-        {"ab\xC5\x81", false, "", false, 2},          // U+0141, not in the code page
-        {"a\xC2\x81", false, "", false, 1},           // U+0081, a C1 control
-        {"ab\xC3", false, "", true, 2},               // truncated
-        {"\xC0\xAF", false, "", true, 0},             // overlong
-        {"x\xED\xA0\x80", false, "", true, 1},        // surrogate
-        {"\xF4\x90\x80\x80", false, "", true, 0},     // beyond U+10FFFF
-        {"\x80", false, "", true, 0},                 // stray continuation byte
+        {"ab\xC5\x81", false, "", false, 2},       // U+0141, not in the code page
+        {"a\xC2\x81", false, "", false, 1},        // U+0081, a C1 control
+        {"ab\xC3", false, "", true, 2},            // truncated
+        {"\xC0\xAF", false, "", true, 0},          // overlong
+        {"x\xED\xA0\x80", false, "", true, 1},     // surrogate
+        {"\xF4\x90\x80\x80", false, "", true, 0},  // beyond U+10FFFF
+        {"\x80", false, "", true, 0},              // stray continuation byte
     };
     for (const Case& test : aCases)
     {

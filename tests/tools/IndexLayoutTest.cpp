@@ -2,9 +2,9 @@
 #include "tests/tools/NgdbTestSupport.h"
 
 #include "engine/ByteOrder.h"
+#include "engine/IndexFormat.h"
 #include "tools/ngdb/DbLookup.h"
 #include "tools/ngdb/FileIo.h"
-#include "engine/IndexFormat.h"
 #include "tools/ngdb/IndexLayout.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,8 @@ TEST(IndexLayout, LargeTreesAreWrittenInBlocksAndReadRight)
     const int32_t nRoot = DecodeIndexHeader(p).m_nRootOffset;
     const int64_t nLastBlock = (nLength - 1) / nBlock;
     int nDepthSeen = 0;
-    std::function<void(int32_t, int32_t, int)> Walk = [&](int32_t nOffset, int32_t nBandTop, int nDepth) {
+    std::function<void(int32_t, int32_t, int)> Walk = [&](int32_t nOffset, int32_t nBandTop, int nDepth)
+    {
         ASSERT_TRUE(IsValidNodeOffset(nOffset, nLength));
         IndexNode node;
         ASSERT_TRUE(DecodeIndexNode(p + nOffset, node));

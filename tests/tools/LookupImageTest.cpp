@@ -1,13 +1,13 @@
 // Tests of ngdb lookup's reading of the table from file images: on damaged tables too, the viewer's answers exactly.
 #include "tests/tools/NgdbTestSupport.h"
 
-#include "tools/ngdb/DbLookup.h"
 #include "engine/DbTable.h"
-#include "tools/ngdb/FileIo.h"
-#include "settings/InstallPaths.h"
-#include "settings/Platform.h"
 #include "engine/Query.h"
 #include "engine/ResultList.h"
+#include "settings/InstallPaths.h"
+#include "settings/Platform.h"
+#include "tools/ngdb/DbLookup.h"
+#include "tools/ngdb/FileIo.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +41,9 @@ std::vector<std::string> ViewerAnswers(const std::string& strFolder, const std::
             query.SetName(strName.c_str());
             query.SetTableIndex(1);
             table.Lookup(query);
-            vecAnswers.push_back(list.GetCount() > 0 ? std::string("The name, ") + list.GetName() +
-                                                           list.ComposeEntryText(0)
-                                                     : std::string());
+            vecAnswers.push_back(list.GetCount() > 0
+                                     ? std::string("The name, ") + list.GetName() + list.ComposeEntryText(0)
+                                     : std::string());
         }
         table.Close();
     }
@@ -87,14 +87,16 @@ TEST(LookupImage, DamagedTablesGiveTheViewersAnswersByteForByte)
     BuildFromText(folder, g_pszSmallSource, strGood);
     const std::vector<std::string> vecTable = TableBytes(strGood);
     const char* const apszFiles[] = {"nmean.tre", "nmean.cor", "nmean.ext"};
-    const std::vector<std::string> vecNames = {"SMITH", "moore", "O'BRIEN", "M\xDCLLER",    "ABERCROMBYSTONES",
-                                               "LI",    "BAKER", "ZZZ",     "FEATHERSTONEHAUGH", "AAA"};
+    const std::vector<std::string> vecNames = {
+        "SMITH", "moore", "O'BRIEN", "M\xDCLLER",         "ABERCROMBYSTONES",
+        "LI",    "BAKER", "ZZZ",     "FEATHERSTONEHAUGH", "AAA"};
     const std::string strDamaged = folder / "damaged";
     std::filesystem::create_directories(PathFromUtf8(strDamaged));
     WriteBytes(PathFromUtf8(strDamaged) / "ngdb.id", "marker\n");
 
     // File f written as strBytes, the other two sound.
-    auto Compare = [&](int f, const std::string& strBytes, const std::string& strWhat) {
+    auto Compare = [&](int f, const std::string& strBytes, const std::string& strWhat)
+    {
         WriteBytes(PathFromUtf8(strDamaged) / apszFiles[f], strBytes);
         EXPECT_EQ(ToolAnswers(strDamaged, vecNames), ViewerAnswers(strDamaged, vecNames)) << strWhat;
     };
@@ -113,7 +115,8 @@ TEST(LookupImage, DamagedTablesGiveTheViewersAnswersByteForByte)
         if (f > 0)  // a cut index loses its mark byte
         {
             for (std::size_t n = 0; n < vecTable[f].size(); n += 3)
-                Compare(f, vecTable[f].substr(0, n), std::string(apszFiles[f]) + " cut to " + std::to_string(n) + " bytes");
+                Compare(f, vecTable[f].substr(0, n),
+                        std::string(apszFiles[f]) + " cut to " + std::to_string(n) + " bytes");
         }
         WriteBytes(PathFromUtf8(strDamaged) / apszFiles[f], vecTable[f]);
     }

@@ -2,14 +2,14 @@
 #include "tests/tools/NgdbTestSupport.h"
 
 #include "engine/ByteOrder.h"
-#include "tools/ngdb/Cp1252.h"
 #include "engine/DbTable.h"
-#include "tools/ngdb/FileIo.h"
 #include "engine/IndexFormat.h"
-#include "settings/InstallPaths.h"
-#include "settings/Platform.h"
 #include "engine/Query.h"
 #include "engine/ResultList.h"
+#include "settings/InstallPaths.h"
+#include "settings/Platform.h"
+#include "tools/ngdb/Cp1252.h"
+#include "tools/ngdb/FileIo.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +83,10 @@ TEST_F(LookupTest, AnswersAsTheViewerDoesForHitsAndMisses)
         {"abercrombystones", "abercrombystones"},
         {"featherstonehaugh", "featherstonehaugh"},
         {"moore", "moore"},
-        {"Garc\xC3\x8D" "a", "Garc\xCD" "a"},
+        {"Garc\xC3\x8D"
+         "a",
+         "Garc\xCD"
+         "a"},
         {"SMITHS", "SMITHS"},
         {"SMITH ", "SMITH "},  // a trailing space of a short name disappears in the padding
     };
@@ -104,7 +107,8 @@ TEST_F(LookupTest, AnswersAsTheViewerDoesForHitsAndMisses)
         }
     }
     EXPECT_EQ(RunTool({"lookup", "--db", m_strDb, "SMITH"}).m_strOut,
-              "The name, SMITH, is thought to have been derived from:  an occupational name for a worker in metal.\n\n\n");
+              "The name, SMITH, is thought to have been derived from:  an occupational name for a worker in "
+              "metal.\n\n\n");
 }
 
 TEST_F(LookupTest, RawTakesAndGivesCodePage1252BytesWithCrLf)
@@ -112,21 +116,22 @@ TEST_F(LookupTest, RawTakesAndGivesCodePage1252BytesWithCrLf)
     const NgdbRun run = RunTool({"lookup", "--raw", "--db", m_strDb, "m\xDCller"});
     EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
     EXPECT_EQ(run.m_strOut, ViewerAnswer(m_strDb, "m\xDCller") + "\n");
-    EXPECT_EQ(run.m_strOut, "The name, M\xDCLLER, is thought to have been derived from:  the miller, M\xFCller.\r\n\r\n\n");
+    EXPECT_EQ(run.m_strOut,
+              "The name, M\xDCLLER, is thought to have been derived from:  the miller, M\xFCller.\r\n\r\n\n");
 }
 
 TEST_F(LookupTest, AllShowsEveryRecordOfTheRangeWithItsFields)
 {
     const NgdbRun run = RunTool({"lookup", "--all", "--db", m_strDb, "MOORE"});
     EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
-    EXPECT_EQ(run.m_strOut,
-              "The name, MOORE, is thought to have been derived from:  a topographic name for one who lived by a moor.\n\n\n"
-              "record 5: MOORE\n"
-              "  field 1: a topographic name for one who lived by a moor.\n"
-              "  field 2: English\n"
-              "record 6: MOORE\n"
-              "  field 1: an Irish name, \xC3\x93 M\xC3\xB3rdha.\n"
-              "  field 2: Irish\n");
+    EXPECT_EQ(run.m_strOut, "The name, MOORE, is thought to have been derived from:  a topographic name for "
+                            "one who lived by a moor.\n\n\n"
+                            "record 5: MOORE\n"
+                            "  field 1: a topographic name for one who lived by a moor.\n"
+                            "  field 2: English\n"
+                            "record 6: MOORE\n"
+                            "  field 1: an Irish name, \xC3\x93 M\xC3\xB3rdha.\n"
+                            "  field 2: Irish\n");
 }
 
 // Regression: an index entry whose range begins at -2^31 with a count of 2^31 - 1
@@ -198,7 +203,8 @@ TEST_F(LookupTest, ADatabaseThatCannotBeOpenedExitsWithTwoAndIsNotTouched)
         const std::vector<std::string> vecBefore = FolderEntries(pathDb);
         const NgdbRun run = RunTool({"lookup", "--db", m_strDb, "SMITH"});
         EXPECT_EQ(run.m_nStatus, 2) << pszFile;
-        EXPECT_NE(run.m_strErr.find(std::string(pszFile) + ": no such file"), std::string::npos) << run.m_strErr;
+        EXPECT_NE(run.m_strErr.find(std::string(pszFile) + ": no such file"), std::string::npos)
+            << run.m_strErr;
         EXPECT_EQ(FolderEntries(pathDb), vecBefore) << "nothing created for " << pszFile;
         WriteBytes(pathFile, strBytes);
     }

@@ -1,9 +1,9 @@
 // Test support for ngdb: temporary folders, captured in-process runs, databases built from text.
 #include "tests/tools/NgdbTestSupport.h"
 
+#include "settings/Platform.h"
 #include "tools/ngdb/FileIo.h"
 #include "tools/ngdb/NgdbCommand.h"
-#include "settings/Platform.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +51,8 @@ CTempFolder::CTempFolder()
     const auto nTicks = std::chrono::steady_clock::now().time_since_epoch().count();
     for (int nAttempt = 0; nAttempt < 1000; ++nAttempt)
     {
-        const std::string strName = "ngdb-test-" + std::to_string(nTicks % 1000000007) + "-" +
-                                    std::to_string(g_nFolderCount++);
+        const std::string strName =
+            "ngdb-test-" + std::to_string(nTicks % 1000000007) + "-" + std::to_string(g_nFolderCount++);
         m_path = pathBase / strName;
         if (std::filesystem::create_directory(m_path, error) && !error)
             return;

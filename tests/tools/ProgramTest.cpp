@@ -31,11 +31,13 @@ std::string ForShell(const std::string& strPath)
 
 // Runs the program with the arguments (each already quoted by ForShell or plain),
 // standard input from strInputFile when given; returns the exit status and the outputs.
-NgdbRun RunProgram(const CTempFolder& folder, const std::string& strArgs, const std::string& strInputFile = std::string())
+NgdbRun RunProgram(const CTempFolder& folder, const std::string& strArgs,
+                   const std::string& strInputFile = std::string())
 {
     const std::string strOut = folder / "program.out";
     const std::string strErr = folder / "program.err";
-    std::string strCommand = ForShell(NGDB_EXE) + " " + strArgs + " >" + ForShell(strOut) + " 2>" + ForShell(strErr);
+    std::string strCommand =
+        ForShell(NGDB_EXE) + " " + strArgs + " >" + ForShell(strOut) + " 2>" + ForShell(strErr);
     if (!strInputFile.empty())
         strCommand += " <" + ForShell(strInputFile);
 #if defined(_WIN32)
@@ -62,8 +64,8 @@ TEST(NgdbProgram, BuildsChecksLooksUpAndDumpsWithItsExitStatuses)
 
     const NgdbRun hit = RunProgram(folder, "lookup --db " + strDb + " smith");
     EXPECT_EQ(hit.m_nStatus, 0);
-    EXPECT_EQ(hit.m_strOut,
-              "The name, SMITH, is thought to have been derived from:  an occupational name for a worker in metal.\n\n\n");
+    EXPECT_EQ(hit.m_strOut, "The name, SMITH, is thought to have been derived from:  an occupational name "
+                            "for a worker in metal.\n\n\n");
 
     const std::string strNames = folder / "names.txt";
     WriteBytes(PathFromUtf8(strNames), "li\r\nnobody\n");
@@ -75,7 +77,8 @@ TEST(NgdbProgram, BuildsChecksLooksUpAndDumpsWithItsExitStatuses)
     EXPECT_EQ(RunProgram(folder, "lookup --db " + ForShell(folder / "none") + " smith").m_nStatus, 2);
     const NgdbRun dump = RunProgram(folder, "dump " + strDb);
     EXPECT_EQ(dump.m_nStatus, 0);
-    EXPECT_EQ(dump.m_strOut.rfind("ABERCROMBYSTONES\ta name of exactly sixteen letters.\n", 0), 0u) << "LF only";
+    EXPECT_EQ(dump.m_strOut.rfind("ABERCROMBYSTONES\ta name of exactly sixteen letters.\n", 0), 0u)
+        << "LF only";
 }
 
 #endif

@@ -24,8 +24,10 @@ TEST(SampleDatabase, BuildsChecksSoundAndAnswersTheEdgeNames)
     const Case aCases[] = {
         {"smith", "The name, SMITH, is thought to have been derived from:  an occupational name"},
         {"O'Brien", "The name, O'BRIEN, is thought to have been derived from:  "},
-        {"M\xC3\x9Cller", "The name, M\xC3\x9CLLER, is thought to have been derived from:  "},  // accent typed as a capital
-        {"featherstonehaugh", "The name, FEATHERSTONEHAUGH, is thought to have been derived from:  a place name"},
+        {"M\xC3\x9Cller",
+         "The name, M\xC3\x9CLLER, is thought to have been derived from:  "},  // accent typed as a capital
+        {"featherstonehaugh",
+         "The name, FEATHERSTONEHAUGH, is thought to have been derived from:  a place name"},
         {"Moore", "The name, MOORE, is thought to have been derived from:  "},
     };
     for (const Case& test : aCases)

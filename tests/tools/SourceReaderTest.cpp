@@ -1,6 +1,6 @@
 // Tests of the build's source reader: accepted forms, every kind of bad line, and the record order.
-#include "engine/IndexFormat.h"
 #include "tools/ngdb/SourceReader.h"
+#include "engine/IndexFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +19,18 @@ std::string ConvertedLine(const CSourceReader& reader, std::size_t i)
 
 TEST(SourceReader, AcceptsCommentsBlanksByteOrderMarkCrLfAndALastLineWithoutLineFeed)
 {
-    const std::string strSource =
-        "\xEF\xBB\xBF# comment\r\n"
-        "SMITH\ta smith\tOld English\r\n"
-        "   \t \n"
-        "\n"
-        "M\xC3\x9CLLER\tthe miller\t\n"
-        "LI\t";
+    const std::string strSource = "\xEF\xBB\xBF# comment\r\n"
+                                  "SMITH\ta smith\tOld English\r\n"
+                                  "   \t \n"
+                                  "\n"
+                                  "M\xC3\x9CLLER\tthe miller\t\n"
+                                  "LI\t";
     CSourceReader reader(24);
     ASSERT_TRUE(reader.ReadBytes(reinterpret_cast<const unsigned char*>(strSource.data()), strSource.size()));
     ASSERT_EQ(reader.Entries().size(), 3u);
     EXPECT_EQ(ConvertedLine(reader, 0), "SMITH|a smith\tOld English");
-    EXPECT_EQ(ConvertedLine(reader, 1), "M\xDCLLER|the miller\t");  // code page 1252, an empty last field kept
+    EXPECT_EQ(ConvertedLine(reader, 1),
+              "M\xDCLLER|the miller\t");  // code page 1252, an empty last field kept
     EXPECT_EQ(ConvertedLine(reader, 2), "LI|");
 }
 
@@ -62,7 +62,8 @@ TEST(SourceReader, ReportsEachKindOfBadLineWithItsNumber)
     for (const Case& test : aCases)
     {
         CSourceReader reader(test.m_nRecordSize);
-        EXPECT_FALSE(reader.ReadBytes(reinterpret_cast<const unsigned char*>(test.m_strSource.data()), test.m_strSource.size()))
+        EXPECT_FALSE(reader.ReadBytes(reinterpret_cast<const unsigned char*>(test.m_strSource.data()),
+                                      test.m_strSource.size()))
             << test.m_pszReason;
         ASSERT_EQ(reader.Problems().size(), 1u) << test.m_pszReason;
         EXPECT_EQ(reader.Problems()[0].m_nLine, test.m_nLine) << test.m_pszReason;
@@ -75,7 +76,8 @@ TEST(SourceReader, ReportsEachKindOfBadLineWithItsNumber)
 TEST(SourceReader, AcceptsLinesAtTheViewersLimitsExactly)
 {
     // The longest text line (4999 bytes with its LF) and the longest answer (4999 characters).
-    const std::string strSource = "SMITH\tx\t" + std::string(4995, 'a') + "\n" + "JONES\t" + std::string(4943, 'b') + "\n";
+    const std::string strSource =
+        "SMITH\tx\t" + std::string(4995, 'a') + "\n" + "JONES\t" + std::string(4943, 'b') + "\n";
     CSourceReader reader(24);
     ASSERT_TRUE(reader.ReadBytes(reinterpret_cast<const unsigned char*>(strSource.data()), strSource.size()))
         << reader.Problems()[0].m_strReason;
@@ -88,7 +90,8 @@ TEST(SourceReader, ReportsEveryBadLineAndKeepsCountBeyondTheListed)
     for (int i = 0; i < 150; ++i)
         strSource += "BAD LINE WITHOUT A TAB\n";
     CSourceReader reader(24);
-    EXPECT_FALSE(reader.ReadBytes(reinterpret_cast<const unsigned char*>(strSource.data()), strSource.size()));
+    EXPECT_FALSE(
+        reader.ReadBytes(reinterpret_cast<const unsigned char*>(strSource.data()), strSource.size()));
     EXPECT_EQ(reader.ProblemCount(), 150u);
     EXPECT_EQ(reader.Problems().size(), CSourceReader::kMaxProblemsKept);
     EXPECT_EQ(reader.Problems().back().m_nLine, CSourceReader::kMaxProblemsKept);
@@ -98,23 +101,30 @@ TEST(SourceReader, SortsByTheEnginesKeyOrderAndKeepsSourceOrderWithinAName)
 {
     // Padding makes a 16-letter name sort before the 17-letter one that extends it,
     // a key of the same name in other case joins its range, and 0xC4 follows letters.
-    const std::string strSource =
-        "SMITHSON\t1\n"
-        "\xC3\x84" "BERG\t2\n"
-        "smith\t3\n"
-        "ABCDEFGHIJKLMNOPQ\t4\n"
-        "SMIT\t5\n"
-        "ABCDEFGHIJKLMNOP\t6\n"
-        "SMITH\t7\n"
-        "O'BRIEN\t8\n";
+    const std::string strSource = "SMITHSON\t1\n"
+                                  "\xC3\x84"
+                                  "BERG\t2\n"
+                                  "smith\t3\n"
+                                  "ABCDEFGHIJKLMNOPQ\t4\n"
+                                  "SMIT\t5\n"
+                                  "ABCDEFGHIJKLMNOP\t6\n"
+                                  "SMITH\t7\n"
+                                  "O'BRIEN\t8\n";
     CSourceReader reader(24);
     ASSERT_TRUE(reader.ReadBytes(reinterpret_cast<const unsigned char*>(strSource.data()), strSource.size()));
     reader.SortEntries();
     std::vector<std::string> vecOrder;
     for (std::size_t i = 0; i < reader.Entries().size(); ++i)
         vecOrder.push_back(ConvertedLine(reader, i));
-    const std::vector<std::string> vecExpected = {"ABCDEFGHIJKLMNOP|6", "ABCDEFGHIJKLMNOPQ|4", "O'BRIEN|8", "SMIT|5",
-                                                  "smith|3", "SMITH|7", "SMITHSON|1", "\xC4" "BERG|2"};
+    const std::vector<std::string> vecExpected = {"ABCDEFGHIJKLMNOP|6",
+                                                  "ABCDEFGHIJKLMNOPQ|4",
+                                                  "O'BRIEN|8",
+                                                  "SMIT|5",
+                                                  "smith|3",
+                                                  "SMITH|7",
+                                                  "SMITHSON|1",
+                                                  "\xC4"
+                                                  "BERG|2"};
     EXPECT_EQ(vecOrder, vecExpected);
     EXPECT_TRUE(reader.SameKey(reader.Entries()[4], reader.Entries()[5]));
     for (std::size_t i = 1; i < reader.Entries().size(); ++i)

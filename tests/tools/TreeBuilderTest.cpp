@@ -2,10 +2,10 @@
 #include "tests/tools/NgdbTestSupport.h"
 
 #include "engine/ByteOrder.h"
-#include "tools/ngdb/FileIo.h"
 #include "engine/IndexFormat.h"
-#include "tools/ngdb/TreeBuilder.h"
 #include "engine/TreeIndex.h"
+#include "tools/ngdb/FileIo.h"
+#include "tools/ngdb/TreeBuilder.h"
 
 #include <gtest/gtest.h>
 

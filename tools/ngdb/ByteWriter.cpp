@@ -3,9 +3,7 @@
 
 #include <cstring>
 
-CByteWriter::CByteWriter() : m_pFile(nullptr), m_nPosition(0), m_bFailed(false)
-{
-}
+CByteWriter::CByteWriter() : m_pFile(nullptr), m_nPosition(0), m_bFailed(false) {}
 
 CByteWriter::CByteWriter(std::FILE* pFile) : m_pFile(pFile), m_nPosition(0), m_bFailed(false)
 {

@@ -27,9 +27,9 @@ void AppendUtf8(std::string& strOut, uint32_t nCodePoint);
 // Why a conversion to code page 1252 failed, and where.
 struct ConversionProblem
 {
-    bool m_bInvalidUtf8;      // true: malformed UTF-8; false: a character outside the code page
-    std::size_t m_nByteAt;    // offset of the offending sequence in the input
-    uint32_t m_nCodePoint;    // the character, when m_bInvalidUtf8 is false
+    bool m_bInvalidUtf8;    // true: malformed UTF-8; false: a character outside the code page
+    std::size_t m_nByteAt;  // offset of the offending sequence in the input
+    uint32_t m_nCodePoint;  // the character, when m_bInvalidUtf8 is false
 };
 
 // Converts UTF-8 text to code page 1252. Returns false at the first sequence that is

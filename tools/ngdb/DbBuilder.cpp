@@ -1,12 +1,12 @@
 // The build: source checked and sorted, then records, text lines and index written in one pass.
 #include "tools/ngdb/DbBuilder.h"
 
-#include "tools/ngdb/FileIo.h"
 #include "engine/IndexFormat.h"
-#include "tools/ngdb/IndexLayout.h"
 #include "engine/RecordFormat.h"
 #include "engine/TableFiles.h"
 #include "engine/TextFormat.h"
+#include "tools/ngdb/FileIo.h"
+#include "tools/ngdb/IndexLayout.h"
 #include "tools/ngdb/TreeBuilder.h"
 
 #include <cerrno>
@@ -28,7 +28,8 @@ void WriteTextLine(const SourceLine& line, CByteWriter& writer)
     for (;;)
     {
         const void* pTab = std::memchr(p, '\t', nLeft);
-        const std::size_t nField = pTab == nullptr ? nLeft : static_cast<std::size_t>(static_cast<const unsigned char*>(pTab) - p);
+        const std::size_t nField =
+            pTab == nullptr ? nLeft : static_cast<std::size_t>(static_cast<const unsigned char*>(pTab) - p);
         writer.Write(p, nField);
         writer.WriteByte(kFieldSeparator);
         if (pTab == nullptr)
@@ -62,8 +63,8 @@ void RemoveTemporaries(OutputFile* aFiles, int nCount)
 }
 }  // namespace
 
-bool WriteTableFiles(const CSourceReader& reader, int32_t nRecordSize, CByteWriter& treWriter, CByteWriter& corWriter,
-                     CByteWriter& extWriter, std::string& strReason)
+bool WriteTableFiles(const CSourceReader& reader, int32_t nRecordSize, CByteWriter& treWriter,
+                     CByteWriter& corWriter, CByteWriter& extWriter, std::string& strReason)
 {
     const CLargeArray<SourceEntry>& vecEntries = reader.Entries();
     if (static_cast<int64_t>(vecEntries.size()) > kMaxInt32 ||
@@ -89,8 +90,9 @@ bool WriteTableFiles(const CSourceReader& reader, int32_t nRecordSize, CByteWrit
     const bool bBlocks = CTreeBuilder::HeightFor(nKeyCount) >= kBlockLayoutMinHeight;
     CByteWriter postOrderWriter;
     if (bBlocks)
-        postOrderWriter.Reserve(static_cast<std::size_t>(IndexNodeOffset(CTreeBuilder::NodeCountFor(nKeyCount))) +
-                                kIndexMarkSize);
+        postOrderWriter.Reserve(
+            static_cast<std::size_t>(IndexNodeOffset(CTreeBuilder::NodeCountFor(nKeyCount))) +
+            kIndexMarkSize);
     CTreeBuilder tree(nKeyCount, bBlocks ? postOrderWriter : treWriter);
     std::vector<unsigned char> vecRecord(static_cast<std::size_t>(RecordStride(nRecordSize)));
     std::size_t nGroupBegin = 0;
@@ -114,7 +116,8 @@ bool WriteTableFiles(const CSourceReader& reader, int32_t nRecordSize, CByteWrit
         corWriter.Write(vecRecord.data(), vecRecord.size());
         WriteTextLine(line, extWriter);
 
-        const bool bGroupEnds = i + 1 == vecEntries.size() || !reader.SameKey(vecEntries[i], vecEntries[i + 1]);
+        const bool bGroupEnds =
+            i + 1 == vecEntries.size() || !reader.SameKey(vecEntries[i], vecEntries[i + 1]);
         if (bGroupEnds)
         {
             IndexEntry entry;
@@ -134,7 +137,8 @@ bool WriteTableFiles(const CSourceReader& reader, int32_t nRecordSize, CByteWrit
         strReason = "the index came out with a different number of keys than planned";
         return false;
     }
-    if (bBlocks && !WriteIndexInBlocks(postOrderWriter.Bytes().data(), postOrderWriter.Bytes().size(), treWriter))
+    if (bBlocks &&
+        !WriteIndexInBlocks(postOrderWriter.Bytes().data(), postOrderWriter.Bytes().size(), treWriter))
     {
         strReason = "the index could not be laid out in blocks";
         return false;
@@ -142,11 +146,13 @@ bool WriteTableFiles(const CSourceReader& reader, int32_t nRecordSize, CByteWrit
     return true;
 }
 
-int BuildDatabase(const std::string& strSource, const std::string& strOutDir, int32_t nRecordSize, std::FILE* pErr)
+int BuildDatabase(const std::string& strSource, const std::string& strOutDir, int32_t nRecordSize,
+                  std::FILE* pErr)
 {
     if (!IsValidRecordTextSize(nRecordSize))
     {
-        std::fprintf(pErr, "ngdb build: the record size must be %d to %d\n", kMinRecordTextSize, kMaxRecordTextSize);
+        std::fprintf(pErr, "ngdb build: the record size must be %d to %d\n", kMinRecordTextSize,
+                     kMaxRecordTextSize);
         return 2;
     }
     // The source goes straight into the reader's buffer, where it is converted.
@@ -172,7 +178,8 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, in
             if (problem.m_nLine == 0)
                 std::fprintf(pErr, "%s: %s\n", strSource.c_str(), problem.m_strReason.c_str());
             else
-                std::fprintf(pErr, "%s:%zu: %s\n", strSource.c_str(), problem.m_nLine, problem.m_strReason.c_str());
+                std::fprintf(pErr, "%s:%zu: %s\n", strSource.c_str(), problem.m_nLine,
+                             problem.m_strReason.c_str());
         }
         if (reader.ProblemCount() > reader.Problems().size())
             std::fprintf(pErr, "%s: %zu more bad lines\n", strSource.c_str(),
@@ -208,7 +215,8 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, in
         file.m_pFile = OpenFile(file.m_pathTemporary, "wb");
         if (file.m_pFile == nullptr)
         {
-            std::fprintf(pErr, "%s: cannot write: %s\n", PathToUtf8(file.m_pathTemporary).c_str(), std::strerror(errno));
+            std::fprintf(pErr, "%s: cannot write: %s\n", PathToUtf8(file.m_pathTemporary).c_str(),
+                         std::strerror(errno));
             RemoveTemporaries(aFiles, 4);
             return 2;
         }

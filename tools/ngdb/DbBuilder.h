@@ -20,12 +20,13 @@ constexpr const char* kMarkerText = "Names Glossary names database\n";
 // records in key order (same key: source order), each record's text line at the
 // same place in ".ext", and the index over the distinct keys (CTreeBuilder).
 // Returns false with a reason when the database would not fit its 32-bit offsets.
-bool WriteTableFiles(const CSourceReader& reader, int32_t nRecordSize, CByteWriter& treWriter, CByteWriter& corWriter,
-                     CByteWriter& extWriter, std::string& strReason);
+bool WriteTableFiles(const CSourceReader& reader, int32_t nRecordSize, CByteWriter& treWriter,
+                     CByteWriter& corWriter, CByteWriter& extWriter, std::string& strReason);
 
 // The build command: reads strSource, checks it (bad lines are reported on pErr as
 // "SOURCE:LINE: reason"), and writes nmean.tre, nmean.cor, nmean.ext and ngdb.id
 // into strOutDir (created when missing) through temporary files that are renamed
 // into place only once all four are complete. Returns the exit status: 0 built,
 // 2 bad source, bad record size, or files that cannot be read or written.
-int BuildDatabase(const std::string& strSource, const std::string& strOutDir, int32_t nRecordSize, std::FILE* pErr);
+int BuildDatabase(const std::string& strSource, const std::string& strOutDir, int32_t nRecordSize,
+                  std::FILE* pErr);

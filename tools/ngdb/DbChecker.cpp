@@ -2,11 +2,11 @@
 #include "tools/ngdb/DbChecker.h"
 
 #include "engine/ByteOrder.h"
-#include "tools/ngdb/Cp1252.h"
 #include "engine/IndexFormat.h"
 #include "engine/RecordFormat.h"
 #include "engine/TableFiles.h"
 #include "engine/TextFormat.h"
+#include "tools/ngdb/Cp1252.h"
 #include "tools/ngdb/ViewerLimits.h"
 
 #include <algorithm>
@@ -29,8 +29,8 @@ class CDbChecker
 {
 public:
     CDbChecker(ByteSpan tre, ByteSpan cor, ByteSpan ext, std::vector<std::string>& vecProblems)
-        : m_tre(tre), m_cor(cor), m_ext(ext), m_vecProblems(vecProblems), m_nProblems(0),
-          m_nRecordCount(-1), m_strTre(FileName(kIndexFileExtension)), m_strCor(FileName(kRecordFileExtension)),
+        : m_tre(tre), m_cor(cor), m_ext(ext), m_vecProblems(vecProblems), m_nProblems(0), m_nRecordCount(-1),
+          m_strTre(FileName(kIndexFileExtension)), m_strCor(FileName(kRecordFileExtension)),
           m_strExt(FileName(kTextFileExtension))
     {
     }
@@ -68,24 +68,26 @@ private:
     {
         if (m_cor.m_nSize < kRecordTrailerSize)
         {
-            Report(m_strCor, Number(static_cast<int64_t>(m_cor.m_nSize)) + " bytes, too short for the record size at its end");
+            Report(m_strCor, Number(static_cast<int64_t>(m_cor.m_nSize)) +
+                                 " bytes, too short for the record size at its end");
             return;
         }
         const int32_t nTextSize = DecodeRecordTrailer(m_cor.m_pData + m_cor.m_nSize - kRecordTrailerSize);
         if (!IsValidRecordTextSize(nTextSize))
         {
-            Report(m_strCor, "record size " + Number(nTextSize) + " at its end is not " + Number(kMinRecordTextSize) +
-                                 " to " + Number(kMaxRecordTextSize));
+            Report(m_strCor, "record size " + Number(nTextSize) + " at its end is not " +
+                                 Number(kMinRecordTextSize) + " to " + Number(kMaxRecordTextSize));
             return;
         }
         const int64_t nStride = RecordStride(nTextSize);
         const int64_t nRecordBytes = static_cast<int64_t>(m_cor.m_nSize - kRecordTrailerSize);
         m_nRecordCount = RecordCapacity(static_cast<int64_t>(m_cor.m_nSize), nTextSize);
         if (nRecordBytes % nStride != 0)
-            Report(m_strCor, Number(nRecordBytes) + " bytes of records are not a whole number of " + Number(nStride) +
-                                 "-byte records (record size " + Number(nTextSize) + ")");
+            Report(m_strCor, Number(nRecordBytes) + " bytes of records are not a whole number of " +
+                                 Number(nStride) + "-byte records (record size " + Number(nTextSize) + ")");
 
-        const std::size_t nTextSearch = std::min<std::size_t>(static_cast<std::size_t>(nTextSize), kMaxRecordTextLength + 1);
+        const std::size_t nTextSearch =
+            std::min<std::size_t>(static_cast<std::size_t>(nTextSize), kMaxRecordTextLength + 1);
         for (int64_t r = 0; r < m_nRecordCount; ++r)
         {
             const unsigned char* p = m_cor.m_pData + r * nStride;
@@ -97,12 +99,15 @@ private:
             const int32_t nOffset = ReadInt32Le(p);
             if (nOffset < 0 || static_cast<std::size_t>(nOffset) >= m_ext.m_nSize)
             {
-                Report(m_strCor, strRecord + ": text offset " + Number(nOffset) + " lies outside " + m_strExt + " (" +
-                                     Number(static_cast<int64_t>(m_ext.m_nSize)) + " bytes)");
+                Report(m_strCor, strRecord + ": text offset " + Number(nOffset) + " lies outside " +
+                                     m_strExt + " (" + Number(static_cast<int64_t>(m_ext.m_nSize)) +
+                                     " bytes)");
                 continue;
             }
             const std::size_t nNameLength =
-                pNul == nullptr ? 0 : static_cast<std::size_t>(static_cast<const unsigned char*>(pNul) - p - kRecordOffsetFieldSize);
+                pNul == nullptr ? 0
+                                : static_cast<std::size_t>(static_cast<const unsigned char*>(pNul) - p -
+                                                           kRecordOffsetFieldSize);
             m_vecLineUses.push_back(LineUse{nOffset, static_cast<int32_t>(r), nNameLength});
         }
     }
@@ -118,12 +123,14 @@ private:
         if (m_tre.m_pData[nSize - 1] != kIndexFormatMark)
         {
             Report(m_strTre, "the last byte is " + Number(m_tre.m_pData[nSize - 1]) + ", not the mark " +
-                                 Number(kIndexFormatMark) + " (the viewer stops with \"wrong file format!\")");
+                                 Number(kIndexFormatMark) +
+                                 " (the viewer stops with \"wrong file format!\")");
             return;
         }
         if (nSize < kIndexHeaderSize + kIndexMarkSize)
         {
-            Report(m_strTre, Number(static_cast<int64_t>(nSize)) + " bytes, too short for the header and the mark");
+            Report(m_strTre,
+                   Number(static_cast<int64_t>(nSize)) + " bytes, too short for the header and the mark");
             return;
         }
         const IndexHeader header = DecodeIndexHeader(m_tre.m_pData);
@@ -132,7 +139,8 @@ private:
         const int64_t nFileLength = static_cast<int64_t>(nSize);
         if (!IsValidNodeOffset(header.m_nRootOffset, nFileLength))
         {
-            Report(m_strTre, "header: root offset " + Number(header.m_nRootOffset) + " is not a node of the file");
+            Report(m_strTre,
+                   "header: root offset " + Number(header.m_nRootOffset) + " is not a node of the file");
             return;
         }
 
@@ -161,9 +169,10 @@ private:
         std::sort(vecReached.begin(), vecReached.end());
         for (std::size_t i = 1; i < vecReached.size(); ++i)
         {
-            if (static_cast<int64_t>(vecReached[i]) - vecReached[i - 1] < static_cast<int64_t>(kIndexNodeSize))
-                Report(m_strTre, "node at offset " + Number(vecReached[i]) + ": overlaps the node at offset " +
-                                     Number(vecReached[i - 1]));
+            if (static_cast<int64_t>(vecReached[i]) - vecReached[i - 1] <
+                static_cast<int64_t>(kIndexNodeSize))
+                Report(m_strTre, "node at offset " + Number(vecReached[i]) +
+                                     ": overlaps the node at offset " + Number(vecReached[i - 1]));
         }
     }
 
@@ -174,7 +183,8 @@ private:
         const int32_t nKeyCount = ReadInt32Le(p + kNodeKeyCountAt);
         if (nKeyCount < 1 || nKeyCount > kMaxNodeKeys)
         {
-            Report(m_strTre, strNode + ": key count " + Number(nKeyCount) + " is not 1 to " + Number(kMaxNodeKeys));
+            Report(m_strTre,
+                   strNode + ": key count " + Number(nKeyCount) + " is not 1 to " + Number(kMaxNodeKeys));
             return;
         }
         const char* apszKeys[kMaxNodeKeys] = {};
@@ -184,7 +194,8 @@ private:
             const char* pszKey = reinterpret_cast<const char*>(pEntry + kEntryKeyAt);
             if (std::memchr(pszKey, 0, kIndexKeySize) == nullptr)
             {
-                Report(m_strTre, strNode + ": key " + Number(i) + " has no NUL within its " + Number(kIndexKeySize) + " bytes");
+                Report(m_strTre, strNode + ": key " + Number(i) + " has no NUL within its " +
+                                     Number(kIndexKeySize) + " bytes");
                 return;  // the node cannot be searched at all
             }
             apszKeys[i] = pszKey;
@@ -197,13 +208,15 @@ private:
             std::memcpy(szNormal, pszKey, std::strlen(pszKey));
             NormalizeKey(szNormal);
             if (std::strcmp(szNormal, pszKey) != 0)
-                Report(m_strTre, strNode + ": " + strKey + " is not in normalised form (no lookup can find it)");
+                Report(m_strTre,
+                       strNode + ": " + strKey + " is not in normalised form (no lookup can find it)");
             if (i > 0 && CompareKeys(apszKeys[i - 1], pszKey) >= 0)
                 Report(m_strTre, strNode + ": keys out of order (" + strKey + " does not follow " +
                                      QuoteText(apszKeys[i - 1], std::strlen(apszKeys[i - 1])) + ")");
             if ((pending.m_pszLow != nullptr && CompareKeys(pszKey, pending.m_pszLow) <= 0) ||
                 (pending.m_pszHigh != nullptr && CompareKeys(pszKey, pending.m_pszHigh) >= 0))
-                Report(m_strTre, strNode + ": " + strKey + " is out of order with the keys of the nodes above it");
+                Report(m_strTre,
+                       strNode + ": " + strKey + " is out of order with the keys of the nodes above it");
 
             const unsigned char* pEntry = p + kNodeEntriesAt + static_cast<std::size_t>(i) * kIndexEntrySize;
             const int64_t nFirst = ReadInt32Le(pEntry + kEntryFirstRecordAt);
@@ -224,7 +237,8 @@ private:
                 continue;
             if (!IsValidNodeOffset(nChild, nFileLength))
             {
-                Report(m_strTre, strNode + ": child link " + Number(i) + " (" + Number(nChild) + ") is not a node of the file");
+                Report(m_strTre, strNode + ": child link " + Number(i) + " (" + Number(nChild) +
+                                     ") is not a node of the file");
                 continue;
             }
             vecPending.push_back(PendingNode{nChild, i > 0 ? apszKeys[i - 1] : pending.m_pszLow,
@@ -235,7 +249,8 @@ private:
     void CheckLines()
     {
         std::sort(m_vecLineUses.begin(), m_vecLineUses.end(),
-                  [](const LineUse& left, const LineUse& right) {
+                  [](const LineUse& left, const LineUse& right)
+                  {
                       return left.m_nOffset != right.m_nOffset ? left.m_nOffset < right.m_nOffset
                                                                : left.m_nRecord < right.m_nRecord;
                   });
@@ -248,8 +263,9 @@ private:
                 bLineSound = CheckLine(use, nComposedLength);
             const std::size_t nAnswer = std::strlen(kAnswerPrefix) + use.m_nNameLength + nComposedLength;
             if (bLineSound && nAnswer > kMaxAnswerLength)
-                Report(m_strExt, "line at offset " + Number(use.m_nOffset) + " (record " + Number(use.m_nRecord) +
-                                     "): the answer would be " + Number(static_cast<int64_t>(nAnswer)) +
+                Report(m_strExt, "line at offset " + Number(use.m_nOffset) + " (record " +
+                                     Number(use.m_nRecord) + "): the answer would be " +
+                                     Number(static_cast<int64_t>(nAnswer)) +
                                      " characters; the viewer holds at most " + Number(kMaxAnswerLength));
         }
     }
@@ -258,7 +274,8 @@ private:
     // composed text. False when the line itself is unsound.
     bool CheckLine(const LineUse& use, std::size_t& nComposedLength)
     {
-        const std::string strLine = "line at offset " + Number(use.m_nOffset) + " (record " + Number(use.m_nRecord) + ")";
+        const std::string strLine =
+            "line at offset " + Number(use.m_nOffset) + " (record " + Number(use.m_nRecord) + ")";
         const unsigned char* p = m_ext.m_pData + use.m_nOffset;
         const std::size_t nLeft = m_ext.m_nSize - static_cast<std::size_t>(use.m_nOffset);
         const std::size_t nLimit = kLineBufferSize - 1;  // the line and its LF, as the viewer reads them

@@ -2,12 +2,12 @@
 #include "tools/ngdb/DbDumper.h"
 
 #include "engine/ByteOrder.h"
-#include "tools/ngdb/Cp1252.h"
-#include "tools/ngdb/DbBuilder.h"
 #include "engine/IndexFormat.h"
 #include "engine/RecordFormat.h"
 #include "engine/TableFiles.h"
 #include "engine/TextFormat.h"
+#include "tools/ngdb/Cp1252.h"
+#include "tools/ngdb/DbBuilder.h"
 #include "tools/ngdb/ViewerLimits.h"
 
 #include <algorithm>
@@ -48,7 +48,8 @@ std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext, CByteWriter& out, std::vect
     const std::string strCor = std::string(GetTableBaseName(kNamesTable)) + kRecordFileExtension;
     const std::string strExt = std::string(GetTableBaseName(kNamesTable)) + kTextFileExtension;
     std::size_t nProblems = 0;
-    auto Report = [&](const std::string& strWhat) {
+    auto Report = [&](const std::string& strWhat)
+    {
         ++nProblems;
         vecProblems.push_back(strWhat);
     };
@@ -65,14 +66,15 @@ std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext, CByteWriter& out, std::vect
     }
     if (nTextSize != kDefaultRecordSize)
     {
-        const std::string strHeader = "# record size " + std::to_string(nTextSize) + ": build with --record-size " +
-                                      std::to_string(nTextSize) + "\n";
+        const std::string strHeader = "# record size " + std::to_string(nTextSize) +
+                                      ": build with --record-size " + std::to_string(nTextSize) + "\n";
         out.Write(strHeader.data(), strHeader.size());
     }
 
     const int64_t nStride = RecordStride(nTextSize);
     const int64_t nRecords = RecordCapacity(static_cast<int64_t>(cor.m_nSize), nTextSize);
-    const std::size_t nTextSearch = std::min<std::size_t>(static_cast<std::size_t>(nTextSize), kMaxRecordTextLength + 1);
+    const std::size_t nTextSearch =
+        std::min<std::size_t>(static_cast<std::size_t>(nTextSize), kMaxRecordTextLength + 1);
     std::string strLine;
     for (int64_t r = 0; r < nRecords; ++r)
     {
@@ -85,7 +87,8 @@ std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext, CByteWriter& out, std::vect
             Report(strRecord + "its text has no NUL");
             continue;
         }
-        const std::size_t nNameLength = static_cast<std::size_t>(static_cast<const unsigned char*>(pNul) - pName);
+        const std::size_t nNameLength =
+            static_cast<std::size_t>(static_cast<const unsigned char*>(pNul) - pName);
         if (const char* pszFault = NameFault(pName, nNameLength))
         {
             Report(strRecord + pszFault);
@@ -100,7 +103,8 @@ std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext, CByteWriter& out, std::vect
         const unsigned char* pText = ext.m_pData + nOffset;
         const std::size_t nLeft = ext.m_nSize - static_cast<std::size_t>(nOffset);
         const void* pEnd = std::memchr(pText, kLineEnd, std::min(nLeft, kLineBufferSize - 1));
-        const std::size_t nLength = pEnd == nullptr ? 0 : static_cast<std::size_t>(static_cast<const unsigned char*>(pEnd) - pText);
+        const std::size_t nLength =
+            pEnd == nullptr ? 0 : static_cast<std::size_t>(static_cast<const unsigned char*>(pEnd) - pText);
         if (pEnd == nullptr || nLength == 0 || pText[nLength - 1] != kFieldSeparator)
         {
             Report(strRecord + "its line is not fields ended by 0xFF and a line feed within " +
@@ -131,10 +135,13 @@ std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext, CByteWriter& out, std::vect
         }
         if (!bSound)
         {
-            Report(strRecord + "its line holds a byte that a source line cannot carry (TAB, CR, other controls, undefined)");
+            Report(
+                strRecord +
+                "its line holds a byte that a source line cannot carry (TAB, CR, other controls, undefined)");
             continue;
         }
-        if (std::strlen(kAnswerPrefix) + nNameLength + ComposedTextLength(nFirstField, nFields) > kMaxAnswerLength)
+        if (std::strlen(kAnswerPrefix) + nNameLength + ComposedTextLength(nFirstField, nFields) >
+            kMaxAnswerLength)
         {
             Report(strRecord + "its answer is longer than the viewer holds");
             continue;

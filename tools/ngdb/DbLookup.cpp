@@ -1,21 +1,21 @@
 // CLookupSession: the engine's lookup with the settings, the data disc and the scratch file set up for a tool.
 #include "tools/ngdb/DbLookup.h"
 
-#include "tools/ngdb/Cp1252.h"
 #include "engine/ByteOrder.h"
-#include "settings/DataDisc.h"
 #include "engine/DbTable.h"
 #include "engine/EntryLabels.h"
 #include "engine/EntryText.h"
-#include "tools/ngdb/FileIo.h"
 #include "engine/IndexFormat.h"
-#include "settings/Platform.h"
 #include "engine/Query.h"
 #include "engine/RecordFormat.h"
 #include "engine/ResultList.h"
 #include "engine/TableFiles.h"
 #include "engine/TextFormat.h"
 #include "engine/TreeIndex.h"
+#include "settings/DataDisc.h"
+#include "settings/Platform.h"
+#include "tools/ngdb/Cp1252.h"
+#include "tools/ngdb/FileIo.h"
 #include "tools/ngdb/ViewerLimits.h"
 
 #include <algorithm>
@@ -127,7 +127,8 @@ public:
                        static_cast<uintmax_t>(status.st_size) <= SIZE_MAX;
         if (bOpened && status.st_size > 0)
         {
-            void* pMap = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE, nFile, 0);
+            void* pMap =
+                mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE, nFile, 0);
             bOpened = pMap != MAP_FAILED;
             if (bOpened)
             {
@@ -141,9 +142,18 @@ public:
 #endif
     }
 
-    const unsigned char* Data() const { return m_pData; }
-    std::size_t Size() const { return m_nSize; }
-    int64_t Length() const { return static_cast<int64_t>(m_nSize); }
+    const unsigned char* Data() const
+    {
+        return m_pData;
+    }
+    std::size_t Size() const
+    {
+        return m_nSize;
+    }
+    int64_t Length() const
+    {
+        return static_cast<int64_t>(m_nSize);
+    }
 
 private:
     const unsigned char* m_pData;
@@ -272,10 +282,12 @@ private:
         if (nOffset >= 0 && static_cast<std::size_t>(nOffset) < m_ext.Size())
         {
             const unsigned char* p = m_ext.Data() + nOffset;
-            const std::size_t nAvailable = std::min(m_ext.Size() - static_cast<std::size_t>(nOffset), kLineBufferSize - 1);
+            const std::size_t nAvailable =
+                std::min(m_ext.Size() - static_cast<std::size_t>(nOffset), kLineBufferSize - 1);
             const void* pLineEnd = std::memchr(p, kLineEnd, nAvailable);
-            nLength = pLineEnd != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(pLineEnd) - p) + 1
-                                          : nAvailable;
+            nLength = pLineEnd != nullptr
+                          ? static_cast<std::size_t>(static_cast<const unsigned char*>(pLineEnd) - p) + 1
+                          : nAvailable;
             std::memcpy(pszLine, p, nLength);
         }
         pszLine[nLength] = '\0';
@@ -411,7 +423,8 @@ bool CLookupSession::OpenEngine(std::string& strReason)
 {
     if (m_pTable != nullptr)
         return true;
-    if (!CopyDirectory(m_paths.NGPath, m_strEngineFolder) || !CopyDirectory(m_paths.CDPath, m_strEngineFolder))
+    if (!CopyDirectory(m_paths.NGPath, m_strEngineFolder) ||
+        !CopyDirectory(m_paths.CDPath, m_strEngineFolder))
     {
         strReason = m_strEngineFolder + ": the folder's path is too long for the engine";
         return false;
@@ -423,8 +436,8 @@ bool CLookupSession::OpenEngine(std::string& strReason)
     std::string strScratch;
     for (int nAttempt = 0; nAttempt < 100 && strScratch.empty(); ++nAttempt)
     {
-        const std::string strCandidate =
-            strTemporary + "ngdb-lookup-" + std::to_string(CurrentProcessId()) + "-" + std::to_string(nAttempt);
+        const std::string strCandidate = strTemporary + "ngdb-lookup-" + std::to_string(CurrentProcessId()) +
+                                         "-" + std::to_string(nAttempt);
         if (std::filesystem::create_directory(std::filesystem::path(strCandidate), error) && !error)
             strScratch = strCandidate;
     }
@@ -485,8 +498,8 @@ void CLookupSession::TakeAnswer(LookupAnswer& answer, bool bAll)
     if (m_pResultList->GetCount() == 0)
     {
         // The viewer shows nothing for a name whose range holds no record.
-        answer.m_strMessage = g_vecMessages.empty() ? std::string("the index gives the name no records")
-                                                    : g_vecMessages.back();
+        answer.m_strMessage =
+            g_vecMessages.empty() ? std::string("the index gives the name no records") : g_vecMessages.back();
         return;
     }
     answer.m_bFound = true;
@@ -503,9 +516,10 @@ void CLookupSession::TakeAnswer(LookupAnswer& answer, bool bAll)
     // from -2^31 would otherwise be walked for 2^31 records).
     const int64_t nCapacity = RecordCapacity(m_nRecordFileSize, m_pTable->GetRecordTextSize());
     const int64_t nFirst = m_pResultList->GetFirstRecord();
-    const int64_t nEnd = nFirst < 0 ? nFirst + 1
-                                    : std::max<int64_t>(std::min<int64_t>(nFirst + m_pResultList->GetRecordCount(), nCapacity),
-                                                        nFirst + 1);
+    const int64_t nEnd =
+        nFirst < 0 ? nFirst + 1
+                   : std::max<int64_t>(std::min<int64_t>(nFirst + m_pResultList->GetRecordCount(), nCapacity),
+                                       nFirst + 1);
     char szLine[kLineBufferSize];
     for (int64_t nRecord = nFirst; nRecord < nEnd; ++nRecord)
     {

@@ -17,7 +17,7 @@ class CTableImage;
 struct LookupRecord
 {
     int32_t m_nRecord;
-    std::string m_strRecordText;         // code page 1252
+    std::string m_strRecordText;           // code page 1252
     std::vector<std::string> m_vecFields;  // code page 1252, separators removed
 };
 
@@ -25,9 +25,9 @@ struct LookupRecord
 struct LookupAnswer
 {
     bool m_bFound;
-    std::string m_strAnswer;             // "The name, " + stored name + composed text, code page 1252
+    std::string m_strAnswer;                 // "The name, " + stored name + composed text, code page 1252
     std::vector<LookupRecord> m_vecRecords;  // every record of the range, with bAll
-    std::string m_strMessage;            // on a miss: what the engine said ("Name not found.")
+    std::string m_strMessage;                // on a miss: what the engine said ("Name not found.")
 };
 
 // A database folder opened for lookups.

@@ -50,7 +50,8 @@ bool GetFileSize(const std::filesystem::path& path, std::uintmax_t& nSize, std::
     return true;
 }
 
-bool ReadFileInto(const std::filesystem::path& path, unsigned char* pBuffer, std::size_t nSize, std::string& strReason)
+bool ReadFileInto(const std::filesystem::path& path, unsigned char* pBuffer, std::size_t nSize,
+                  std::string& strReason)
 {
     std::FILE* pFile = OpenFile(path, "rb");
     if (pFile == nullptr)

@@ -28,7 +28,8 @@ bool GetFileSize(const std::filesystem::path& path, std::uintmax_t& nSize, std::
 
 // Reads exactly nSize bytes of the file into pBuffer, block by block; false with a
 // reason when it cannot (a file that shrank included).
-bool ReadFileInto(const std::filesystem::path& path, unsigned char* pBuffer, std::size_t nSize, std::string& strReason);
+bool ReadFileInto(const std::filesystem::path& path, unsigned char* pBuffer, std::size_t nSize,
+                  std::string& strReason);
 
 // True when a regular file exists at the path.
 bool IsFile(const std::filesystem::path& path);

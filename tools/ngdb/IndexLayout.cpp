@@ -123,7 +123,8 @@ bool WriteIndexInBlocks(const unsigned char* pPostOrder, std::size_t nSize, CByt
 
     // The file: header, groups with zeros between them, mark.
     unsigned char abHeader[kIndexHeaderSize];
-    EncodeIndexHeader(IndexHeader{vecOffset[static_cast<std::size_t>(nRoot)], header.m_nSecondWord}, abHeader);
+    EncodeIndexHeader(IndexHeader{vecOffset[static_cast<std::size_t>(nRoot)], header.m_nSecondWord},
+                      abHeader);
     writer.Write(abHeader, sizeof(abHeader));
     static const unsigned char s_abZeros[kIndexReadBlockSize] = {};
     int64_t nWritten = static_cast<int64_t>(kIndexHeaderSize);

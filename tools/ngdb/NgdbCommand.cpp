@@ -1,17 +1,17 @@
 // RunNgdb: argument parsing and the four subcommands over the builder, checker, dumper and lookup.
 #include "tools/ngdb/NgdbCommand.h"
 
+#include "engine/IndexFormat.h"
+#include "engine/TableFiles.h"
+#include "settings/DataDisc.h"
 #include "tools/ngdb/ByteWriter.h"
 #include "tools/ngdb/Cp1252.h"
-#include "settings/DataDisc.h"
 #include "tools/ngdb/DbBuilder.h"
 #include "tools/ngdb/DbChecker.h"
 #include "tools/ngdb/DbDumper.h"
 #include "tools/ngdb/DbLookup.h"
 #include "tools/ngdb/FileIo.h"
-#include "engine/IndexFormat.h"
 #include "tools/ngdb/LargeBuffer.h"
-#include "engine/TableFiles.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -111,8 +111,9 @@ struct ParsedArgs
 
 // Parses vecArgs from nBegin. pszValueOptions and pszFlags list what the command
 // accepts ("--db --out"). False with a message for anything else.
-bool ParseArgs(const std::vector<std::string>& vecArgs, std::size_t nBegin, const std::string& strValueOptions,
-               const std::string& strFlags, ParsedArgs& args, std::string& strError)
+bool ParseArgs(const std::vector<std::string>& vecArgs, std::size_t nBegin,
+               const std::string& strValueOptions, const std::string& strFlags, ParsedArgs& args,
+               std::string& strError)
 {
     bool bOptionsEnd = false;
     for (std::size_t i = nBegin; i < vecArgs.size(); ++i)
@@ -143,7 +144,8 @@ bool ParseArgs(const std::vector<std::string>& vecArgs, std::size_t nBegin, cons
             strValue = strArg.substr(nEquals + 1);
             bHasValue = true;
         }
-        const bool bValueOption = (" " + strValueOptions + " ").find(" " + strName + " ") != std::string::npos;
+        const bool bValueOption =
+            (" " + strValueOptions + " ").find(" " + strName + " ") != std::string::npos;
         const bool bFlag = (" " + strFlags + " ").find(" " + strName + " ") != std::string::npos;
         if (bFlag && !bHasValue)
         {
@@ -256,7 +258,8 @@ bool LookupOne(CLookupSession& session, const std::string& strArg, const ParsedA
         std::fprintf(pErr, "%s: %s\n", strArg.c_str(), answer.m_strMessage.c_str());
         return false;
     }
-    auto Show = [&](const std::string& strText) { Write(pOut, args.m_bRaw ? strText : ForTerminal(strText)); };
+    auto Show = [&](const std::string& strText)
+    { Write(pOut, args.m_bRaw ? strText : ForTerminal(strText)); };
     Show(answer.m_strAnswer);
     Write(pOut, "\n");
     for (const LookupRecord& record : answer.m_vecRecords)
@@ -344,7 +347,8 @@ int RunBuild(const std::vector<std::string>& vecArgs, std::FILE* pOut, std::FILE
         return kExitSuccess;
     }
     if (args.m_vecPositionals.size() != 1)
-        return UsageError(pErr, "build", args.m_vecPositionals.empty() ? "no SOURCE given" : "give one SOURCE");
+        return UsageError(pErr, "build",
+                          args.m_vecPositionals.empty() ? "no SOURCE given" : "give one SOURCE");
     if (!args.m_bHasOut || args.m_strOut.empty())
         return UsageError(pErr, "build", "no --out DIR given");
     int32_t nRecordSize = kDefaultRecordSize;
@@ -413,7 +417,8 @@ int RunCheck(const std::vector<std::string>& vecArgs, std::FILE* pOut, std::FILE
     std::vector<std::string> vecProblems;
     CheckDatabase(tre.Span(), cor.Span(), ext.Span(), vecProblems);
     if (!IsFile(PathFromUtf8(strFolder) / kDataDiscMarker))
-        vecProblems.push_back(std::string(kDataDiscMarker) + ": missing (the viewer would ask for the data disc)");
+        vecProblems.push_back(std::string(kDataDiscMarker) +
+                              ": missing (the viewer would ask for the data disc)");
     for (const std::string& strProblem : vecProblems)
         Write(pOut, strProblem + "\n");
     if (vecProblems.empty())

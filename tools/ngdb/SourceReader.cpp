@@ -1,11 +1,11 @@
 // CSourceReader: checks a source line by line and converts it in place to code page 1252.
 #include "tools/ngdb/SourceReader.h"
 
-#include "tools/ngdb/Cp1252.h"
 #include "engine/EntryLabels.h"
 #include "engine/IndexFormat.h"
 #include "engine/TableFiles.h"
 #include "engine/TextFormat.h"
+#include "tools/ngdb/Cp1252.h"
 #include "tools/ngdb/ViewerLimits.h"
 
 #include <algorithm>
@@ -61,7 +61,8 @@ std::size_t TextLineLength(const SourceLine& line)
     return line.m_nFieldsLength + 2;
 }
 
-CSourceReader::CSourceReader(int32_t nRecordSize) : m_nRecordSize(nRecordSize), m_nBufferSize(0), m_nProblemCount(0)
+CSourceReader::CSourceReader(int32_t nRecordSize)
+    : m_nRecordSize(nRecordSize), m_nBufferSize(0), m_nProblemCount(0)
 {
 }
 
@@ -98,7 +99,8 @@ bool CSourceReader::ReadPrepared(std::size_t nSize)
     m_nBufferSize = 0;
     if (nSize >= kMaxSourceSize || m_buffer.Capacity() < nSize + 1)
     {
-        AddProblem(0, nSize >= kMaxSourceSize ? "the source is 4 GB or larger" : "not enough memory for the source");
+        AddProblem(0, nSize >= kMaxSourceSize ? "the source is 4 GB or larger"
+                                              : "not enough memory for the source");
         return false;
     }
     unsigned char* pData = m_buffer.Data();
@@ -110,7 +112,8 @@ bool CSourceReader::ReadPrepared(std::size_t nSize)
 
     // Room for one entry per line, counted once, so the entries never move.
     std::size_t nLines = 0;
-    for (const unsigned char* p = pData; (p = static_cast<const unsigned char*>(std::memchr(p, '\n', pData + nSize - p))) != nullptr; ++p)
+    for (const unsigned char* p = pData;
+         (p = static_cast<const unsigned char*>(std::memchr(p, '\n', pData + nSize - p))) != nullptr; ++p)
         ++nLines;
     if (!m_aEntries.Reserve(nLines))
     {
@@ -126,7 +129,8 @@ bool CSourceReader::ReadPrepared(std::size_t nSize)
     while (nRead < nSize)
     {
         const void* pLineEnd = std::memchr(pData + nRead, '\n', nSize - nRead);
-        const std::size_t nEnd = static_cast<std::size_t>(static_cast<const unsigned char*>(pLineEnd) - pData);
+        const std::size_t nEnd =
+            static_cast<std::size_t>(static_cast<const unsigned char*>(pLineEnd) - pData);
         ReadLine(++nLine, nRead, nEnd, nWrite);
         nRead = nEnd + 1;
     }
@@ -148,7 +152,7 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
     const std::size_t nLineAt = nWrite;
     std::size_t w = nWrite;
     std::size_t nNameLength = 0;
-    std::size_t nFieldCount = 0;       // fields begun so far
+    std::size_t nFieldCount = 0;  // fields begun so far
     std::size_t nFirstFieldLength = 0;
     std::size_t nColumn = 0;
     std::size_t r = nBegin;
@@ -186,7 +190,9 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
         }
         if (nCodePoint < 0x20 || nCodePoint == 0x7F)
         {
-            const std::string strWhat = nCodePoint == '\r' ? "a carriage return" : "control character " + DescribeCodePoint(nCodePoint);
+            const std::string strWhat = nCodePoint == '\r'
+                                            ? "a carriage return"
+                                            : "control character " + DescribeCodePoint(nCodePoint);
             AddProblem(nLine, strWhat + " at column " + Number(nColumn));
             return;
         }
@@ -234,24 +240,24 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
     }
     if (static_cast<int64_t>(nNameLength) + 1 > m_nRecordSize)
     {
-        AddProblem(nLine, "the name needs " + Number(nNameLength + 1) + " bytes with its NUL, but the record size is " +
-                              std::to_string(m_nRecordSize));
+        AddProblem(nLine, "the name needs " + Number(nNameLength + 1) +
+                              " bytes with its NUL, but the record size is " + std::to_string(m_nRecordSize));
         return;
     }
     SourceLine line{pName, nNameLength, pName + nNameLength + 1, w - nLineAt - nNameLength - 1};
     const std::size_t nTextLength = TextLineLength(line);
     if (nTextLength > kLineBufferSize - 1)
     {
-        AddProblem(nLine, "the text line would be " + Number(nTextLength) + " bytes; the viewer reads at most " +
-                              Number(kLineBufferSize - 1));
+        AddProblem(nLine, "the text line would be " + Number(nTextLength) +
+                              " bytes; the viewer reads at most " + Number(kLineBufferSize - 1));
         return;
     }
     const std::size_t nAnswerLength =
         std::strlen(kAnswerPrefix) + nNameLength + ComposedTextLength(nFirstFieldLength, nFieldCount);
     if (nAnswerLength > kMaxAnswerLength)
     {
-        AddProblem(nLine, "the answer would be " + Number(nAnswerLength) + " characters; the viewer holds at most " +
-                              Number(kMaxAnswerLength));
+        AddProblem(nLine, "the answer would be " + Number(nAnswerLength) +
+                              " characters; the viewer holds at most " + Number(kMaxAnswerLength));
         return;
     }
     if (m_nProblemCount > 0)
@@ -260,9 +266,9 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
     pData[w++] = '\n';
     char szKey[kIndexKeySize];
     MakeNameKey(pName, nNameLength, szKey);
-    m_aEntries.push_back(SourceEntry{{PackKeyBytes(szKey), PackKeyBytes(szKey + 4), PackKeyBytes(szKey + 8),
-                                      PackKeyBytes(szKey + 12)},
-                                     static_cast<uint32_t>(nLineAt)});
+    m_aEntries.push_back(SourceEntry{
+        {PackKeyBytes(szKey), PackKeyBytes(szKey + 4), PackKeyBytes(szKey + 8), PackKeyBytes(szKey + 12)},
+        static_cast<uint32_t>(nLineAt)});
     nWrite = w;
 }
 
@@ -272,7 +278,8 @@ SourceLine CSourceReader::LineOf(const SourceEntry& entry) const
     const unsigned char* pTab = static_cast<const unsigned char*>(std::memchr(pLine, kTab, kIndexKeySize));
     const unsigned char* pEnd = static_cast<const unsigned char*>(
         std::memchr(pTab, '\n', m_nBufferSize - static_cast<std::size_t>(pTab - m_buffer.Data())));
-    return SourceLine{pLine, static_cast<std::size_t>(pTab - pLine), pTab + 1, static_cast<std::size_t>(pEnd - pTab - 1)};
+    return SourceLine{pLine, static_cast<std::size_t>(pTab - pLine), pTab + 1,
+                      static_cast<std::size_t>(pEnd - pTab - 1)};
 }
 
 void CSourceReader::KeyOf(const SourceEntry& entry, char* szKey) const

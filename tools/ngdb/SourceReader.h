@@ -101,8 +101,8 @@ private:
     void AddProblem(std::size_t nLine, const std::string& strReason);
 
     int32_t m_nRecordSize;
-    CLargeBuffer m_buffer;       // the source, then its converted lines
-    std::size_t m_nBufferSize;   // bytes in use
+    CLargeBuffer m_buffer;      // the source, then its converted lines
+    std::size_t m_nBufferSize;  // bytes in use
     CLargeArray<SourceEntry> m_aEntries;
     std::vector<SourceProblem> m_vecProblems;
     std::size_t m_nProblemCount;

@@ -67,7 +67,8 @@ int64_t CTreeBuilder::MaxKeyCount()
     // Every node offset, and the file length, must stay within int32. Every node
     // holds at least one key, so there are never more nodes than keys.
     const int64_t nMaxNodes = (std::numeric_limits<int32_t>::max() - static_cast<int64_t>(kIndexHeaderSize) -
-                               static_cast<int64_t>(kIndexMarkSize)) / static_cast<int64_t>(kIndexNodeSize);
+                               static_cast<int64_t>(kIndexMarkSize)) /
+                              static_cast<int64_t>(kIndexNodeSize);
     return nMaxNodes;
 }
 
@@ -78,7 +79,8 @@ CTreeBuilder::CTreeBuilder(int64_t nKeyCount, CByteWriter& writer)
     if (nNodes > 0)
         m_nRootOffset = IndexNodeOffset(nNodes - 1);
     unsigned char abHeader[kIndexHeaderSize];
-    const int32_t nSecondWord = static_cast<int32_t>(std::min<int64_t>(nKeyCount, std::numeric_limits<int32_t>::max()));
+    const int32_t nSecondWord =
+        static_cast<int32_t>(std::min<int64_t>(nKeyCount, std::numeric_limits<int32_t>::max()));
     EncodeIndexHeader(IndexHeader{static_cast<int32_t>(m_nRootOffset), nSecondWord}, abHeader);
     m_writer.Write(abHeader, sizeof(abHeader));
     if (nKeyCount > 0)
@@ -104,7 +106,8 @@ void CTreeBuilder::DescendToLeaf()
     while (m_vecPath.back().m_nHeight > 1)
     {
         const Frame& parent = m_vecPath.back();
-        PushFrame(parent.m_nHeight - 1, ChildSlots(parent.m_nSlots, parent.m_nChildCount, parent.m_nNextChild), false);
+        PushFrame(parent.m_nHeight - 1,
+                  ChildSlots(parent.m_nSlots, parent.m_nChildCount, parent.m_nNextChild), false);
     }
 }
 

@@ -1,8 +1,8 @@
 // CTreeBuilder: writes a ".tre" B-tree index in one pass over its keys in ascending order.
 #pragma once
 
-#include "tools/ngdb/ByteWriter.h"
 #include "engine/IndexFormat.h"
+#include "tools/ngdb/ByteWriter.h"
 
 #include <cstdint>
 #include <vector>
@@ -44,10 +44,10 @@ private:
     struct Frame
     {
         IndexNode m_ndNode;
-        int m_nHeight;       // 1 for a leaf
-        int64_t m_nSlots;    // keys + 1 of the subtree below this node
-        int m_nChildCount;   // children of an inner node
-        int m_nNextChild;    // the child being filled next
+        int m_nHeight;      // 1 for a leaf
+        int64_t m_nSlots;   // keys + 1 of the subtree below this node
+        int m_nChildCount;  // children of an inner node
+        int m_nNextChild;   // the child being filled next
     };
 
     void PushFrame(int nHeight, int64_t nSlots, bool bRoot);
