@@ -1,0 +1,80 @@
+// The "|TOPIC" internal file: every topic's header and text, in 4096-byte blocks.
+#pragma once
+
+#include "tools/helpc/HelpBytes.h"
+#include "tools/helpc/HelpSource.h"
+
+#include <string>
+#include <vector>
+
+// Layout (integers little-endian), uncompressed as |SYSTEM's flags 0 say:
+//   blocks of kTopicBlockSize bytes (the last one may be shorter), each a
+//   TOPICBLOCKHEADER of 12 bytes (int32 last link that starts before this block,
+//   int32 first link that starts in it, int32 last topic header before that link;
+//   -1 for none) and kTopicBlockData bytes of the link stream. Links run on from
+//   one block into the next.
+//   A TOPICPOS names a place in the link stream: 12 + its offset in the stream
+//   with the block headers left out.
+//   TOPICLINK, 21 bytes: int32 link size (all three parts), int32 size of
+//   LinkData2, int32 TOPICPOS of the previous link (-1), int32 TOPICPOS of the next
+//   link (-1), int32 21 + size of LinkData1, uint8 type; then LinkData1 and LinkData2.
+//   Type 2, a topic header: LinkData1 is int32 size of the topic's links, int32
+//   previous and int32 next topic offset of a browse sequence (-1), int32 topic
+//   number, int32 TOPICPOS of the non-scrolling region (-1), int32 TOPICPOS of the
+//   scrolling region (its first text link), int32 TOPICPOS of the next topic header
+//   (-1 after the last); LinkData2 is the title and a NUL.
+//   Type 0x20, a paragraph of text: LinkData1 is a compressed long (text size), a
+//   compressed unsigned short (its length in characters), uint8 0, uint8 0x80,
+//   uint16 0, uint16 paragraph bits with the values they announce (compressed
+//   shorts), then formatting commands; LinkData2 is NUL-terminated strings, one
+//   shown before each command: 0x80 int16 font, 0x82 end of paragraph,
+//   0xE3 int32 hash (a jump to the topic of that context id), 0x89 end of the
+//   jump, 0xFF end.
+//   A topic offset names a place for the help viewer: the block number of the link
+//   that holds it times 0x8000, plus the characters of the text links that start
+//   in that block before it.
+
+constexpr std::size_t kTopicBlockSize = 4096;
+constexpr std::size_t kTopicBlockHeaderSize = 12;
+constexpr std::size_t kTopicBlockData = kTopicBlockSize - kTopicBlockHeaderSize;
+constexpr std::size_t kTopicLinkHeaderSize = 21;
+constexpr std::size_t kTopicHeaderSize = 28;
+constexpr unsigned int kLinkTopicHeader = 0x02;
+constexpr unsigned int kLinkText = 0x20;
+constexpr unsigned int kCommandFont = 0x80;
+constexpr unsigned int kCommandEndParagraph = 0x82;
+constexpr unsigned int kCommandJump = 0xE3;
+constexpr unsigned int kCommandEndJump = 0x89;
+constexpr unsigned int kCommandEnd = 0xFF;
+constexpr unsigned int kParagraphSpaceAbove = 0x0002;
+constexpr unsigned int kParagraphSpaceBelow = 0x0004;
+constexpr unsigned int kParagraphLeftIndent = 0x0010;
+
+// Writes the topics of a project. vecTopicOffsetsOut gets each topic's offset, in
+// the project's order (the context files and keywords point there).
+HelpBytes EncodeTopicFile(const HelpProject& project, std::vector<int32_t>& vecTopicOffsetsOut);
+
+// A topic as a reader sees it.
+struct DecodedTopic
+{
+    int32_t m_nOffset = 0;
+    std::string m_strTitle;
+    // The text, one paragraph a line; a jump appears as [text](#hash in hex).
+    std::string m_strText;
+    std::vector<int32_t> m_vecJumps;  // the hashes its jumps name
+};
+
+// Walks the links from the first one along their next links. Positions must grow
+// from link to link and stay inside the stream, sizes must fit, and every
+// formatting command must be whole; otherwise false with strError.
+bool DecodeTopicFile(HelpSpan file, std::vector<DecodedTopic>& vecTopicsOut, std::string& strError);
+
+// The help format's compressed integers (LinkData1), as writers and readers use them.
+void PutCompressedUShort(CHelpByteWriter& writer, unsigned int nValue);
+void PutCompressedShort(CHelpByteWriter& writer, int nValue);
+void PutCompressedULong(CHelpByteWriter& writer, uint32_t nValue);
+void PutCompressedLong(CHelpByteWriter& writer, int32_t nValue);
+unsigned int GetCompressedUShort(CHelpByteReader& reader);
+int GetCompressedShort(CHelpByteReader& reader);
+uint32_t GetCompressedULong(CHelpByteReader& reader);
+int32_t GetCompressedLong(CHelpByteReader& reader);
