@@ -7,15 +7,20 @@
 #include "engine/TableFiles.h"
 #include "engine/TextFormat.h"
 #include "engine/TreeIndex.h"
-#include "settings/DataDisc.h"
-#include "settings/InstallPaths.h"
 #include "settings/Platform.h"
 
 #include <cstring>
 #include <new>
 
-CDbTable::CDbTable()
-    : m_pIndex(nullptr), m_pTextFile(nullptr), m_pRecordFile(nullptr), m_pResultList(nullptr),
+namespace
+{
+constexpr std::size_t kTextBufferSize = 4096;
+}
+
+CDbTable::CDbTable() : CDbTable(CEngineContext::Registered()) {}
+
+CDbTable::CDbTable(const CEngineContext& context)
+    : m_context(context), m_pIndex(nullptr), m_pText(nullptr), m_pRecord(nullptr), m_pResultList(nullptr),
       m_nCurrentTextOffset(-1), m_szCurrentText{}, m_nRecordStride(0), m_nRecordTextSize(0), m_nTable(-1),
       m_nRecordFileLength(0), m_bGeometryRead(false)
 {
@@ -39,61 +44,71 @@ int CDbTable::Open(int32_t nTable)
         return 0;
     m_nTable = nTable;
 
-    const char* pszDirectory = CurrentNGPath();
-    char szPath[kTablePathSize];
-    if (BuildTablePath(szPath, pszDirectory, pszBaseName, kTextFileExtension))
-        m_pTextFile = PlatformOpenFile(szPath, "rb");
-    if (m_pTextFile == nullptr)
-    {
-        PlatformMessageBox(kTextFileMessage, kMbOk | kMbIconExclamation);
-        return 0;
-    }
-    std::setvbuf(m_pTextFile, reinterpret_cast<char*>(m_abTextBuffer), _IOFBF, sizeof(m_abTextBuffer));
-    m_textPosition.Reset(sizeof(m_abTextBuffer));
-    if (BuildTablePath(szPath, pszDirectory, pszBaseName, kRecordFileExtension))
-        m_pRecordFile = PlatformOpenFile(szPath, "rb");
-    if (m_pRecordFile == nullptr)
-    {
-        PlatformMessageBox(kRecordFileMessage, kMbOk | kMbIconExclamation);
-        return 0;
-    }
-    std::setvbuf(m_pRecordFile, nullptr, _IONBF, 0);
-    // Same length as the ".ext" path, so it fits.
-    BuildTablePath(szPath, pszDirectory, pszBaseName, kIndexFileExtension);
-    m_pIndex = new (std::nothrow) CTreeIndex(szPath);
-
     // The record geometry is read when it is first needed (LoadGeometry).
     m_nRecordStride = 0;
     m_nRecordTextSize = 0;
     m_nRecordFileLength = 0;
     m_bGeometryRead = false;
+
+    const TableImages* pImages = m_context.Images();
+    if (pImages != nullptr)
+    {
+        m_textImage.Open(pImages->m_text.m_pData, pImages->m_text.m_nSize);
+        m_pText = &m_textImage;
+        m_recordImage.Open(pImages->m_record.m_pData, pImages->m_record.m_nSize);
+        m_pRecord = &m_recordImage;
+        m_pIndex = new (std::nothrow) CTreeIndex(pImages->m_index, m_context);
+        return 1;
+    }
+
+    const char* pszDirectory = m_context.DatabaseFolder();
+    char szPath[kTablePathSize];
+    if (BuildTablePath(szPath, pszDirectory, pszBaseName, kTextFileExtension) &&
+        m_textStream.Open(szPath, kTextBufferSize))
+        m_pText = &m_textStream;
+    if (m_pText == nullptr)
+    {
+        m_context.ShowMessage(kTextFileMessage, kMbOk | kMbIconExclamation);
+        return 0;
+    }
+    if (BuildTablePath(szPath, pszDirectory, pszBaseName, kRecordFileExtension) &&
+        m_recordStream.Open(szPath, 0))
+        m_pRecord = &m_recordStream;
+    if (m_pRecord == nullptr)
+    {
+        m_context.ShowMessage(kRecordFileMessage, kMbOk | kMbIconExclamation);
+        return 0;
+    }
+    // Same length as the ".ext" path, so it fits.
+    BuildTablePath(szPath, pszDirectory, pszBaseName, kIndexFileExtension);
+    m_pIndex = new (std::nothrow) CTreeIndex(szPath, m_context);
     return 1;
 }
 
 void CDbTable::LoadGeometry() const
 {
-    if (m_bGeometryRead || m_pRecordFile == nullptr)
+    if (m_bGeometryRead || m_pRecord == nullptr)
         return;
     m_bGeometryRead = true;
     // Record geometry from the trailer; unknown (0) when the file cannot hold it. One
-    // seek to the trailer gives the length too (a file shorter than the trailer
+    // read of the trailer gives the length too (a file shorter than the trailer
     // cannot be positioned there, and holds no record).
     unsigned char abTrailer[kRecordTrailerSize];
-    if (std::fseek(m_pRecordFile, -static_cast<long>(kRecordTrailerSize), SEEK_END) != 0)
-        return;
-    const long nTrailerAt = std::ftell(m_pRecordFile);
-    if (nTrailerAt < 0)
-        return;
-    m_nRecordFileLength = static_cast<int64_t>(nTrailerAt) + static_cast<int64_t>(kRecordTrailerSize);
-    if (std::fread(abTrailer, 1, sizeof(abTrailer), m_pRecordFile) == sizeof(abTrailer))
+    if (!m_pRecord->ReadTail(abTrailer, sizeof(abTrailer), m_nRecordFileLength))
     {
-        const int32_t nTextSize = DecodeRecordTrailer(abTrailer);
-        if (IsValidRecordTextSize(nTextSize))
-        {
-            m_nRecordTextSize = nTextSize;
-            m_nRecordStride = static_cast<int32_t>(RecordStride(nTextSize));
-        }
+        m_context.ReportDamage("record file: %lld bytes, too short for its trailer",
+                               static_cast<long long>(m_nRecordFileLength));
+        return;
     }
+    const int32_t nTextSize = DecodeRecordTrailer(abTrailer);
+    if (!IsValidRecordTextSize(nTextSize))
+    {
+        m_context.ReportDamage("record file: text size %ld in its trailer, not 1 to %ld",
+                               static_cast<long>(nTextSize), static_cast<long>(kMaxRecordTextSize));
+        return;
+    }
+    m_nRecordTextSize = nTextSize;
+    m_nRecordStride = static_cast<int32_t>(RecordStride(nTextSize));
 }
 
 void CDbTable::Close()
@@ -104,16 +119,12 @@ void CDbTable::Close()
         delete m_pIndex;
         m_pIndex = nullptr;
     }
-    if (m_pTextFile != nullptr)
-    {
-        std::fclose(m_pTextFile);
-        m_pTextFile = nullptr;
-    }
-    if (m_pRecordFile != nullptr)
-    {
-        std::fclose(m_pRecordFile);
-        m_pRecordFile = nullptr;
-    }
+    m_textStream.Close();
+    m_textImage.Close();
+    m_pText = nullptr;
+    m_recordStream.Close();
+    m_recordImage.Close();
+    m_pRecord = nullptr;
     m_bGeometryRead = false;
 }
 
@@ -127,7 +138,7 @@ void CDbTable::Lookup(CQuery& query)
     if (m_pResultList == nullptr)
         return;
     m_pResultList->Reset();
-    if (!EnsureDataDisc())
+    if (!m_context.CheckDisc())
         return;
     if (Open(query.GetTableIndex()) == 0)
         return;
@@ -149,7 +160,7 @@ void CDbTable::Lookup(CQuery& query)
     }
     if (nFirstRecord == kNoOffset)
     {
-        PlatformMessageBox(kNameNotFoundMessage, kMbOk | kMbIconExclamation);
+        m_context.ShowMessage(kNameNotFoundMessage, kMbOk | kMbIconExclamation);
         return;
     }
     m_pResultList->SetRange(nFirstRecord, nRecordCount);
@@ -167,21 +178,36 @@ void CDbTable::FetchRecord(int32_t nRecord)
 {
     SetEmptyRecord();
     LoadGeometry();
-    if (m_pRecordFile == nullptr || !IsValidRecordTextSize(m_nRecordTextSize) || nRecord < 0 ||
-        nRecord >= RecordCapacity(m_nRecordFileLength, m_nRecordTextSize))
+    if (m_pRecord == nullptr || !IsValidRecordTextSize(m_nRecordTextSize))
+        return;  // the geometry's damage was said when it was read
+    const int64_t nCapacity = RecordCapacity(m_nRecordFileLength, m_nRecordTextSize);
+    if (nRecord < 0 || nRecord >= nCapacity)
+    {
+        m_context.ReportDamage("record %ld: not in the record file (it holds %lld)",
+                               static_cast<long>(nRecord), static_cast<long long>(nCapacity));
         return;
+    }
     unsigned char abRecord[kRecordOffsetFieldSize + kRecordTextBufferSize];
     const std::size_t nRecordSize = static_cast<std::size_t>(m_nRecordStride);
-    const int64_t nPosition = RecordPosition(nRecord, m_nRecordTextSize);
-    if (std::fseek(m_pRecordFile, static_cast<long>(nPosition), SEEK_SET) != 0 ||
-        std::fread(abRecord, 1, nRecordSize, m_pRecordFile) != nRecordSize)
+    if (!m_pRecord->ReadAt(RecordPosition(nRecord, m_nRecordTextSize), abRecord, nRecordSize))
+    {
+        m_context.ReportDamage("record %ld: cannot be read whole", static_cast<long>(nRecord));
         return;
-    DecodeRecord(abRecord, m_nRecordTextSize, m_nCurrentTextOffset, m_szCurrentText);
+    }
+    if (!DecodeRecord(abRecord, m_nRecordTextSize, m_nCurrentTextOffset, m_szCurrentText))
+        m_context.ReportDamage("record %ld: its text has no NUL within its first %d bytes",
+                               static_cast<long>(nRecord),
+                               m_nRecordTextSize < 255 ? static_cast<int>(m_nRecordTextSize) : 255);
 }
 
 bool CDbTable::SeekText(int32_t nOffset)
 {
-    return m_pTextFile != nullptr && nOffset >= 0 && m_textPosition.SeekTo(m_pTextFile, nOffset);
+    if (m_pText != nullptr && nOffset >= 0 && m_pText->SeekTo(nOffset))
+        return true;
+    // -1 is the offset of an empty record, whose damage was said when it was read.
+    if (m_pText != nullptr && nOffset != -1)
+        m_context.ReportDamage("text offset %ld: not in the text file", static_cast<long>(nOffset));
+    return false;
 }
 
 void CDbTable::ReadSummary(int32_t nOffset, char* pszSummary)
@@ -192,10 +218,9 @@ void CDbTable::ReadSummary(int32_t nOffset, char* pszSummary)
     {
         for (;;)
         {
-            const int nByte = std::fgetc(m_pTextFile);
+            const int nByte = m_pText->ReadByte();
             if (nByte == EOF)
                 break;
-            m_textPosition.Advance(1);
             pszSummary[i++] = static_cast<char>(nByte);
             if (nByte == kFieldSeparator)
             {
@@ -231,10 +256,9 @@ void CDbTable::ReadLine(int32_t nOffset, char* pszLine, std::size_t nSize)
     {
         while (i + 1 < nSize)
         {
-            const int nByte = std::fgetc(m_pTextFile);
+            const int nByte = m_pText->ReadByte();
             if (nByte == EOF)
                 break;
-            m_textPosition.Advance(1);
             pszLine[i++] = static_cast<char>(nByte);
             if (nByte == kLineEnd)
                 break;

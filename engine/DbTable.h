@@ -1,12 +1,12 @@
 // Names database engine: CDbTable, the open table (".ext", ".cor", ".tre") and the lookup driver.
 #pragma once
 
+#include "engine/ByteSource.h"
+#include "engine/EngineContext.h"
 #include "engine/RecordFormat.h"
-#include "engine/StreamPosition.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 class CQuery;
 class CResultList;
@@ -19,8 +19,13 @@ constexpr const char* kRecordFileMessage = "cor";
 class CDbTable
 {
 public:
-    // Nothing open, no result list, table number -1.
+    // Nothing open, no result list, table number -1; the registered context
+    // (CEngineContext::Registered: NGPath, EnsureDataDisc, the application's message box).
     CDbTable();
+    // The same with the caller's context: its database folder or images, its disc
+    // check, its message sink, and its damage sink, which hears why a read of a
+    // damaged file gave a miss or an empty record.
+    explicit CDbTable(const CEngineContext& context);
     // Performs Close.
     ~CDbTable();
 
@@ -30,7 +35,8 @@ public:
     // Records the result list that later lookups fill (not owned).
     void SetResultList(CResultList* pResultList);
 
-    // Closes what is open, then opens table nTable from the registered NGPath.
+    // Closes what is open, then opens table nTable from the context's database folder
+    // (or its images, where no file is ever missing or created).
     // Returns 1 when the three files are open, otherwise 0:
     // - a number that names no table: 0 without a message (the number is not kept);
     // - ".ext" cannot be opened, or the directory is unusable or longer than 246
@@ -86,9 +92,19 @@ public:
         LoadGeometry();
         return m_nRecordTextSize;
     }
-    bool IsTextFileOpen() const { return m_pTextFile != nullptr; }
-    bool IsRecordFileOpen() const { return m_pRecordFile != nullptr; }
+    bool IsTextFileOpen() const { return m_pText != nullptr; }
+    bool IsRecordFileOpen() const { return m_pRecord != nullptr; }
     bool HasIndex() const { return m_pIndex != nullptr; }
+    // The open table's index (nullptr when none), for searches that go beyond
+    // Lookup: a search with an observer, a walk of the keys in order.
+    CTreeIndex* GetIndex() { return m_pIndex; }
+    // The open record file's length (read with the geometry; 0 when unknown).
+    int64_t GetRecordFileLength() const
+    {
+        LoadGeometry();
+        return m_nRecordFileLength;
+    }
+    const CEngineContext& GetContext() const { return m_context; }
 
 private:
     // Positions the text file at nOffset; false when there is no such position.
@@ -97,9 +113,10 @@ private:
     // Reads the record geometry from the record file's trailer, once per open.
     void LoadGeometry() const;
 
+    CEngineContext m_context;
     CTreeIndex* m_pIndex;          // owned; nullptr when none
-    std::FILE* m_pTextFile;        // ".ext", "rb"
-    std::FILE* m_pRecordFile;      // ".cor", "rb"
+    CByteSource* m_pText;          // ".ext": m_textStream or m_textImage while open; nullptr otherwise
+    CByteSource* m_pRecord;        // ".cor": m_recordStream or m_recordImage while open
     CResultList* m_pResultList;    // not owned
     int32_t m_nCurrentTextOffset;  // current record, filled by FetchRecord
     char m_szCurrentText[kRecordTextBufferSize];
@@ -108,8 +125,11 @@ private:
     int32_t m_nTable;                     // -1 until an Open passes the number test
     mutable int64_t m_nRecordFileLength;  // length of ".cor", read with the geometry
     mutable bool m_bGeometryRead;         // the trailer of the open ".cor" has been read
-    CStreamPosition m_textPosition;       // of the ".ext" stream
-    // The ".ext" stream's buffer: a summary and a whole line are read from it byte by
-    // byte. The ".cor" stream is unbuffered: a record is one read of S + 4 bytes.
-    unsigned char m_abTextBuffer[4096];
+    // The ".ext" stream is buffered (4096 bytes): a summary and a whole line are read
+    // from it byte by byte. The ".cor" stream is unbuffered: a record is one read of
+    // S + 4 bytes.
+    CStreamSource m_textStream;
+    CStreamSource m_recordStream;
+    CImageSource m_textImage;
+    CImageSource m_recordImage;
 };

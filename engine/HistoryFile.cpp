@@ -7,8 +7,9 @@
 
 CHistoryFile::CHistoryFile(const char* pszPath) : m_pFile(nullptr), m_szPath{}
 {
+    // A null path names no file: nothing is read from it, nothing is opened.
     const std::size_t nLength = pszPath != nullptr ? std::strlen(pszPath) : 0;
-    if (nLength < sizeof(m_szPath))
+    if (pszPath != nullptr && nLength < sizeof(m_szPath))
         std::memcpy(m_szPath, pszPath, nLength + 1);
     Truncate();
 }

@@ -10,8 +10,8 @@ constexpr const char* kHistoryFileName = "history.buf";
 class CHistoryFile
 {
 public:
-    // Copies the full path and performs Truncate. An empty path, or one of more than
-    // 255 characters, names no file: nothing is ever opened or created.
+    // Copies the full path and performs Truncate. A null or empty path, or one of more
+    // than 255 characters, names no file: nothing is ever read, opened or created.
     explicit CHistoryFile(const char* pszPath);
     // Closes the stream if the owner has not.
     ~CHistoryFile();

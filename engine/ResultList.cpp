@@ -10,13 +10,18 @@
 #include <cstring>
 #include <new>
 
-CResultList::CResultList(CDbTable* pTable)
+CResultList::CResultList(CDbTable* pTable) : CResultList(pTable, CEngineContext::Registered()) {}
+
+CResultList::CResultList(CDbTable* pTable, const CEngineContext& context)
     : m_nFirstRecord(0), m_nCursor(0), m_nRecordCount(0), m_nEnd(0), m_nLoadedCount(0), m_pHistory(nullptr),
       m_pTable(pTable), m_aEntries{}, m_szName{}, m_szComposedText{}
 {
     SetRange(0, 0);
+    const char* pszScratchFolder = context.ScratchFolder();
+    if (pszScratchFolder == nullptr)
+        return;
     char szPath[kHistoryPathSize];
-    BuildDirectoryPath(szPath, sizeof(szPath), CurrentLinDir(), kHistoryFileName);
+    BuildDirectoryPath(szPath, sizeof(szPath), pszScratchFolder, kHistoryFileName);
     m_pHistory = new (std::nothrow) CHistoryFile(szPath);
 }
 

@@ -1,6 +1,7 @@
 // Names database engine: CResultList, the outcome of a lookup (range, loaded entry, name, composed text).
 #pragma once
 
+#include "engine/EngineContext.h"
 #include "engine/HistoryFile.h"
 #include "engine/TextFormat.h"
 
@@ -32,6 +33,9 @@ public:
     // the registered LinDir. No scratch file when LinDir is unusable or longer than
     // 244 characters. pTable is not owned and may be nullptr (nothing loads then).
     explicit CResultList(CDbTable* pTable);
+    // The same, with the scratch file in the context's scratch folder; a context
+    // without one (a tool's) makes no scratch file at all, and the list works the same.
+    CResultList(CDbTable* pTable, const CEngineContext& context);
     // Closes and deletes the scratch file object; the file stays on disk, empty.
     ~CResultList();
 
@@ -66,6 +70,7 @@ public:
     int32_t GetCursor() const { return m_nCursor; }
     int32_t GetRecordCount() const { return m_nRecordCount; }
     int32_t GetEnd() const { return m_nEnd; }
+    // The scratch file object; nullptr when the context has no scratch folder.
     const CHistoryFile* GetHistoryFile() const { return m_pHistory; }
 
 private:

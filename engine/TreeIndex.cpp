@@ -1,54 +1,87 @@
-// CTreeIndex: opening, searching and closing a ".tre" index with every link checked before use.
+// CTreeIndex: opening, searching, walking and closing a ".tre" index with every link checked before use.
 #include "engine/TreeIndex.h"
 
+#include "engine/ByteOrder.h"
 #include "settings/Platform.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-CTreeIndex::CTreeIndex(const char* pszPath)
-    : m_nRootOffset(kNoOffset), m_nSecondWord(kNoOffset), m_ndRoot(EmptyIndexNode()), m_pFile(nullptr),
-      m_bCreated(false), m_nFileLength(0)
+CTreeIndex::CTreeIndex(const char* pszPath) : CTreeIndex(pszPath, CEngineContext::Registered()) {}
+
+CTreeIndex::CTreeIndex(const char* pszPath, const CEngineContext& context)
+    : m_context(context), m_nRootOffset(kNoOffset), m_nSecondWord(kNoOffset), m_ndRoot(EmptyIndexNode()),
+      m_pSource(nullptr), m_pCreatedFile(nullptr), m_nFileLength(0)
 {
-    // Opening for reading is the test of existence: a file that cannot be opened is
-    // treated as missing, as a separate probe with mode "r" would find it.
-    m_pFile = PlatformOpenFile(pszPath, "rb");
-    if (m_pFile == nullptr)
+    if (!m_stream.Open(pszPath, kIndexReadBlockSize))
     {
-        // No index there: create an empty one. Read-only media leave no stream.
-        m_pFile = PlatformOpenFile(pszPath, "w+b");
-        if (m_pFile == nullptr)
+        // Only a file that is not there is created: one that is there but cannot be
+        // opened now (a lock, no handles left, a share reconnecting) would be emptied.
+        if (errno != ENOENT)
+        {
+            m_context.ReportDamage("%s: cannot be opened (%s); left as it is", pszPath, std::strerror(errno));
             return;
-        m_bCreated = true;
+        }
+        // No index there: create an empty one. Read-only media leave no stream.
+        m_pCreatedFile = PlatformOpenFile(pszPath, "w+b");
+        if (m_pCreatedFile == nullptr)
+            return;
         unsigned char abHeader[kIndexHeaderSize];
         EncodeIndexHeader(IndexHeader{m_nRootOffset, m_nSecondWord}, abHeader);
-        if (std::fwrite(abHeader, 1, sizeof(abHeader), m_pFile) == sizeof(abHeader))
+        if (std::fwrite(abHeader, 1, sizeof(abHeader), m_pCreatedFile) == sizeof(abHeader))
             m_nFileLength = static_cast<int64_t>(sizeof(abHeader));
         return;
     }
-    std::setvbuf(m_pFile, reinterpret_cast<char*>(m_abBuffer), _IOFBF, sizeof(m_abBuffer));
+    m_pSource = &m_stream;
+    Load(true);
+}
 
+CTreeIndex::CTreeIndex(const FileImage& image, const CEngineContext& context)
+    : m_context(context), m_nRootOffset(kNoOffset), m_nSecondWord(kNoOffset), m_ndRoot(EmptyIndexNode()),
+      m_pSource(nullptr), m_pCreatedFile(nullptr), m_nFileLength(0)
+{
+    m_image.Open(image.m_pData, image.m_nSize);
+    m_pSource = &m_image;
+    Load(false);
+}
+
+CTreeIndex::~CTreeIndex()
+{
+    Close();
+}
+
+void CTreeIndex::Load(bool bExitOnWrongFormat)
+{
     // The header first: a stream just opened is at offset 0, so it needs no seek.
     // Then the mark, from the end (which also gives the length).
     unsigned char abHeader[kIndexHeaderSize];
-    const bool bHeader = std::fread(abHeader, 1, sizeof(abHeader), m_pFile) == sizeof(abHeader);
-    int nMark = EOF;
-    m_nFileLength = 0;
-    if (std::fseek(m_pFile, -1, SEEK_END) == 0)
+    const bool bHeader = m_pSource->ReadAt(0, abHeader, sizeof(abHeader));
+    unsigned char abMark[kIndexMarkSize] = {0};
+    const bool bMark = m_pSource->ReadTail(abMark, sizeof(abMark), m_nFileLength);
+    if (m_pSource->HadReadError())
     {
-        const long nLast = std::ftell(m_pFile);
-        if (nLast >= 0)
-        {
-            m_nFileLength = static_cast<int64_t>(nLast) + 1;
-            nMark = std::fgetc(m_pFile);
-            m_position.Reset(sizeof(m_abBuffer));
-            m_position.Set(m_nFileLength);
-        }
+        // There, but not readable as a file (a folder of that name, an input/output
+        // error): nothing to search, and nothing to end the program for.
+        m_context.ReportDamage("index: cannot be read");
+        m_nFileLength = 0;
+        m_stream.Close();
+        m_pSource = nullptr;
+        return;
     }
-    if (nMark != kIndexFormatMark)
+    if (!bMark || abMark[0] != kIndexFormatMark)
     {
-        PlatformMessageBox(kWrongFormatMessage, kMbOk | kMbIconExclamation);
-        std::exit(1);
+        if (bExitOnWrongFormat)
+        {
+            m_context.ShowMessage(kWrongFormatMessage, kMbOk | kMbIconExclamation);
+            std::exit(1);
+        }
+        if (bMark)
+            m_context.ReportDamage("index: last byte %d, not the mark 4 (not an index)", abMark[0]);
+        else
+            m_context.ReportDamage("index: empty (not an index)");
+        m_nFileLength = 0;
+        return;
     }
 
     // A file too short for header and mark keeps the root "none": every search misses.
@@ -58,13 +91,13 @@ CTreeIndex::CTreeIndex(const char* pszPath)
         m_nRootOffset = header.m_nRootOffset;
         m_nSecondWord = header.m_nSecondWord;
     }
+    else
+    {
+        m_context.ReportDamage("index: %lld bytes, too short for its header and mark",
+                               static_cast<long long>(m_nFileLength));
+    }
     if (m_nRootOffset != kNoOffset && !ReadNode(m_nRootOffset, m_ndRoot))
         m_ndRoot = EmptyIndexNode();
-}
-
-CTreeIndex::~CTreeIndex()
-{
-    Close();
 }
 
 bool CTreeIndex::ReadNode(int32_t nOffset, IndexNode& node)
@@ -74,30 +107,72 @@ bool CTreeIndex::ReadNode(int32_t nOffset, IndexNode& node)
         node = m_ndRoot;
         return true;
     }
-    if (m_pFile == nullptr || !IsValidNodeOffset(nOffset, m_nFileLength))
+    if (m_pSource == nullptr)
         return false;
+    if (!IsValidNodeOffset(nOffset, m_nFileLength))
+    {
+        m_context.ReportDamage("index node at offset %ld: not a whole node inside the file (%lld bytes)",
+                               static_cast<long>(nOffset), static_cast<long long>(m_nFileLength));
+        return false;
+    }
     unsigned char abNode[kIndexNodeSize];
-    if (!m_position.SeekTo(m_pFile, nOffset))
+    if (!m_pSource->ReadAt(nOffset, abNode, sizeof(abNode)))
+    {
+        m_context.ReportDamage("index node at offset %ld: cannot be read whole", static_cast<long>(nOffset));
         return false;
-    const std::size_t nRead = std::fread(abNode, 1, sizeof(abNode), m_pFile);
-    m_position.Advance(nRead);
-    if (nRead != sizeof(abNode))
-        return false;
-    return DecodeIndexNode(abNode, node);
+    }
+    if (DecodeIndexNode(abNode, node))
+        return true;
+    if (m_context.WantsDamage())
+    {
+        const int32_t nKeyCount = ReadInt32Le(abNode + kNodeKeyCountAt);
+        if (nKeyCount < 1 || nKeyCount > kMaxNodeKeys)
+        {
+            m_context.ReportDamage("index node at offset %ld: key count %ld", static_cast<long>(nOffset),
+                                   static_cast<long>(nKeyCount));
+        }
+        else
+        {
+            int nKey = 0;
+            while (nKey < nKeyCount &&
+                   std::memchr(abNode + kNodeEntriesAt + static_cast<std::size_t>(nKey) * kIndexEntrySize +
+                                   kEntryKeyAt,
+                               '\0', kIndexKeySize) != nullptr)
+                ++nKey;
+            m_context.ReportDamage("index node at offset %ld: key %d has no NUL in its %d bytes",
+                                   static_cast<long>(nOffset), nKey, static_cast<int>(kIndexKeySize));
+        }
+    }
+    return false;
 }
 
 int CTreeIndex::FindPosition(const IndexEntry& key, const IndexEntry* pEntries, int nCount)
 {
-    if (CompareKeys(key.m_szKey, pEntries[0].m_szKey) <= 0)
+    int nCompared = 0;
+    return FindPosition(key.m_szKey, pEntries, nCount, nullptr, nCompared);
+}
+
+int CTreeIndex::FindPosition(const char* pszKey, const IndexEntry* pEntries, int nCount, int* pnCompared,
+                             int& nCompared)
+{
+    nCompared = 0;
+    auto Compare = [&](int nEntry)
+    {
+        if (pnCompared != nullptr && nCompared < kMaxNodeKeys)
+            pnCompared[nCompared] = nEntry;
+        ++nCompared;
+        return CompareKeys(pszKey, pEntries[nEntry].m_szKey);
+    };
+    if (Compare(0) <= 0)
         return 0;
-    if (CompareKeys(key.m_szKey, pEntries[nCount - 1].m_szKey) > 0)
+    if (Compare(nCount - 1) > 0)
         return nCount;
     int nLow = 0;
     int nHigh = nCount - 1;
     while (nHigh - nLow > 1)
     {
         const int nMid = (nLow + nHigh) / 2;
-        if (CompareKeys(key.m_szKey, pEntries[nMid].m_szKey) > 0)
+        if (Compare(nMid) > 0)
             nLow = nMid;
         else
             nHigh = nMid;
@@ -106,6 +181,12 @@ int CTreeIndex::FindPosition(const IndexEntry& key, const IndexEntry* pEntries, 
 }
 
 void CTreeIndex::Search(IndexEntry key, int32_t& nFirstRecord, int32_t& nRecordCount)
+{
+    Search(key, nFirstRecord, nRecordCount, nullptr, nullptr);
+}
+
+void CTreeIndex::Search(IndexEntry key, int32_t& nFirstRecord, int32_t& nRecordCount,
+                        SearchObserver pfnObserver, void* pUser)
 {
     nFirstRecord = kNoOffset;
     nRecordCount = 0;
@@ -120,11 +201,36 @@ void CTreeIndex::Search(IndexEntry key, int32_t& nFirstRecord, int32_t& nRecordC
     int32_t nOffset = m_nRootOffset;
     while (nOffset != kNoOffset)
     {
-        if (++nSteps > nMaxSteps || !ReadNode(nOffset, node))
+        SearchStep step{};
+        step.m_nOffset = nOffset;
+        step.m_nNext = kNoOffset;
+        bool bUsable = false;
+        if (++nSteps > nMaxSteps)
+            m_context.ReportDamage("index: a descent reaches more nodes than the file holds (%lld) at offset "
+                                   "%ld: the links loop",
+                                   static_cast<long long>(nMaxSteps), static_cast<long>(nOffset));
+        else
+            bUsable = ReadNode(nOffset, node);
+        if (!bUsable)
+        {
+            if (pfnObserver != nullptr)
+                pfnObserver(pUser, step);
             return;
+        }
         const int nCount = node.m_nKeyCount;
-        const int nPosition = FindPosition(key, node.m_aEntries, nCount);
-        if (nPosition < nCount && CompareKeys(key.m_szKey, node.m_aEntries[nPosition].m_szKey) == 0)
+        const int nPosition =
+            FindPosition(key.m_szKey, node.m_aEntries, nCount, step.m_anCompared, step.m_nCompared);
+        const bool bMatch =
+            nPosition < nCount && CompareKeys(key.m_szKey, node.m_aEntries[nPosition].m_szKey) == 0;
+        if (pfnObserver != nullptr)
+        {
+            step.m_pNode = &node;
+            step.m_nPosition = nPosition;
+            step.m_bMatch = bMatch;
+            step.m_nNext = bMatch ? kNoOffset : node.m_anChildren[nPosition];
+            pfnObserver(pUser, step);
+        }
+        if (bMatch)
         {
             nFirstRecord = node.m_aEntries[nPosition].m_nFirstRecord;
             nRecordCount = node.m_aEntries[nPosition].m_nRecordCount;
@@ -134,22 +240,151 @@ void CTreeIndex::Search(IndexEntry key, int32_t& nFirstRecord, int32_t& nRecordC
     }
 }
 
+bool CTreeIndex::PushNode(CIndexCursor& cursor, int32_t nOffset)
+{
+    if (cursor.m_nDepth >= CIndexCursor::kMaxDepth)
+    {
+        m_context.ReportDamage("index node at offset %ld: deeper than %d levels", static_cast<long>(nOffset),
+                               CIndexCursor::kMaxDepth);
+        return false;
+    }
+    if (++cursor.m_nReads > IndexNodeCapacity(m_nFileLength))
+    {
+        m_context.ReportDamage("index: a walk reaches more nodes than the file holds (%lld) at offset %ld: "
+                               "the links loop",
+                               static_cast<long long>(IndexNodeCapacity(m_nFileLength)),
+                               static_cast<long>(nOffset));
+        return false;
+    }
+    CIndexCursor::Frame& frame = cursor.m_aFrames[cursor.m_nDepth];
+    if (!ReadNode(nOffset, frame.m_node))
+        return false;
+    frame.m_nOffset = nOffset;
+    frame.m_nPosition = 0;
+    ++cursor.m_nDepth;
+    return true;
+}
+
+bool CTreeIndex::EndWalk(CIndexCursor& cursor)
+{
+    cursor.m_nDepth = 0;
+    return false;
+}
+
+bool CTreeIndex::Settle(CIndexCursor& cursor)
+{
+    // A frame whose position has passed its last entry is done: its parent's entry
+    // at the link it went down comes next.
+    while (cursor.m_nDepth > 0 && cursor.m_aFrames[cursor.m_nDepth - 1].m_nPosition >=
+                                      cursor.m_aFrames[cursor.m_nDepth - 1].m_node.m_nKeyCount)
+        --cursor.m_nDepth;
+    if (cursor.m_nDepth == 0)
+        return false;
+    const char* pszKey = cursor.Entry().m_szKey;
+    if (cursor.m_bHasLast && CompareKeys(pszKey, cursor.m_szLast) <= 0)
+    {
+        const CIndexCursor::Frame& frame = cursor.m_aFrames[cursor.m_nDepth - 1];
+        m_context.ReportDamage("index node at offset %ld: entry %d is out of key order",
+                               static_cast<long>(frame.m_nOffset), frame.m_nPosition);
+        return EndWalk(cursor);
+    }
+    std::memcpy(cursor.m_szLast, pszKey, kIndexKeySize);
+    cursor.m_bHasLast = true;
+    return true;
+}
+
+bool CTreeIndex::SeekAtLeast(const char* pszKey, CIndexCursor& cursor)
+{
+    cursor.m_nDepth = 0;
+    cursor.m_nReads = 0;
+    cursor.m_bHasLast = false;
+    if (pszKey == nullptr || std::memchr(pszKey, '\0', kIndexKeySize) == nullptr)
+        return false;
+    int32_t nOffset = m_nRootOffset;
+    while (nOffset != kNoOffset)
+    {
+        if (!PushNode(cursor, nOffset))
+            return EndWalk(cursor);
+        CIndexCursor::Frame& frame = cursor.m_aFrames[cursor.m_nDepth - 1];
+        int nCompared = 0;
+        const int nCount = frame.m_node.m_nKeyCount;
+        const int nPosition = FindPosition(pszKey, frame.m_node.m_aEntries, nCount, nullptr, nCompared);
+        frame.m_nPosition = nPosition;
+        if (nPosition < nCount && CompareKeys(pszKey, frame.m_node.m_aEntries[nPosition].m_szKey) == 0)
+            break;
+        nOffset = frame.m_node.m_anChildren[nPosition];
+    }
+    return Settle(cursor);
+}
+
+bool CTreeIndex::Next(CIndexCursor& cursor)
+{
+    if (!cursor.IsValid())
+        return false;
+    CIndexCursor::Frame& frame = cursor.m_aFrames[cursor.m_nDepth - 1];
+    ++frame.m_nPosition;
+    // The next key is the leftmost of the subtree behind the current entry, if any.
+    int32_t nOffset = frame.m_node.m_anChildren[frame.m_nPosition];
+    while (nOffset != kNoOffset)
+    {
+        if (!PushNode(cursor, nOffset))
+            return EndWalk(cursor);
+        nOffset = cursor.m_aFrames[cursor.m_nDepth - 1].m_node.m_anChildren[0];
+    }
+    return Settle(cursor);
+}
+
+bool CTreeIndex::FindBefore(const char* pszKey, IndexEntry& entry)
+{
+    if (pszKey == nullptr || std::memchr(pszKey, '\0', kIndexKeySize) == nullptr)
+        return false;
+    // Each node narrows the interval the key falls in; the entry just left of the
+    // key's position in the deepest node that has one is the greatest smaller key.
+    const int64_t nMaxSteps = IndexNodeCapacity(m_nFileLength);
+    int64_t nSteps = 0;
+    bool bFound = false;
+    IndexNode node;
+    int32_t nOffset = m_nRootOffset;
+    while (nOffset != kNoOffset)
+    {
+        if (++nSteps > nMaxSteps)
+        {
+            m_context.ReportDamage("index: a descent reaches more nodes than the file holds (%lld) at offset "
+                                   "%ld: the links loop",
+                                   static_cast<long long>(nMaxSteps), static_cast<long>(nOffset));
+            return false;
+        }
+        if (!ReadNode(nOffset, node))
+            return false;
+        int nCompared = 0;
+        const int nPosition = FindPosition(pszKey, node.m_aEntries, node.m_nKeyCount, nullptr, nCompared);
+        if (nPosition > 0)
+        {
+            entry = node.m_aEntries[nPosition - 1];
+            bFound = true;
+        }
+        nOffset = node.m_anChildren[nPosition];
+    }
+    return bFound;
+}
+
 void CTreeIndex::Close()
 {
-    if (m_pFile == nullptr)
-        return;
-    if (m_bCreated)
+    if (m_pCreatedFile != nullptr)
     {
         unsigned char abHeader[kIndexHeaderSize];
         EncodeIndexHeader(IndexHeader{m_nRootOffset, m_nSecondWord}, abHeader);
-        if (std::fseek(m_pFile, 0, SEEK_SET) == 0)
-            std::fwrite(abHeader, 1, sizeof(abHeader), m_pFile);
+        if (std::fseek(m_pCreatedFile, 0, SEEK_SET) == 0)
+            std::fwrite(abHeader, 1, sizeof(abHeader), m_pCreatedFile);
         int nLast = EOF;
-        if (std::fseek(m_pFile, -1, SEEK_END) == 0)
-            nLast = std::fgetc(m_pFile);
-        if (nLast != kIndexFormatMark && std::fseek(m_pFile, 0, SEEK_END) == 0)
-            std::fputc(kIndexFormatMark, m_pFile);
+        if (std::fseek(m_pCreatedFile, -1, SEEK_END) == 0)
+            nLast = std::fgetc(m_pCreatedFile);
+        if (nLast != kIndexFormatMark && std::fseek(m_pCreatedFile, 0, SEEK_END) == 0)
+            std::fputc(kIndexFormatMark, m_pCreatedFile);
+        std::fclose(m_pCreatedFile);
+        m_pCreatedFile = nullptr;
     }
-    std::fclose(m_pFile);
-    m_pFile = nullptr;
+    m_stream.Close();
+    m_image.Close();
+    m_pSource = nullptr;
 }

@@ -1,27 +1,90 @@
-// Names database engine: CTreeIndex, one open ".tre" B-tree index file, searched read-only.
+// Names database engine: CTreeIndex, one open ".tre" B-tree index file, searched and walked read-only.
 #pragma once
 
+#include "engine/ByteSource.h"
+#include "engine/EngineContext.h"
 #include "engine/IndexFormat.h"
-#include "engine/StreamPosition.h"
 
 #include <cstdint>
 #include <cstdio>
 
 constexpr const char* kWrongFormatMessage = "wrong file format!";
 
+// One node visited by a search, as an observer sees it (CTreeIndex::Search).
+struct SearchStep
+{
+    int32_t m_nOffset;               // the node's offset in the file
+    const IndexNode* m_pNode;        // the node as read; nullptr when it could not be used (damage)
+    int m_anCompared[kMaxNodeKeys];  // the entries the key was compared with, in order ...
+    int m_nCompared;                 // ... and how many
+    int m_nPosition;                 // first entry >= the key, 0 to key count
+    bool m_bMatch;                   // entry m_nPosition holds the key: the search ends here
+    int32_t m_nNext;                 // the child link taken (kNoOffset: none, the search misses)
+};
+using SearchObserver = void (*)(void* pUser, const SearchStep& step);
+
+// A position in an index's key order, for walking the keys in order (see
+// CTreeIndex::SeekAtLeast). Holds the path from the root to the current entry, so a
+// walk reads every node once. Filled and moved only by CTreeIndex.
+class CIndexCursor
+{
+public:
+    // Deeper than this, a walk reports damage and ends (a tree ngdb builds for a
+    // million names is about 12 levels deep).
+    static constexpr int kMaxDepth = 64;
+
+    CIndexCursor() : m_nDepth(0), m_nReads(0), m_bHasLast(false), m_szLast{} {}
+
+    // True while the cursor stands at an entry; false after the last key, and after damage.
+    bool IsValid() const { return m_nDepth > 0; }
+    // The current entry (IsValid only).
+    const IndexEntry& Entry() const
+    {
+        const Frame& frame = m_aFrames[m_nDepth - 1];
+        return frame.m_node.m_aEntries[frame.m_nPosition];
+    }
+    // The offset of the node that holds the current entry (IsValid only).
+    int32_t NodeOffset() const { return m_aFrames[m_nDepth - 1].m_nOffset; }
+
+private:
+    friend class CTreeIndex;
+    struct Frame
+    {
+        int32_t m_nOffset;
+        IndexNode m_node;
+        // In the deepest frame the current entry; in the others the child link the
+        // path went down, whose node's next entry comes after that subtree.
+        int m_nPosition;
+    };
+    Frame m_aFrames[kMaxDepth];
+    int m_nDepth;
+    int64_t m_nReads;  // nodes read by this walk
+    bool m_bHasLast;   // m_szLast holds the last key handed out
+    char m_szLast[kIndexKeySize];
+};
+
 class CTreeIndex
 {
 public:
-    // Opens the index at pszPath (all opens through PlatformOpenFile): one open for
-    // reading ("rb"), which also tells whether the file exists.
-    // - No file there (it cannot be opened): creates it ("w+b") with the header -1, -1; no keys.
-    //   When it cannot be created (read-only media) there is no stream: every
-    //   search misses and Close writes nothing.
-    // - The last byte is not 4 (an empty file too): shows "wrong file format!"
-    //   and ends the program with std::exit(1).
-    // - Damaged otherwise (too short for header and mark, root not a valid node):
-    //   opens, and every search that reaches damage misses.
+    // Opens the index at pszPath (all opens through PlatformOpenFile) with the
+    // registered context: see the next constructor.
     explicit CTreeIndex(const char* pszPath);
+    // Opens the index at pszPath: one open for reading ("rb").
+    // - No such file (the open fails with "no such file"): creates it ("w+b") with the
+    //   header -1, -1; no keys. When it cannot be created (read-only media) there is
+    //   no stream: every search misses and Close writes nothing.
+    // - The file is there but cannot be opened or read (a folder of that name, a
+    //   lock, no file handles left, a share reconnecting): not created, nothing
+    //   written, every search misses; the reason goes to the damage sink.
+    // - The last byte is not 4 (an empty file too): shows "wrong file format!"
+    //   through the context and ends the program with std::exit(1).
+    // - Damaged otherwise (too short for header and mark, root not a valid node):
+    //   opens, every search that reaches damage misses, and says why to the sink.
+    CTreeIndex(const char* pszPath, const CEngineContext& context);
+    // Reads the index from an image in memory (not owned; it must outlive this
+    // object). Nothing is ever created, written or ended here: an image whose last
+    // byte is not 4 (an empty one too) is reported to the damage sink and holds no keys.
+    CTreeIndex(const FileImage& image, const CEngineContext& context);
     // Closes the file if the owner has not (Close is the normal way).
     ~CTreeIndex();
 
@@ -32,9 +95,33 @@ public:
     // number and record count. Miss: -1 and 0; also for a key without a NUL in its
     // 24 bytes, and when the descent meets damage (a link that is not a whole node
     // after the header, a short read, a key count outside 1 to 4, a key without a
-    // NUL) or visits more nodes than the file holds (a cycle). Never reads outside
-    // the node it has read.
+    // NUL) or visits more nodes than the file holds (a cycle); damage is also said
+    // to the context's damage sink. Never reads outside the node it has read.
     void Search(IndexEntry key, int32_t& nFirstRecord, int32_t& nRecordCount);
+    // The same search, telling pfnObserver (when not nullptr) about every node it
+    // visits, in order: the node's offset, the entries compared, the position and
+    // branch taken, and whether the key matched there. A node that cannot be used
+    // is told with m_pNode nullptr and ends the search (a miss).
+    void Search(IndexEntry key, int32_t& nFirstRecord, int32_t& nRecordCount, SearchObserver pfnObserver,
+                void* pUser);
+
+    // Walking the keys in order. Every link is checked as in Search; a walk reads
+    // each node at most once and at most as many nodes as the file can hold, hands
+    // out keys in strictly ascending order only, and never goes deeper than
+    // CIndexCursor::kMaxDepth. Where any of that fails it reports the damage to the
+    // sink and ends (the cursor is no longer valid).
+    //
+    // Places cursor at the first key >= pszKey (a NUL-terminated key of at most 23
+    // characters; "" gives the first key of the index). False, cursor not valid,
+    // when there is no such key, the key is too long, or damage ends the walk.
+    bool SeekAtLeast(const char* pszKey, CIndexCursor& cursor);
+    // Moves cursor to the next key in order. False, cursor not valid, after the last
+    // key or at damage; also for a cursor that is not valid.
+    bool Next(CIndexCursor& cursor);
+    // The greatest key < pszKey, that is the key just before the position that
+    // SeekAtLeast(pszKey) finds, into entry. False when there is none (pszKey is at
+    // or before the first key), the key is too long, or the descent met damage.
+    bool FindBefore(const char* pszKey, IndexEntry& entry);
 
     // Writes back what the constructor created (header, then the mark 4 when the
     // last byte is not already 4) and closes the file. An index that existed is
@@ -43,26 +130,38 @@ public:
 
     int32_t GetRootOffset() const { return m_nRootOffset; }
     int32_t GetSecondWord() const { return m_nSecondWord; }
-    bool IsOpen() const { return m_pFile != nullptr; }
-
-    // First position p in 0..nCount with key <= pEntries[p], or nCount when the key is
-    // greater than all; nCount is 1 to 4. Public so that a reader of an index held in
-    // memory (ngdb's lookup) descends exactly as Search does.
-    static int FindPosition(const IndexEntry& key, const IndexEntry* pEntries, int nCount);
+    // The file's length as read at open (0 for a missing or unreadable one).
+    int64_t GetFileLength() const { return m_nFileLength; }
+    bool IsOpen() const { return m_pSource != nullptr || m_pCreatedFile != nullptr; }
 
 private:
-    // Fills node from the root copy or the file. False, node unusable, when nOffset
-    // is not a whole node of the file, the read is short, or the node is unsound.
+    // First position p in 0..nCount with key <= pEntries[p], or nCount when the key is
+    // greater than all; nCount is 1 to 4. pnCompared (room for kMaxNodeKeys), when
+    // not nullptr, receives the entries compared and nCompared their number.
+    static int FindPosition(const IndexEntry& key, const IndexEntry* pEntries, int nCount);
+    static int FindPosition(const char* pszKey, const IndexEntry* pEntries, int nCount, int* pnCompared,
+                            int& nCompared);
+    // Header, mark and root from the open source; bExitOnWrongFormat for the viewer's file.
+    void Load(bool bExitOnWrongFormat);
+    // Fills node from the root copy or the source. False, node unusable and the
+    // reason said to the sink, when nOffset is not a whole node of the file, the
+    // read is short, or the node is unsound.
     bool ReadNode(int32_t nOffset, IndexNode& node);
+    // Pushes the node at nOffset onto the cursor's path with position nPosition.
+    bool PushNode(CIndexCursor& cursor, int32_t nOffset);
+    // Leaves the cursor at the next entry of its path (or ends it) and checks order.
+    bool Settle(CIndexCursor& cursor);
+    bool EndWalk(CIndexCursor& cursor);
 
-    int32_t m_nRootOffset;       // from the header; kNoOffset when the index holds no keys
-    int32_t m_nSecondWord;       // from the header, kept only to be written back
-    IndexNode m_ndRoot;          // root copy; present only while its key count is above 0
-    std::FILE* m_pFile;          // the ".tre" stream, or nullptr
-    bool m_bCreated;             // created by the constructor, so open for writing
-    int64_t m_nFileLength;       // length at open, the bound for every node read
-    CStreamPosition m_position;  // of the stream opened for reading
-    // The read stream's buffer: a descent reads a node per level, and nodes near one
-    // another on a path are then read with one system call.
-    unsigned char m_abBuffer[kIndexReadBlockSize];
+    CEngineContext m_context;
+    int32_t m_nRootOffset;      // from the header; kNoOffset when the index holds no keys
+    int32_t m_nSecondWord;      // from the header, kept only to be written back
+    IndexNode m_ndRoot;         // root copy; present only while its key count is above 0
+    CByteSource* m_pSource;     // m_stream or m_image while open for reading; nullptr otherwise
+    std::FILE* m_pCreatedFile;  // the index the constructor created ("w+b"), or nullptr
+    int64_t m_nFileLength;      // length at open, the bound for every node read
+    // The read stream's buffer is kIndexReadBlockSize: a descent reads a node per
+    // level, and nodes near one another on a path are then read with one system call.
+    CStreamSource m_stream;
+    CImageSource m_image;
 };

@@ -39,10 +39,14 @@ bool EnsureDataDisc()
 {
     if (FindDataDisc())
         return true;
+    // Only Cancel gives up. Another answer than OK (0 from a message box that could
+    // not be shown) leaves the loop and the lookup goes on, to meet the files as
+    // they are, rather than abandoning a search the user never declined.
     for (;;)
     {
-        if (PromptForDataDisc() != kIdOk)
-            return false;
+        const int nAnswer = PromptForDataDisc();
+        if (nAnswer != kIdOk)
+            return nAnswer != kIdCancel;
         if (FindDataDisc())
             return true;
     }

@@ -18,6 +18,7 @@ bool FindDataDisc();
 int PromptForDataDisc();
 
 // True when the data disc can be reached, after prompting as long as the user
-// answers OK while the marker is still missing; false when the user cancels.
+// answers OK while the marker is still missing; false when the user cancels. Any
+// other answer (0: the box could not be shown) ends the prompting with true.
 // Keeps no state: every call probes afresh.
 bool EnsureDataDisc();

@@ -1,17 +1,17 @@
 // Looking names up exactly as the viewer does: through CDbTable::Lookup, CResultList and its composition.
 #pragma once
 
-#include "settings/InstallPaths.h"
+#include "engine/EngineContext.h"
 
 #include <cstdint>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CDbTable;
 class CResultList;
 class CTreeIndex;
-class CTableImage;
+class CMappedFile;
 
 // One record of a name's range, for --all.
 struct LookupRecord
@@ -28,22 +28,18 @@ struct LookupAnswer
     std::string m_strAnswer;                 // "The name, " + stored name + composed text, code page 1252
     std::vector<LookupRecord> m_vecRecords;  // every record of the range, with bAll
     std::string m_strMessage;                // on a miss: what the engine said ("Name not found.")
+    // Why the engine read damage on the way (an index node, a record, a text offset),
+    // in the order met, each once; empty for a sound table. A miss with reasons
+    // means the table is damaged, not that the name is absent.
+    std::vector<std::string> m_vecDamage;
 };
 
-// A database folder opened for lookups.
-//
-// Answers come from the three files held open as read-only images (mapped into
-// memory natively), read once for all names: the same descent, record fetch, line
-// read and composition as the viewer's, on the same bytes, without reopening the
-// files and emptying the scratch file for every name as the viewer must.
-//
-// --all, and a folder whose files cannot be mapped, go through the engine itself
-// (CDbTable::Lookup). For that the session owns the process-wide settings
-// registration and the message box route of the engine while it exists, points
-// NGPath and CDPath at the database folder, and LinDir at a private scratch folder
-// that it creates in the system's temporary folder (where the result list keeps
-// its empty "history.buf") and removes again when it ends: a lookup never writes
-// into the database folder or the current folder.
+// A database folder opened for lookups with the viewer's own engine (CDbTable,
+// CResultList), given a context of its own: the table's three files as read-only
+// images (mapped into memory natively, only the pages a lookup touches are read;
+// read whole elsewhere), or, where they cannot be had, the files themselves read
+// through streams; no scratch file, no data-disc prompt, no process-wide
+// registration; messages and damage reasons are collected for the answer.
 class CLookupSession
 {
 public:
@@ -55,8 +51,8 @@ public:
 
     // Checks that the folder holds a table the engine can open without creating or
     // ending anything: nmean.ext, nmean.cor and nmean.tre exist, the index ends in
-    // its mark byte, and the marker file ngdb.id is there (no prompt for a disc).
-    // Returns false with a reason ("DIR/nmean.tre: no such file") otherwise.
+    // its mark byte, and the marker file ngdb.id is there. Returns false with a
+    // reason ("DIR/nmean.tre: no such file") otherwise.
     bool Open(const std::string& strDirectory, std::string& strReason);
 
     // Looks a code page 1252 name up through CDbTable::Lookup. The name must be 1 to
@@ -64,19 +60,27 @@ public:
     // range is read as well.
     LookupAnswer Lookup(const std::string& strName, bool bAll);
 
+    // The session's table, open on table 1 after Open, for reads beyond a lookup; its
+    // index for a search with an observer or a walk of the keys (CTreeIndex). A
+    // Lookup reopens the table (and so makes a new index object); the damage that
+    // these reads meet is collected into TakeDamage.
+    CDbTable* Table() { return m_pTable; }
+    CTreeIndex* Index();
+    // The damage reasons collected since the last call (each once), and forgets them.
+    std::vector<std::string> TakeDamage();
+
 private:
     void Close();
     // Fills the answer from the loaded result list (and every record for bAll).
     void TakeAnswer(LookupAnswer& answer, bool bAll);
-    // Sets up the engine's objects and scratch folder on first use; false with a reason.
-    bool OpenEngine(std::string& strReason);
-    LookupAnswer LookupThroughEngine(const std::string& strName, bool bAll);
+    static int OnMessage(void* pUser, const char* pszText, unsigned nStyle);
+    static void OnDamage(void* pUser, const char* pszReason);
 
     std::string m_strEngineFolder;  // the folder as the engine's narrow paths take it, with a separator
-    CTableImage* m_pImage;          // the files' images; nullptr when they could not be mapped
-    InstallPaths m_paths;
-    std::filesystem::path m_pathScratch;
+    std::unique_ptr<CMappedFile[]> m_pFiles;  // ext, cor, tre; empty when read through streams
+    TableImages m_images;
     CDbTable* m_pTable;
     CResultList* m_pResultList;
-    int64_t m_nRecordFileSize;  // length of nmean.cor at open: bounds the records of --all
+    std::vector<std::string> m_vecMessages;  // what the engine showed during the current lookup
+    std::vector<std::string> m_vecDamage;
 };

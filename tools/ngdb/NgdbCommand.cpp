@@ -253,6 +253,9 @@ bool LookupOne(CLookupSession& session, const std::string& strArg, const ParsedA
     }
 
     const LookupAnswer answer = session.Lookup(strName, args.m_bAll);
+    // Damage read on the way explains a miss (or an empty answer) as what it is.
+    for (const std::string& strDamage : answer.m_vecDamage)
+        std::fprintf(pErr, "%s: damaged: %s\n", strArg.c_str(), strDamage.c_str());
     if (!answer.m_bFound)
     {
         std::fprintf(pErr, "%s: %s\n", strArg.c_str(), answer.m_strMessage.c_str());

@@ -1,0 +1,141 @@
+// Names database engine: the byte sources every read of a table file goes through (a buffered stream or an image).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// The index, the record file and the text file are read through this seam, so that
+// one search, one record decode and one line read serve the viewer (buffered
+// streams, reopened at every lookup) and the tools, fuzzers and tests (images of
+// the files in memory). Every read is bounded: a source never hands out a byte
+// that is not in its file, and a read that cannot be served whole says so.
+class CByteSource
+{
+public:
+    virtual ~CByteSource() = default;
+
+    virtual bool IsOpen() const = 0;
+    // The length of the file and its last nCount bytes (nCount >= 1). False when the
+    // file is shorter than nCount bytes or cannot be read; nLength is then 0 unless
+    // the length itself was learnt. Leaves the reading position behind the file.
+    virtual bool ReadTail(unsigned char* pOut, std::size_t nCount, int64_t& nLength) = 0;
+    // Exactly nCount bytes from nOffset into pOut; false (pOut unspecified) when they
+    // are not all there.
+    virtual bool ReadAt(int64_t nOffset, unsigned char* pOut, std::size_t nCount) = 0;
+    // Positions the source for ReadByte; false when nOffset is not in the file or
+    // cannot be reached (negative, behind the end).
+    virtual bool SeekTo(int64_t nOffset) = 0;
+    // The next byte (0 to 255) and the position one on, or EOF at the end of the file
+    // or after a failed SeekTo.
+    virtual int ReadByte() = 0;
+    // True when the last failure was a read error rather than the end of the file
+    // (a folder in the file's place, an input/output error).
+    virtual bool HadReadError() const { return false; }
+};
+
+// A file read through a buffered C stream that this object opens, owns and closes,
+// with the stream's position kept here so that no reader can forget to advance it.
+//
+// Every fseek costs at least one system call (the library re-synchronises the
+// descriptor even when the target lies in its buffer), and an fseek on a stream
+// whose buffer is empty reads the bytes up to the target separately before it reads
+// a buffer at the target. This source therefore reaches a target a little ahead by
+// reading forward (out of the buffer, or with one sequential read), and any other
+// target by seeking to the start of the buffer-sized block that holds it, then
+// reading forward within that block.
+class CStreamSource final : public CByteSource
+{
+public:
+    static constexpr std::size_t kMaxBufferSize = 8192;
+
+    CStreamSource();
+    ~CStreamSource() override;
+    CStreamSource(const CStreamSource&) = delete;
+    CStreamSource& operator=(const CStreamSource&) = delete;
+
+    // Opens pszPath for binary reading through PlatformOpenFile, with a buffer of
+    // nBufferSize bytes (at most kMaxBufferSize; 0 reads unbuffered). False when it
+    // cannot be opened; errno then tells why.
+    bool Open(const char* pszPath, std::size_t nBufferSize);
+    void Close();
+
+    bool IsOpen() const override { return m_pFile != nullptr; }
+    bool ReadTail(unsigned char* pOut, std::size_t nCount, int64_t& nLength) override;
+    bool ReadAt(int64_t nOffset, unsigned char* pOut, std::size_t nCount) override;
+    bool SeekTo(int64_t nOffset) override;
+    int ReadByte() override
+    {
+        if (m_pFile == nullptr || m_nPosition < 0)
+            return EOF;
+        const int nByte = std::fgetc(m_pFile);
+        if (nByte == EOF)
+        {
+            NoteFailure();
+            return EOF;
+        }
+        ++m_nPosition;
+        return nByte;
+    }
+    bool HadReadError() const override { return m_bReadError; }
+
+private:
+    // Reads forward from the known position to nTarget (out of the buffer, or with
+    // sequential reads). False, position forgotten, when the file ends first.
+    bool ReadForwardTo(int64_t nTarget);
+    void NoteFailure();
+
+    std::FILE* m_pFile;
+    int64_t m_nPosition;   // of the stream; -1 when not known
+    int64_t m_nBlockSize;  // the buffer's size, 1 when unbuffered
+    bool m_bReadError;
+    unsigned char m_abBuffer[kMaxBufferSize];
+};
+
+// The bytes of a file already in memory (a mapped file, a byte span), not owned:
+// they must stay valid and unchanged while the source is open.
+class CImageSource final : public CByteSource
+{
+public:
+    CImageSource() : m_pData(nullptr), m_nSize(0), m_nPosition(-1), m_bOpen(false) {}
+
+    // pData may be nullptr when nSize is 0 (an empty file).
+    void Open(const unsigned char* pData, std::size_t nSize)
+    {
+        m_pData = pData;
+        m_nSize = pData != nullptr ? nSize : 0;
+        m_nPosition = 0;
+        m_bOpen = true;
+    }
+    void Close()
+    {
+        m_pData = nullptr;
+        m_nSize = 0;
+        m_nPosition = -1;
+        m_bOpen = false;
+    }
+
+    bool IsOpen() const override { return m_bOpen; }
+    bool ReadTail(unsigned char* pOut, std::size_t nCount, int64_t& nLength) override;
+    bool ReadAt(int64_t nOffset, unsigned char* pOut, std::size_t nCount) override;
+    bool SeekTo(int64_t nOffset) override;
+    int ReadByte() override
+    {
+        if (m_nPosition < 0 || static_cast<uint64_t>(m_nPosition) >= m_nSize)
+            return EOF;
+        return m_pData[m_nPosition++];
+    }
+
+private:
+    const unsigned char* m_pData;
+    std::size_t m_nSize;
+    int64_t m_nPosition;  // -1 after a failed SeekTo
+    bool m_bOpen;
+};
+
+// One file of a table in memory, for a table opened over images (see CEngineContext).
+struct FileImage
+{
+    const unsigned char* m_pData;  // may be nullptr for an empty file
+    std::size_t m_nSize;
+};
