@@ -113,7 +113,8 @@ bool CStreamSource::SeekTo(int64_t nOffset)
     if (m_nPosition < 0 || nOffset < m_nPosition || nOffset - m_nPosition > m_nBlockSize)
     {
         const int64_t nBlock = nOffset - nOffset % m_nBlockSize;
-        if (nBlock > static_cast<int64_t>(LONG_MAX) || std::fseek(m_pFile, static_cast<long>(nBlock), SEEK_SET) != 0)
+        if (nBlock > static_cast<int64_t>(LONG_MAX) ||
+            std::fseek(m_pFile, static_cast<long>(nBlock), SEEK_SET) != 0)
         {
             m_nPosition = -1;
             return false;

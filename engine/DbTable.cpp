@@ -96,8 +96,8 @@ void CDbTable::LoadGeometry() const
     unsigned char abTrailer[kRecordTrailerSize];
     if (!m_pRecord->ReadTail(abTrailer, sizeof(abTrailer), m_nRecordFileLength))
     {
-        m_context.ReportDamage("record file: %lld bytes, too short for its trailer",
-                               static_cast<long long>(m_nRecordFileLength));
+        m_context.ReportDamage("record file: too short for its %d-byte trailer",
+                               static_cast<int>(kRecordTrailerSize));
         return;
     }
     const int32_t nTextSize = DecodeRecordTrailer(abTrailer);

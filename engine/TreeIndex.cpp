@@ -204,13 +204,16 @@ void CTreeIndex::Search(IndexEntry key, int32_t& nFirstRecord, int32_t& nRecordC
         SearchStep step{};
         step.m_nOffset = nOffset;
         step.m_nNext = kNoOffset;
-        bool bUsable = false;
-        if (++nSteps > nMaxSteps)
+        // The link is checked (and the node read) first, so that a link out of the
+        // file is reported as that; a sound link beyond the step cap is a loop.
+        bool bUsable = ReadNode(nOffset, node);
+        if (bUsable && ++nSteps > nMaxSteps)
+        {
             m_context.ReportDamage("index: a descent reaches more nodes than the file holds (%lld) at offset "
                                    "%ld: the links loop",
                                    static_cast<long long>(nMaxSteps), static_cast<long>(nOffset));
-        else
-            bUsable = ReadNode(nOffset, node);
+            bUsable = false;
+        }
         if (!bUsable)
         {
             if (pfnObserver != nullptr)
@@ -248,6 +251,9 @@ bool CTreeIndex::PushNode(CIndexCursor& cursor, int32_t nOffset)
                                CIndexCursor::kMaxDepth);
         return false;
     }
+    CIndexCursor::Frame& frame = cursor.m_aFrames[cursor.m_nDepth];
+    if (!ReadNode(nOffset, frame.m_node))
+        return false;
     if (++cursor.m_nReads > IndexNodeCapacity(m_nFileLength))
     {
         m_context.ReportDamage("index: a walk reaches more nodes than the file holds (%lld) at offset %ld: "
@@ -256,9 +262,6 @@ bool CTreeIndex::PushNode(CIndexCursor& cursor, int32_t nOffset)
                                static_cast<long>(nOffset));
         return false;
     }
-    CIndexCursor::Frame& frame = cursor.m_aFrames[cursor.m_nDepth];
-    if (!ReadNode(nOffset, frame.m_node))
-        return false;
     frame.m_nOffset = nOffset;
     frame.m_nPosition = 0;
     ++cursor.m_nDepth;
@@ -347,6 +350,8 @@ bool CTreeIndex::FindBefore(const char* pszKey, IndexEntry& entry)
     int32_t nOffset = m_nRootOffset;
     while (nOffset != kNoOffset)
     {
+        if (!ReadNode(nOffset, node))
+            return false;
         if (++nSteps > nMaxSteps)
         {
             m_context.ReportDamage("index: a descent reaches more nodes than the file holds (%lld) at offset "
@@ -354,8 +359,6 @@ bool CTreeIndex::FindBefore(const char* pszKey, IndexEntry& entry)
                                    static_cast<long long>(nMaxSteps), static_cast<long>(nOffset));
             return false;
         }
-        if (!ReadNode(nOffset, node))
-            return false;
         int nCompared = 0;
         const int nPosition = FindPosition(pszKey, node.m_aEntries, node.m_nKeyCount, nullptr, nCompared);
         if (nPosition > 0)

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using testsupport::CMessageBoxes;
 using testsupport::CRegisteredPaths;
@@ -161,6 +162,29 @@ TEST_F(DataDiscTest, MissingMarkerPromptsUntilFoundOrCancelled)
     m_boxes.QueueAnswer(kIdOk);
     EXPECT_TRUE(EnsureDataDisc());
     EXPECT_EQ(m_boxes.All().size(), 2u);
+}
+
+// Only Cancel gives up. A message box that could not be shown answers 0: the check
+// ends there and the lookup goes on to meet the files as they are (it used to be
+// abandoned as if the user had cancelled).
+TEST_F(DataDiscTest, OnlyCancelGivesUp)
+{
+    Register(m_ngDir.AsSetting(), m_cdDir.AsSetting());
+    const struct
+    {
+        std::vector<int> m_vecAnswers;
+        bool m_bResult;
+    } aCases[] = {
+        {{kIdCancel}, false}, {{kIdOk, kIdCancel}, false}, {{0}, true}, {{kIdOk, 0}, true}, {{kIdNo}, true},
+    };
+    for (const auto& c : aCases)
+    {
+        m_boxes.Clear();
+        for (int nAnswer : c.m_vecAnswers)
+            m_boxes.QueueAnswer(nAnswer);
+        EXPECT_EQ(EnsureDataDisc(), c.m_bResult) << c.m_vecAnswers.back();
+        EXPECT_EQ(m_boxes.All().size(), c.m_vecAnswers.size()) << c.m_vecAnswers.back();
+    }
 }
 
 // Directories that cannot name the marker (unregistered, empty, too long for the

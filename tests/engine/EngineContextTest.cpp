@@ -1,0 +1,216 @@
+// Tests of the engine context: a table and result list given their folder or images, sinks and disc check.
+#include "engine/ByteOrder.h"
+#include "engine/DbTable.h"
+#include "engine/Query.h"
+#include "engine/ResultList.h"
+#include "engine/TreeIndex.h"
+#include "tests/engine/DatabaseFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace testsupport;
+
+namespace
+{
+const std::string kSep = "\xFF";
+
+// What a context's sinks and check heard.
+struct Heard
+{
+    std::vector<std::string> m_vecMessages;
+    std::vector<std::string> m_vecDamage;
+    int m_nDiscChecks = 0;
+    bool m_bDiscThere = true;
+
+    std::string Damage() const
+    {
+        std::string strAll;
+        for (const std::string& str : m_vecDamage)
+            strAll += str + "\n";
+        return strAll;
+    }
+};
+
+int HearMessage(void* pUser, const char* pszText, unsigned)
+{
+    static_cast<Heard*>(pUser)->m_vecMessages.emplace_back(pszText);
+    return kIdOk;
+}
+
+void HearDamage(void* pUser, const char* pszReason)
+{
+    static_cast<Heard*>(pUser)->m_vecDamage.emplace_back(pszReason);
+}
+
+bool CheckDisc(void* pUser)
+{
+    Heard* pHeard = static_cast<Heard*>(pUser);
+    ++pHeard->m_nDiscChecks;
+    return pHeard->m_bDiscThere;
+}
+
+enum class Source
+{
+    Folder,
+    Images
+};
+
+// A table in a folder of its own, nothing registered, no marker file, no scratch
+// folder: everything the engine needs comes from the context.
+class EngineContextTest : public ::testing::TestWithParam<Source>
+{
+protected:
+    void Write(const std::vector<FixtureName>& vecNames)
+    {
+        std::string strText;
+        std::vector<FixtureRecord> vecRecords;
+        std::vector<IndexEntry> vecEntries;
+        for (std::size_t i = 0; i < vecNames.size(); ++i)
+        {
+            vecRecords.push_back(FixtureRecord{static_cast<int32_t>(strText.size()), vecNames[i].m_strRecordText});
+            strText += vecNames[i].m_strLine;
+            vecEntries.push_back(MakeEntry(vecNames[i].m_strName, static_cast<int32_t>(i), 1));
+        }
+        m_astrFiles[0] = strText;
+        m_astrFiles[1] = BuildRecordFile(64, vecRecords);
+        m_astrFiles[2] = BuildTreeIndex(vecEntries);
+        Save();
+    }
+    // The files as they are now, on disk and as images.
+    void Save()
+    {
+        const char* const apszExtensions[] = {".ext", ".cor", ".tre"};
+        for (int f = 0; f < 3; ++f)
+            WriteFile(m_dir.File(std::string("nmean") + apszExtensions[f]), m_astrFiles[f]);
+        auto Image = [](const std::string& str)
+        { return FileImage{reinterpret_cast<const unsigned char*>(str.data()), str.size()}; };
+        m_images = TableImages{Image(m_astrFiles[0]), Image(m_astrFiles[1]), Image(m_astrFiles[2])};
+    }
+    void MakeEngine()
+    {
+        m_strFolder = m_dir.AsSetting();
+        CEngineContext context = GetParam() == Source::Folder ? CEngineContext::ForFolder(m_strFolder.c_str())
+                                                              : CEngineContext::ForImages(&m_images);
+        context.SetMessageSink(&HearMessage);
+        context.SetDamageSink(&HearDamage);
+        context.SetDiscCheck(&CheckDisc);
+        context.SetUser(&m_heard);
+        m_pList.reset();
+        m_pTable.reset(new CDbTable(context));
+        m_pList.reset(new CResultList(m_pTable.get(), context));
+        m_pTable->SetResultList(m_pList.get());
+    }
+    void Search(const std::string& strName)
+    {
+        m_heard.m_vecMessages.clear();
+        m_heard.m_vecDamage.clear();
+        CQuery query;
+        query.SetName(strName.c_str());
+        query.SetTableIndex(1);
+        m_pTable->Lookup(query);
+    }
+
+    CTempDir m_dir;
+    CMessageBoxes m_boxes;
+    std::string m_astrFiles[3];
+    TableImages m_images{};
+    std::string m_strFolder;
+    Heard m_heard;
+    std::unique_ptr<CDbTable> m_pTable;
+    std::unique_ptr<CResultList> m_pList;
+};
+}  // namespace
+
+// Hits, misses and the disc check all go through the context: no registered
+// settings, no marker file, no scratch file, no platform message box.
+TEST_P(EngineContextTest, LookupTakesEverythingFromItsContext)
+{
+    ASSERT_EQ(CurrentInstallPaths(), nullptr);
+    Write({{"ASH", "Ash", "an ash" + kSep + "\n"}, {"HILL", "Hill", "a hill" + kSep + "1850" + kSep + "\n"}});
+    MakeEngine();
+    EXPECT_EQ(m_pList->GetHistoryFile(), nullptr);
+
+    Search("hill");
+    ASSERT_EQ(m_pList->GetCount(), 1);
+    EXPECT_STREQ(m_pList->GetName(), "HILL");
+    EXPECT_STREQ(m_pList->GetEntry(0).m_szRecordText, "Hill");
+    EXPECT_STREQ(m_pList->GetEntry(0).m_szSummary, "a hill, 1850,  ");
+    EXPECT_STREQ(m_pList->ComposeEntryText(0), ", is thought to have been derived from:  a hill\r\n\r\n");
+    EXPECT_TRUE(m_heard.m_vecMessages.empty());
+
+    Search("oak");
+    EXPECT_EQ(m_pList->GetCount(), 0);
+    EXPECT_EQ(m_heard.m_vecMessages, std::vector<std::string>{"Name not found."});
+    EXPECT_TRUE(m_heard.m_vecDamage.empty()) << m_heard.Damage();
+
+    // The disc check answers "gave up": the lookup ends quietly.
+    m_heard.m_bDiscThere = false;
+    Search("hill");
+    EXPECT_EQ(m_pList->GetCount(), 0);
+    EXPECT_TRUE(m_heard.m_vecMessages.empty());
+    EXPECT_EQ(m_heard.m_nDiscChecks, 3);
+
+    EXPECT_TRUE(m_boxes.All().empty());
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("history.buf")));
+}
+
+// Damage in the record and text files: the viewer's harmless result (a miss or an
+// empty record), and the reason said, with its place.
+TEST_P(EngineContextTest, RecordAndTextDamageSayWhy)
+{
+    Write({{"HILL", "Hill", "a hill" + kSep + "\n"}});
+    const std::string strGoodCor = m_astrFiles[1];
+    auto Trailer = [](int32_t nTextSize)
+    {
+        std::string str(4, '\0');
+        WriteInt32Le(reinterpret_cast<unsigned char*>(&str[0]), nTextSize);
+        return str;
+    };
+    std::string strFarText = strGoodCor;
+    WriteInt32Le(reinterpret_cast<unsigned char*>(&strFarText[0]), 999);
+    std::string strNoNul = strGoodCor;
+    std::fill(strNoNul.begin() + 4, strNoNul.begin() + 68, 'x');
+    const struct
+    {
+        const char* m_pszCase;
+        std::string m_strCor;
+        const char* m_pszReason;
+    } aCases[] = {
+        {"three bytes", "abc", "record file: too short for its 4-byte trailer"},
+        {"S = 300", std::string(8, 'x') + Trailer(300), "record file: text size 300 in its trailer, not 1 to 256"},
+        {"record beyond the end", Trailer(60), "record 0: not in the record file (it holds 0)"},
+        {"text without NUL", strNoNul, "record 0: its text has no NUL within its first 64 bytes"},
+        {"text offset beyond the end", strFarText, "text offset 999: not in the text file"},
+    };
+    for (const auto& damage : aCases)
+    {
+        m_astrFiles[1] = damage.m_strCor;
+        Save();
+        MakeEngine();
+        Search("hill");
+        ASSERT_EQ(m_pList->GetCount(), 1) << damage.m_pszCase;
+        EXPECT_STREQ(m_pList->ComposeEntryText(0), "") << damage.m_pszCase;
+        EXPECT_NE(m_heard.Damage().find(damage.m_pszReason), std::string::npos)
+            << damage.m_pszCase << ":\n"
+            << m_heard.Damage();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSources, EngineContextTest, ::testing::Values(Source::Folder, Source::Images),
+                         [](const ::testing::TestParamInfo<Source>& param)
+                         { return param.param == Source::Folder ? "Folder" : "Images"; });
+
+// A null path names no file: nothing is read from it, nothing opened or created.
+TEST(HistoryFileTest, NullPathReadsNothing)
+{
+    CHistoryFile history(nullptr);
+    EXPECT_FALSE(history.IsOpen());
+    EXPECT_STREQ(history.GetPath(), "");
+    history.Truncate();
+    EXPECT_FALSE(history.IsOpen());
+}
