@@ -10,8 +10,11 @@ NG_BUILD_PACKAGES=(
   libcli11-dev
 )
 # Wine (the 64-bit loader only: these machines cannot run 32-bit Linux
-# binaries), a private X server and the tools that drive and see it.
-NG_TEST_PACKAGES=(wine64 wine xvfb xdotool x11-utils imagemagick util-linux)
+# binaries), its fonts (Marlett draws the caption buttons), a private X server and
+# the tools that drive and see it; NSIS builds the installer that the tests install.
+NG_TEST_PACKAGES=(wine64 wine fonts-wine xvfb xdotool x11-utils imagemagick util-linux nsis)
+# What scripts/release needs besides the build: the installers and the zips.
+NG_RELEASE_PACKAGES=(nsis zip)
 
 # ng_install_packages PACKAGE...: installs those that are missing, with apt
 # (through sudo when not root).

@@ -1,5 +1,6 @@
 // The program's resources as compiled: menu 2, accelerator table 2, icon 2,
-// About box 100, the strings and the version record; and that ids are unique.
+// About box 100, the strings, the version record and the manifest; and that ids
+// are unique.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -234,3 +235,37 @@ TEST(ResourcesTest, ControlIdsAndCommandIdsAreUnique)
 }
 
 }  // namespace
+
+// The manifest that Windows reads when it starts the program (resource 1 of type
+// 24): the viewer runs as the invoking user, names the Windows versions it
+// supports, and asks neither for DPI awareness nor for the styled controls.
+TEST(ResourcesTest, ManifestRunsAsInvokerWithClassicControlsAndNoDpiAwareness)
+{
+    HRSRC hInfo = ::FindResourceA(Module(), MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+    ASSERT_NE(hInfo, nullptr);
+    const char* pData = static_cast<const char*>(::LockResource(::LoadResource(Module(), hInfo)));
+    ASSERT_NE(pData, nullptr);
+    const std::string strManifest(pData, ::SizeofResource(Module(), hInfo));
+
+    struct Expectation
+    {
+        const char* pszText;
+        bool bPresent;
+    };
+    const Expectation expected[] = {
+        {"<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>", true},
+        {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", true},  // Windows 7
+        {"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", true},  // Windows 8
+        {"{1f676c76-80e1-4239-95bb-83d0f6d0da78}", true},  // Windows 8.1
+        {"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", true},  // Windows 10 and 11
+        {">false</dpiAware>", true},
+        {"requireAdministrator", false},
+        {"highestAvailable", false},
+        {"Microsoft.Windows.Common-Controls", false},  // version 6: visual styles
+        {"dpiAwareness", false},
+        {">true", false},
+        {"PerMonitor", false},
+    };
+    for (const Expectation& e : expected)
+        EXPECT_EQ(strManifest.find(e.pszText) != std::string::npos, e.bPresent) << e.pszText;
+}

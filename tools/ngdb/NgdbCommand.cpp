@@ -16,9 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifndef NGDB_VERSION
-#define NGDB_VERSION "6.0.0"
-#endif
+#include "NgVersion.h"
+
+#define NGDB_VERSION NG_VERSION_STRING
 
 namespace
 {
