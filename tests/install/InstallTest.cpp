@@ -1,0 +1,543 @@
+// The 64-bit setup program as an administrator and a user meet it, in a fresh
+// Wine prefix: a silent install, the installed viewer started from its Start-menu
+// shortcut, an upgrade over the install, a setup refused while the viewer runs,
+// and the silent uninstall. The tests build on each other and run in the order
+// written (GoogleTest keeps the order of a file's tests).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Older MinGW headers lack it: the 64-bit view of the registry for RegGetValue.
+#ifndef RRF_SUBKEY_WOW6464KEY
+#define RRF_SUBKEY_WOW6464KEY 0x00010000
+#endif
+
+namespace
+{
+
+constexpr DWORD kWaitMs = 30000;
+const std::string kInstall = "C:\\Program Files\\Names Glossary\\";
+const std::string kDatabase = kInstall + "Database\\";
+const char* const kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NamesGlossary";
+// A section of another program in the shared settings file: it must survive everything.
+const char* const kOtherSection = "[Family Tree]\r\nLastFile=C:\\Trees\\mine.ged\r\n";
+// The answer's ink and rectangle in the view's client area; the view's child id.
+constexpr COLORREF kAnswerInk = RGB(15, 25, 8);
+constexpr RECT kAnswerArea = {85, 313, 553, 399};
+constexpr int kViewPaneId = 0xE900;
+constexpr int kNameBoxId = 108;
+constexpr int kHelpId = 102;
+constexpr int kQuitId = 103;
+
+std::string WindowsPath(std::string strUnixPath)
+{
+    for (char& c : strUnixPath)
+    {
+        if (c == '/')
+            c = '\\';
+    }
+    return "Z:" + strUnixPath;
+}
+
+std::string SettingsPath()
+{
+    char sz[MAX_PATH] = "";
+    ::GetWindowsDirectoryA(sz, sizeof sz);
+    return std::string(sz) + "\\tamber.ini";
+}
+
+std::string Setting(const char* pszSection, const char* pszKey)
+{
+    char sz[512] = "";
+    ::GetPrivateProfileStringA(pszSection, pszKey, "<missing>", sz, sizeof sz, SettingsPath().c_str());
+    return sz;
+}
+
+bool SectionExists(const char* pszSection)
+{
+    char sz[1024] = "";
+    return ::GetPrivateProfileSectionA(pszSection, sz, sizeof sz, SettingsPath().c_str()) > 0;
+}
+
+bool Exists(const std::string& strPath)
+{
+    return ::GetFileAttributesA(strPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool ReadText(const std::string& strPath, std::string& strText)
+{
+    HANDLE h = ::CreateFileA(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    strText.clear();
+    char buffer[4096];
+    DWORD nRead = 0;
+    while (::ReadFile(h, buffer, sizeof buffer, &nRead, nullptr) && nRead > 0)
+        strText.append(buffer, nRead);
+    ::CloseHandle(h);
+    return true;
+}
+
+bool WriteText(const std::string& strPath, const std::string& strText)
+{
+    HANDLE h = ::CreateFileA(strPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD nWritten = 0;
+    const bool bOk = ::WriteFile(h, strText.data(), static_cast<DWORD>(strText.size()), &nWritten, nullptr) &&
+                     nWritten == strText.size();
+    return ::CloseHandle(h) && bOk;
+}
+
+void PumpMessages()
+{
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+}
+
+bool WaitFor(const std::function<bool()>& bCondition, DWORD nTimeoutMs = kWaitMs)
+{
+    const DWORD nStart = ::GetTickCount();
+    for (;;)
+    {
+        PumpMessages();
+        if (bCondition())
+            return true;
+        if (::GetTickCount() - nStart > nTimeoutMs)
+            return false;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+}
+
+// Runs a program with a command line and waits for it; its exit code, or
+// STILL_ACTIVE when it did not end in time.
+DWORD RunProgram(const std::string& strExe, const std::string& strArguments)
+{
+    std::string strCommand = "\"" + strExe + "\" " + strArguments;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcessA(strExe.c_str(), &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return static_cast<DWORD>(-1);
+    DWORD nExitCode = STILL_ACTIVE;
+    if (::WaitForSingleObject(pi.hProcess, kWaitMs * 2) == WAIT_OBJECT_0)
+        ::GetExitCodeProcess(pi.hProcess, &nExitCode);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    return nExitCode;
+}
+
+DWORD RunSetup(const std::string& strArguments = "/S")
+{
+    return RunProgram(WindowsPath(NG_SETUP_EXE), strArguments);
+}
+
+std::string RegistryText(const char* pszValue)
+{
+    char sz[512] = "";
+    DWORD nSize = sizeof sz;
+    if (::RegGetValueA(HKEY_LOCAL_MACHINE, kUninstallKey, pszValue, RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY,
+                       nullptr, sz, &nSize) != ERROR_SUCCESS)
+        return "<missing>";
+    return sz;
+}
+
+bool RegistryDword(const char* pszValue, DWORD& nValue)
+{
+    DWORD nSize = sizeof nValue;
+    return ::RegGetValueA(HKEY_LOCAL_MACHINE, kUninstallKey, pszValue, RRF_RT_REG_DWORD | RRF_SUBKEY_WOW6464KEY,
+                          nullptr, &nValue, &nSize) == ERROR_SUCCESS;
+}
+
+bool UninstallKeyExists()
+{
+    HKEY hKey = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ | KEY_WOW64_64KEY, &hKey) != ERROR_SUCCESS)
+        return false;
+    ::RegCloseKey(hKey);
+    return true;
+}
+
+std::string CommonFolder(int nFolder)
+{
+    char sz[MAX_PATH] = "";
+    ::SHGetFolderPathA(nullptr, nFolder, nullptr, SHGFP_TYPE_CURRENT, sz);
+    return std::string(sz) + "\\";
+}
+
+std::string StartMenuFolder()
+{
+    return CommonFolder(CSIDL_COMMON_PROGRAMS) + "Names Glossary\\";
+}
+
+std::string ViewerShortcut()
+{
+    return StartMenuFolder() + "Names Glossary.lnk";
+}
+
+// The target and the working folder of a shell link.
+struct LinkTarget
+{
+    std::string strPath;
+    std::string strFolder;
+};
+
+bool ReadShortcut(const std::string& strLink, LinkTarget& target)
+{
+    IShellLinkA* pLink = nullptr;
+    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                  reinterpret_cast<void**>(&pLink))))
+        return false;
+    IPersistFile* pFile = nullptr;
+    bool bOk = SUCCEEDED(pLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&pFile)));
+    if (bOk)
+    {
+        std::wstring strWide(strLink.begin(), strLink.end());
+        char szPath[MAX_PATH] = "", szFolder[MAX_PATH] = "";
+        bOk = SUCCEEDED(pFile->Load(strWide.c_str(), STGM_READ)) &&
+              SUCCEEDED(pLink->GetPath(szPath, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
+              SUCCEEDED(pLink->GetWorkingDirectory(szFolder, MAX_PATH));
+        target = LinkTarget{szPath, szFolder};
+        pFile->Release();
+    }
+    pLink->Release();
+    return bOk;
+}
+
+// ---- the installed viewer, driven by real input
+
+void SendInputs(std::vector<INPUT>& inputs)
+{
+    ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+void AddKey(std::vector<INPUT>& inputs, WORD nVirtualKey, bool bUp)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = nVirtualKey;
+    input.ki.dwFlags = bUp ? KEYEVENTF_KEYUP : 0;
+    inputs.push_back(input);
+}
+
+void TypeLine(const std::string& strText)
+{
+    std::vector<INPUT> inputs;
+    for (char c : strText)
+    {
+        AddKey(inputs, LOBYTE(::VkKeyScanA(c)), false);
+        AddKey(inputs, LOBYTE(::VkKeyScanA(c)), true);
+    }
+    AddKey(inputs, VK_RETURN, false);
+    AddKey(inputs, VK_RETURN, true);
+    SendInputs(inputs);
+}
+
+void ClickCentreOf(HWND hWnd)
+{
+    RECT rect;
+    ::GetWindowRect(hWnd, &rect);
+    const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
+    const int nWidth = ::GetSystemMetrics(SM_CXSCREEN) - 1, nHeight = ::GetSystemMetrics(SM_CYSCREEN) - 1;
+    std::vector<INPUT> inputs;
+    for (DWORD nFlags : {0ul, static_cast<DWORD>(MOUSEEVENTF_LEFTDOWN), static_cast<DWORD>(MOUSEEVENTF_LEFTUP)})
+    {
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = x * 65535 / nWidth;
+        input.mi.dy = y * 65535 / nHeight;
+        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | nFlags;
+        inputs.push_back(input);
+    }
+    SendInputs(inputs);
+}
+
+// Pixels of colour clr in a rectangle of a window's client area, as on the screen.
+int CountPixels(HWND hWnd, const RECT& rect, COLORREF clr)
+{
+    POINT origin = {rect.left, rect.top};
+    ::ClientToScreen(hWnd, &origin);
+    const int nWidth = rect.right - rect.left, nHeight = rect.bottom - rect.top;
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+    bmi.bmiHeader.biWidth = nWidth;
+    bmi.bmiHeader.biHeight = -nHeight;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    void* pBits = nullptr;
+    HDC hScreen = ::GetDC(nullptr);
+    HDC hMem = ::CreateCompatibleDC(hScreen);
+    HBITMAP hDib = ::CreateDIBSection(hScreen, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    HGDIOBJ hOld = ::SelectObject(hMem, hDib);
+    ::BitBlt(hMem, 0, 0, nWidth, nHeight, hScreen, origin.x, origin.y, SRCCOPY);
+    ::GdiFlush();
+    int nCount = 0;
+    const auto* p = static_cast<const unsigned char*>(pBits);
+    for (int i = 0; p != nullptr && i < nWidth * nHeight; ++i, p += 4)
+    {
+        if (p[2] == GetRValue(clr) && p[1] == GetGValue(clr) && p[0] == GetBValue(clr))
+            ++nCount;
+    }
+    ::SelectObject(hMem, hOld);
+    ::DeleteObject(hDib);
+    ::DeleteDC(hMem);
+    ::ReleaseDC(nullptr, hScreen);
+    return nCount;
+}
+
+struct FoundWindow
+{
+    std::string strTitlePart;
+    HWND hWnd;
+};
+
+BOOL CALLBACK FindTitleProc(HWND hWnd, LPARAM lParam)
+{
+    auto* pFound = reinterpret_cast<FoundWindow*>(lParam);
+    char sz[512] = "";
+    ::GetWindowTextA(hWnd, sz, sizeof sz);
+    if (::IsWindowVisible(hWnd) && std::string(sz).find(pFound->strTitlePart) != std::string::npos)
+    {
+        pFound->hWnd = hWnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND VisibleWindowWithTitlePart(const std::string& strPart)
+{
+    FoundWindow found{strPart, nullptr};
+    ::EnumWindows(&FindTitleProc, reinterpret_cast<LPARAM>(&found));
+    return found.hWnd;
+}
+
+// The installed viewer, started as the Start-menu shortcut starts it.
+class CInstalledViewer
+{
+public:
+    ~CInstalledViewer()
+    {
+        if (m_pi.hProcess == nullptr)
+            return;
+        if (::WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT)
+            ::TerminateProcess(m_pi.hProcess, 1);
+        ::CloseHandle(m_pi.hProcess);
+        ::CloseHandle(m_pi.hThread);
+    }
+
+    // Starts the shortcut's target in its working folder and waits for the main
+    // window with its name box focused.
+    bool Start(const LinkTarget& target)
+    {
+        std::string strCommand = "\"" + target.strPath + "\"";
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        if (!::CreateProcessA(target.strPath.c_str(), &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr,
+                              target.strFolder.c_str(), &si, &m_pi))
+            return false;
+        if (!WaitFor([&] { return (m_hMain = ::FindWindowA(nullptr, "Names Glossary")) != nullptr && NameBox(); }))
+            return false;
+        return WaitFor(
+            [&]
+            {
+                ::SetForegroundWindow(m_hMain);
+                ::SetFocus(NameBox());
+                GUITHREADINFO info{};
+                info.cbSize = sizeof info;
+                return ::GetGUIThreadInfo(::GetWindowThreadProcessId(m_hMain, nullptr), &info) &&
+                       info.hwndFocus == NameBox();
+            });
+    }
+
+    HWND View() const { return ::GetDlgItem(m_hMain, kViewPaneId); }
+    HWND NameBox() const { return ::GetDlgItem(View(), kNameBoxId); }
+    HWND Control(int nId) const { return ::GetDlgItem(View(), nId); }
+    int AnswerInk() const { return CountPixels(View(), kAnswerArea, kAnswerInk); }
+
+    DWORD WaitForExit()
+    {
+        DWORD nExitCode = STILL_ACTIVE;
+        if (WaitFor([&] { return ::WaitForSingleObject(m_pi.hProcess, 0) == WAIT_OBJECT_0; }))
+            ::GetExitCodeProcess(m_pi.hProcess, &nExitCode);
+        return nExitCode;
+    }
+
+private:
+    PROCESS_INFORMATION m_pi{};
+    HWND m_hMain = nullptr;
+};
+
+// The whole of a release's program files, as installed.
+const std::vector<std::string>& ProgramFiles()
+{
+    static const std::vector<std::string> files = [] {
+        std::vector<std::string> v = {"NamesGlossary.exe",  "ngdb.exe",           "ngdb.txt",
+                                      "Uninstall.exe",      "Database\\nmean.tre", "Database\\nmean.cor",
+                                      "Database\\nmean.ext", "Database\\ngdb.id"};
+        if (NG_SETUP_HAS_HELP)
+            v.push_back("lin7m.hlp");
+        return v;
+    }();
+    return files;
+}
+
+class InstallTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ::CoInitialize(nullptr); }
+    static void TearDownTestSuite() { ::CoUninitialize(); }
+};
+
+TEST_F(InstallTest, SilentInstallPlacesFilesSettingsUninstallEntryAndShortcuts)
+{
+    ASSERT_FALSE(Exists(kInstall)) << "the prefix is not fresh";
+    ASSERT_TRUE(WriteText(SettingsPath(), kOtherSection));
+
+    ASSERT_EQ(RunSetup(), 0u);
+
+    for (const std::string& strFile : ProgramFiles())
+        EXPECT_TRUE(Exists(kInstall + strFile)) << strFile;
+    EXPECT_FALSE(Exists(kInstall + "Setup.new")) << "the staging folder is left";
+    EXPECT_FALSE(Exists(kInstall + "Setup.old")) << "the backup folder is left";
+
+    const std::pair<const char*, std::string> settings[] = {
+        {"LinDir", kInstall}, {"NGPath", kDatabase}, {"CDPath", kDatabase}, {"CD2Path", ""}};
+    for (const auto& [key, value] : settings)
+        EXPECT_EQ(Setting("Lin7m", key), value) << key;
+    EXPECT_EQ(Setting("Family Tree", "LastFile"), "C:\\Trees\\mine.ged");
+
+    const std::pair<const char*, std::string> entries[] = {
+        {"DisplayName", "Names Glossary"},
+        {"DisplayVersion", NG_VERSION_TEXT},
+        {"Publisher", "Names Glossary developers"},
+        {"DisplayIcon", kInstall + "NamesGlossary.exe,0"},
+        {"InstallLocation", kInstall.substr(0, kInstall.size() - 1)},
+        {"UninstallString", "\"" + kInstall + "Uninstall.exe\""},
+        {"QuietUninstallString", "\"" + kInstall + "Uninstall.exe\" /S"},
+    };
+    for (const auto& [value, expected] : entries)
+        EXPECT_EQ(RegistryText(value), expected) << value;
+    DWORD nSizeKb = 0;
+    EXPECT_TRUE(RegistryDword("EstimatedSize", nSizeKb));
+    EXPECT_GT(nSizeKb, 100u);
+
+    LinkTarget target;
+    ASSERT_TRUE(ReadShortcut(ViewerShortcut(), target));
+    EXPECT_STRCASEEQ(target.strPath.c_str(), (kInstall + "NamesGlossary.exe").c_str());
+    LinkTarget guide;
+    ASSERT_TRUE(ReadShortcut(StartMenuFolder() + "ngdb, the keeper's tool.lnk", guide));
+    EXPECT_STRCASEEQ(guide.strPath.c_str(), (kInstall + "ngdb.txt").c_str());
+    EXPECT_FALSE(Exists(CommonFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + "Names Glossary.lnk"))
+        << "the desktop shortcut is optional and off by default";
+}
+
+TEST_F(InstallTest, ViewerFromTheShortcutAnswersSmithOpensHelpAndQuits)
+{
+    LinkTarget target;
+    ASSERT_TRUE(ReadShortcut(ViewerShortcut(), target));
+    CInstalledViewer viewer;
+    ASSERT_TRUE(viewer.Start(target));
+
+    TypeLine("SMITH");
+    EXPECT_TRUE(WaitFor([&] { return viewer.AnswerInk() > 50; })) << "no answer painted";
+    EXPECT_EQ(::FindWindowA(nullptr, "Name Glossary"), nullptr) << "a message box instead of the answer";
+
+    if (NG_SETUP_HAS_HELP)
+    {
+        ClickCentreOf(viewer.Control(kHelpId));
+        EXPECT_TRUE(WaitFor([] { return VisibleWindowWithTitlePart("Wine Help") != nullptr; }))
+            << "the help viewer did not open the installed help file";
+    }
+
+    ::SetForegroundWindow(::GetAncestor(viewer.View(), GA_ROOT));
+    ClickCentreOf(viewer.Control(kQuitId));
+    EXPECT_EQ(viewer.WaitForExit(), 0u);
+    // The viewer made its scratch file in the install folder.
+    EXPECT_TRUE(Exists(kInstall + "history.buf"));
+    if (HWND hHelp = VisibleWindowWithTitlePart("Wine Help"))
+    {
+        // The viewer's HELP_QUIT at its close ends the help viewer.
+        EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hHelp); }));
+    }
+}
+
+TEST_F(InstallTest, UpgradeReplacesProgramFilesAndKeepsTheSettings)
+{
+    // A keeper has pointed the viewer at a database of their own, and an old
+    // program file differs from the one of this release.
+    ASSERT_TRUE(::WritePrivateProfileStringA("Lin7m", "NGPath", "C:\\Keeper\\Db\\", SettingsPath().c_str()));
+    ASSERT_TRUE(::WritePrivateProfileStringA("Lin7m", "CDPath", "C:\\Keeper\\Db\\", SettingsPath().c_str()));
+    std::string strGuide;
+    ASSERT_TRUE(ReadText(kInstall + "ngdb.txt", strGuide));
+    ASSERT_TRUE(WriteText(kInstall + "ngdb.txt", "an older guide\r\n"));
+
+    ASSERT_EQ(RunSetup(), 0u);
+
+    std::string strAfter;
+    ASSERT_TRUE(ReadText(kInstall + "ngdb.txt", strAfter));
+    EXPECT_EQ(strAfter, strGuide) << "the program files were not replaced";
+    for (const std::string& strFile : ProgramFiles())
+        EXPECT_TRUE(Exists(kInstall + strFile)) << strFile;
+    EXPECT_FALSE(Exists(kInstall + "Setup.new"));
+    EXPECT_FALSE(Exists(kInstall + "Setup.old"));
+    // The silent setup keeps the keeper's database.
+    EXPECT_EQ(Setting("Lin7m", "NGPath"), "C:\\Keeper\\Db\\");
+    EXPECT_EQ(Setting("Lin7m", "CDPath"), "C:\\Keeper\\Db\\");
+    EXPECT_EQ(Setting("Lin7m", "LinDir"), kInstall);
+    EXPECT_EQ(Setting("Family Tree", "LastFile"), "C:\\Trees\\mine.ged");
+    EXPECT_EQ(RegistryText("DisplayVersion"), NG_VERSION_TEXT);
+}
+
+TEST_F(InstallTest, SetupRefusesWhileTheViewerRunsAndChangesNothing)
+{
+    ASSERT_TRUE(WriteText(kInstall + "ngdb.txt", "an older guide\r\n"));
+    std::string strSettings;
+    ASSERT_TRUE(ReadText(SettingsPath(), strSettings));
+
+    LinkTarget target;
+    ASSERT_TRUE(ReadShortcut(ViewerShortcut(), target));
+    {
+        CInstalledViewer viewer;
+        ASSERT_TRUE(viewer.Start(target));
+        EXPECT_NE(RunSetup(), 0u);
+        ::PostMessageA(::GetAncestor(viewer.View(), GA_ROOT), WM_CLOSE, 0, 0);
+        EXPECT_EQ(viewer.WaitForExit(), 0u);
+    }
+
+    std::string strText;
+    ASSERT_TRUE(ReadText(kInstall + "ngdb.txt", strText));
+    EXPECT_EQ(strText, "an older guide\r\n") << "a refused setup replaced files";
+    ASSERT_TRUE(ReadText(SettingsPath(), strText));
+    EXPECT_EQ(strText, strSettings) << "a refused setup changed tamber.ini";
+    EXPECT_FALSE(Exists(kInstall + "Setup.new"));
+    for (const std::string& strFile : ProgramFiles())
+        EXPECT_TRUE(Exists(kInstall + strFile)) << strFile;
+}
+
+TEST_F(InstallTest, SilentUninstallRemovesEverythingOfOursAndKeepsOtherSettings)
+{
+    ASSERT_TRUE(Exists(kInstall + "history.buf"));
+    // The uninstaller copies itself away and returns at once; its copy does the work.
+    ASSERT_EQ(RunProgram(kInstall + "Uninstall.exe", "/S"), 0u);
+    EXPECT_TRUE(WaitFor([] { return !Exists(kInstall) && !UninstallKeyExists(); }))
+        << "the install folder or the uninstall entry is left";
+
+    EXPECT_FALSE(Exists(StartMenuFolder()));
+    EXPECT_FALSE(SectionExists("Lin7m"));
+    EXPECT_EQ(Setting("Family Tree", "LastFile"), "C:\\Trees\\mine.ged");
+}
+
+}  // namespace
