@@ -74,7 +74,8 @@ bool Exists(const std::string& strPath)
 
 bool ReadText(const std::string& strPath, std::string& strText)
 {
-    HANDLE h = ::CreateFileA(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h =
+        ::CreateFileA(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     strText.clear();
@@ -129,7 +130,8 @@ DWORD RunProgram(const std::string& strExe, const std::string& strArguments)
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!::CreateProcessA(strExe.c_str(), &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    if (!::CreateProcessA(strExe.c_str(), &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                          &pi))
         return static_cast<DWORD>(-1);
     DWORD nExitCode = STILL_ACTIVE;
     if (::WaitForSingleObject(pi.hProcess, kWaitMs * 2) == WAIT_OBJECT_0)
@@ -157,14 +159,16 @@ std::string RegistryText(const char* pszValue)
 bool RegistryDword(const char* pszValue, DWORD& nValue)
 {
     DWORD nSize = sizeof nValue;
-    return ::RegGetValueA(HKEY_LOCAL_MACHINE, kUninstallKey, pszValue, RRF_RT_REG_DWORD | RRF_SUBKEY_WOW6464KEY,
-                          nullptr, &nValue, &nSize) == ERROR_SUCCESS;
+    return ::RegGetValueA(HKEY_LOCAL_MACHINE, kUninstallKey, pszValue,
+                          RRF_RT_REG_DWORD | RRF_SUBKEY_WOW6464KEY, nullptr, &nValue,
+                          &nSize) == ERROR_SUCCESS;
 }
 
 bool UninstallKeyExists()
 {
     HKEY hKey = nullptr;
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ | KEY_WOW64_64KEY, &hKey) != ERROR_SUCCESS)
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ | KEY_WOW64_64KEY, &hKey) !=
+        ERROR_SUCCESS)
         return false;
     ::RegCloseKey(hKey);
     return true;
@@ -252,7 +256,8 @@ void ClickCentreOf(HWND hWnd)
     const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
     const int nWidth = ::GetSystemMetrics(SM_CXSCREEN) - 1, nHeight = ::GetSystemMetrics(SM_CYSCREEN) - 1;
     std::vector<INPUT> inputs;
-    for (DWORD nFlags : {0ul, static_cast<DWORD>(MOUSEEVENTF_LEFTDOWN), static_cast<DWORD>(MOUSEEVENTF_LEFTUP)})
+    for (DWORD nFlags :
+         {0ul, static_cast<DWORD>(MOUSEEVENTF_LEFTDOWN), static_cast<DWORD>(MOUSEEVENTF_LEFTUP)})
     {
         INPUT input{};
         input.type = INPUT_MOUSE;
@@ -348,7 +353,8 @@ public:
         if (!::CreateProcessA(target.strPath.c_str(), &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr,
                               target.strFolder.c_str(), &si, &m_pi))
             return false;
-        if (!WaitFor([&] { return (m_hMain = ::FindWindowA(nullptr, "Names Glossary")) != nullptr && NameBox(); }))
+        if (!WaitFor(
+                [&] { return (m_hMain = ::FindWindowA(nullptr, "Names Glossary")) != nullptr && NameBox(); }))
             return false;
         return WaitFor(
             [&]
@@ -383,10 +389,16 @@ private:
 // The whole of a release's program files, as installed.
 const std::vector<std::string>& ProgramFiles()
 {
-    static const std::vector<std::string> files = [] {
-        std::vector<std::string> v = {"NamesGlossary.exe",  "ngdb.exe",           "ngdb.txt",
-                                      "Uninstall.exe",      "Database\\nmean.tre", "Database\\nmean.cor",
-                                      "Database\\nmean.ext", "Database\\ngdb.id"};
+    static const std::vector<std::string> files = []
+    {
+        std::vector<std::string> v = {"NamesGlossary.exe",
+                                      "ngdb.exe",
+                                      "ngdb.txt",
+                                      "Uninstall.exe",
+                                      "Database\\nmean.tre",
+                                      "Database\\nmean.cor",
+                                      "Database\\nmean.ext",
+                                      "Database\\ngdb.id"};
         if (NG_SETUP_HAS_HELP)
             v.push_back("lin7m.hlp");
         return v;
