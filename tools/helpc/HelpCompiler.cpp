@@ -11,7 +11,7 @@
 HelpFonts StandardHelpFonts()
 {
     HelpFonts fonts;
-    fonts.m_vecFaceNames = {"Arial"};
+    fonts.m_vecFaceNames = {"Arial", "Courier New"};
     HelpFontDescriptor body;
     HelpFontDescriptor title;
     title.m_nAttributes = kFontBold;
@@ -25,9 +25,12 @@ HelpFonts StandardHelpFonts()
     subheading.m_nHalfPoints = 22;
     HelpFontDescriptor bold;
     bold.m_nAttributes = kFontBold;
+    HelpFontDescriptor code;
+    code.m_nFamily = kFontFamilyModern;
+    code.m_nFaceName = 1;
     // In the order of HelpFont.
-    fonts.m_vecDescriptors = {body, title, subheading, bold};
-    static_assert(kHelpFontCount == 4, "one descriptor for each HelpFont");
+    fonts.m_vecDescriptors = {body, title, subheading, bold, code};
+    static_assert(kHelpFontCount == 5, "one descriptor for each HelpFont");
     return fonts;
 }
 
@@ -35,7 +38,10 @@ bool CompileHelp(const HelpProject& project, HelpBytes& fileOut, std::string& st
 {
     HelpFiles files;
     std::vector<int32_t> vecOffsets;
-    files["|TOPIC"] = EncodeTopicFile(project, vecOffsets);
+    if (!EncodeTopicFile(project, files["|TOPIC"], vecOffsets, strError))
+    {
+        return false;
+    }
 
     HelpSystem system;
     system.m_strTitle = project.m_strTitle;

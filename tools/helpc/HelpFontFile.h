@@ -11,13 +11,14 @@
 //      uint16 offset of the descriptors (offsets from the start of the file)
 //   8  face names, kFaceNameSize bytes each, NUL-padded
 //      descriptors, 11 bytes each: uint8 attributes (1 bold, 2 italic, 4 underline),
-//      uint8 size in half points, uint8 family (3: swiss), uint16 face name index,
+//      uint8 size in half points, uint8 family (1: modern, fixed width; 3: swiss), uint16 face name index,
 //      uint8[3] text colour red, green, blue, uint8[3] background (unused)
 
 constexpr std::size_t kFontHeaderSize = 8;
 constexpr std::size_t kFaceNameSize = 32;
 constexpr std::size_t kFontDescriptorSize = 11;
 constexpr unsigned int kFontBold = 0x01;
+constexpr unsigned int kFontFamilyModern = 1;  // fixed width
 constexpr unsigned int kFontFamilySwiss = 3;
 
 struct HelpFontDescriptor

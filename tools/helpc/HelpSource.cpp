@@ -94,11 +94,13 @@ bool CSourceParser::Parse(const std::string& strText)
     }
     if (m_project.m_vecTopics.empty())
     {
-        return Fail("no topic (a topic starts with \"= id: title\")");
+        m_strError = "no topic (a topic starts with \"= id: title\")";
+        return false;
     }
     if (m_project.m_strTitle.empty())
     {
-        return Fail("no @title", 1);
+        m_strError = "no @title before the first topic";
+        return false;
     }
     return CheckJumps();
 }
@@ -126,6 +128,22 @@ bool CSourceParser::Line(const std::string& strRaw)
     {
         return EndParagraph() && AddText(HelpParagraphKind::Subheading, Trim(strLine.substr(3))) &&
                EndParagraph();
+    }
+    if (StartsWith(strLine, ">"))
+    {
+        // Taken as it stands, one paragraph a line: no markup, no joining.
+        HelpParagraph paragraph;
+        paragraph.m_kind = HelpParagraphKind::Code;
+        HelpRun run;
+        run.m_font = HelpFont::Code;
+        if (!EndParagraph() ||
+            !ToCp1252(strLine.size() > 1 ? Trim(strLine.substr(1)) : std::string(), run.m_strText))
+        {
+            return false;
+        }
+        paragraph.m_vecRuns.push_back(std::move(run));
+        m_project.m_vecTopics.back().m_vecParagraphs.push_back(std::move(paragraph));
+        return true;
     }
     if (StartsWith(strLine, "- "))
     {

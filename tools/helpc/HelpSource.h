@@ -16,8 +16,9 @@
 //   text lines                        a paragraph; lines join with a space, a blank line ends it
 //   - text                            a bulleted paragraph
 //   ## text                           a subheading
+//   > text                            a line shown as it stands, in a fixed-width font
 //
-// Inside text: **bold**, [shown text](context-id) jumps to a topic, and a backslash
+// Inside text (not in "> " lines): **bold**, [shown text](context-id) jumps to a topic, and a backslash
 // takes the next character as it is (\*, \[, \\). The first topic is the contents
 // topic. Text must be representable in code page 1252, the file's character set;
 // context ids are made of letters, digits, '_' and '.'.
@@ -28,8 +29,9 @@ enum class HelpFont
     Title = 1,       // a topic's title at its top
     Subheading = 2,  // a "##" line
     Bold = 3,        // **bold** inside a paragraph
+    Code = 4,        // a "> " line
 };
-constexpr int kHelpFontCount = 4;
+constexpr int kHelpFontCount = 5;
 
 // A stretch of text in one font, possibly a jump to another topic.
 struct HelpRun
@@ -44,6 +46,7 @@ enum class HelpParagraphKind
     Text,
     Bullet,
     Subheading,
+    Code,
     Title,
 };
 

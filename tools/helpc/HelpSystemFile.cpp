@@ -47,9 +47,9 @@ bool DecodeSystemFile(HelpSpan file, HelpSystem& systemOut, std::string& strErro
         strError = "|SYSTEM: not a system file";
         return false;
     }
-    if (systemOut.m_nMinorVersion <= 16 || systemOut.m_nFlags != kSystemFlagsUncompressed)
+    if (systemOut.m_nMinorVersion <= 16 || systemOut.m_nFlags != kSystemFlagsCompressed4k)
     {
-        strError = "|SYSTEM: only uncompressed Windows 3.1 help files are read";
+        strError = "|SYSTEM: only Windows 3.1 help files with 4096-byte compressed topic blocks are read";
         return false;
     }
     while (!reader.AtEnd())

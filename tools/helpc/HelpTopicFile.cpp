@@ -3,6 +3,7 @@
 
 #include "tools/helpc/HelpContextFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 
 // ---- compressed integers
@@ -97,18 +98,43 @@ int32_t GetCompressedLong(CHelpByteReader& reader)
 
 // ---- writing
 
+HelpBytes CompressLiterals(const unsigned char* p, std::size_t nSize)
+{
+    CHelpByteWriter writer;
+    for (std::size_t i = 0; i < nSize; i += 8)
+    {
+        writer.PutByte(0);  // eight literals follow (or fewer at the end)
+        writer.PutBytes(p + i, std::min<std::size_t>(8, nSize - i));
+    }
+    return writer.Take();
+}
+
 namespace
 {
+// One link, built whole before it gets its place; the fields that name other
+// links are patched once every link has one.
 struct LinkPlace
 {
-    std::size_t m_nAt;       // offset in the link stream
+    HelpBytes m_bytes;
     unsigned int m_nType;    // kLinkTopicHeader or kLinkText
     uint32_t m_nCharacters;  // a text link's length in characters
+    std::size_t m_nBlock = 0;
+    std::size_t m_nOffset = 0;
 };
 
-int32_t TopicPosOf(std::size_t nAt)
+int32_t TopicPosOf(const LinkPlace& link)
 {
-    return static_cast<int32_t>(nAt + kTopicBlockHeaderSize);
+    return static_cast<int32_t>(kTopicBlockHeaderSize + link.m_nBlock * kTopicDecompressSize +
+                                link.m_nOffset);
+}
+
+void Patch(HelpBytes& bytes, std::size_t nAt, int32_t nValue)
+{
+    const uint32_t nBits = static_cast<uint32_t>(nValue);
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        bytes.at(nAt + i) = static_cast<unsigned char>((nBits >> (8 * i)) & 0xFFu);
+    }
 }
 
 // One paragraph's LinkData1 and LinkData2: the strings and commands alternate,
@@ -143,17 +169,17 @@ private:
     CHelpByteWriter m_text;
 };
 
-void PutLinkHeader(CHelpByteWriter& stream, std::size_t nData1, std::size_t nData2, unsigned int nType)
+void PutLinkHeader(CHelpByteWriter& link, std::size_t nData1, std::size_t nData2, unsigned int nType)
 {
-    stream.PutInt32(static_cast<int32_t>(kTopicLinkHeaderSize + nData1 + nData2));
-    stream.PutInt32(static_cast<int32_t>(nData2));
-    stream.PutInt32(-1);  // previous, linked below
-    stream.PutInt32(-1);  // next, linked below
-    stream.PutInt32(static_cast<int32_t>(kTopicLinkHeaderSize + nData1));
-    stream.PutByte(nType);
+    link.PutInt32(static_cast<int32_t>(kTopicLinkHeaderSize + nData1 + nData2));
+    link.PutInt32(static_cast<int32_t>(nData2));
+    link.PutInt32(-1);  // previous, linked below
+    link.PutInt32(-1);  // next, linked below
+    link.PutInt32(static_cast<int32_t>(kTopicLinkHeaderSize + nData1));
+    link.PutByte(nType);
 }
 
-uint32_t PutParagraph(CHelpByteWriter& stream, const HelpParagraph& paragraph)
+LinkPlace ParagraphLink(const HelpParagraph& paragraph)
 {
     CParagraphWriter writer;
     HelpFont current = paragraph.m_vecRuns.empty() ? HelpFont::Body : paragraph.m_vecRuns.front().m_font;
@@ -185,22 +211,27 @@ uint32_t PutParagraph(CHelpByteWriter& stream, const HelpParagraph& paragraph)
     const HelpBytes commands = writer.Commands();
     const HelpBytes strings = writer.Strings();
 
-    // Space in half points; a bullet is indented by the width of a few characters.
+    // Space in half points; a bullet and a "> " line are indented by the width of a
+    // few characters.
     unsigned int nBits = kParagraphSpaceAbove;
-    int nSpaceAbove = 6;
+    int nSpaceAbove = 12;
     int nSpaceBelow = 0;
     switch (paragraph.m_kind)
     {
         case HelpParagraphKind::Title:
             nSpaceAbove = 0;
-            nSpaceBelow = 6;
+            nSpaceBelow = 8;
             nBits |= kParagraphSpaceBelow;
             break;
         case HelpParagraphKind::Subheading:
-            nSpaceAbove = 12;
+            nSpaceAbove = 20;
             break;
         case HelpParagraphKind::Bullet:
-            nSpaceAbove = 3;
+            nSpaceAbove = 4;
+            nBits |= kParagraphLeftIndent;
+            break;
+        case HelpParagraphKind::Code:
+            nSpaceAbove = 0;
             nBits |= kParagraphLeftIndent;
             break;
         case HelpParagraphKind::Text:
@@ -220,130 +251,161 @@ uint32_t PutParagraph(CHelpByteWriter& stream, const HelpParagraph& paragraph)
     }
     if (nBits & kParagraphLeftIndent)
     {
-        PutCompressedShort(data1, 12);
+        PutCompressedShort(data1, 24);
     }
     data1.PutBytes(commands);
 
-    PutLinkHeader(stream, data1.Size(), strings.size(), kLinkText);
-    stream.PutBytes(data1.Bytes());
-    stream.PutBytes(strings);
-    return static_cast<uint32_t>(strings.size());
+    CHelpByteWriter link;
+    PutLinkHeader(link, data1.Size(), strings.size(), kLinkText);
+    link.PutBytes(data1.Bytes());
+    link.PutBytes(strings);
+    return LinkPlace{link.Take(), kLinkText, static_cast<uint32_t>(strings.size())};
+}
+
+LinkPlace TopicHeaderLink(const HelpTopic& topic, std::size_t nTopic)
+{
+    CHelpByteWriter link;
+    PutLinkHeader(link, kTopicHeaderSize, topic.m_strTitle.size() + 1, kLinkTopicHeader);
+    link.PutInt32(0);   // size of the topic's links, patched below
+    link.PutInt32(-1);  // no browse sequence
+    link.PutInt32(-1);
+    link.PutInt32(static_cast<int32_t>(nTopic));
+    link.PutInt32(-1);  // no non-scrolling region
+    link.PutInt32(-1);  // scrolling region, patched below
+    link.PutInt32(-1);  // next topic header, patched below
+    link.PutStringZ(topic.m_strTitle);
+    return LinkPlace{link.Take(), kLinkTopicHeader, 0};
 }
 }  // namespace
 
-HelpBytes EncodeTopicFile(const HelpProject& project, std::vector<int32_t>& vecTopicOffsetsOut)
+bool EncodeTopicFile(const HelpProject& project, HelpBytes& fileOut, std::vector<int32_t>& vecTopicOffsetsOut,
+                     std::string& strError)
 {
-    CHelpByteWriter stream;
     std::vector<LinkPlace> vecLinks;
     std::vector<std::size_t> vecTopicLinks;  // index into vecLinks of each topic's header
-
     for (std::size_t nTopic = 0; nTopic < project.m_vecTopics.size(); ++nTopic)
     {
         const HelpTopic& topic = project.m_vecTopics[nTopic];
         vecTopicLinks.push_back(vecLinks.size());
-        vecLinks.push_back(LinkPlace{stream.Size(), kLinkTopicHeader, 0});
-        PutLinkHeader(stream, kTopicHeaderSize, topic.m_strTitle.size() + 1, kLinkTopicHeader);
-        stream.PutInt32(0);   // size of the topic's links, patched below
-        stream.PutInt32(-1);  // no browse sequence
-        stream.PutInt32(-1);
-        stream.PutInt32(static_cast<int32_t>(nTopic));
-        stream.PutInt32(-1);  // no non-scrolling region
-        stream.PutInt32(-1);  // scrolling region, patched below
-        stream.PutInt32(-1);  // next topic header, patched below
-        stream.PutStringZ(topic.m_strTitle);
-
+        vecLinks.push_back(TopicHeaderLink(topic, nTopic));
         HelpParagraph title;
         title.m_kind = HelpParagraphKind::Title;
         title.m_vecRuns.push_back(HelpRun{topic.m_strTitle, HelpFont::Title, std::string()});
-        std::vector<const HelpParagraph*> vecParagraphs{&title};
+        vecLinks.push_back(ParagraphLink(title));
         for (const HelpParagraph& paragraph : topic.m_vecParagraphs)
         {
-            vecParagraphs.push_back(&paragraph);
-        }
-        for (const HelpParagraph* pParagraph : vecParagraphs)
-        {
-            const std::size_t nAt = stream.Size();
-            const uint32_t nCharacters = PutParagraph(stream, *pParagraph);
-            vecLinks.push_back(LinkPlace{nAt, kLinkText, nCharacters});
+            vecLinks.push_back(ParagraphLink(paragraph));
         }
     }
+
+    // Places: each link in the block where it fits whole.
+    std::size_t nBlock = 0;
+    std::size_t nUsed = 0;
+    for (LinkPlace& link : vecLinks)
+    {
+        if (link.m_bytes.size() > kTopicBlockPayload)
+        {
+            strError = "a paragraph of " + std::to_string(link.m_bytes.size()) +
+                       " bytes is longer than a topic block holds (" + std::to_string(kTopicBlockPayload) +
+                       ")";
+            return false;
+        }
+        if (nUsed + link.m_bytes.size() > kTopicBlockPayload)
+        {
+            ++nBlock;
+            nUsed = 0;
+        }
+        link.m_nBlock = nBlock;
+        link.m_nOffset = nUsed;
+        nUsed += link.m_bytes.size();
+    }
+    const std::size_t nBlocks = vecLinks.empty() ? 1 : nBlock + 1;
 
     // Link the links both ways, and the topic headers to their text and to each other.
     for (std::size_t i = 0; i < vecLinks.size(); ++i)
     {
-        const std::size_t nAt = vecLinks[i].m_nAt;
-        stream.PatchInt32(nAt + 8, i == 0 ? -1 : TopicPosOf(vecLinks[i - 1].m_nAt));
-        stream.PatchInt32(nAt + 12, i + 1 == vecLinks.size() ? -1 : TopicPosOf(vecLinks[i + 1].m_nAt));
+        Patch(vecLinks[i].m_bytes, 8, i == 0 ? -1 : TopicPosOf(vecLinks[i - 1]));
+        Patch(vecLinks[i].m_bytes, 12, i + 1 == vecLinks.size() ? -1 : TopicPosOf(vecLinks[i + 1]));
     }
     for (std::size_t nTopic = 0; nTopic < vecTopicLinks.size(); ++nTopic)
     {
-        const std::size_t nLink = vecTopicLinks[nTopic];
-        const std::size_t nAt = vecLinks[nLink].m_nAt;
+        const std::size_t nFirst = vecTopicLinks[nTopic];
         const bool bLast = nTopic + 1 == vecTopicLinks.size();
-        const std::size_t nEnd = bLast ? stream.Size() : vecLinks[vecTopicLinks[nTopic + 1]].m_nAt;
-        const std::size_t nData1 = nAt + kTopicLinkHeaderSize;
-        stream.PatchInt32(nData1, static_cast<int32_t>(nEnd - nAt));
-        stream.PatchInt32(nData1 + 20, TopicPosOf(vecLinks[nLink + 1].m_nAt));
-        stream.PatchInt32(nData1 + 24, bLast ? -1 : TopicPosOf(vecLinks[vecTopicLinks[nTopic + 1]].m_nAt));
+        const std::size_t nEnd = bLast ? vecLinks.size() : vecTopicLinks[nTopic + 1];
+        std::size_t nSize = 0;
+        for (std::size_t i = nFirst; i < nEnd; ++i)
+        {
+            nSize += vecLinks[i].m_bytes.size();
+        }
+        HelpBytes& header = vecLinks[nFirst].m_bytes;
+        Patch(header, kTopicLinkHeaderSize, static_cast<int32_t>(nSize));
+        Patch(header, kTopicLinkHeaderSize + 20, TopicPosOf(vecLinks[nFirst + 1]));
+        Patch(header, kTopicLinkHeaderSize + 24, bLast ? -1 : TopicPosOf(vecLinks[nEnd]));
     }
 
     // Topic offsets: the block of the header's link and the characters before it in that block.
     vecTopicOffsetsOut.clear();
     {
-        std::size_t nBlock = 0;
+        std::size_t nCountBlock = 0;
         uint32_t nCharacters = 0;
         for (const LinkPlace& link : vecLinks)
         {
-            const std::size_t nLinkBlock = link.m_nAt / kTopicBlockData;
-            if (nLinkBlock != nBlock)
+            if (link.m_nBlock != nCountBlock)
             {
-                nBlock = nLinkBlock;
+                nCountBlock = link.m_nBlock;
                 nCharacters = 0;
             }
             if (link.m_nType == kLinkTopicHeader)
             {
-                vecTopicOffsetsOut.push_back(static_cast<int32_t>(nBlock * 0x8000 + nCharacters));
+                vecTopicOffsetsOut.push_back(static_cast<int32_t>(nCountBlock * 0x8000 + nCharacters));
             }
             nCharacters += link.m_nCharacters;
         }
     }
 
-    // Cut the stream into blocks, each behind its header.
-    const HelpBytes& bytes = stream.Bytes();
-    const std::size_t nBlocks = bytes.empty() ? 1 : (bytes.size() + kTopicBlockData - 1) / kTopicBlockData;
+    // The blocks: header, the block's links compressed, zeros to the block's size.
     CHelpByteWriter file;
-    for (std::size_t nBlock = 0; nBlock < nBlocks; ++nBlock)
+    for (std::size_t nThis = 0; nThis < nBlocks; ++nThis)
     {
-        const std::size_t nStart = nBlock * kTopicBlockData;
         int32_t nLastBefore = -1;
         int32_t nFirstIn = -1;
         int32_t nLastHeader = -1;
+        HelpBytes payload;
         for (const LinkPlace& link : vecLinks)
         {
-            if (link.m_nAt < nStart)
+            if (link.m_nBlock < nThis)
             {
-                nLastBefore = TopicPosOf(link.m_nAt);
+                nLastBefore = TopicPosOf(link);
                 if (link.m_nType == kLinkTopicHeader)
                 {
-                    nLastHeader = TopicPosOf(link.m_nAt);
+                    nLastHeader = nLastBefore;
                 }
             }
-            else if (link.m_nAt < nStart + kTopicBlockData && nFirstIn == -1)
+            else if (link.m_nBlock == nThis)
             {
-                nFirstIn = TopicPosOf(link.m_nAt);
-                if (link.m_nType == kLinkTopicHeader)
+                if (nFirstIn == -1)
                 {
-                    nLastHeader = nFirstIn;
+                    nFirstIn = TopicPosOf(link);
+                    if (link.m_nType == kLinkTopicHeader)
+                    {
+                        nLastHeader = nFirstIn;
+                    }
                 }
+                payload.insert(payload.end(), link.m_bytes.begin(), link.m_bytes.end());
             }
         }
+        const std::size_t nBlockStart = file.Size();
         file.PutInt32(nLastBefore);
         file.PutInt32(nFirstIn);
         file.PutInt32(nLastHeader);
-        const std::size_t nEnd = std::min(bytes.size(), nStart + kTopicBlockData);
-        file.PutBytes(bytes.data() + nStart, nEnd - nStart);
+        file.PutBytes(CompressLiterals(payload.data(), payload.size()));
+        if (nThis + 1 < nBlocks)
+        {
+            file.PutZeros(nBlockStart + kTopicBlockSize - file.Size());
+        }
     }
-    return file.Take();
+    fileOut = file.Take();
+    return true;
 }
 
 // ---- reading
@@ -429,21 +491,62 @@ bool DecodeParagraph(CHelpByteReader& data1, CHelpByteReader& data2, DecodedTopi
 }
 }  // namespace
 
+bool DecompressLz77(HelpSpan in, std::size_t nLimit, HelpBytes& out)
+{
+    out.clear();
+    CHelpByteReader reader(in);
+    while (!reader.AtEnd())
+    {
+        const unsigned int nFlags = reader.GetByte();
+        for (int nBit = 0; nBit < 8 && !reader.AtEnd(); ++nBit)
+        {
+            if ((nFlags & (1u << nBit)) == 0)
+            {
+                if (out.size() >= nLimit)
+                {
+                    return false;
+                }
+                out.push_back(static_cast<unsigned char>(reader.GetByte()));
+                continue;
+            }
+            const unsigned int nPair = reader.GetUInt16();
+            const std::size_t nDistance = (nPair & 0x0FFFu) + 1;
+            const std::size_t nLength = (nPair >> 12) + 3;
+            if (!reader.Ok() || nDistance > out.size() || nLength > nLimit - out.size())
+            {
+                return false;
+            }
+            for (std::size_t i = 0; i < nLength; ++i)
+            {
+                out.push_back(out[out.size() - nDistance]);
+            }
+        }
+    }
+    return reader.Ok();
+}
+
 bool DecodeTopicFile(HelpSpan file, std::vector<DecodedTopic>& vecTopicsOut, std::string& strError)
 {
     vecTopicsOut.clear();
-    // The link stream: the blocks without their headers.
+    // The expanded links of every block, one after the other, and where each block starts.
     HelpBytes stream;
+    std::vector<std::size_t> vecStarts;
     for (std::size_t nAt = 0; nAt < file.m_nSize; nAt += kTopicBlockSize)
     {
         const std::size_t nBlock = std::min(kTopicBlockSize, file.m_nSize - nAt);
-        if (nBlock < kTopicBlockHeaderSize)
+        HelpBytes expanded;
+        if (nBlock < kTopicBlockHeaderSize ||
+            !DecompressLz77(
+                HelpSpan{file.m_pData + nAt + kTopicBlockHeaderSize, nBlock - kTopicBlockHeaderSize},
+                kTopicDecompressSize, expanded))
         {
-            strError = "|TOPIC: a block shorter than its header";
+            strError = "|TOPIC: a block that does not expand";
             return false;
         }
-        stream.insert(stream.end(), file.m_pData + nAt + kTopicBlockHeaderSize, file.m_pData + nAt + nBlock);
+        vecStarts.push_back(stream.size());
+        stream.insert(stream.end(), expanded.begin(), expanded.end());
     }
+    vecStarts.push_back(stream.size());
 
     std::size_t nBlock = 0;
     uint32_t nCharacters = 0;
@@ -452,13 +555,19 @@ bool DecodeTopicFile(HelpSpan file, std::vector<DecodedTopic>& vecTopicsOut, std
     while (nPos != -1 && !stream.empty())
     {
         // Every link lies behind the one before: no cycles, and at most one walk of the stream.
-        if (nPos <= nPrevious || nPos < static_cast<int64_t>(kTopicBlockHeaderSize) ||
-            static_cast<uint64_t>(nPos) - kTopicBlockHeaderSize + kTopicLinkHeaderSize > stream.size())
+        const int64_t nRelative = nPos - static_cast<int64_t>(kTopicBlockHeaderSize);
+        const std::size_t nLinkBlock =
+            nRelative < 0 ? 0 : static_cast<std::size_t>(nRelative) / kTopicDecompressSize;
+        const std::size_t nOffset =
+            nRelative < 0 ? 0 : static_cast<std::size_t>(nRelative) % kTopicDecompressSize;
+        if (nPos <= nPrevious || nRelative < 0 || nLinkBlock + 1 >= vecStarts.size() ||
+            nOffset >= vecStarts[nLinkBlock + 1] - vecStarts[nLinkBlock] ||
+            vecStarts[nLinkBlock] + nOffset + kTopicLinkHeaderSize > stream.size())
         {
             strError = "|TOPIC: a link outside the topic stream or before the one that names it";
             return false;
         }
-        const std::size_t nAt = static_cast<std::size_t>(nPos) - kTopicBlockHeaderSize;
+        const std::size_t nAt = vecStarts[nLinkBlock] + nOffset;
         CHelpByteReader header(HelpSpan{stream.data() + nAt, stream.size() - nAt});
         const int32_t nLinkSize = header.GetInt32();
         const int32_t nData2Size = header.GetInt32();
@@ -477,7 +586,6 @@ bool DecodeTopicFile(HelpSpan file, std::vector<DecodedTopic>& vecTopicsOut, std
         CHelpByteReader data2(
             HelpSpan{stream.data() + nAt + nData1End, static_cast<std::size_t>(nLinkSize - nData1End)});
 
-        const std::size_t nLinkBlock = nAt / kTopicBlockData;
         if (nLinkBlock != nBlock)
         {
             nBlock = nLinkBlock;

@@ -7,14 +7,21 @@
 #include <string>
 #include <vector>
 
-// Layout (integers little-endian), uncompressed as |SYSTEM's flags 0 say:
+// Layout (integers little-endian), compressed in 4096-byte blocks as |SYSTEM's flags 4 say:
 //   blocks of kTopicBlockSize bytes (the last one may be shorter), each a
 //   TOPICBLOCKHEADER of 12 bytes (int32 last link that starts before this block,
 //   int32 first link that starts in it, int32 last topic header before that link;
-//   -1 for none) and kTopicBlockData bytes of the link stream. Links run on from
-//   one block into the next.
-//   A TOPICPOS names a place in the link stream: 12 + its offset in the stream
-//   with the block headers left out.
+//   -1 for none) and the block's links, LZ77-compressed. A block's links expand to
+//   at most kTopicDecompressSize bytes; this writer stores literals only (a zero
+//   flag byte before every eight bytes), so a block carries kTopicBlockPayload bytes
+//   of links, and it never lets a link run on into the next block. Zeros fill a
+//   block to its size; they expand to zeros behind the last link.
+//   A TOPICPOS names a link: 12 + block number * kTopicDecompressSize + its offset
+//   in the block's expanded links.
+//   Why compressed: for an uncompressed file the help viewers disagree about how a
+//   TOPICPOS splits into block and offset (one reads them as plain offsets into
+//   the whole stream), and so about topic offsets; with compressed blocks of a
+//   fixed expanded size every reader splits them the same way.
 //   TOPICLINK, 21 bytes: int32 link size (all three parts), int32 size of
 //   LinkData2, int32 TOPICPOS of the previous link (-1), int32 TOPICPOS of the next
 //   link (-1), int32 21 + size of LinkData1, uint8 type; then LinkData1 and LinkData2.
@@ -36,7 +43,9 @@
 
 constexpr std::size_t kTopicBlockSize = 4096;
 constexpr std::size_t kTopicBlockHeaderSize = 12;
-constexpr std::size_t kTopicBlockData = kTopicBlockSize - kTopicBlockHeaderSize;
+constexpr std::size_t kTopicDecompressSize = 0x4000;
+// Literal groups of nine bytes (a flag byte and eight bytes) that fit behind the header.
+constexpr std::size_t kTopicBlockPayload = (kTopicBlockSize - kTopicBlockHeaderSize) / 9 * 8;  // 3624
 constexpr std::size_t kTopicLinkHeaderSize = 21;
 constexpr std::size_t kTopicHeaderSize = 28;
 constexpr unsigned int kLinkTopicHeader = 0x02;
@@ -51,8 +60,17 @@ constexpr unsigned int kParagraphSpaceBelow = 0x0004;
 constexpr unsigned int kParagraphLeftIndent = 0x0010;
 
 // Writes the topics of a project. vecTopicOffsetsOut gets each topic's offset, in
-// the project's order (the context files and keywords point there).
-HelpBytes EncodeTopicFile(const HelpProject& project, std::vector<int32_t>& vecTopicOffsetsOut);
+// the project's order (the context files and keywords point there). False with
+// strError when one paragraph is too long for a block (kTopicBlockPayload bytes).
+bool EncodeTopicFile(const HelpProject& project, HelpBytes& fileOut, std::vector<int32_t>& vecTopicOffsetsOut,
+                     std::string& strError);
+
+// LZ77 as the topic blocks use it: each flag byte, lowest bit first, says whether
+// one literal byte follows (0) or a 16-bit pair (1) of a 12-bit distance d and a
+// 4-bit length l: copy l + 3 bytes from d + 1 bytes back. The decoder writes at
+// most nLimit bytes and refuses a distance that reaches before the start.
+HelpBytes CompressLiterals(const unsigned char* p, std::size_t nSize);
+bool DecompressLz77(HelpSpan in, std::size_t nLimit, HelpBytes& out);
 
 // A topic as a reader sees it.
 struct DecodedTopic
