@@ -85,7 +85,7 @@ TEST(HelpFileTest, SmallProjectReadsBack)
 {
     const HelpFileContents contents = Read(Compile(kSmallSource));
     EXPECT_EQ(contents.m_vecFileNames, (std::vector<std::string>{"|CONTEXT", "|CTXOMAP", "|FONT", "|KWBTREE",
-                                                                  "|KWDATA", "|KWMAP", "|SYSTEM", "|TOPIC"}));
+                                                                 "|KWDATA", "|KWMAP", "|SYSTEM", "|TOPIC"}));
     EXPECT_EQ(contents.m_system.m_strTitle, "Small Help");
     EXPECT_EQ(contents.m_system.m_strCopyright, "Small print");
     EXPECT_EQ(TitleOfMapped(contents, 21), "The Contents");
@@ -95,7 +95,8 @@ TEST(HelpFileTest, SmallProjectReadsBack)
     EXPECT_EQ(TopicAtOffset(contents, contents.m_system.m_nContentsOffset)->m_strTitle, "The Contents");
 
     ASSERT_EQ(contents.m_vecTopics.size(), 2u);
-    const std::string strSecondHash = "[#" + [] {
+    const std::string strSecondHash = "[#" + []
+    {
         char sz[16];
         std::snprintf(sz, sizeof sz, "%08X", static_cast<uint32_t>(HashContextId("second")));
         return std::string(sz);
@@ -186,7 +187,8 @@ TEST(HelpFileTest, TheBuiltHelpFileOpensTheContentsAtContextNumber21)
         bool bLinked = false;
         for (const HelpContextEntry& entry : contents.m_vecContexts)
         {
-            bLinked = bLinked || (entry.m_nOffset == topic.m_nOffset && setFromContents.count(entry.m_nKey) != 0);
+            bLinked =
+                bLinked || (entry.m_nOffset == topic.m_nOffset && setFromContents.count(entry.m_nKey) != 0);
         }
         EXPECT_TRUE(bLinked) << "the contents page has no jump to \"" << topic.m_strTitle << "\"";
     }

@@ -44,10 +44,11 @@ protected:
     // Arguments are our own file names in a private folder: nothing to quote.
     HelpcRun Helpc(const std::string& strArguments) const
     {
-        const std::string strCommand = std::string(NG_HELPC_EXE) + " " + strArguments + " >" + Path("out.txt") +
-                                       " 2>" + Path("err.txt");
+        const std::string strCommand =
+            std::string(NG_HELPC_EXE) + " " + strArguments + " >" + Path("out.txt") + " 2>" + Path("err.txt");
         const int nRaw = std::system(strCommand.c_str());
-        return HelpcRun{WIFEXITED(nRaw) ? WEXITSTATUS(nRaw) : -1, ReadText(m_dir / "out.txt"), ReadText(m_dir / "err.txt")};
+        return HelpcRun{WIFEXITED(nRaw) ? WEXITSTATUS(nRaw) : -1, ReadText(m_dir / "out.txt"),
+                        ReadText(m_dir / "err.txt")};
     }
 
     fs::path m_dir;
@@ -89,7 +90,8 @@ TEST_F(HelpProgramTest, MistakesAndBadUseAreNamedWithTheirStatus)
     {
         const HelpcRun run = Helpc(c.m_strArguments);
         EXPECT_EQ(run.m_nStatus, c.m_nStatus) << c.m_strArguments << "\n" << run.m_strErr;
-        EXPECT_NE(run.m_strErr.find(c.m_strErr), std::string::npos) << c.m_strArguments << "\n" << run.m_strErr;
+        EXPECT_NE(run.m_strErr.find(c.m_strErr), std::string::npos) << c.m_strArguments << "\n"
+                                                                    << run.m_strErr;
     }
     EXPECT_FALSE(fs::exists(Path("bad.hlp")));  // a source with a mistake writes nothing
 

@@ -77,7 +77,8 @@ TEST(HelpSourceTest, EachMistakeIsNamedWithItsLine)
         {strHead + "text\n@map 21\n", "line 4: @map belongs before the topic's text"},
         {strHead + "@map twenty\n", "line 3: @map wants a context number"},
         {strHead + "@map -1\n", "line 3: @map wants a context number"},
-        {strHead + "@map 21\n= b: B\n@map 21\n", "line 5: context number 21 is already mapped to topic \"a\""},
+        {strHead + "@map 21\n= b: B\n@map 21\n",
+         "line 5: context number 21 is already mapped to topic \"a\""},
         {strHead + "@colour red\n", "line 3: unknown directive @colour"},
         {strHead + "= a: Again\n", "line 3: topic \"a\" is already defined on line 2"},
         {strHead + "= bad id: B\n", "line 3: \"bad id\" is no context id"},
@@ -98,7 +99,8 @@ TEST(HelpSourceTest, EachMistakeIsNamedWithItsLine)
         std::string strError;
         EXPECT_FALSE(ParseHelpSource(c.m_strSource, project, strError)) << c.m_strSource;
         EXPECT_EQ(strError.compare(0, c.m_strError.size(), c.m_strError), 0)
-            << "source:\n" << c.m_strSource << "error: " << strError;
+            << "source:\n"
+            << c.m_strSource << "error: " << strError;
     }
 }
 
@@ -108,8 +110,8 @@ TEST(HelpSourceTest, ContextIds)
     {
         EXPECT_TRUE(IsValidContextId(pszGood)) << pszGood;
     }
-    for (const std::string& strBad : {std::string(), std::string("a b"), std::string("a-b"), std::string(256, 'a'),
-                                      std::string("caf\xE9")})
+    for (const std::string& strBad : {std::string(), std::string("a b"), std::string("a-b"),
+                                      std::string(256, 'a'), std::string("caf\xE9")})
     {
         EXPECT_FALSE(IsValidContextId(strBad)) << strBad;
     }

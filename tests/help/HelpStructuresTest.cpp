@@ -21,14 +21,15 @@ TEST(HelpStructuresTest, CompressedIntegersTakeOneOrTwoSizesAndReadBack)
         int32_t m_nValue;
         std::size_t m_nUShort, m_nShort, m_nULong, m_nLong;
     } aCases[] = {
-        {0, 1, 1, 2, 2},          {63, 1, 1, 2, 2},         {64, 1, 2, 2, 2},        {127, 1, 2, 2, 2},
-        {128, 2, 2, 2, 2},        {-64, 0, 1, 0, 2},        {-65, 0, 2, 0, 2},       {16383, 2, 2, 2, 2},
-        {-16384, 0, 2, 0, 2},     {16384, 0, 0, 2, 4},      {32767, 0, 0, 2, 4},     {32768, 0, 0, 4, 4},
-        {-16385, 0, 0, 0, 4},     {1000000, 0, 0, 4, 4},
+        {0, 1, 1, 2, 2},      {63, 1, 1, 2, 2},      {64, 1, 2, 2, 2},    {127, 1, 2, 2, 2},
+        {128, 2, 2, 2, 2},    {-64, 0, 1, 0, 2},     {-65, 0, 2, 0, 2},   {16383, 2, 2, 2, 2},
+        {-16384, 0, 2, 0, 2}, {16384, 0, 0, 2, 4},   {32767, 0, 0, 2, 4}, {32768, 0, 0, 4, 4},
+        {-16385, 0, 0, 0, 4}, {1000000, 0, 0, 4, 4},
     };
     for (const auto& c : aCases)
     {
-        auto Check = [&](std::size_t nSize, auto put, auto get, const char* pszKind) {
+        auto Check = [&](std::size_t nSize, auto put, auto get, const char* pszKind)
+        {
             if (nSize == 0)
             {
                 return;  // out of that form's range
@@ -41,7 +42,8 @@ TEST(HelpStructuresTest, CompressedIntegersTakeOneOrTwoSizesAndReadBack)
             EXPECT_TRUE(reader.Ok() && reader.AtEnd()) << pszKind << " " << c.m_nValue;
         };
         Check(
-            c.m_nUShort, [&](CHelpByteWriter& w) { PutCompressedUShort(w, static_cast<unsigned>(c.m_nValue)); },
+            c.m_nUShort,
+            [&](CHelpByteWriter& w) { PutCompressedUShort(w, static_cast<unsigned>(c.m_nValue)); },
             [](CHelpByteReader& r) { return static_cast<int32_t>(GetCompressedUShort(r)); }, "ushort");
         Check(
             c.m_nShort, [&](CHelpByteWriter& w) { PutCompressedShort(w, c.m_nValue); },
@@ -63,8 +65,9 @@ TEST(HelpStructuresTest, ContextHashFollowsTheFormatsCharacterValues)
     EXPECT_EQ(HashContextId("_.0"), (13 * 43 + 12) * 43 + 10);
     EXPECT_EQ(HashContextId("Contents"), HashContextId("contents"));  // case does not count
     // Long ids wrap around in 32 bits rather than overflow.
-    EXPECT_EQ(HashContextId("zzzzzzzz"), static_cast<int32_t>(42u * (1u + 43u + 1849u + 79507u + 3418801u +
-                                                                      147008443u + 6321363049u + 271818611107u)));
+    EXPECT_EQ(HashContextId("zzzzzzzz"),
+              static_cast<int32_t>(
+                  42u * (1u + 43u + 1849u + 79507u + 3418801u + 147008443u + 6321363049u + 271818611107u)));
 }
 
 std::vector<BTreeEntry> NumberedEntries(int nCount)
