@@ -85,11 +85,11 @@ Var Failed       ; 1 once a file could not be placed
 ; ---- helpers ----------------------------------------------------------------
 
 ; Ends setup, without a change, while the viewer runs (its guard mutex exists).
-!macro NG_REFUSE_WHILE_RUNNING UN
+!macro NG_REFUSE_WHILE_RUNNING WHAT
   System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${VIEWER_MUTEX}") p .r0'
   ${If} $0 != 0
     System::Call 'kernel32::CloseHandle(p r0)'
-    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} is running.$\r$\n$\r$\nQuit it, then run ${UN}Setup again. Nothing has been changed." /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} is running.$\r$\n$\r$\nQuit it, then run ${WHAT} again. Nothing has been changed." /SD IDOK
     SetErrorLevel 2
     Quit
   ${EndIf}
@@ -178,7 +178,7 @@ FunctionEnd
 Section "${PRODUCT} (required)" SecViewer
   SectionIn RO
   ; The viewer may have been started while the pages were shown.
-  !insertmacro NG_REFUSE_WHILE_RUNNING ""
+  !insertmacro NG_REFUSE_WHILE_RUNNING "Setup"
   StrCpy $Failed 0
   RMDir /r "$INSTDIR\${STAGE_DIR}"
   RMDir /r "$INSTDIR\${BACKUP_DIR}"
@@ -219,7 +219,7 @@ Function .onInit
     SetErrorLevel 2
     Quit
   ${EndIf}
-  !insertmacro NG_REFUSE_WHILE_RUNNING ""
+  !insertmacro NG_REFUSE_WHILE_RUNNING "Setup"
 
   ReadRegStr $PreviousDir HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ${GetParameters} $R0
@@ -327,7 +327,7 @@ Function un.onInit
   !if "${NG_ARCH}" == "win64"
     SetRegView 64
   !endif
-  !insertmacro NG_REFUSE_WHILE_RUNNING "Un"
+  !insertmacro NG_REFUSE_WHILE_RUNNING "the uninstaller"
 FunctionEnd
 
 Section "Uninstall"

@@ -72,7 +72,8 @@ protected:
         std::vector<IndexEntry> vecEntries;
         for (std::size_t i = 0; i < vecNames.size(); ++i)
         {
-            vecRecords.push_back(FixtureRecord{static_cast<int32_t>(strText.size()), vecNames[i].m_strRecordText});
+            vecRecords.push_back(
+                FixtureRecord{static_cast<int32_t>(strText.size()), vecNames[i].m_strRecordText});
             strText += vecNames[i].m_strLine;
             vecEntries.push_back(MakeEntry(vecNames[i].m_strName, static_cast<int32_t>(i), 1));
         }
@@ -87,8 +88,9 @@ protected:
         const char* const apszExtensions[] = {".ext", ".cor", ".tre"};
         for (int f = 0; f < 3; ++f)
             WriteFile(m_dir.File(std::string("nmean") + apszExtensions[f]), m_astrFiles[f]);
-        auto Image = [](const std::string& str)
-        { return FileImage{reinterpret_cast<const unsigned char*>(str.data()), str.size()}; };
+        auto Image = [](const std::string& str) {
+            return FileImage{reinterpret_cast<const unsigned char*>(str.data()), str.size()};
+        };
         m_images = TableImages{Image(m_astrFiles[0]), Image(m_astrFiles[1]), Image(m_astrFiles[2])};
     }
     void MakeEngine()
@@ -182,7 +184,8 @@ TEST_P(EngineContextTest, RecordAndTextDamageSayWhy)
         const char* m_pszReason;
     } aCases[] = {
         {"three bytes", "abc", "record file: too short for its 4-byte trailer"},
-        {"S = 300", std::string(8, 'x') + Trailer(300), "record file: text size 300 in its trailer, not 1 to 256"},
+        {"S = 300", std::string(8, 'x') + Trailer(300),
+         "record file: text size 300 in its trailer, not 1 to 256"},
         {"record beyond the end", Trailer(60), "record 0: not in the record file (it holds 0)"},
         {"text without NUL", strNoNul, "record 0: its text has no NUL within its first 64 bytes"},
         {"text offset beyond the end", strFarText, "text offset 999: not in the text file"},
@@ -195,9 +198,8 @@ TEST_P(EngineContextTest, RecordAndTextDamageSayWhy)
         Search("hill");
         ASSERT_EQ(m_pList->GetCount(), 1) << damage.m_pszCase;
         EXPECT_STREQ(m_pList->ComposeEntryText(0), "") << damage.m_pszCase;
-        EXPECT_NE(m_heard.Damage().find(damage.m_pszReason), std::string::npos)
-            << damage.m_pszCase << ":\n"
-            << m_heard.Damage();
+        EXPECT_NE(m_heard.Damage().find(damage.m_pszReason), std::string::npos) << damage.m_pszCase << ":\n"
+                                                                                << m_heard.Damage();
     }
 }
 

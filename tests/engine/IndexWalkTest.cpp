@@ -65,7 +65,8 @@ public:
         }
         else
         {
-            const FileImage image{reinterpret_cast<const unsigned char*>(m_strBytes.data()), m_strBytes.size()};
+            const FileImage image{reinterpret_cast<const unsigned char*>(m_strBytes.data()),
+                                  m_strBytes.size()};
             m_pIndex.reset(new CTreeIndex(image, context));
         }
     }
@@ -88,7 +89,8 @@ private:
     std::unique_ptr<CTreeIndex> m_pIndex;
 };
 
-std::string Node(int32_t nCount, const std::vector<std::string>& vecKeys, const std::vector<int32_t>& vecChildren)
+std::string Node(int32_t nCount, const std::vector<std::string>& vecKeys,
+                 const std::vector<int32_t>& vecChildren)
 {
     std::string strNode(kIndexNodeSize, '\0');
     unsigned char* p = reinterpret_cast<unsigned char*>(&strNode[0]);
@@ -97,14 +99,16 @@ std::string Node(int32_t nCount, const std::vector<std::string>& vecKeys, const 
         EncodeIndexEntry(MakeEntry(vecKeys[j], static_cast<int32_t>(10 * j), 1, true),
                          p + kNodeEntriesAt + j * kIndexEntrySize);
     for (int j = 0; j <= kMaxNodeKeys; ++j)
-        WriteInt32Le(p + kNodeChildrenAt + j * 4, j < static_cast<int>(vecChildren.size()) ? vecChildren[j] : -1);
+        WriteInt32Le(p + kNodeChildrenAt + j * 4,
+                     j < static_cast<int>(vecChildren.size()) ? vecChildren[j] : -1);
     return strNode;
 }
 
 // The node with key j's 24 bytes all 'K': no NUL.
 std::string WithoutNul(std::string strNode, int j)
 {
-    std::fill_n(strNode.begin() + static_cast<std::ptrdiff_t>(kNodeEntriesAt + j * kIndexEntrySize + kEntryKeyAt),
+    std::fill_n(strNode.begin() +
+                    static_cast<std::ptrdiff_t>(kNodeEntriesAt + j * kIndexEntrySize + kEntryKeyAt),
                 kIndexKeySize, 'K');
     return strNode;
 }
@@ -175,8 +179,8 @@ TEST_P(IndexWalkTest, SearchTellsItsPathToAnObserver)
         int32_t m_nNext;
         bool operator==(const Seen& o) const
         {
-            return m_nOffset == o.m_nOffset && m_vecCompared == o.m_vecCompared && m_nPosition == o.m_nPosition &&
-                   m_bMatch == o.m_bMatch && m_nNext == o.m_nNext;
+            return m_nOffset == o.m_nOffset && m_vecCompared == o.m_vecCompared &&
+                   m_nPosition == o.m_nPosition && m_bMatch == o.m_bMatch && m_nNext == o.m_nNext;
         }
     };
     auto Trace = [&](const char* pszKey, int32_t& nFirst)
@@ -188,15 +192,16 @@ TEST_P(IndexWalkTest, SearchTellsItsPathToAnObserver)
             [](void* pUser, const SearchStep& step)
             {
                 ASSERT_NE(step.m_pNode, nullptr);
-                static_cast<std::vector<Seen>*>(pUser)->push_back(
-                    Seen{step.m_nOffset, std::vector<int>(step.m_anCompared, step.m_anCompared + step.m_nCompared),
-                         step.m_nPosition, step.m_bMatch, step.m_nNext});
+                static_cast<std::vector<Seen>*>(pUser)->push_back(Seen{
+                    step.m_nOffset, std::vector<int>(step.m_anCompared, step.m_anCompared + step.m_nCompared),
+                    step.m_nPosition, step.m_bMatch, step.m_nNext});
             },
             &vecSeen);
         return vecSeen;
     };
     int32_t nFirst = 0;
-    EXPECT_EQ(Trace("II", nFirst), (std::vector<Seen>{{8, {0, 3, 1, 2}, 2, false, 160}, {160, {0, 2, 1}, 1, true, -1}}));
+    EXPECT_EQ(Trace("II", nFirst),
+              (std::vector<Seen>{{8, {0, 3, 1, 2}, 2, false, 160}, {160, {0, 2, 1}, 1, true, -1}}));
     EXPECT_EQ(nFirst, 10);
     EXPECT_EQ(Trace("GG", nFirst), (std::vector<Seen>{{8, {0, 3, 1}, 1, true, -1}}));
     EXPECT_EQ(nFirst, 10);
@@ -226,7 +231,8 @@ TEST_P(IndexWalkTest, DamageIsReportedWithItsPlace)
          "index: a descent reaches more nodes than the file holds (1) at offset 8: the links loop"},
         {"child beyond the end", Header(8) + Node(1, {"KEY0"}, {8 + 152 * 7, 8 + 152 * 7}) + strMark,
          "index node at offset 1072: not a whole node inside the file (161 bytes)"},
-        {"child keys out of order", Header(8) + Node(1, {"KEY5"}, {160, -1}) + Node(1, {"KEY7"}, {}) + strMark,
+        {"child keys out of order",
+         Header(8) + Node(1, {"KEY5"}, {160, -1}) + Node(1, {"KEY7"}, {}) + strMark,
          "index node at offset 8: entry 0 is out of key order"},
     };
     for (const auto& damage : aCases)
@@ -239,9 +245,8 @@ TEST_P(IndexWalkTest, DamageIsReportedWithItsPlace)
         const std::vector<std::string> vecWalk = index.WalkFrom("");
         for (std::size_t i = 1; i < vecWalk.size(); ++i)
             EXPECT_LT(vecWalk[i - 1], vecWalk[i]) << damage.m_pszCase;
-        EXPECT_NE(index.Log().All().find(damage.m_pszReason), std::string::npos)
-            << damage.m_pszCase << ":\n"
-            << index.Log().All();
+        EXPECT_NE(index.Log().All().find(damage.m_pszReason), std::string::npos) << damage.m_pszCase << ":\n"
+                                                                                 << index.Log().All();
     }
     EXPECT_TRUE(m_boxes.All().empty());
 }

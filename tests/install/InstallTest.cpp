@@ -1,7 +1,8 @@
 // The 64-bit setup program as an administrator and a user meet it, in a fresh
 // Wine prefix: a silent install, the installed viewer started from its Start-menu
 // shortcut, an upgrade over the install, a setup refused while the viewer runs,
-// and the silent uninstall. The tests build on each other and run in the order
+// the silent uninstall, and an install of the administrator's choosing whose
+// database a keeper has replaced. The tests build on each other and run in the order
 // written (GoogleTest keeps the order of a file's tests).
 #include <gtest/gtest.h>
 
@@ -548,6 +549,37 @@ TEST_F(InstallTest, SilentUninstallRemovesEverythingOfOursAndKeepsOtherSettings)
         << "the install folder or the uninstall entry is left";
 
     EXPECT_FALSE(Exists(StartMenuFolder()));
+    EXPECT_FALSE(SectionExists("Lin7m"));
+    EXPECT_EQ(Setting("Family Tree", "LastFile"), "C:\\Trees\\mine.ged");
+}
+
+}  // namespace
+
+namespace
+{
+
+// An administrator's own folder and choice of parts; a keeper then builds a
+// database of their own over the sample one: the uninstaller removes the rest
+// and leaves that database where it is.
+TEST_F(InstallTest, UninstallKeepsADatabaseItDidNotInstall)
+{
+    const std::string strFolder = "C:\\Glossary\\";
+    ASSERT_EQ(RunSetup("/S /NOTOOLS /D=C:\\Glossary"), 0u);
+    EXPECT_TRUE(Exists(strFolder + "NamesGlossary.exe"));
+    EXPECT_FALSE(Exists(strFolder + "ngdb.exe")) << "/NOTOOLS installed the keeper's tool";
+    EXPECT_EQ(Setting("Lin7m", "LinDir"), strFolder);
+    EXPECT_EQ(Setting("Lin7m", "NGPath"), strFolder + "Database\\");
+
+    const std::string strKeeperText = "the keeper's own text file\r\n";
+    ASSERT_TRUE(WriteText(strFolder + "Database\\nmean.ext", strKeeperText));
+    ASSERT_EQ(RunProgram(strFolder + "Uninstall.exe", "/S"), 0u);
+    EXPECT_TRUE(WaitFor([&] { return !Exists(strFolder + "NamesGlossary.exe") && !UninstallKeyExists(); }));
+    EXPECT_TRUE(WaitFor([&] { return !Exists(strFolder + "Uninstall.exe"); }));
+
+    std::string strText;
+    ASSERT_TRUE(ReadText(strFolder + "Database\\nmean.ext", strText));
+    EXPECT_EQ(strText, strKeeperText);
+    EXPECT_TRUE(Exists(strFolder + "Database\\nmean.tre"));
     EXPECT_FALSE(SectionExists("Lin7m"));
     EXPECT_EQ(Setting("Family Tree", "LastFile"), "C:\\Trees\\mine.ged");
 }
