@@ -1,11 +1,13 @@
-// Fuzz target: an index file opened by CTreeIndex and searched; every answer compared with the model search.
+// Fuzz target: an index opened by CTreeIndex from its file and from its image, searched and walked; answers checked against the model.
 //
 // Input: one byte K, then K % 8 search keys of 24 raw bytes each, then the index
 // file. A file whose last byte is not the mark 4 gets one appended: the engine ends
 // the program on a wrong mark, as it must, so such files are not worth a run.
 // Searched: the K keys as they are and in key form, and every key that the nodes
 // reached from the root hold (so that descents go deep). The file must be left
-// byte for byte as it was.
+// byte for byte as it was. The same bytes held as an image (in a buffer of exactly
+// their size) give the same answers. Walks from each key and from the start hand
+// out strictly ascending keys, a bounded number of them, and agree between the two.
 #include "fuzz/support/FuzzSupport.h"
 #include "fuzz/support/IndexModel.h"
 
@@ -20,7 +22,7 @@ using namespace fuzzsupport;
 
 namespace
 {
-void SearchBoth(CTreeIndex& index, const CExactBytes& file, const char* pKey)
+void SearchBoth(CTreeIndex& index, CTreeIndex& image, const CExactBytes& file, const char* pKey)
 {
     IndexEntry key;
     std::memset(&key, 0, sizeof(key));
@@ -31,6 +33,48 @@ void SearchBoth(CTreeIndex& index, const CExactBytes& file, const char* pKey)
     const ModelHit model = ModelSearch(file.Data(), file.Size(), key.m_szKey);
     FUZZ_CHECK(nFirst == model.m_nFirst);
     FUZZ_CHECK(nCount == model.m_nCount);
+
+    // The image, with an observer: the path ends where the search ended.
+    struct Path
+    {
+        int64_t m_nSteps = 0;
+        bool m_bMatched = false;
+        bool m_bEndedAtDamage = false;
+    } path;
+    image.Search(
+        key, nFirst, nCount,
+        [](void* pUser, const SearchStep& step)
+        {
+            Path& seen = *static_cast<Path*>(pUser);
+            ++seen.m_nSteps;
+            seen.m_bMatched = step.m_bMatch;
+            seen.m_bEndedAtDamage = step.m_pNode == nullptr;
+            FUZZ_CHECK(step.m_pNode == nullptr ||
+                       (step.m_nCompared >= 1 && step.m_nCompared <= kMaxNodeKeys));
+        },
+        &path);
+    FUZZ_CHECK(nFirst == model.m_nFirst);
+    FUZZ_CHECK(nCount == model.m_nCount);
+    FUZZ_CHECK(path.m_nSteps <= IndexNodeCapacity(static_cast<int64_t>(file.Size())) + 1);
+    FUZZ_CHECK(!path.m_bMatched || !path.m_bEndedAtDamage);
+    if (path.m_bMatched)
+        FUZZ_CHECK(nFirst == model.m_nFirst && model.m_nFirst != kNoOffset);
+}
+
+// The keys a walk from pszFrom hands out, checked ascending and bounded.
+std::vector<std::string> Walk(CTreeIndex& index, const char* pszFrom, int64_t nCapacity)
+{
+    std::vector<std::string> vecKeys;
+    CIndexCursor cursor;
+    for (bool bAt = index.SeekAtLeast(pszFrom, cursor); bAt; bAt = index.Next(cursor))
+    {
+        FUZZ_CHECK(CompareKeys(cursor.Entry().m_szKey, pszFrom) >= 0);
+        if (!vecKeys.empty())
+            FUZZ_CHECK(CompareKeys(vecKeys.back().c_str(), cursor.Entry().m_szKey) < 0);
+        vecKeys.emplace_back(cursor.Entry().m_szKey);
+        FUZZ_CHECK(static_cast<int64_t>(vecKeys.size()) <= nCapacity * kMaxNodeKeys);
+    }
+    return vecKeys;
 }
 }  // namespace
 
@@ -54,16 +98,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
     {
         CTreeIndex index(strPath.c_str());
         FUZZ_CHECK(index.IsOpen());
+        const CEngineContext context = CEngineContext::ForFolder("");
+        CTreeIndex image(FileImage{file.Data(), file.Size()}, context);
         for (const std::string& strKey : vecKeys)
         {
-            SearchBoth(index, file, strKey.data());
+            SearchBoth(index, image, file, strKey.data());
             // The same bytes in key form, as a lookup would pass them.
             char szName[kIndexKeySize + 1] = {};
             std::memcpy(szName, strKey.data(), kIndexKeySize);
             szName[kMaxKeyLength] = '\0';
             NormalizeKey(szName);
             if (std::strlen(szName) <= kMaxKeyLength)
-                SearchBoth(index, file, szName);
+                SearchBoth(index, image, file, szName);
         }
         // Every key the tree holds, up to a bound on the work of one run.
         std::vector<std::string> vecHeld;
@@ -74,7 +120,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
                              vecHeld.emplace_back(pKey, kIndexKeySize);
                      });
         for (const std::string& strKey : vecHeld)
-            SearchBoth(index, file, strKey.data());
+            SearchBoth(index, image, file, strKey.data());
+
+        const int64_t nCapacity = IndexNodeCapacity(static_cast<int64_t>(file.Size()));
+        FUZZ_CHECK(Walk(index, "", nCapacity) == Walk(image, "", nCapacity));
+        for (std::size_t k = 0; k < vecHeld.size() && k < 8; ++k)
+        {
+            char szKey[kIndexKeySize];
+            std::memcpy(szKey, vecHeld[k].data(), kIndexKeySize);
+            if (std::memchr(szKey, '\0', kIndexKeySize) == nullptr)
+                continue;
+            const std::vector<std::string> vecFrom = Walk(image, szKey, nCapacity);
+            FUZZ_CHECK(vecFrom == Walk(index, szKey, nCapacity));
+            IndexEntry before;
+            if (image.FindBefore(szKey, before))
+                FUZZ_CHECK(CompareKeys(before.m_szKey, szKey) < 0);
+        }
+        image.Close();
         index.Close();
         index.Close();
     }

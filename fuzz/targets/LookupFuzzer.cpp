@@ -7,9 +7,10 @@
 // engine ends the program on a wrong mark, as it must. Without names, a few usual
 // ones are looked up. Each lookup's outcome is compared with the model search of the
 // index, and the entry it loaded with the model reads of the record and text files;
-// the files that were there must be left byte for byte as they were. ngdb lookup
-// answers from images of the files, and with --all through the engine: both ways
-// must give the same answers.
+// the files that were there must be left byte for byte as they were. The same
+// engine over images of the files (buffers of exactly their sizes, given through a
+// context of its own) must give the viewer's answers, and so must ngdb lookup,
+// with and without --all.
 #include "fuzz/support/FuzzSupport.h"
 #include "fuzz/support/IndexModel.h"
 #include "fuzz/support/TableModel.h"
@@ -22,6 +23,7 @@
 #include "engine/ResultList.h"
 #include "engine/TextFormat.h"
 #include "screen/ScreenText.h"
+#include "settings/Platform.h"
 #include "tools/ngdb/DbLookup.h"
 
 #include <algorithm>
@@ -81,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
         vecNames = {"Smith", "hill", "ABERCROMBYSTONES", "Zz", "o'brien"};
     const CExactBytes index(reinterpret_cast<const unsigned char*>(astrFiles[0].data()), astrFiles[0].size());
 
+    // The viewer's answer for each name: "" when it loads no entry.
+    std::vector<std::string> vecViewerAnswers;
     {
         CFuzzInstall install;
         CDbTable table;
@@ -100,6 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
             table.Lookup(query);
             const int32_t nLoaded = list.GetCount();
             FUZZ_CHECK(nLoaded == 0 || nLoaded == 1);
+            vecViewerAnswers.push_back(nLoaded == 0 ? std::string()
+                                                    : std::string(kAnswerLead) + list.GetName() +
+                                                          list.ComposeEntryText(0));
 
             // What the index should have given for the name's key.
             char szKey[kQueryNameSize + kIndexKeySize] = {};
@@ -154,6 +161,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
             std::unique_ptr<char[]> pExpected(new char[kComposedTextSize]);
             ComposeLineText(strLine.c_str(), GetLabelSet(1), pExpected.get(), kComposedTextSize);
             FUZZ_CHECK(strText == pExpected.get());
+        }
+        table.Close();
+    }
+
+    if (abPresent[0] && abPresent[1] && abPresent[2])
+    {
+        // The one engine over images, nothing registered and no scratch file.
+        const CExactBytes text(reinterpret_cast<const unsigned char*>(astrFiles[2].data()),
+                               astrFiles[2].size());
+        const CExactBytes records(reinterpret_cast<const unsigned char*>(astrFiles[1].data()),
+                                  astrFiles[1].size());
+        const TableImages images{FileImage{text.Data(), text.Size()},
+                                 FileImage{records.Data(), records.Size()},
+                                 FileImage{index.Data(), index.Size()}};
+        CEngineContext context = CEngineContext::ForImages(&images);
+        context.SetMessageSink([](void*, const char*, unsigned) { return kIdOk; });
+        context.SetDamageSink([](void*, const char* pszReason) { FUZZ_CHECK(std::strlen(pszReason) < 256); });
+        CDbTable table(context);
+        CResultList list(&table, context);
+        table.SetResultList(&list);
+        CQuery query;
+        std::size_t nViewer = 0;
+        for (const std::string& strName : vecNames)
+        {
+            if (query.SetName(strName.c_str()) != 0)
+                continue;
+            query.SetTableIndex(1);
+            table.Lookup(query);
+            const std::string strAnswer =
+                list.GetCount() == 0 ? std::string()
+                                     : std::string(kAnswerLead) + list.GetName() + list.ComposeEntryText(0);
+            FUZZ_CHECK(nViewer < vecViewerAnswers.size() && strAnswer == vecViewerAnswers[nViewer]);
+            ++nViewer;
         }
         table.Close();
     }

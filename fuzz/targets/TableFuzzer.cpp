@@ -6,7 +6,9 @@
 // up to the 32nd is fetched, summarised, read and composed. Every output goes into
 // a heap buffer of exactly its documented size, so the address sanitizer sees a
 // byte written beyond it. Every record, summary and line is compared with the model
-// reads of TableModel.h. Both files must be left byte for byte as they were.
+// reads of TableModel.h. Both files must be left byte for byte as they were. The
+// same operations run twice: on the table opened from the files (buffered streams)
+// and on the table opened over their images (buffers of exactly their sizes).
 #include "fuzz/support/FuzzSupport.h"
 #include "fuzz/support/TableModel.h"
 
@@ -145,13 +147,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
     WriteFuzzFile(FuzzPath("nmean.ext"), strExt);
     WriteFuzzFile(FuzzPath("nmean.tre"), strEmptyIndex);
 
+    const Files files{strCor, strExt};
+    auto Run = [&](CDbTable& table, CResultList& list)
     {
-        CFuzzInstall install;
-        CDbTable table;
-        CResultList list(&table);
         table.SetResultList(&list);
         FUZZ_CHECK(table.Open(1) == 1);
-        const Files files{strCor, strExt};
         if (vecParts.size() < 3)
         {
             for (int32_t n = -1; n < 32; ++n)
@@ -205,6 +205,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
         }
         table.Close();
         table.Close();
+    };
+    {
+        CFuzzInstall install;
+        CDbTable table;
+        CResultList list(&table);
+        Run(table, list);
+    }
+    {
+        const CExactBytes records(reinterpret_cast<const unsigned char*>(strCor.data()), strCor.size());
+        const CExactBytes text(reinterpret_cast<const unsigned char*>(strExt.data()), strExt.size());
+        const CExactBytes index(reinterpret_cast<const unsigned char*>(strEmptyIndex.data()),
+                                strEmptyIndex.size());
+        const TableImages images{FileImage{text.Data(), text.Size()},
+                                 FileImage{records.Data(), records.Size()},
+                                 FileImage{index.Data(), index.Size()}};
+        const CEngineContext context = CEngineContext::ForImages(&images);
+        CDbTable table(context);
+        CResultList list(&table, context);
+        Run(table, list);
     }
     FUZZ_CHECK(ReadFuzzFile(FuzzPath("nmean.cor")) == strCor);
     FUZZ_CHECK(ReadFuzzFile(FuzzPath("nmean.ext")) == strExt);
