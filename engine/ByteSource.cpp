@@ -138,6 +138,37 @@ bool CStreamSource::ReadAt(int64_t nOffset, unsigned char* pOut, std::size_t nCo
     return true;
 }
 
+std::size_t CStreamSource::ReadThrough(unsigned char nDelimiter, unsigned char* pOut, std::size_t nMax)
+{
+    // Byte by byte out of the stream's buffer: the library reads a buffer at a time.
+    std::size_t n = 0;
+    while (n < nMax)
+    {
+        const int nByte = ReadByte();
+        if (nByte == EOF)
+            break;
+        pOut[n++] = static_cast<unsigned char>(nByte);
+        if (nByte == nDelimiter)
+            break;
+    }
+    return n;
+}
+
+std::size_t CImageSource::ReadThrough(unsigned char nDelimiter, unsigned char* pOut, std::size_t nMax)
+{
+    if (m_nPosition < 0 || static_cast<uint64_t>(m_nPosition) >= m_nSize)
+        return 0;
+    const unsigned char* p = m_pData + m_nPosition;
+    const std::size_t nLeft = m_nSize - static_cast<std::size_t>(m_nPosition);
+    std::size_t n = nMax < nLeft ? nMax : nLeft;
+    const void* pFound = std::memchr(p, nDelimiter, n);
+    if (pFound != nullptr)
+        n = static_cast<std::size_t>(static_cast<const unsigned char*>(pFound) - p) + 1;
+    std::memcpy(pOut, p, n);
+    m_nPosition += static_cast<int64_t>(n);
+    return n;
+}
+
 bool CImageSource::ReadTail(unsigned char* pOut, std::size_t nCount, int64_t& nLength)
 {
     nLength = static_cast<int64_t>(m_nSize);

@@ -29,6 +29,10 @@ public:
     // The next byte (0 to 255) and the position one on, or EOF at the end of the file
     // or after a failed SeekTo.
     virtual int ReadByte() = 0;
+    // Reads on from the position into pOut: up to and with the first byte
+    // nDelimiter, or nMax bytes, or to the end of the file, whichever comes first.
+    // Returns the bytes read (0 after a failed SeekTo).
+    virtual std::size_t ReadThrough(unsigned char nDelimiter, unsigned char* pOut, std::size_t nMax) = 0;
     // True when the last failure was a read error rather than the end of the file
     // (a folder in the file's place, an input/output error).
     virtual bool HadReadError() const { return false; }
@@ -77,6 +81,7 @@ public:
         ++m_nPosition;
         return nByte;
     }
+    std::size_t ReadThrough(unsigned char nDelimiter, unsigned char* pOut, std::size_t nMax) override;
     bool HadReadError() const override { return m_bReadError; }
 
 private:
@@ -125,6 +130,7 @@ public:
             return EOF;
         return m_pData[m_nPosition++];
     }
+    std::size_t ReadThrough(unsigned char nDelimiter, unsigned char* pOut, std::size_t nMax) override;
 
 private:
     const unsigned char* m_pData;

@@ -20,7 +20,8 @@ constexpr std::size_t kTextBufferSize = 4096;
 CDbTable::CDbTable() : CDbTable(CEngineContext::Registered()) {}
 
 CDbTable::CDbTable(const CEngineContext& context)
-    : m_context(context), m_pIndex(nullptr), m_pText(nullptr), m_pRecord(nullptr), m_pResultList(nullptr),
+    : m_context(context), m_pIndex(nullptr), m_pImageIndex(nullptr), m_pImageIndexData(nullptr),
+      m_pText(nullptr), m_pRecord(nullptr), m_pResultList(nullptr),
       m_nCurrentTextOffset(-1), m_szCurrentText{}, m_nRecordStride(0), m_nRecordTextSize(0), m_nTable(-1),
       m_nRecordFileLength(0), m_bGeometryRead(false)
 {
@@ -29,6 +30,8 @@ CDbTable::CDbTable(const CEngineContext& context)
 CDbTable::~CDbTable()
 {
     Close();
+    delete m_pImageIndex;
+    m_pImageIndex = nullptr;
 }
 
 void CDbTable::SetResultList(CResultList* pResultList)
@@ -57,7 +60,13 @@ int CDbTable::Open(int32_t nTable)
         m_pText = &m_textImage;
         m_recordImage.Open(pImages->m_record.m_pData, pImages->m_record.m_nSize);
         m_pRecord = &m_recordImage;
-        m_pIndex = new (std::nothrow) CTreeIndex(pImages->m_index, m_context);
+        if (m_pImageIndex == nullptr || m_pImageIndexData != pImages->m_index.m_pData)
+        {
+            delete m_pImageIndex;
+            m_pImageIndex = new (std::nothrow) CTreeIndex(pImages->m_index, m_context);
+            m_pImageIndexData = pImages->m_index.m_pData;
+        }
+        m_pIndex = m_pImageIndex;
         return 1;
     }
 
@@ -113,7 +122,11 @@ void CDbTable::LoadGeometry() const
 
 void CDbTable::Close()
 {
-    if (m_pIndex != nullptr)
+    if (m_pIndex == m_pImageIndex)
+    {
+        m_pIndex = nullptr;  // kept for the next open of the same images
+    }
+    else if (m_pIndex != nullptr)
     {
         m_pIndex->Close();
         delete m_pIndex;
@@ -253,16 +266,6 @@ void CDbTable::ReadLine(int32_t nOffset, char* pszLine, std::size_t nSize)
 {
     std::size_t i = 0;
     if (SeekText(nOffset))
-    {
-        while (i + 1 < nSize)
-        {
-            const int nByte = m_pText->ReadByte();
-            if (nByte == EOF)
-                break;
-            pszLine[i++] = static_cast<char>(nByte);
-            if (nByte == kLineEnd)
-                break;
-        }
-    }
+        i = m_pText->ReadThrough(kLineEnd, reinterpret_cast<unsigned char*>(pszLine), nSize - 1);
     pszLine[i] = '\0';
 }

@@ -114,7 +114,12 @@ private:
     void LoadGeometry() const;
 
     CEngineContext m_context;
-    CTreeIndex* m_pIndex;          // owned; nullptr when none
+    CTreeIndex* m_pIndex;  // owned; nullptr when none
+    // The index of a table in images, kept from one open to the next (an image does
+    // not change, so the root need not be read again for every lookup); m_pIndex
+    // points at it while the table is open. Owned.
+    CTreeIndex* m_pImageIndex;
+    const unsigned char* m_pImageIndexData;  // the image m_pImageIndex reads
     CByteSource* m_pText;          // ".ext": m_textStream or m_textImage while open; nullptr otherwise
     CByteSource* m_pRecord;        // ".cor": m_recordStream or m_recordImage while open
     CResultList* m_pResultList;    // not owned
