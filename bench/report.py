@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Turns the measurements of scripts/bench into the table of ratios and the plot.
 
-Reads the results folder (lookups.json from ng_bench, syscalls.txt, process-*.json and
+Reads the results folder (lookups.json from ng_bench, syscalls.txt, process-*.json, cold-*.json and
 build.json from hyperfine, peak memory and sizes), prints the tables, and with --docs
 replaces the part of docs/benchmarks.md between its result markers; with --plot writes
 the PNG (gnuplot). Every ratio is ours / theirs, measured in the same run, paired
@@ -158,6 +158,40 @@ def main():
                                                        counts.get("sqlite3/" + kind, "?"))
                 for kind in ("found", "missing")) + ".")
             out.append("")
+
+    # Cold first lookups: hyperfine medians per round, caches dropped before every run.
+    cold_lines = []
+    for mode in ("files", "all"):
+        for kind in ("found", "missing"):
+            medians = {"ngdb": [], "sqlite3": [], "look": [], "version": []}
+            ratio = []
+            for path in sorted(glob.glob(os.path.join(res, "cold-%s-%s-*.json" % (mode, kind)))):
+                try:
+                    with open(path) as f:
+                        results = {r["command"]: r for r in json.load(f)["results"]}
+                except ValueError:
+                    continue
+                if not all(k in results for k in medians):
+                    continue
+                for k in medians:
+                    medians[k].append(results[k]["median"] * 1000.0)
+                ratio.append(results["ngdb"]["median"] / results["sqlite3"]["median"])
+            if medians["ngdb"]:
+                cold_lines.append("| %s | %s | %s | %s | %s | %s | %s %s |" % (
+                    mode, kind, spread(medians["ngdb"], 1), spread(medians["sqlite3"], 1),
+                    spread(medians["look"], 1), spread(medians["version"], 1), spread(ratio),
+                    verdict(ratio, 1.0)))
+    if cold_lines:
+        out.append("### Cold first lookups (hyperfine, page cache dropped before every run; median wall time in ms "
+                   "per round)")
+        out.append("")
+        out.append("files: only the files each command reads were evicted (posix_fadvise); all: the whole page "
+                   "cache was dropped (root), programs and libraries included.")
+        out.append("")
+        out.append("| dropped | name | ngdb lookup | sqlite3 | look | ngdb --version | ngdb / sqlite3 (goal <= 1.0) |")
+        out.append("|---|---|---|---|---|---|---|")
+        out.extend(cold_lines)
+        out.append("")
 
     path = os.path.join(res, "build.json")
     if os.path.exists(path):
