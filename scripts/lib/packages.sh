@@ -7,7 +7,7 @@ NG_BUILD_PACKAGES=(
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   mingw-w64-x86-64-dev mingw-w64-i686-dev
   libgtest-dev googletest
-  libcli11-dev
+  libcli11-dev nlohmann-json3-dev
 )
 # Wine (the 64-bit loader only: these machines cannot run 32-bit Linux
 # binaries), its fonts (Marlett draws the caption buttons), a private X server and

@@ -58,6 +58,8 @@ std::string ToTerminal(const std::string& strCp1252)
     std::string strOut = Cp1252ToUtf8(strCp1252.data(), strCp1252.size());
     for (std::size_t nAt; (nAt = strOut.find("\r\n")) != std::string::npos;)
         strOut.erase(nAt, 1);
+    while (!strOut.empty() && strOut.back() == '\n')
+        strOut.pop_back();  // the line ends that close the composed text: one answer, one line
     return strOut;
 }
 
@@ -108,7 +110,7 @@ TEST_F(LookupTest, AnswersAsTheViewerDoesForHitsAndMisses)
     }
     EXPECT_EQ(RunTool({"lookup", "--db", m_strDb, "SMITH"}).m_strOut,
               "The name, SMITH, is thought to have been derived from:  an occupational name for a worker in "
-              "metal.\n\n\n");
+              "metal.\n");
 }
 
 TEST_F(LookupTest, RawTakesAndGivesCodePage1252BytesWithCrLf)
@@ -125,7 +127,7 @@ TEST_F(LookupTest, AllShowsEveryRecordOfTheRangeWithItsFields)
     const NgdbRun run = RunTool({"lookup", "--all", "--db", m_strDb, "MOORE"});
     EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
     EXPECT_EQ(run.m_strOut, "The name, MOORE, is thought to have been derived from:  a topographic name for "
-                            "one who lived by a moor.\n\n\n"
+                            "one who lived by a moor.\n"
                             "record 5: MOORE\n"
                             "  field 1: a topographic name for one who lived by a moor.\n"
                             "  field 2: English\n"

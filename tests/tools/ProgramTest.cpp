@@ -65,7 +65,7 @@ TEST(NgdbProgram, BuildsChecksLooksUpAndDumpsWithItsExitStatuses)
     const NgdbRun hit = RunProgram(folder, "lookup --db " + strDb + " smith");
     EXPECT_EQ(hit.m_nStatus, 0);
     EXPECT_EQ(hit.m_strOut, "The name, SMITH, is thought to have been derived from:  an occupational name "
-                            "for a worker in metal.\n\n\n");
+                            "for a worker in metal.\n");
 
     const std::string strNames = folder / "names.txt";
     WriteBytes(PathFromUtf8(strNames), "li\r\nnobody\n");

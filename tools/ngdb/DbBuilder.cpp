@@ -5,8 +5,11 @@
 #include "engine/RecordFormat.h"
 #include "engine/TableFiles.h"
 #include "engine/TextFormat.h"
+#include "settings/DataDisc.h"
 #include "tools/ngdb/FileIo.h"
 #include "tools/ngdb/IndexLayout.h"
+#include "tools/ngdb/LiveSwap.h"
+#include "tools/ngdb/Progress.h"
 #include "tools/ngdb/TreeBuilder.h"
 
 #include <cerrno>
@@ -149,6 +152,16 @@ bool WriteTableFiles(const CSourceReader& reader, int32_t nRecordSize, CByteWrit
 int BuildDatabase(const std::string& strSource, const std::string& strOutDir, int32_t nRecordSize,
                   std::FILE* pErr)
 {
+    BuildOptions options;
+    options.m_nRecordSize = nRecordSize;
+    return BuildDatabase(strSource, strOutDir, options, pErr);
+}
+
+int BuildDatabase(const std::string& strSource, const std::string& strOutDir, const BuildOptions& options,
+                  std::FILE* pErr)
+{
+    const int32_t nRecordSize = options.m_nRecordSize;
+    CProgress progress(pErr, options.m_bProgress && !options.m_bQuiet);
     if (!IsValidRecordTextSize(nRecordSize))
     {
         std::fprintf(pErr, "ngdb build: the record size must be %d to %d\n", kMinRecordTextSize,
@@ -165,14 +178,17 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, in
         std::fprintf(pErr, "%s: cannot read: %s\n", strSource.c_str(), strReason.c_str());
         return 2;
     }
+    progress.Step("reading " + strSource);
     unsigned char* pBuffer = reader.PrepareBuffer(static_cast<std::size_t>(nSize));
     if (pBuffer != nullptr && !ReadFileInto(pathSource, pBuffer, static_cast<std::size_t>(nSize), strReason))
     {
         std::fprintf(pErr, "%s: cannot read: %s\n", strSource.c_str(), strReason.c_str());
         return 2;
     }
+    progress.Step("checking " + std::to_string(nSize) + " bytes of source");
     if (!reader.ReadPrepared(static_cast<std::size_t>(nSize)))
     {
+        progress.Clear();
         for (const SourceProblem& problem : reader.Problems())
         {
             if (problem.m_nLine == 0)
@@ -187,6 +203,7 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, in
         std::fprintf(pErr, "ngdb build: nothing written\n");
         return 2;
     }
+    progress.Step("sorting " + std::to_string(reader.Entries().size()) + " entries");
     reader.SortEntries();
 
     const std::filesystem::path pathOut = PathFromUtf8(strOutDir);
@@ -194,7 +211,18 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, in
     std::filesystem::create_directories(pathOut, error);
     if (!std::filesystem::is_directory(pathOut, error))
     {
+        progress.Clear();
         std::fprintf(pErr, "%s: cannot create the folder\n", strOutDir.c_str());
+        return 2;
+    }
+    // Everything is written beside the live files first, in a staging folder.
+    const std::filesystem::path pathStaging = pathOut / kStagingFolderName;
+    std::filesystem::remove_all(pathStaging, error);
+    std::filesystem::create_directory(pathStaging, error);
+    if (error || !std::filesystem::is_directory(pathStaging, error))
+    {
+        progress.Clear();
+        std::fprintf(pErr, "%s: cannot create the folder\n", PathToUtf8(pathStaging).c_str());
         return 2;
     }
 
@@ -206,22 +234,25 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, in
         {strTre.c_str(), {}, {}, nullptr},
         {strCor.c_str(), {}, {}, nullptr},
         {strExt.c_str(), {}, {}, nullptr},
-        {"ngdb.id", {}, {}, nullptr},
+        {kDataDiscMarker, {}, {}, nullptr},
     };
     for (OutputFile& file : aFiles)
     {
         file.m_pathFinal = pathOut / file.m_pszName;
-        file.m_pathTemporary = pathOut / (std::string(".") + file.m_pszName + ".ngdb-tmp");
+        file.m_pathTemporary = pathStaging / file.m_pszName;
         file.m_pFile = OpenFile(file.m_pathTemporary, "wb");
         if (file.m_pFile == nullptr)
         {
+            progress.Clear();
             std::fprintf(pErr, "%s: cannot write: %s\n", PathToUtf8(file.m_pathTemporary).c_str(),
                          std::strerror(errno));
             RemoveTemporaries(aFiles, 4);
+            std::filesystem::remove_all(pathStaging, error);
             return 2;
         }
     }
 
+    progress.Step("writing " + std::to_string(reader.Entries().size()) + " records");
     bool bWritten = false;
     {
         CByteWriter treWriter(aFiles[0].m_pFile);
@@ -240,8 +271,15 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, in
             }
         }
     }
+    // A database that replaces another is on the disk before the old one goes.
+    const bool bReplacing = IsFile(pathOut / strTre) || IsFile(pathOut / strCor) || IsFile(pathOut / strExt);
     for (OutputFile& file : aFiles)
     {
+        if (bWritten && bReplacing && !SyncFile(file.m_pFile))
+        {
+            strReason = PathToUtf8(file.m_pathTemporary) + ": write error (disk full?)";
+            bWritten = false;
+        }
         if (std::fclose(file.m_pFile) != 0 && bWritten)
         {
             strReason = PathToUtf8(file.m_pathTemporary) + ": write error (disk full?)";
@@ -251,21 +289,30 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, in
     }
     if (!bWritten)
     {
+        progress.Clear();
         std::fprintf(pErr, "ngdb build: %s; nothing written\n", strReason.c_str());
         RemoveTemporaries(aFiles, 4);
+        std::filesystem::remove_all(pathStaging, error);
         return 2;
     }
-    // The marker last: a folder with a marker holds a complete table.
-    for (OutputFile& file : aFiles)
+
+    progress.Step("putting the new files in place");
+    const PlaceResult result = PlaceDatabase(pathStaging, pathOut, strReason);
+    progress.Clear();
+    switch (result)
     {
-        std::filesystem::rename(file.m_pathTemporary, file.m_pathFinal, error);
-        if (error)
-        {
-            std::fprintf(pErr, "%s: cannot rename into place: %s\n", PathToUtf8(file.m_pathFinal).c_str(),
-                         error.message().c_str());
-            RemoveTemporaries(aFiles, 4);
+        case PlaceResult::Placed:
+            return 0;
+        case PlaceResult::InUse:
+        case PlaceResult::Failed:
+            std::fprintf(pErr,
+                         "ngdb build: %s: %s; the database there is unchanged and usable, nothing replaced\n",
+                         strOutDir.c_str(), strReason.c_str());
+            std::filesystem::remove_all(pathStaging, error);
             return 2;
-        }
+        case PlaceResult::Damaged:
+            break;
     }
-    return 0;
+    std::fprintf(pErr, "ngdb build: %s: %s\n", strOutDir.c_str(), strReason.c_str());
+    return 2;
 }

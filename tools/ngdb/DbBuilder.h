@@ -25,8 +25,23 @@ bool WriteTableFiles(const CSourceReader& reader, int32_t nRecordSize, CByteWrit
 
 // The build command: reads strSource, checks it (bad lines are reported on pErr as
 // "SOURCE:LINE: reason"), and writes nmean.tre, nmean.cor, nmean.ext and ngdb.id
-// into strOutDir (created when missing) through temporary files that are renamed
-// into place only once all four are complete. Returns the exit status: 0 built,
+// into strOutDir (created when missing), as BuildDatabase with BuildOptions below. Returns the exit status: 0 built,
 // 2 bad source, bad record size, or files that cannot be read or written.
 int BuildDatabase(const std::string& strSource, const std::string& strOutDir, int32_t nRecordSize,
+                  std::FILE* pErr);
+
+// How a build runs.
+struct BuildOptions
+{
+    int32_t m_nRecordSize = kDefaultRecordSize;
+    bool m_bQuiet = false;     // nothing but errors on pErr
+    bool m_bProgress = false;  // the steps of the build on pErr (when it is a terminal)
+};
+
+// The build command with options. The files are written into a staging folder in
+// strOutDir and put in place by PlaceDatabase (LiveSwap.h), so that a viewer reading
+// strOutDir meanwhile sees the old database or the new one, never a mixture and
+// never a half-written file. When a file of the old database is held open and
+// cannot be replaced, the old database stays as it was and the result is 2.
+int BuildDatabase(const std::string& strSource, const std::string& strOutDir, const BuildOptions& options,
                   std::FILE* pErr);

@@ -28,10 +28,11 @@ std::string Number(int64_t n)
 class CDbChecker
 {
 public:
-    CDbChecker(ByteSpan tre, ByteSpan cor, ByteSpan ext, std::vector<std::string>& vecProblems)
-        : m_tre(tre), m_cor(cor), m_ext(ext), m_vecProblems(vecProblems), m_nProblems(0), m_nRecordCount(-1),
-          m_strTre(FileName(kIndexFileExtension)), m_strCor(FileName(kRecordFileExtension)),
-          m_strExt(FileName(kTextFileExtension))
+    CDbChecker(ByteSpan tre, ByteSpan cor, ByteSpan ext, std::vector<std::string>& vecProblems,
+               DatabaseStats* pStats)
+        : m_tre(tre), m_cor(cor), m_ext(ext), m_vecProblems(vecProblems), m_pStats(pStats), m_nProblems(0),
+          m_nRecordCount(-1), m_strTre(FileName(kIndexFileExtension)),
+          m_strCor(FileName(kRecordFileExtension)), m_strExt(FileName(kTextFileExtension))
     {
     }
 
@@ -40,6 +41,8 @@ public:
         CheckRecords();  // first: the ranges of the index are checked against the record count
         CheckIndex();
         CheckLines();
+        if (m_pStats != nullptr)
+            FinishStats();
         return m_nProblems;
     }
 
@@ -49,6 +52,7 @@ private:
         int32_t m_nOffset;
         const char* m_pszLow;   // keys of this subtree must be greater; nullptr: no bound
         const char* m_pszHigh;  // ... and less; nullptr: no bound
+        int m_nDepth;           // 1 for the root
     };
 
     struct LineUse
@@ -88,6 +92,8 @@ private:
 
         const std::size_t nTextSearch =
             std::min<std::size_t>(static_cast<std::size_t>(nTextSize), kMaxRecordTextLength + 1);
+        if (m_pStats != nullptr)
+            m_vecAnswerLengths.assign(static_cast<std::size_t>(m_nRecordCount), -1);
         for (int64_t r = 0; r < m_nRecordCount; ++r)
         {
             const unsigned char* p = m_cor.m_pData + r * nStride;
@@ -149,7 +155,7 @@ private:
         std::vector<bool> vecSeen(nSize, false);
         std::vector<int32_t> vecReached;
         std::vector<PendingNode> vecPending;
-        vecPending.push_back(PendingNode{header.m_nRootOffset, nullptr, nullptr});
+        vecPending.push_back(PendingNode{header.m_nRootOffset, nullptr, nullptr, 1});
         while (!vecPending.empty())
         {
             const PendingNode pending = vecPending.back();
@@ -187,6 +193,11 @@ private:
                    strNode + ": key count " + Number(nKeyCount) + " is not 1 to " + Number(kMaxNodeKeys));
             return;
         }
+        if (m_pStats != nullptr)
+        {
+            ++m_pStats->m_nNodes;
+            m_pStats->m_nHeight = std::max(m_pStats->m_nHeight, pending.m_nDepth);
+        }
         const char* apszKeys[kMaxNodeKeys] = {};
         for (int i = 0; i < nKeyCount; ++i)
         {
@@ -221,6 +232,8 @@ private:
             const unsigned char* pEntry = p + kNodeEntriesAt + static_cast<std::size_t>(i) * kIndexEntrySize;
             const int64_t nFirst = ReadInt32Le(pEntry + kEntryFirstRecordAt);
             const int64_t nCount = ReadInt32Le(pEntry + kEntryRecordCountAt);
+            if (m_pStats != nullptr)
+                NoteKey(pszKey, nFirst, nCount);
             if (nFirst < 0 || nCount < 1)
                 Report(m_strTre, strNode + ": " + strKey + ": empty range (first record " + Number(nFirst) +
                                      ", record count " + Number(nCount) + ")");
@@ -242,7 +255,8 @@ private:
                 continue;
             }
             vecPending.push_back(PendingNode{nChild, i > 0 ? apszKeys[i - 1] : pending.m_pszLow,
-                                             i < nKeyCount ? apszKeys[i] : pending.m_pszHigh});
+                                             i < nKeyCount ? apszKeys[i] : pending.m_pszHigh,
+                                             pending.m_nDepth + 1});
         }
     }
 
@@ -262,6 +276,8 @@ private:
             if (i == 0 || use.m_nOffset != m_vecLineUses[i - 1].m_nOffset)
                 bLineSound = CheckLine(use, nComposedLength);
             const std::size_t nAnswer = std::strlen(kAnswerPrefix) + use.m_nNameLength + nComposedLength;
+            if (m_pStats != nullptr && bLineSound)
+                m_vecAnswerLengths[static_cast<std::size_t>(use.m_nRecord)] = static_cast<int64_t>(nAnswer);
             if (bLineSound && nAnswer > kMaxAnswerLength)
                 Report(m_strExt, "line at offset " + Number(use.m_nOffset) + " (record " +
                                      Number(use.m_nRecord) + "): the answer would be " +
@@ -320,10 +336,59 @@ private:
         return true;
     }
 
+    void NoteKey(const char* pszKey, int64_t nFirst, int64_t nCount)
+    {
+        ++m_pStats->m_nNames;
+        if (nCount > 1)
+            ++m_pStats->m_nNamesWithSeveralRecords;
+        std::size_t nLength = std::strlen(pszKey);
+        while (nLength > 0 && pszKey[nLength - 1] == ' ')
+            --nLength;
+        if (nLength > m_pStats->m_strLongestKey.size())
+            m_pStats->m_strLongestKey.assign(pszKey, nLength);
+        if (nFirst >= 0 && nCount >= 1)
+            m_vecFirstRecords.push_back(nFirst);
+    }
+
+    // Answer lengths of each name's first record, once the lines are known.
+    void FinishStats()
+    {
+        m_pStats->m_nRecords = std::max<int64_t>(m_nRecordCount, 0);
+        for (const int64_t nFirst : m_vecFirstRecords)
+        {
+            if (nFirst >= static_cast<int64_t>(m_vecAnswerLengths.size()) ||
+                m_vecAnswerLengths[static_cast<std::size_t>(nFirst)] < 0)
+                continue;
+            const int64_t nAnswer = m_vecAnswerLengths[static_cast<std::size_t>(nFirst)];
+            std::size_t nClass = 0;
+            while (nClass + 1 < kAnswerLengthClassCount &&
+                   nAnswer > static_cast<int64_t>(kAnswerLengthClasses[nClass]))
+                ++nClass;
+            ++m_pStats->m_anAnswerLengths[nClass];
+            if (nAnswer > static_cast<int64_t>(kMaxAnswerLength))
+                ++m_pStats->m_nAnswersOverLimit;
+            if (nAnswer > m_pStats->m_nLongestAnswer)
+            {
+                m_pStats->m_nLongestAnswer = nAnswer;
+                const int32_t nTextSize =
+                    DecodeRecordTrailer(m_cor.m_pData + m_cor.m_nSize - kRecordTrailerSize);
+                const char* pText = reinterpret_cast<const char*>(
+                    m_cor.m_pData + nFirst * RecordStride(nTextSize) + kRecordOffsetFieldSize);
+                const void* pNul = std::memchr(pText, 0, static_cast<std::size_t>(nTextSize));
+                m_pStats->m_strLongestAnswerName.assign(
+                    pText,
+                    pNul == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(pNul) - pText));
+            }
+        }
+    }
+
     ByteSpan m_tre;
     ByteSpan m_cor;
     ByteSpan m_ext;
     std::vector<std::string>& m_vecProblems;
+    DatabaseStats* m_pStats;
+    std::vector<int64_t> m_vecFirstRecords;   // with stats: each name's first record
+    std::vector<int64_t> m_vecAnswerLengths;  // with stats: per record, -1 when unknown
     std::size_t m_nProblems;
     int64_t m_nRecordCount;  // -1 while the record geometry is unknown
     std::vector<LineUse> m_vecLineUses;
@@ -354,6 +419,12 @@ std::string QuoteText(const char* pText, std::size_t nLength)
 
 std::size_t CheckDatabase(ByteSpan tre, ByteSpan cor, ByteSpan ext, std::vector<std::string>& vecProblems)
 {
-    CDbChecker checker(tre, cor, ext, vecProblems);
+    return CheckDatabase(tre, cor, ext, vecProblems, nullptr);
+}
+
+std::size_t CheckDatabase(ByteSpan tre, ByteSpan cor, ByteSpan ext, std::vector<std::string>& vecProblems,
+                          DatabaseStats* pStats)
+{
+    CDbChecker checker(tre, cor, ext, vecProblems, pStats);
     return checker.Run();
 }

@@ -35,5 +35,31 @@ struct ByteSpan
 // at most once, so the work is linear in the sizes of the files.
 std::size_t CheckDatabase(ByteSpan tre, ByteSpan cor, ByteSpan ext, std::vector<std::string>& vecProblems);
 
+// Upper bounds of the answer-length classes that DatabaseStats counts (the last class
+// holds everything above the viewer's limit).
+constexpr std::size_t kAnswerLengthClasses[] = {99, 199, 499, 999, 1999, 4999};
+constexpr std::size_t kAnswerLengthClassCount =
+    sizeof(kAnswerLengthClasses) / sizeof(kAnswerLengthClasses[0]) + 1;
+
+// What the checker's walk learns about a database on the way.
+struct DatabaseStats
+{
+    int64_t m_nNames = 0;    // keys in the index
+    int64_t m_nRecords = 0;  // whole records in the record file
+    int64_t m_nNamesWithSeveralRecords = 0;
+    int64_t m_nNodes = 0;                // index nodes reached
+    int m_nHeight = 0;                   // levels of the tree
+    std::string m_strLongestKey;         // code page 1252, without its padding
+    std::string m_strLongestAnswerName;  // the name whose answer is longest (its first record's text)
+    int64_t m_nLongestAnswer = 0;        // characters of the answer the viewer paints
+    int64_t m_nAnswersOverLimit = 0;     // answers longer than the viewer's 4,999 characters
+    int64_t m_anAnswerLengths[kAnswerLengthClassCount] = {};  // names per answer-length class
+};
+
+// CheckDatabase that also fills *pStats (the answers counted are those of each
+// name's first record, the one the viewer shows).
+std::size_t CheckDatabase(ByteSpan tre, ByteSpan cor, ByteSpan ext, std::vector<std::string>& vecProblems,
+                          DatabaseStats* pStats);
+
 // A key or record text for a message: quoted, converted to UTF-8, control bytes as \xNN.
 std::string QuoteText(const char* pText, std::size_t nLength);

@@ -1,20 +1,29 @@
-// RunNgdb: argument parsing and the four subcommands over the builder, checker, dumper and lookup.
+// RunNgdb: the subcommands, their options (CLI11) and their output, over the builder, checker, dumper and lookup.
 #include "tools/ngdb/NgdbCommand.h"
 
 #include "engine/IndexFormat.h"
+#include "engine/RecordFormat.h"
 #include "engine/TableFiles.h"
 #include "settings/DataDisc.h"
 #include "tools/ngdb/ByteWriter.h"
 #include "tools/ngdb/Cp1252.h"
 #include "tools/ngdb/DbBuilder.h"
 #include "tools/ngdb/DbChecker.h"
+#include "tools/ngdb/DbDiff.h"
 #include "tools/ngdb/DbDumper.h"
 #include "tools/ngdb/DbLookup.h"
 #include "tools/ngdb/FileIo.h"
-#include "tools/ngdb/LargeBuffer.h"
+#include "tools/ngdb/LookupOutput.h"
+#include "tools/ngdb/NearMatch.h"
+#include "tools/ngdb/Progress.h"
+#include "tools/ngdb/TableImage.h"
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "NgVersion.h"
 
@@ -26,48 +35,75 @@ const char* const g_pszToolHelp =
     "ngdb " NGDB_VERSION ": the glossary keeper's tool for the Names Glossary database\n"
     "\n"
     "Usage:\n"
-    "  ngdb lookup [--db DIR] [--all] [--raw] NAME...   look names up as the viewer does\n"
-    "  ngdb build SOURCE --out DIR [--record-size S]    build a database from a source text\n"
-    "  ngdb check DIR                                   verify a database completely\n"
-    "  ngdb dump DIR                                    write a database back as source text\n"
-    "  ngdb COMMAND --help                              help on one command\n"
+    "  ngdb lookup [--db DIR] [OPTIONS] NAME...       look names up as the viewer does\n"
+    "  ngdb lookup [--db DIR] --prefix PREFIX         list the names that begin with PREFIX\n"
+    "  ngdb explain [--db DIR] NAME                   why a name is or is not found\n"
+    "  ngdb build SOURCE --out DIR [--record-size S]  build a database (safe for a live folder)\n"
+    "  ngdb check DIR                                 verify a database completely\n"
+    "  ngdb dump DIR                                  write a database back as source text\n"
+    "  ngdb stats DIR [--format json]                 figures about a database\n"
+    "  ngdb diff OLD NEW [--format json]              names added, removed and changed\n"
+    "  ngdb COMMAND --help                            help on one command\n"
     "  ngdb --version\n"
     "\n"
-    "Exit status: 0 done; 1 a name not found, or problems found; 2 a usage error,\n"
-    "a bad source, or files that cannot be read or written.\n";
+    "Exit status: 0 done; 1 a name not found, problems found, or sides that differ;\n"
+    "2 a usage error, a bad source, or files that cannot be read or written.\n";
 
 const char* const g_pszLookupHelp =
-    "Usage: ngdb lookup [--db DIR] [--all] [--raw] NAME...\n"
+    "Usage: ngdb lookup [--db DIR] [--format text|tsv|json] [--all] [--raw] [--near]\n"
+    "                   [--near-count N] [--from FILE] NAME...\n"
+    "       ngdb lookup [--db DIR] [--format text|tsv|json] --prefix PREFIX [--limit N]\n"
     "\n"
-    "Looks each NAME up exactly as the viewer does and prints the answer it paints:\n"
-    "\"The name, \", the name in capitals, then the entry text, and a line feed.\n"
+    "Looks each NAME up exactly as the viewer does and prints the answer it paints,\n"
+    "\"The name, \", the name in capitals and the entry text, on one line.\n"
     "A NAME of \"-\" reads names from standard input, one per line.\n"
     "\n"
-    "  --db DIR  the database folder (default: the environment variable NGDB_DIR)\n"
-    "  --all     after the answer, print every record of the name's range with its fields\n"
-    "  --raw     take NAME's bytes as they are (code page 1252) and print the stored\n"
-    "            bytes unchanged (CR LF kept); without it, NAME is UTF-8 and the output\n"
-    "            is UTF-8 with CR LF turned into LF\n"
+    "  --db DIR          the database folder (default: the environment variable NGDB_DIR)\n"
+    "  --format F        text (default), tsv (NAME, found|missing, ANSWER[, NEAR]) or\n"
+    "                    json (one object per line)\n"
+    "  --from FILE       read names from FILE, one per line, after the NAME arguments\n"
+    "  --all             also every record of the name's range with its fields\n"
+    "  --raw             take NAME's bytes as they are (code page 1252) and print the\n"
+    "                    stored bytes unchanged in text; otherwise UTF-8 in and out\n"
+    "  --near            for a name not found, suggest names within two edits, then\n"
+    "                    names that sound alike (American and Daitch-Mokotoff Soundex)\n"
+    "  --near-count N    at most N suggestions (default 5)\n"
+    "  --prefix PREFIX   list the names that begin with PREFIX, in key order\n"
+    "  --limit N         list at most N names with --prefix (default: all)\n"
     "\n"
-    "A name that is not found prints \"NAME: Name not found.\" on standard error.\n"
-    "Exit status: 0 every name found; 1 a name not found, empty, longer than 23\n"
-    "characters or not in code page 1252; 2 a usage error or a database that cannot\n"
-    "be opened.\n";
+    "A name that is not found prints \"NAME: Name not found.\" on standard error\n"
+    "(and its suggestions after it, in text).\n"
+    "Exit status: 0 every name found (--prefix: a name listed); 1 a name not found,\n"
+    "empty, longer than 23 characters or not in code page 1252; 2 a usage error or a\n"
+    "database that cannot be opened.\n";
+
+const char* const g_pszExplainHelp =
+    "Usage: ngdb explain [--db DIR] [--format text|json] NAME\n"
+    "\n"
+    "Shows why NAME is or is not found: the name as typed, its key (with its bytes),\n"
+    "whether the viewer's box and a key can hold it, the path of the search through\n"
+    "the index (node offsets, keys compared, branch taken), the range found, the\n"
+    "record and text-line offsets, and the keys just before and after it.\n"
+    "Exit status: 0 found; 1 not found; 2 a usage error or a database that cannot be\n"
+    "opened.\n";
 
 const char* const g_pszBuildHelp =
-    "Usage: ngdb build SOURCE --out DIR [--record-size S]\n"
+    "Usage: ngdb build SOURCE --out DIR [--record-size S] [--quiet]\n"
     "\n"
     "Builds nmean.tre, nmean.cor, nmean.ext and the marker ngdb.id in DIR from SOURCE,\n"
     "a UTF-8 text with one entry per line: NAME<TAB>EXPLANATION[<TAB>FIELD...].\n"
     "Blank lines and lines beginning with '#' are skipped. Lines with the same name\n"
     "(after normalisation) become consecutive records of one name, in source order.\n"
+    "DIR may be the folder a running viewer reads: the files are written beside it\n"
+    "and swapped in so that the viewer never sees a mixture of old and new files.\n"
     "\n"
     "  --out DIR          the database folder (created when missing)\n"
     "  --record-size S    the record text size, 1 to 256 (default 24: every name fits)\n"
+    "  --quiet            no progress, only errors\n"
     "\n"
     "A bad line is reported as \"SOURCE:LINE: reason\" and nothing is written.\n"
-    "Exit status: 0 built; 2 a usage error, a bad source, or files that cannot be\n"
-    "read or written.\n";
+    "Exit status: 0 built; 2 a usage error, a bad source, files that cannot be read or\n"
+    "written, or an old database held open (it then stays as it was).\n";
 
 const char* const g_pszCheckHelp =
     "Usage: ngdb check DIR\n"
@@ -89,103 +125,27 @@ const char* const g_pszDumpHelp =
     "left out and reported on standard error.\n"
     "Exit status: 0 complete; 1 records left out; 2 files that cannot be read.\n";
 
+const char* const g_pszStatsHelp =
+    "Usage: ngdb stats DIR [--format text|json]\n"
+    "\n"
+    "Figures about the database in DIR: names, records, names with several records,\n"
+    "the tree's height, nodes and key slots used, file sizes and bytes per name, the\n"
+    "longest key and answer, answers over the viewer's 4,999 characters, and how\n"
+    "many answers fall into each length class.\n"
+    "Exit status: 0 done; 1 the database has problems (see ngdb check); 2 files that\n"
+    "cannot be read.\n";
+
+const char* const g_pszDiffHelp =
+    "Usage: ngdb diff OLD NEW [--format text|json]\n"
+    "\n"
+    "Compares two glossaries, each a source file or a database folder: the names\n"
+    "added, removed and changed, in key order, with their old and new records as\n"
+    "source lines, in the style of a unified diff.\n"
+    "Exit status: 0 the same; 1 different; 2 a side that cannot be read.\n";
+
 void Write(std::FILE* pFile, const std::string& strText)
 {
     std::fwrite(strText.data(), 1, strText.size(), pFile);
-}
-
-// Parsed arguments of one subcommand: options with values, flags, positionals.
-struct ParsedArgs
-{
-    bool m_bHelp = false;
-    bool m_bAll = false;
-    bool m_bRaw = false;
-    bool m_bHasDb = false;
-    bool m_bHasOut = false;
-    bool m_bHasRecordSize = false;
-    std::string m_strDb;
-    std::string m_strOut;
-    std::string m_strRecordSize;
-    std::vector<std::string> m_vecPositionals;
-};
-
-// Parses vecArgs from nBegin. pszValueOptions and pszFlags list what the command
-// accepts ("--db --out"). False with a message for anything else.
-bool ParseArgs(const std::vector<std::string>& vecArgs, std::size_t nBegin,
-               const std::string& strValueOptions, const std::string& strFlags, ParsedArgs& args,
-               std::string& strError)
-{
-    bool bOptionsEnd = false;
-    for (std::size_t i = nBegin; i < vecArgs.size(); ++i)
-    {
-        const std::string& strArg = vecArgs[i];
-        if (bOptionsEnd || strArg.size() < 2 || strArg[0] != '-')
-        {
-            args.m_vecPositionals.push_back(strArg);  // "-" is a positional: standard input
-            continue;
-        }
-        if (strArg == "--")
-        {
-            bOptionsEnd = true;
-            continue;
-        }
-        if (strArg == "--help" || strArg == "-h")
-        {
-            args.m_bHelp = true;
-            continue;
-        }
-        std::string strName = strArg;
-        std::string strValue;
-        bool bHasValue = false;
-        const std::size_t nEquals = strArg.find('=');
-        if (nEquals != std::string::npos)
-        {
-            strName = strArg.substr(0, nEquals);
-            strValue = strArg.substr(nEquals + 1);
-            bHasValue = true;
-        }
-        const bool bValueOption =
-            (" " + strValueOptions + " ").find(" " + strName + " ") != std::string::npos;
-        const bool bFlag = (" " + strFlags + " ").find(" " + strName + " ") != std::string::npos;
-        if (bFlag && !bHasValue)
-        {
-            if (strName == "--all")
-                args.m_bAll = true;
-            else if (strName == "--raw")
-                args.m_bRaw = true;
-            continue;
-        }
-        if (!bValueOption)
-        {
-            strError = "unknown option " + strArg;
-            return false;
-        }
-        if (!bHasValue)
-        {
-            if (i + 1 >= vecArgs.size())
-            {
-                strError = strName + " needs a value";
-                return false;
-            }
-            strValue = vecArgs[++i];
-        }
-        if (strName == "--db")
-        {
-            args.m_bHasDb = true;
-            args.m_strDb = strValue;
-        }
-        else if (strName == "--out")
-        {
-            args.m_bHasOut = true;
-            args.m_strOut = strValue;
-        }
-        else if (strName == "--record-size")
-        {
-            args.m_bHasRecordSize = true;
-            args.m_strRecordSize = strValue;
-        }
-    }
-    return true;
 }
 
 int UsageError(std::FILE* pErr, const char* pszCommand, const std::string& strError)
@@ -194,227 +154,411 @@ int UsageError(std::FILE* pErr, const char* pszCommand, const std::string& strEr
     return kExitTrouble;
 }
 
-// Folder path with a separator, for messages about the files in it.
-std::string InFolder(const std::string& strFolder, const std::string& strName)
+// A subcommand's options: CLI11 parses, our own short help answers --help.
+class CCommandLine
 {
-    if (!strFolder.empty() && strFolder.back() != '/' && strFolder.back() != '\\')
-        return strFolder + "/" + strName;
-    return strFolder + strName;
-}
-
-std::string ForTerminal(const std::string& strCp1252)
-{
-    const std::string strUtf8 = Cp1252ToUtf8(strCp1252.data(), strCp1252.size());
-    std::string strOut;
-    strOut.reserve(strUtf8.size());
-    for (std::size_t i = 0; i < strUtf8.size(); ++i)
+public:
+    explicit CCommandLine(const char* pszCommand)
+        : m_app("", std::string("ngdb ") + pszCommand), m_bHelp(false)
     {
-        if (strUtf8[i] == '\r' && i + 1 < strUtf8.size() && strUtf8[i + 1] == '\n')
-            continue;  // CR LF becomes LF
-        strOut += strUtf8[i];
+        m_app.set_help_flag();
+        m_app.add_flag("-h,--help", m_bHelp);
+        m_app.allow_windows_style_options(false);
     }
-    return strOut;
+
+    CLI::App& App() { return m_app; }
+
+    // Parses vecArgs behind the command name. False with a message on pErr: the
+    // library's exceptions end here.
+    bool Parse(const std::vector<std::string>& vecArgs, const char* pszCommand, std::FILE* pErr)
+    {
+        std::vector<std::string> vecReversed(vecArgs.rbegin(), vecArgs.rend() - 1);
+        try
+        {
+            m_app.parse(vecReversed);
+        }
+        catch (const CLI::ParseError& error)
+        {
+            if (m_bHelp)
+                return true;  // --help wins over what else is wrong
+            UsageError(pErr, pszCommand, error.what());
+            return false;
+        }
+        return true;
+    }
+
+    bool Help() const { return m_bHelp; }
+
+private:
+    CLI::App m_app;
+    bool m_bHelp;
+};
+
+// The format option of a command, checked by hand for a clear message.
+bool TakeFormat(const std::string& strFormat, bool bTsvAllowed, OutputFormat& format, const char* pszCommand,
+                std::FILE* pErr)
+{
+    if (ParseOutputFormat(strFormat, format) && (bTsvAllowed || format != OutputFormat::Tsv))
+        return true;
+    UsageError(pErr, pszCommand,
+               "unknown format '" + strFormat + "' (use text" + (bTsvAllowed ? ", tsv" : "") + " or json)");
+    return false;
 }
 
-// Looks one name up and prints the answer or the miss. True when found.
-bool LookupOne(CLookupSession& session, const std::string& strArg, const ParsedArgs& args, std::FILE* pOut,
-               std::FILE* pErr)
+// The database folder: --db, or NGDB_DIR.
+bool TakeDatabase(const std::string& strOption, bool bGiven, std::string& strDb, const char* pszCommand,
+                  std::FILE* pErr)
 {
-    std::string strName;
-    if (args.m_bRaw)
+    strDb = strOption;
+    if (bGiven)
+        return true;
+    const char* pszEnvironment = std::getenv("NGDB_DIR");
+    if (pszEnvironment == nullptr || pszEnvironment[0] == '\0')
+    {
+        UsageError(pErr, pszCommand, "no database folder: give --db DIR or set NGDB_DIR");
+        return false;
+    }
+    strDb = pszEnvironment;
+    return true;
+}
+
+// A typed name as the viewer receives it (code page 1252); false with the reason.
+bool TypedName(const std::string& strArg, bool bRaw, std::string& strName, std::string& strProblem)
+{
+    if (bRaw)
         strName = strArg;
     else
     {
         ConversionProblem problem{};
         if (!Utf8ToCp1252(strArg.data(), strArg.size(), strName, &problem))
         {
-            const std::string strWhy = problem.m_bInvalidUtf8 ? "not valid UTF-8"
-                                                              : DescribeCodePoint(problem.m_nCodePoint) +
-                                                                    " cannot be written in code page 1252";
-            std::fprintf(pErr, "%s: %s\n", strArg.c_str(), strWhy.c_str());
+            strProblem = problem.m_bInvalidUtf8 ? "not valid UTF-8"
+                                                : DescribeCodePoint(problem.m_nCodePoint) +
+                                                      " cannot be written in code page 1252";
             return false;
         }
     }
     if (strName.empty())
+        strProblem = "empty name";
+    else if (strName.find('\0') != std::string::npos)
+        strProblem = "the name holds a NUL byte";
+    else if (strName.size() > kMaxKeyLength)
+        strProblem = "the name is " + std::to_string(strName.size()) +
+                     " characters long; a key holds at most " + std::to_string(kMaxKeyLength);
+    else
+        return true;
+    return false;
+}
+
+// The stored names of a database, for --near: read once, offered to each finder.
+class CNameList
+{
+public:
+    bool Load(const std::string& strDb, std::string& strReason)
     {
-        std::fprintf(pErr, "ngdb lookup: empty name\n");
-        return false;
-    }
-    if (strName.find('\0') != std::string::npos)
-    {
-        std::fprintf(pErr, "ngdb lookup: a name holds a NUL byte\n");
-        return false;
-    }
-    if (strName.size() > kMaxKeyLength)
-    {
-        std::fprintf(pErr, "%s: the name is %zu characters long; a key holds at most %zu\n", strArg.c_str(),
-                     strName.size(), kMaxKeyLength);
-        return false;
+        if (m_bLoaded)
+            return true;
+        if (!ReadTableFile(strDb, kRecordFileExtension, m_cor, strReason))
+            return false;
+        m_bLoaded = true;
+        return true;
     }
 
-    const LookupAnswer answer = session.Lookup(strName, args.m_bAll);
-    // Damage read on the way explains a miss (or an empty answer) as what it is.
-    for (const std::string& strDamage : answer.m_vecDamage)
-        std::fprintf(pErr, "%s: damaged: %s\n", strArg.c_str(), strDamage.c_str());
-    if (!answer.m_bFound)
+    // Offers every name once, in record order (key order for databases ngdb builds).
+    void OfferAll(CNearFinder& finder) const
     {
-        std::fprintf(pErr, "%s: %s\n", strArg.c_str(), answer.m_strMessage.c_str());
-        return false;
-    }
-    auto Show = [&](const std::string& strText)
-    { Write(pOut, args.m_bRaw ? strText : ForTerminal(strText)); };
-    Show(answer.m_strAnswer);
-    Write(pOut, "\n");
-    for (const LookupRecord& record : answer.m_vecRecords)
-    {
-        Write(pOut, "record " + std::to_string(record.m_nRecord) + ": ");
-        Show(record.m_strRecordText);
-        Write(pOut, "\n");
-        for (std::size_t i = 0; i < record.m_vecFields.size(); ++i)
+        if (m_cor.m_nSize < kRecordTrailerSize)
+            return;
+        const unsigned char* pData = m_cor.m_buffer.Data();
+        const int32_t nTextSize = DecodeRecordTrailer(pData + m_cor.m_nSize - kRecordTrailerSize);
+        const int64_t nRecords = RecordCapacity(static_cast<int64_t>(m_cor.m_nSize), nTextSize);
+        const std::size_t nSearch =
+            std::min<std::size_t>(static_cast<std::size_t>(std::max(nTextSize, 0)), 255);
+        const char* pLast = nullptr;
+        std::size_t nLastLength = 0;
+        for (int64_t r = 0; r < nRecords; ++r)
         {
-            Write(pOut, "  field " + std::to_string(i + 1) + ": ");
-            Show(record.m_vecFields[i]);
-            Write(pOut, "\n");
+            // The record's text as CDbTable::FetchRecord takes it: NUL-terminated
+            // within its field, or no text at all.
+            const char* pText = reinterpret_cast<const char*>(pData + r * RecordStride(nTextSize) + 4);
+            const void* pNul = std::memchr(pText, 0, nSearch);
+            if (pNul == nullptr)
+                continue;
+            const std::size_t nLength = static_cast<std::size_t>(static_cast<const char*>(pNul) - pText);
+            if (pLast != nullptr && nLength == nLastLength && std::memcmp(pText, pLast, nLength) == 0)
+                continue;  // another record of the same name
+            pLast = pText;
+            nLastLength = nLength;
+            finder.Offer(pText, nLength);
         }
     }
-    return true;
+
+private:
+    TableFile m_cor;
+    bool m_bLoaded = false;
+};
+
+struct LookupOptions
+{
+    OutputFormat m_format = OutputFormat::Text;
+    bool m_bAll = false;
+    bool m_bRaw = false;
+    bool m_bNear = false;
+    std::size_t m_nNearCount = 5;
+};
+
+// Looks one name up; writes its result. True when found.
+bool LookupOne(CLookupSession& session, CNameList& names, const std::string& strDb, const std::string& strArg,
+               const LookupOptions& options, std::string& strOut, std::string& strErr)
+{
+    LookupResult result;
+    result.m_strTyped = strArg;
+    result.m_bNearAsked = options.m_bNear;
+    std::string strName;
+    if (TypedName(strArg, options.m_bRaw, strName, result.m_strProblem))
+    {
+        result.m_answer = session.Lookup(strName, options.m_bAll);
+        result.m_bFound = result.m_answer.m_bFound;
+        if (result.m_bFound)
+        {
+            // The name the viewer stores: the typed one in capitals, at most 29 characters.
+            result.m_strStored = strName.substr(0, 29);
+            for (char& c : result.m_strStored)
+                c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        else
+        {
+            result.m_strProblem = result.m_answer.m_strMessage;
+            std::string strReason;
+            if (options.m_bNear && names.Load(strDb, strReason))
+            {
+                CNearFinder finder(ComparableName(strName.data(), strName.size()), options.m_nNearCount);
+                names.OfferAll(finder);
+                result.m_vecNear = finder.Result();
+            }
+        }
+    }
+    FormatResult(result, options.m_format, options.m_bRaw, options.m_bAll, strOut, strErr);
+    return result.m_bFound;
+}
+
+// Calls fnLine for each line of a stream (CR before LF dropped, empty lines skipped).
+template <typename Function>
+void ForEachLine(std::FILE* pIn, Function fnLine)
+{
+    std::string strLine;
+    char abBuffer[65536];
+    std::size_t nRead = 0;
+    while ((nRead = std::fread(abBuffer, 1, sizeof(abBuffer), pIn)) > 0)
+    {
+        const char* p = abBuffer;
+        const char* pEnd = abBuffer + nRead;
+        while (p < pEnd)
+        {
+            const char* pLf =
+                static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(pEnd - p)));
+            if (pLf == nullptr)
+            {
+                strLine.append(p, pEnd);
+                break;
+            }
+            strLine.append(p, pLf);
+            if (!strLine.empty() && strLine.back() == '\r')
+                strLine.pop_back();
+            if (!strLine.empty())
+                fnLine(strLine);
+            strLine.clear();
+            p = pLf + 1;
+        }
+    }
+    if (!strLine.empty() && strLine.back() == '\r')
+        strLine.pop_back();
+    if (!strLine.empty())
+        fnLine(strLine);
 }
 
 int RunLookup(const std::vector<std::string>& vecArgs, std::FILE* pIn, std::FILE* pOut, std::FILE* pErr)
 {
-    ParsedArgs args;
-    std::string strError;
-    if (!ParseArgs(vecArgs, 1, "--db", "--all --raw", args, strError))
-        return UsageError(pErr, "lookup", strError);
-    if (args.m_bHelp)
+    CCommandLine line("lookup");
+    CLI::App& app = line.App();
+    std::string strDbOption;
+    std::string strFormat = "text";
+    std::string strFrom;
+    LookupOptions options;
+    std::vector<std::string> vecNames;
+    CLI::Option* pDb = app.add_option("--db", strDbOption);
+    app.add_option("--format", strFormat);
+    CLI::Option* pFrom = app.add_option("--from", strFrom);
+    // @@PREFIX-OPTIONS@@
+    app.add_flag("--all", options.m_bAll);
+    app.add_flag("--raw", options.m_bRaw);
+    app.add_flag("--near", options.m_bNear);
+    CLI::Option* pNearCount = app.add_option("--near-count", options.m_nNearCount)
+                                  ->check(CLI::Range(std::size_t{1}, std::size_t{1000}));
+    app.add_option("NAME", vecNames);
+    if (!line.Parse(vecArgs, "lookup", pErr))
+        return kExitTrouble;
+    if (line.Help())
     {
         Write(pOut, g_pszLookupHelp);
         return kExitSuccess;
     }
-    std::string strDb = args.m_strDb;
-    if (!args.m_bHasDb)
-    {
-        const char* pszEnvironment = std::getenv("NGDB_DIR");
-        if (pszEnvironment == nullptr || pszEnvironment[0] == '\0')
-            return UsageError(pErr, "lookup", "no database folder: give --db DIR or set NGDB_DIR");
-        strDb = pszEnvironment;
-    }
-    if (args.m_vecPositionals.empty())
+    std::string strDb;
+    if (!TakeFormat(strFormat, true, options.m_format, "lookup", pErr) ||
+        !TakeDatabase(strDbOption, pDb->count() > 0, strDb, "lookup", pErr))
+        return kExitTrouble;
+    if (pNearCount->count() > 0)
+        options.m_bNear = true;
+    // @@PREFIX-DISPATCH@@
+    if (vecNames.empty() && pFrom->count() == 0)
         return UsageError(pErr, "lookup", "no NAME given");
 
+    std::FILE* pFromFile = nullptr;
+    if (pFrom->count() > 0)
+    {
+        pFromFile = OpenFile(PathFromUtf8(strFrom), "rb");
+        if (pFromFile == nullptr)
+        {
+            std::fprintf(pErr, "ngdb lookup: %s: cannot read: %s\n", strFrom.c_str(), std::strerror(errno));
+            return kExitTrouble;
+        }
+    }
     CLookupSession session;
     std::string strReason;
     if (!session.Open(strDb, strReason))
     {
+        if (pFromFile != nullptr)
+            std::fclose(pFromFile);
         std::fprintf(pErr, "ngdb lookup: cannot open the database: %s\n", strReason.c_str());
         return kExitTrouble;
     }
+    CNameList names;
     bool bAllFound = true;
-    for (const std::string& strArg : args.m_vecPositionals)
+    std::string strOut;
+    std::string strErr;
+    auto Flush = [&]()
     {
-        if (strArg != "-")
-        {
-            bAllFound = LookupOne(session, strArg, args, pOut, pErr) && bAllFound;
-            continue;
-        }
-        std::string strLine;
-        int nChar = 0;
-        do
-        {
-            nChar = std::fgetc(pIn);
-            if (nChar != EOF && nChar != '\n')
-            {
-                strLine += static_cast<char>(nChar);
-                continue;
-            }
-            if (!strLine.empty() && strLine.back() == '\r')
-                strLine.pop_back();
-            if (!strLine.empty())
-                bAllFound = LookupOne(session, strLine, args, pOut, pErr) && bAllFound;
-            strLine.clear();
-        } while (nChar != EOF);
+        // Messages of a name before the output of the next, each stream in order.
+        Write(pErr, strErr);
+        Write(pOut, strOut);
+        strOut.clear();
+        strErr.clear();
+    };
+    auto LookupLine = [&](const std::string& strName)
+    {
+        bAllFound = LookupOne(session, names, strDb, strName, options, strOut, strErr) && bAllFound;
+        if (!strErr.empty() || strOut.size() >= 60000)
+            Flush();
+    };
+    for (const std::string& strArg : vecNames)
+    {
+        if (strArg == "-")
+            ForEachLine(pIn, LookupLine);
+        else
+            LookupLine(strArg);
     }
+    if (pFromFile != nullptr)
+    {
+        ForEachLine(pFromFile, LookupLine);
+        std::fclose(pFromFile);
+    }
+    Flush();
     std::fflush(pOut);
     return bAllFound ? kExitSuccess : kExitFindings;
 }
 
 int RunBuild(const std::vector<std::string>& vecArgs, std::FILE* pOut, std::FILE* pErr)
 {
-    ParsedArgs args;
-    std::string strError;
-    if (!ParseArgs(vecArgs, 1, "--out --record-size", "", args, strError))
-        return UsageError(pErr, "build", strError);
-    if (args.m_bHelp)
+    CCommandLine line("build");
+    CLI::App& app = line.App();
+    std::vector<std::string> vecSources;
+    std::string strOut;
+    BuildOptions options;
+    CLI::Option* pOutOption = app.add_option("--out", strOut);
+    app.add_option("--record-size", options.m_nRecordSize);
+    app.add_flag("--quiet,-q", options.m_bQuiet);
+    app.add_option("SOURCE", vecSources);
+    if (!line.Parse(vecArgs, "build", pErr))
+    {
+        for (const std::string& strArg : vecArgs)
+        {
+            if (strArg.rfind("--record-size", 0) == 0)
+                std::fprintf(pErr, "ngdb build: the record size must be a number from 1 to 256\n");
+        }
+        return kExitTrouble;
+    }
+    if (line.Help())
     {
         Write(pOut, g_pszBuildHelp);
         return kExitSuccess;
     }
-    if (args.m_vecPositionals.size() != 1)
-        return UsageError(pErr, "build",
-                          args.m_vecPositionals.empty() ? "no SOURCE given" : "give one SOURCE");
-    if (!args.m_bHasOut || args.m_strOut.empty())
+    if (vecSources.size() != 1)
+        return UsageError(pErr, "build", vecSources.empty() ? "no SOURCE given" : "give one SOURCE");
+    if (pOutOption->count() == 0 || strOut.empty())
         return UsageError(pErr, "build", "no --out DIR given");
-    int32_t nRecordSize = kDefaultRecordSize;
-    if (args.m_bHasRecordSize)
-    {
-        char* pEnd = nullptr;
-        const long nValue = std::strtol(args.m_strRecordSize.c_str(), &pEnd, 10);
-        if (args.m_strRecordSize.empty() || *pEnd != '\0' || nValue < 1 || nValue > 256)
-            return UsageError(pErr, "build", "the record size must be a number from 1 to 256");
-        nRecordSize = static_cast<int32_t>(nValue);
-    }
-    return BuildDatabase(args.m_vecPositionals[0], args.m_strOut, nRecordSize, pErr);
+    if (!IsValidRecordTextSize(options.m_nRecordSize))
+        return UsageError(pErr, "build", "the record size must be a number from 1 to 256");
+    options.m_bProgress = IsTerminal(pErr);
+    return BuildDatabase(vecSources[0], strOut, options, pErr);
 }
 
-// One table file of the folder, read whole into memory that is cheap to fill.
-struct TableFile
+// Parses a command that takes one database folder and a format.
+bool ParseFolderCommand(const std::vector<std::string>& vecArgs, const char* pszCommand, const char* pszHelp,
+                        bool bFormat, std::string& strFolder, OutputFormat& format, std::FILE* pOut,
+                        std::FILE* pErr, int& nStatus)
 {
-    CLargeBuffer m_buffer;
-    std::size_t m_nSize = 0;
-    ByteSpan Span() const { return ByteSpan{m_buffer.Data(), m_nSize}; }
-};
-
-// Reads one table file of the folder; false with a message on pErr.
-bool ReadTableFile(const std::string& strFolder, const char* pszExtension, TableFile& file, std::FILE* pErr)
-{
-    const std::string strName = std::string(GetTableBaseName(kNamesTable)) + pszExtension;
-    const std::filesystem::path path = PathFromUtf8(strFolder) / strName;
-    std::uintmax_t nSize = 0;
-    std::string strReason;
-    if (GetFileSize(path, nSize, strReason))
+    CCommandLine line(pszCommand);
+    CLI::App& app = line.App();
+    std::vector<std::string> vecFolders;
+    std::string strFormat = "text";
+    if (bFormat)
+        app.add_option("--format", strFormat);
+    app.add_option("DIR", vecFolders);
+    nStatus = kExitTrouble;
+    if (!line.Parse(vecArgs, pszCommand, pErr))
+        return false;
+    if (line.Help())
     {
-        if (!file.m_buffer.Allocate(static_cast<std::size_t>(nSize)))
-            strReason = "not enough memory";
-        else if (ReadFileInto(path, file.m_buffer.Data(), static_cast<std::size_t>(nSize), strReason))
-        {
-            file.m_nSize = static_cast<std::size_t>(nSize);
-            return true;
-        }
+        Write(pOut, pszHelp);
+        nStatus = kExitSuccess;
+        return false;
     }
-    std::fprintf(pErr, "%s: cannot read: %s\n", InFolder(strFolder, strName).c_str(), strReason.c_str());
-    return false;
+    if (!TakeFormat(strFormat, false, format, pszCommand, pErr))
+        return false;
+    if (vecFolders.size() != 1)
+    {
+        UsageError(pErr, pszCommand, "give one database folder");
+        return false;
+    }
+    strFolder = vecFolders[0];
+    return true;
+}
+
+// Reads the three table files; false with a message.
+bool ReadTables(const std::string& strFolder, TableFile& tre, TableFile& cor, TableFile& ext, std::FILE* pErr)
+{
+    std::string strReason;
+    if (!ReadTableFile(strFolder, kIndexFileExtension, tre, strReason) ||
+        !ReadTableFile(strFolder, kRecordFileExtension, cor, strReason) ||
+        !ReadTableFile(strFolder, kTextFileExtension, ext, strReason))
+    {
+        std::fprintf(pErr, "%s\n", strReason.c_str());
+        return false;
+    }
+    return true;
 }
 
 int RunCheck(const std::vector<std::string>& vecArgs, std::FILE* pOut, std::FILE* pErr)
 {
-    ParsedArgs args;
-    std::string strError;
-    if (!ParseArgs(vecArgs, 1, "", "", args, strError))
-        return UsageError(pErr, "check", strError);
-    if (args.m_bHelp)
-    {
-        Write(pOut, g_pszCheckHelp);
-        return kExitSuccess;
-    }
-    if (args.m_vecPositionals.size() != 1)
-        return UsageError(pErr, "check", "give one database folder");
-    const std::string& strFolder = args.m_vecPositionals[0];
+    std::string strFolder;
+    OutputFormat format = OutputFormat::Text;
+    int nStatus = kExitTrouble;
+    if (!ParseFolderCommand(vecArgs, "check", g_pszCheckHelp, false, strFolder, format, pOut, pErr, nStatus))
+        return nStatus;
     TableFile tre;
     TableFile cor;
     TableFile ext;
-    if (!ReadTableFile(strFolder, kIndexFileExtension, tre, pErr) ||
-        !ReadTableFile(strFolder, kRecordFileExtension, cor, pErr) ||
-        !ReadTableFile(strFolder, kTextFileExtension, ext, pErr))
+    if (!ReadTables(strFolder, tre, cor, ext, pErr))
         return kExitTrouble;
 
     std::vector<std::string> vecProblems;
@@ -435,23 +579,20 @@ int RunCheck(const std::vector<std::string>& vecArgs, std::FILE* pOut, std::FILE
 
 int RunDump(const std::vector<std::string>& vecArgs, std::FILE* pOut, std::FILE* pErr)
 {
-    ParsedArgs args;
-    std::string strError;
-    if (!ParseArgs(vecArgs, 1, "", "", args, strError))
-        return UsageError(pErr, "dump", strError);
-    if (args.m_bHelp)
-    {
-        Write(pOut, g_pszDumpHelp);
-        return kExitSuccess;
-    }
-    if (args.m_vecPositionals.size() != 1)
-        return UsageError(pErr, "dump", "give one database folder");
-    const std::string& strFolder = args.m_vecPositionals[0];
+    std::string strFolder;
+    OutputFormat format = OutputFormat::Text;
+    int nStatus = kExitTrouble;
+    if (!ParseFolderCommand(vecArgs, "dump", g_pszDumpHelp, false, strFolder, format, pOut, pErr, nStatus))
+        return nStatus;
     TableFile cor;
     TableFile ext;
-    if (!ReadTableFile(strFolder, kRecordFileExtension, cor, pErr) ||
-        !ReadTableFile(strFolder, kTextFileExtension, ext, pErr))
+    std::string strReason;
+    if (!ReadTableFile(strFolder, kRecordFileExtension, cor, strReason) ||
+        !ReadTableFile(strFolder, kTextFileExtension, ext, strReason))
+    {
+        std::fprintf(pErr, "%s\n", strReason.c_str());
         return kExitTrouble;
+    }
     std::vector<std::string> vecProblems;
     {
         CByteWriter writer(pOut);
@@ -465,6 +606,146 @@ int RunDump(const std::vector<std::string>& vecArgs, std::FILE* pOut, std::FILE*
     for (const std::string& strProblem : vecProblems)
         Write(pErr, strProblem + "\n");
     return vecProblems.empty() ? kExitSuccess : kExitFindings;
+}
+
+std::string Fixed(double dValue, int nDecimals)
+{
+    char szValue[64];
+    std::snprintf(szValue, sizeof(szValue), "%.*f", nDecimals, dValue);
+    return szValue;
+}
+
+int RunStats(const std::vector<std::string>& vecArgs, std::FILE* pOut, std::FILE* pErr)
+{
+    std::string strFolder;
+    OutputFormat format = OutputFormat::Text;
+    int nStatus = kExitTrouble;
+    if (!ParseFolderCommand(vecArgs, "stats", g_pszStatsHelp, true, strFolder, format, pOut, pErr, nStatus))
+        return nStatus;
+    TableFile tre;
+    TableFile cor;
+    TableFile ext;
+    if (!ReadTables(strFolder, tre, cor, ext, pErr))
+        return kExitTrouble;
+    std::vector<std::string> vecProblems;
+    DatabaseStats stats;
+    CheckDatabase(tre.Span(), cor.Span(), ext.Span(), vecProblems, &stats);
+
+    const int64_t nTotal = static_cast<int64_t>(tre.m_nSize + cor.m_nSize + ext.m_nSize);
+    const double dFill = stats.m_nNodes > 0 ? static_cast<double>(stats.m_nNames) /
+                                                  static_cast<double>(stats.m_nNodes * kMaxNodeKeys)
+                                            : 0.0;
+    const double dPerName =
+        stats.m_nNames > 0 ? static_cast<double>(nTotal) / static_cast<double>(stats.m_nNames) : 0.0;
+    const std::string strLongestKey =
+        Cp1252ToUtf8(stats.m_strLongestKey.data(), stats.m_strLongestKey.size());
+    const std::string strLongestAnswer =
+        Cp1252ToUtf8(stats.m_strLongestAnswerName.data(), stats.m_strLongestAnswerName.size());
+    std::vector<std::string> vecClasses;
+    for (std::size_t i = 0; i < kAnswerLengthClassCount; ++i)
+    {
+        const std::size_t nLow = i == 0 ? 0 : kAnswerLengthClasses[i - 1] + 1;
+        vecClasses.push_back(i + 1 < kAnswerLengthClassCount
+                                 ? std::to_string(nLow) + "-" + std::to_string(kAnswerLengthClasses[i])
+                                 : std::to_string(nLow) + "-");
+    }
+    std::string strOut;
+    if (format == OutputFormat::Json)
+    {
+        nlohmann::ordered_json lengths = nlohmann::ordered_json::object();
+        for (std::size_t i = 0; i < kAnswerLengthClassCount; ++i)
+            lengths[vecClasses[i]] = stats.m_anAnswerLengths[i];
+        nlohmann::ordered_json object = {
+            {"folder", strFolder},
+            {"names", stats.m_nNames},
+            {"records", stats.m_nRecords},
+            {"names_with_several_records", stats.m_nNamesWithSeveralRecords},
+            {"tree_height", stats.m_nHeight},
+            {"tree_nodes", stats.m_nNodes},
+            {"key_slots", stats.m_nNodes * kMaxNodeKeys},
+            {"key_slots_used", stats.m_nNames},
+            {"fill", dFill},
+            {"files", {{"nmean.tre", tre.m_nSize}, {"nmean.cor", cor.m_nSize}, {"nmean.ext", ext.m_nSize}}},
+            {"bytes", nTotal},
+            {"bytes_per_name", dPerName},
+            {"longest_key", strLongestKey},
+            {"longest_key_length", stats.m_strLongestKey.size()},
+            {"longest_answer_name", strLongestAnswer},
+            {"longest_answer_length", stats.m_nLongestAnswer},
+            {"answers_over_limit", stats.m_nAnswersOverLimit},
+            {"answer_lengths", lengths},
+            {"problems", vecProblems.size()},
+        };
+        strOut = object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    }
+    else
+    {
+        strOut += "folder:                     " + strFolder + "\n";
+        strOut += "names:                      " + std::to_string(stats.m_nNames) + "\n";
+        strOut += "records:                    " + std::to_string(stats.m_nRecords) + "\n";
+        strOut += "names with several records: " + std::to_string(stats.m_nNamesWithSeveralRecords) + "\n";
+        strOut += "tree height:                " + std::to_string(stats.m_nHeight) + "\n";
+        strOut += "tree nodes:                 " + std::to_string(stats.m_nNodes) + "\n";
+        strOut += "key slots used:             " + std::to_string(stats.m_nNames) + " of " +
+                  std::to_string(stats.m_nNodes * kMaxNodeKeys) + " (" + Fixed(dFill * 100.0, 1) + "%)\n";
+        strOut += "nmean.tre:                  " + std::to_string(tre.m_nSize) + " bytes\n";
+        strOut += "nmean.cor:                  " + std::to_string(cor.m_nSize) + " bytes\n";
+        strOut += "nmean.ext:                  " + std::to_string(ext.m_nSize) + " bytes\n";
+        strOut += "bytes per name:             " + Fixed(dPerName, 1) + "\n";
+        strOut += "longest key:                " + strLongestKey + " (" +
+                  std::to_string(stats.m_strLongestKey.size()) + " characters)\n";
+        strOut += "longest answer:             " + strLongestAnswer + " (" +
+                  std::to_string(stats.m_nLongestAnswer) + " characters)\n";
+        strOut += "answers over 4999:          " + std::to_string(stats.m_nAnswersOverLimit) + "\n";
+        strOut += "answer lengths:\n";
+        for (std::size_t i = 0; i < kAnswerLengthClassCount; ++i)
+        {
+            std::string strClass = "  " + vecClasses[i] + ":";
+            strClass.resize(std::max<std::size_t>(strClass.size() + 1, 14), ' ');
+            strOut += strClass + std::to_string(stats.m_anAnswerLengths[i]) + "\n";
+        }
+        if (!vecProblems.empty())
+            strOut +=
+                "problems:                   " + std::to_string(vecProblems.size()) + " (see ngdb check)\n";
+    }
+    Write(pOut, strOut);
+    std::fflush(pOut);
+    return vecProblems.empty() ? kExitSuccess : kExitFindings;
+}
+
+int RunDiff(const std::vector<std::string>& vecArgs, std::FILE* pOut, std::FILE* pErr)
+{
+    CCommandLine line("diff");
+    CLI::App& app = line.App();
+    std::vector<std::string> vecSides;
+    std::string strFormat = "text";
+    app.add_option("--format", strFormat);
+    app.add_option("SIDE", vecSides);
+    if (!line.Parse(vecArgs, "diff", pErr))
+        return kExitTrouble;
+    if (line.Help())
+    {
+        Write(pOut, g_pszDiffHelp);
+        return kExitSuccess;
+    }
+    OutputFormat format = OutputFormat::Text;
+    if (!TakeFormat(strFormat, false, format, "diff", pErr))
+        return kExitTrouble;
+    if (vecSides.size() != 2)
+        return UsageError(pErr, "diff", "give two sides, OLD and NEW");
+    std::vector<DiffRecord> vecOld;
+    std::vector<DiffRecord> vecNew;
+    std::string strReason;
+    if (!LoadDiffSide(vecSides[0], vecOld, strReason) || !LoadDiffSide(vecSides[1], vecNew, strReason))
+    {
+        std::fprintf(pErr, "ngdb diff: %s\n", strReason.c_str());
+        return kExitTrouble;
+    }
+    const std::vector<DiffEntry> vecEntries = CompareSides(vecOld, vecNew);
+    Write(pOut, format == OutputFormat::Json ? FormatDiffJson(vecSides[0], vecSides[1], vecEntries)
+                                             : FormatDiffText(vecSides[0], vecSides[1], vecEntries));
+    std::fflush(pOut);
+    return vecEntries.empty() ? kExitSuccess : kExitFindings;
 }
 }  // namespace
 
@@ -496,6 +777,10 @@ int RunNgdb(const std::vector<std::string>& vecArgs, std::FILE* pIn, std::FILE* 
         return RunCheck(vecArgs, pOut, pErr);
     if (strCommand == "dump")
         return RunDump(vecArgs, pOut, pErr);
+    if (strCommand == "stats")
+        return RunStats(vecArgs, pOut, pErr);
+    if (strCommand == "diff")
+        return RunDiff(vecArgs, pOut, pErr);
     std::fprintf(pErr, "ngdb: unknown command '%s'\nTry 'ngdb --help'.\n", strCommand.c_str());
     return kExitTrouble;
 }
