@@ -57,7 +57,8 @@ bool LoadFolder(const std::string& strFolder, std::vector<DiffRecord>& vecRecord
     for (int64_t r = 0; r < nRecords; ++r)
     {
         int32_t nOffset = -1;
-        if (!DecodeRecord(pCor + RecordPosition(static_cast<int32_t>(r), nTextSize), nTextSize, nOffset, szText) ||
+        if (!DecodeRecord(pCor + RecordPosition(static_cast<int32_t>(r), nTextSize), nTextSize, nOffset,
+                          szText) ||
             nOffset < 0 || static_cast<std::size_t>(nOffset) >= ext.m_nSize)
         {
             strReason = InFolder(strFolder, "nmean.cor") + ": record " + std::to_string(r) +
@@ -86,7 +87,8 @@ bool LoadFolder(const std::string& strFolder, std::vector<DiffRecord>& vecRecord
         vecRecords.push_back(std::move(record));
     }
     std::stable_sort(vecRecords.begin(), vecRecords.end(),
-                     [](const DiffRecord& left, const DiffRecord& right) { return left.m_strKey < right.m_strKey; });
+                     [](const DiffRecord& left, const DiffRecord& right)
+                     { return left.m_strKey < right.m_strKey; });
     return true;
 }
 
@@ -125,12 +127,12 @@ const char* ChangeName(DiffChange change)
 {
     switch (change)
     {
-    case DiffChange::Added:
-        return "added";
-    case DiffChange::Removed:
-        return "removed";
-    case DiffChange::Changed:
-        break;
+        case DiffChange::Added:
+            return "added";
+        case DiffChange::Removed:
+            return "removed";
+        case DiffChange::Changed:
+            break;
     }
     return "changed";
 }
@@ -160,7 +162,8 @@ bool LoadDiffSide(const std::string& strPath, std::vector<DiffRecord>& vecRecord
     return false;
 }
 
-std::vector<DiffEntry> CompareSides(const std::vector<DiffRecord>& vecOld, const std::vector<DiffRecord>& vecNew)
+std::vector<DiffEntry> CompareSides(const std::vector<DiffRecord>& vecOld,
+                                    const std::vector<DiffRecord>& vecNew)
 {
     std::vector<DiffEntry> vecEntries;
     std::size_t i = 0;

@@ -38,7 +38,8 @@ struct DiffEntry
 };
 
 // The names that differ, in key order.
-std::vector<DiffEntry> CompareSides(const std::vector<DiffRecord>& vecOld, const std::vector<DiffRecord>& vecNew);
+std::vector<DiffEntry> CompareSides(const std::vector<DiffRecord>& vecOld,
+                                    const std::vector<DiffRecord>& vecNew);
 
 // The differences in unified-diff style: "--- OLD", "+++ NEW", then per name a
 // "@@ NAME: added|removed|changed @@" line and its records as source lines, "-"

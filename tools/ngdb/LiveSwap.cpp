@@ -80,7 +80,8 @@ void RemoveRetiredFolders(const std::filesystem::path& pathLive)
 {
     std::error_code error;
     std::vector<std::filesystem::path> vecRetired;
-    for (std::filesystem::directory_iterator it(pathLive, error), end; !error && it != end; it.increment(error))
+    for (std::filesystem::directory_iterator it(pathLive, error), end; !error && it != end;
+         it.increment(error))
     {
         if (it->path().filename().string().rfind(kRetiredFolderPrefix, 0) == 0)
             vecRetired.push_back(it->path());
@@ -139,7 +140,8 @@ PlaceResult PlaceDatabase(const std::filesystem::path& pathStaging, const std::f
             {
                 const bool bUndone = Undo(vecMoves);
                 std::filesystem::remove_all(pathRetired, error);
-                strReason = strName + " is in use (held open by a running viewer or another program?): " + strWhy;
+                strReason =
+                    strName + " is in use (held open by a running viewer or another program?): " + strWhy;
                 if (!bUndone)
                 {
                     strReason += "; the replaced files could not all be moved back: they are in " +

@@ -12,10 +12,10 @@ constexpr const char* kRetiredFolderPrefix = ".ngdb-old";
 // What PlaceDatabase did.
 enum class PlaceResult
 {
-    Placed,     // the new database is in place
-    InUse,      // a file of the old database is held open; the old database is unchanged
-    Failed,     // something else went wrong; the old database is unchanged (strReason says)
-    Damaged,    // the swap could not be undone; strReason says where the files are
+    Placed,   // the new database is in place
+    InUse,    // a file of the old database is held open; the old database is unchanged
+    Failed,   // something else went wrong; the old database is unchanged (strReason says)
+    Damaged,  // the swap could not be undone; strReason says where the files are
 };
 
 // Moves the complete database in pathStaging (nmean.ext, nmean.cor, nmean.tre and

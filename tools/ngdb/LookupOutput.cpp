@@ -63,20 +63,20 @@ std::string EscapeTsv(const std::string& strText)
     {
         switch (c)
         {
-        case '\\':
-            strOut += "\\\\";
-            break;
-        case '\t':
-            strOut += "\\t";
-            break;
-        case '\n':
-            strOut += "\\n";
-            break;
-        case '\r':
-            strOut += "\\r";
-            break;
-        default:
-            strOut += c;
+            case '\\':
+                strOut += "\\\\";
+                break;
+            case '\t':
+                strOut += "\\t";
+                break;
+            case '\n':
+                strOut += "\\n";
+                break;
+            case '\r':
+                strOut += "\\r";
+                break;
+            default:
+                strOut += c;
         }
     }
     return strOut;
@@ -88,74 +88,76 @@ void FormatResult(const LookupResult& result, OutputFormat format, bool bRaw, bo
     auto Shown = [bRaw](const std::string& strCp1252) { return bRaw ? strCp1252 : Utf8(strCp1252); };
     switch (format)
     {
-    case OutputFormat::Text:
-        if (!result.m_bFound)
-        {
-            strErr += result.m_strTyped + ": " + result.m_strProblem + "\n";
-            if (result.m_bNearAsked && !result.m_vecNear.empty())
-                strErr += result.m_strTyped + ": near: " + NearList(result.m_vecNear, ", ") + "\n";
-            return;
-        }
-        strOut += AnswerLine(result.m_answer.m_strAnswer, bRaw);
-        strOut += '\n';
-        for (const LookupRecord& record : result.m_answer.m_vecRecords)
-        {
-            strOut += "record " + std::to_string(record.m_nRecord) + ": " + Shown(record.m_strRecordText) + "\n";
-            for (std::size_t i = 0; i < record.m_vecFields.size(); ++i)
-                strOut += "  field " + std::to_string(i + 1) + ": " + Shown(record.m_vecFields[i]) + "\n";
-        }
-        return;
-    case OutputFormat::Tsv:
-        strOut += EscapeTsv(bRaw ? Utf8(result.m_strTyped) : result.m_strTyped);
-        strOut += result.m_bFound ? "\tfound\t" : "\tmissing\t";
-        if (result.m_bFound)
-            strOut += EscapeTsv(AnswerLine(result.m_answer.m_strAnswer, false));
-        if (result.m_bNearAsked)
-            strOut += "\t" + EscapeTsv(NearList(result.m_vecNear, ","));
-        strOut += '\n';
-        if (!result.m_bFound)
-            strErr += result.m_strTyped + ": " + result.m_strProblem + "\n";
-        return;
-    case OutputFormat::Json:
-    {
-        nlohmann::ordered_json object;
-        // With --raw the typed name is code page 1252 bytes; JSON holds UTF-8.
-        object["name"] = bRaw ? Utf8(result.m_strTyped) : result.m_strTyped;
-        object["found"] = result.m_bFound;
-        if (result.m_bFound)
-        {
-            object["stored"] = Utf8(result.m_strStored);
-            object["answer"] = AnswerLine(result.m_answer.m_strAnswer, false);
-        }
-        else
-        {
-            object["stored"] = nullptr;
-            object["answer"] = nullptr;
-            object["problem"] = result.m_strProblem;
-        }
-        if (bAll && result.m_bFound)
-        {
-            nlohmann::ordered_json records = nlohmann::ordered_json::array();
+        case OutputFormat::Text:
+            if (!result.m_bFound)
+            {
+                strErr += result.m_strTyped + ": " + result.m_strProblem + "\n";
+                if (result.m_bNearAsked && !result.m_vecNear.empty())
+                    strErr += result.m_strTyped + ": near: " + NearList(result.m_vecNear, ", ") + "\n";
+                return;
+            }
+            strOut += AnswerLine(result.m_answer.m_strAnswer, bRaw);
+            strOut += '\n';
             for (const LookupRecord& record : result.m_answer.m_vecRecords)
             {
-                nlohmann::ordered_json fields = nlohmann::ordered_json::array();
-                for (const std::string& strField : record.m_vecFields)
-                    fields.push_back(Utf8(strField));
-                records.push_back(
-                    {{"record", record.m_nRecord}, {"text", Utf8(record.m_strRecordText)}, {"fields", fields}});
+                strOut += "record " + std::to_string(record.m_nRecord) + ": " +
+                          Shown(record.m_strRecordText) + "\n";
+                for (std::size_t i = 0; i < record.m_vecFields.size(); ++i)
+                    strOut += "  field " + std::to_string(i + 1) + ": " + Shown(record.m_vecFields[i]) + "\n";
             }
-            object["records"] = records;
-        }
-        if (result.m_bNearAsked)
+            return;
+        case OutputFormat::Tsv:
+            strOut += EscapeTsv(bRaw ? Utf8(result.m_strTyped) : result.m_strTyped);
+            strOut += result.m_bFound ? "\tfound\t" : "\tmissing\t";
+            if (result.m_bFound)
+                strOut += EscapeTsv(AnswerLine(result.m_answer.m_strAnswer, false));
+            if (result.m_bNearAsked)
+                strOut += "\t" + EscapeTsv(NearList(result.m_vecNear, ","));
+            strOut += '\n';
+            if (!result.m_bFound)
+                strErr += result.m_strTyped + ": " + result.m_strProblem + "\n";
+            return;
+        case OutputFormat::Json:
         {
-            nlohmann::ordered_json near = nlohmann::ordered_json::array();
-            for (const NearMiss& miss : result.m_vecNear)
-                near.push_back(Utf8(miss.m_strName));
-            object["near"] = near;
+            nlohmann::ordered_json object;
+            // With --raw the typed name is code page 1252 bytes; JSON holds UTF-8.
+            object["name"] = bRaw ? Utf8(result.m_strTyped) : result.m_strTyped;
+            object["found"] = result.m_bFound;
+            if (result.m_bFound)
+            {
+                object["stored"] = Utf8(result.m_strStored);
+                object["answer"] = AnswerLine(result.m_answer.m_strAnswer, false);
+            }
+            else
+            {
+                object["stored"] = nullptr;
+                object["answer"] = nullptr;
+                object["problem"] = result.m_strProblem;
+            }
+            if (bAll && result.m_bFound)
+            {
+                nlohmann::ordered_json records = nlohmann::ordered_json::array();
+                for (const LookupRecord& record : result.m_answer.m_vecRecords)
+                {
+                    nlohmann::ordered_json fields = nlohmann::ordered_json::array();
+                    for (const std::string& strField : record.m_vecFields)
+                        fields.push_back(Utf8(strField));
+                    records.push_back({{"record", record.m_nRecord},
+                                       {"text", Utf8(record.m_strRecordText)},
+                                       {"fields", fields}});
+                }
+                object["records"] = records;
+            }
+            if (result.m_bNearAsked)
+            {
+                nlohmann::ordered_json near = nlohmann::ordered_json::array();
+                for (const NearMiss& miss : result.m_vecNear)
+                    near.push_back(Utf8(miss.m_strName));
+                object["near"] = near;
+            }
+            strOut += object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            strOut += '\n';
+            return;
         }
-        strOut += object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        strOut += '\n';
-        return;
-    }
     }
 }

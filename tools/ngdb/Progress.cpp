@@ -30,8 +30,7 @@ void CProgress::Step(const std::string& strWhat)
 {
     if (!m_bEnabled)
         return;
-    const double dSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
     char szTime[32];
     std::snprintf(szTime, sizeof(szTime), " (%.1f s)", dSeconds);
     const std::string strLine = "ngdb: " + strWhat + szTime;

@@ -1,0 +1,226 @@
+// Tests of the keeper's commands: lookup formats and inputs, near misses, stats, diff, and their bad input.
+#include "tests/tools/NgdbTestSupport.h"
+
+#include "tools/ngdb/FileIo.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace
+{
+const std::string g_strSmith =
+    "The name, SMITH, is thought to have been derived from:  an occupational name for a worker in metal.";
+
+class KeeperCommands : public ::testing::Test
+{
+protected:
+    void SetUp() override { BuildFromText(m_folder, g_pszSmallSource, m_strDb); }
+
+    CTempFolder m_folder;
+    std::string m_strDb = m_folder / "db";
+};
+}  // namespace
+
+TEST_F(KeeperCommands, EachFormatGivesOneLinePerName)
+{
+    struct Case
+    {
+        const char* m_pszFormat;
+        std::vector<std::string> m_vecExtra;
+        std::string m_strOut;
+        std::string m_strErr;
+    };
+    const Case aCases[] = {
+        {"text", {}, g_strSmith + "\n", "smiht: Name not found.\n"},
+        {"text",
+         {"--near"},
+         g_strSmith + "\n",
+         "smiht: Name not found.\nsmiht: near: SMITH\n"},
+        {"tsv", {}, "smith\tfound\t" + g_strSmith + "\nsmiht\tmissing\t\n", "smiht: Name not found.\n"},
+        {"tsv",
+         {"--near", "--near-count", "3"},
+         "smith\tfound\t" + g_strSmith + "\t\nsmiht\tmissing\t\tSMITH\n",
+         "smiht: Name not found.\n"},
+        {"json",
+         {"--near"},
+         "{\"name\":\"smith\",\"found\":true,\"stored\":\"SMITH\",\"answer\":\"" + g_strSmith +
+             "\",\"near\":[]}\n"
+             "{\"name\":\"smiht\",\"found\":false,\"stored\":null,\"answer\":null,\"problem\":\"Name not "
+             "found.\",\"near\":[\"SMITH\"]}\n",
+         ""},
+    };
+    for (const Case& test : aCases)
+    {
+        std::vector<std::string> vecArgs = {"lookup", "--db", m_strDb, "--format", test.m_pszFormat};
+        vecArgs.insert(vecArgs.end(), test.m_vecExtra.begin(), test.m_vecExtra.end());
+        vecArgs.push_back("smith");
+        vecArgs.push_back("smiht");
+        const NgdbRun run = RunTool(vecArgs);
+        EXPECT_EQ(run.m_nStatus, 1) << test.m_pszFormat;
+        EXPECT_EQ(run.m_strOut, test.m_strOut) << test.m_pszFormat;
+        EXPECT_EQ(run.m_strErr, test.m_strErr) << test.m_pszFormat;
+    }
+}
+
+TEST_F(KeeperCommands, JsonWithAllListsEveryRecordAndItsFieldsInUtf8)
+{
+    const NgdbRun run = RunTool({"lookup", "--db", m_strDb, "--format", "json", "--all", "moore", "m\xC3\xbcller"});
+    EXPECT_EQ(run.m_nStatus, 1) << "müller with a lower-case ü is not found: the viewer upper-cases a to z only";
+    const std::size_t nLineEnd = run.m_strOut.find('\n');
+    ASSERT_NE(nLineEnd, std::string::npos);
+    const nlohmann::json moore = nlohmann::json::parse(run.m_strOut.substr(0, nLineEnd));
+    EXPECT_EQ(moore["stored"], "MOORE");
+    ASSERT_EQ(moore["records"].size(), 2u);
+    EXPECT_EQ(moore["records"][1]["record"], 6);
+    EXPECT_EQ(moore["records"][1]["fields"], nlohmann::json({"an Irish name, \xC3\x93 M\xC3\xB3rdha.", "Irish"}));
+    const nlohmann::json muller = nlohmann::json::parse(run.m_strOut.substr(nLineEnd + 1));
+    EXPECT_EQ(muller["name"], "m\xC3\xbcller");
+    EXPECT_FALSE(muller["found"]);
+    EXPECT_FALSE(muller.contains("records"));
+}
+
+TEST_F(KeeperCommands, NamesComeFromArgumentsStandardInputAndAFileInThatOrder)
+{
+    const std::string strList = m_folder / "names.txt";
+    WriteBytes(PathFromUtf8(strList), "baker\r\n\nnobody\nli");
+    const NgdbRun run =
+        RunTool({"lookup", "--db", m_strDb, "--format", "tsv", "--from", strList, "moore", "-"}, "smith\n");
+    EXPECT_EQ(run.m_nStatus, 1);
+    std::vector<std::string> vecNames;
+    for (std::size_t nAt = 0; nAt < run.m_strOut.size();)
+    {
+        const std::size_t nTab = run.m_strOut.find('\t', nAt);
+        vecNames.push_back(run.m_strOut.substr(nAt, nTab - nAt));
+        nAt = run.m_strOut.find('\n', nAt) + 1;
+    }
+    EXPECT_EQ(vecNames, (std::vector<std::string>{"moore", "smith", "baker", "nobody", "li"}));
+
+    const NgdbRun fromOnly = RunTool({"lookup", "--db", m_strDb, "--from", strList});
+    EXPECT_EQ(fromOnly.m_nStatus, 1);
+    EXPECT_EQ(fromOnly.m_strErr, "nobody: Name not found.\n");
+}
+
+TEST_F(KeeperCommands, BadLookupInputGetsAClearMessageAndTheDocumentedStatus)
+{
+    struct Case
+    {
+        std::vector<std::string> m_vecArgs;
+        int m_nStatus;
+        const char* m_pszMessage;  // a part of what standard error says
+    };
+    const Case aCases[] = {
+        {{"--format", "xml", "smith"}, 2, "unknown format 'xml'"},
+        {{"--bogus", "smith"}, 2, "--bogus"},
+        {{"--near-count", "0", "smith"}, 2, "near-count"},
+        {{"--near-count", "many", "smith"}, 2, "near-count"},
+        {{"--from", "/nonexistent/names.txt"}, 2, "/nonexistent/names.txt: cannot read"},
+        {{"--format"}, 2, "format"},
+        {{"\xC5\x81ukasz"}, 1, "U+0141"},             // not in code page 1252
+        {{"ABCDEFGHIJKLMNOPQRSTUVWXYZ"}, 1, "at most 23"},  // longer than a key
+        {{"\xFF"}, 1, "not valid UTF-8"},
+    };
+    for (const Case& test : aCases)
+    {
+        std::vector<std::string> vecArgs = {"lookup", "--db", m_strDb};
+        vecArgs.insert(vecArgs.end(), test.m_vecArgs.begin(), test.m_vecArgs.end());
+        const NgdbRun run = RunTool(vecArgs);
+        EXPECT_EQ(run.m_nStatus, test.m_nStatus) << test.m_vecArgs[0];
+        EXPECT_NE(run.m_strErr.find(test.m_pszMessage), std::string::npos) << run.m_strErr;
+        EXPECT_EQ(run.m_strOut, "") << test.m_vecArgs[0];
+    }
+    const NgdbRun notADatabase = RunTool({"lookup", "--db", m_folder / "nowhere", "smith"});
+    EXPECT_EQ(notADatabase.m_nStatus, 2);
+    EXPECT_NE(notADatabase.m_strErr.find("nmean.ext: no such file"), std::string::npos) << notADatabase.m_strErr;
+}
+
+TEST_F(KeeperCommands, StatsCountsNamesRecordsTreeFilesAndAnswers)
+{
+    const NgdbRun run = RunTool({"stats", m_strDb, "--format", "json"});
+    ASSERT_EQ(run.m_nStatus, 0) << run.m_strErr;
+    const nlohmann::json stats = nlohmann::json::parse(run.m_strOut);
+    EXPECT_EQ(stats["names"], 9);
+    EXPECT_EQ(stats["records"], 10);
+    EXPECT_EQ(stats["names_with_several_records"], 1);
+    EXPECT_EQ(stats["tree_height"], 2);
+    EXPECT_EQ(stats["tree_nodes"], 3);  // a root of one key over two full leaves
+    EXPECT_EQ(stats["key_slots"], 12);
+    EXPECT_EQ(stats["key_slots_used"], 9);
+    EXPECT_EQ(stats["longest_key"], "FEATHERSTONEHAUGH");
+    EXPECT_EQ(stats["answers_over_limit"], 0);
+    EXPECT_EQ(stats["bytes"], static_cast<int64_t>(TableBytes(m_strDb)[0].size() + TableBytes(m_strDb)[1].size() +
+                                                  TableBytes(m_strDb)[2].size()));
+    int64_t nInClasses = 0;
+    for (const auto& item : stats["answer_lengths"].items())
+        nInClasses += item.value().get<int64_t>();
+    EXPECT_EQ(nInClasses, 9) << "every name's answer in one length class";
+
+    const NgdbRun text = RunTool({"stats", m_strDb});
+    EXPECT_EQ(text.m_nStatus, 0);
+    EXPECT_NE(text.m_strOut.find("names:                      9\n"), std::string::npos) << text.m_strOut;
+}
+
+TEST_F(KeeperCommands, StatsAndDiffRefuseWhatIsNoDatabase)
+{
+    const std::string strSource = m_folder / "source.txt";
+    WriteBytes(PathFromUtf8(strSource), g_pszSmallSource);
+    const std::string strBad = m_folder / "bad.txt";
+    WriteBytes(PathFromUtf8(strBad), "SMITH\n");  // no explanation
+    const std::string strEmpty = m_folder / "empty";
+    std::filesystem::create_directory(PathFromUtf8(strEmpty));
+    const std::vector<std::vector<std::string>> vecCases = {
+        {"stats", strEmpty},
+        {"stats", m_strDb, "--format", "tsv"},
+        {"stats"},
+        {"diff", strEmpty, m_strDb},
+        {"diff", m_strDb, m_folder / "nowhere"},
+        {"diff", strBad, m_strDb},
+        {"diff", m_strDb},
+        {"diff", m_strDb, strSource, "--format", "yaml"},
+    };
+    for (const std::vector<std::string>& vecArgs : vecCases)
+    {
+        const NgdbRun run = RunTool(vecArgs);
+        EXPECT_EQ(run.m_nStatus, 2) << vecArgs.back();
+        EXPECT_FALSE(run.m_strErr.empty()) << vecArgs.back();
+        EXPECT_EQ(run.m_strOut, "") << vecArgs.back();
+    }
+}
+
+TEST_F(KeeperCommands, DiffShowsAddedRemovedAndChangedNamesInKeyOrder)
+{
+    const std::string strSame = m_folder / "same.txt";
+    WriteBytes(PathFromUtf8(strSame), g_pszSmallSource);
+    const std::string strNew = m_folder / "new.txt";
+    std::string strSource = g_pszSmallSource;
+    strSource.replace(strSource.find("LI\ta short name.\n"), 17, "");
+    strSource.replace(strSource.find("a worker in metal."), 18, "a smith.");
+    strSource += "ADAMS\tson of Adam.\n";
+    WriteBytes(PathFromUtf8(strNew), strSource);
+
+    // The same glossary as a source and as a database, either way round.
+    for (const auto& sides : {std::make_pair(strSame, m_strDb), std::make_pair(m_strDb, strSame)})
+    {
+        const NgdbRun same = RunTool({"diff", sides.first, sides.second});
+        EXPECT_EQ(same.m_nStatus, 0) << same.m_strErr;
+        EXPECT_EQ(same.m_strOut, "");
+    }
+    const NgdbRun run = RunTool({"diff", m_strDb, strNew});
+    EXPECT_EQ(run.m_nStatus, 1) << run.m_strErr;
+    EXPECT_EQ(run.m_strOut, "--- " + m_strDb + "\n+++ " + strNew +
+                                "\n"
+                                "@@ ADAMS: added @@\n"
+                                "+ADAMS\tson of Adam.\n"
+                                "@@ LI: removed @@\n"
+                                "-LI\ta short name.\n"
+                                "@@ SMITH: changed @@\n"
+                                "-SMITH\tan occupational name for a worker in metal.\tOld English\tEngland\n"
+                                "+SMITH\tan occupational name for a smith.\tOld English\tEngland\n");
+
+    const NgdbRun json = RunTool({"diff", m_strDb, strNew, "--format", "json"});
+    EXPECT_EQ(json.m_nStatus, 1);
+    const nlohmann::json object = nlohmann::json::parse(json.m_strOut);
+    ASSERT_EQ(object["changes"].size(), 3u);
+    EXPECT_EQ(object["changes"][2]["name"], "SMITH");
+    EXPECT_EQ(object["changes"][2]["change"], "changed");
+    EXPECT_EQ(object["changes"][0]["old"], nlohmann::json::array());
+}
