@@ -3,6 +3,11 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstring>
+
 int DefaultMessageBox(const char* pszText, unsigned nStyle)
 {
     return MessageBoxA(nullptr, pszText, "Name Glossary", nStyle);
@@ -24,5 +29,29 @@ void PlatformGetProfileString(const char* pszSection, const char* pszKey, const 
 
 std::FILE* PlatformOpenFile(const char* pszPath, const char* pszMode)
 {
+    // A file opened only for reading is opened as fopen would, but sharing its
+    // deletion too: a keeper's "ngdb build" can then swap a new database into the
+    // folder while the viewer holds the old files open between searches (the viewer
+    // goes on reading the old files through its handles until its next search
+    // reopens them). Everything else, and any failure here, is plain fopen.
+    if (pszMode[0] == 'r' && std::strchr(pszMode, '+') == nullptr)
+    {
+        const HANDLE hFile = CreateFileA(pszPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (hFile != INVALID_HANDLE_VALUE)
+        {
+            const int nFlags = _O_RDONLY | (std::strchr(pszMode, 'b') != nullptr ? _O_BINARY : _O_TEXT);
+            const int nDescriptor = _open_osfhandle(reinterpret_cast<intptr_t>(hFile), nFlags);
+            if (nDescriptor < 0)
+                CloseHandle(hFile);
+            else
+            {
+                std::FILE* pFile = _fdopen(nDescriptor, pszMode);
+                if (pFile != nullptr)
+                    return pFile;
+                _close(nDescriptor);
+            }
+        }
+    }
     return std::fopen(pszPath, pszMode);
 }

@@ -42,18 +42,24 @@ char FoldLetter(unsigned char c)
     }
 }
 
-// The letters of a name, folded, everything else left out.
-std::string FoldedLetters(const std::string& strName)
+// The letters of a name, folded, everything else left out: at most nRoom of them
+// into pLetters. Returns how many.
+std::size_t FoldLetters(const char* pName, std::size_t nLength, char* pLetters, std::size_t nRoom)
 {
-    std::string strLetters;
-    for (unsigned char c : strName)
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < nLength && n < nRoom; ++i)
     {
-        const char cLetter = FoldLetter(c);
+        const char cLetter = FoldLetter(static_cast<unsigned char>(pName[i]));
         if (cLetter != kNoLetter)
-            strLetters += cLetter;
+            pLetters[n++] = cLetter;
     }
-    return strLetters;
+    return n;
 }
+
+constexpr std::size_t kMaxLetters = 32;
+
+// American Soundex of folded letters into szCode (5 bytes); empty for no letters.
+void SoundexOf(const char* pLetters, std::size_t n, char* szCode);
 
 // One bit per byte value modulo 64: a name within two edits of another holds at
 // most two characters that the other lacks, and lacks at most two of its own.
@@ -260,15 +266,142 @@ bool IsDmVowel(char c)
     return c == 'A' || c == 'E' || c == 'I' || c == 'O' || c == 'U' || c == 'Y';
 }
 
-// One spelling of a name being coded: its digits and the code of the last group.
-struct DmBranch
+// Rules by first letter: the first rule and one past the last for each of A to Z.
+struct DmRuleIndex
 {
-    std::string m_strDigits;
-    std::string m_strLast;
+    std::size_t m_anBegin[26];
+    std::size_t m_anEnd[26];
+    std::size_t m_anLength[sizeof(g_aDmRules) / sizeof(g_aDmRules[0])];
+    DmRuleIndex()
+    {
+        const std::size_t nRules = sizeof(g_aDmRules) / sizeof(g_aDmRules[0]);
+        for (int c = 0; c < 26; ++c)
+        {
+            m_anBegin[c] = nRules;
+            m_anEnd[c] = nRules;
+        }
+        for (std::size_t i = nRules; i-- > 0;)
+        {
+            const int c = g_aDmRules[i].m_pszGroup[0] - 'A';
+            m_anBegin[c] = i;
+            if (m_anEnd[c] == nRules)
+                m_anEnd[c] = i + 1;
+            m_anLength[i] = std::strlen(g_aDmRules[i].m_pszGroup);
+        }
+    }
 };
 
+const DmRuleIndex& RuleIndex()
+{
+    static const DmRuleIndex s_index;
+    return s_index;
+}
+
 constexpr std::size_t kDmCodeLength = 6;
-constexpr std::size_t kDmMaxBranches = 16;
+constexpr int kDmMaxBranches = 16;
+
+// One spelling of a name being coded: its digits so far and the code of the last group.
+struct DmBranch
+{
+    char m_acDigits[kDmCodeLength];
+    std::size_t m_nDigits;
+    char m_szLast[3];
+};
+
+// Codes the folded letters. fnKeep(digits, count) may drop a branch early (return
+// false); fnDone(code) receives each finished six-digit code and may end the
+// coding (return true). Returns true when fnDone ended it.
+template <typename Keep, typename Done>
+bool DmCode(const char* pLetters, std::size_t n, Keep fnKeep, Done fnDone)
+{
+    if (n == 0)
+        return false;
+    const DmRuleIndex& index = RuleIndex();
+    DmBranch aBranches[kDmMaxBranches];
+    DmBranch aNext[kDmMaxBranches];
+    int nBranches = 1;
+    aBranches[0].m_nDigits = 0;
+    aBranches[0].m_szLast[0] = '\0';
+    std::size_t nAt = 0;
+    while (nAt < n && nBranches > 0)
+    {
+        const int c = pLetters[nAt] - 'A';
+        std::size_t nRule = index.m_anEnd[c];
+        for (std::size_t i = index.m_anBegin[c]; i < index.m_anEnd[c]; ++i)
+        {
+            const std::size_t nLength = index.m_anLength[i];
+            if (nAt + nLength <= n && std::memcmp(pLetters + nAt, g_aDmRules[i].m_pszGroup, nLength) == 0)
+            {
+                nRule = i;
+                break;
+            }
+        }
+        if (nRule == index.m_anEnd[c])
+        {
+            ++nAt;  // every letter has a rule; this keeps the walk safe all the same
+            continue;
+        }
+        const DmRule& rule = g_aDmRules[nRule];
+        const std::size_t nGroup = index.m_anLength[nRule];
+        const char* pszCodes = rule.m_pszOther;
+        if (nAt == 0)
+            pszCodes = rule.m_pszStart;
+        else if (nAt + nGroup < n && IsDmVowel(pLetters[nAt + nGroup]))
+            pszCodes = rule.m_pszBeforeVowel;
+        nAt += nGroup;
+
+        // One or two readings: "a" or "a|b".
+        char aszAlternatives[2][3] = {};
+        int nAlternatives = 1;
+        for (std::size_t i = 0, j = 0; pszCodes[i] != '\0'; ++i)
+        {
+            if (pszCodes[i] == '|')
+            {
+                nAlternatives = 2;
+                j = 0;
+            }
+            else if (j < 2)
+                aszAlternatives[nAlternatives - 1][j++] = pszCodes[i];
+        }
+        int nNext = 0;
+        for (int b = 0; b < nBranches; ++b)
+        {
+            for (int a = 0; a < nAlternatives && nNext < kDmMaxBranches; ++a)
+            {
+                DmBranch next = aBranches[b];
+                const char* pszCode = aszAlternatives[a];
+                // The same code twice in a row is written once; a group that codes
+                // nothing (a vowel) separates.
+                if (pszCode[0] != '\0' && std::strcmp(pszCode, next.m_szLast) != 0)
+                {
+                    for (std::size_t k = 0; pszCode[k] != '\0' && next.m_nDigits < kDmCodeLength; ++k)
+                        next.m_acDigits[next.m_nDigits++] = pszCode[k];
+                }
+                std::memcpy(next.m_szLast, pszCode, 3);
+                if (!fnKeep(next.m_acDigits, next.m_nDigits))
+                    continue;
+                if (next.m_nDigits == kDmCodeLength)
+                {
+                    if (fnDone(next.m_acDigits))
+                        return true;
+                    continue;  // finished: no further letter changes it
+                }
+                aNext[nNext++] = next;
+            }
+        }
+        std::copy(aNext, aNext + nNext, aBranches);
+        nBranches = nNext;
+    }
+    for (int b = 0; b < nBranches; ++b)
+    {
+        DmBranch& branch = aBranches[b];
+        while (branch.m_nDigits < kDmCodeLength)
+            branch.m_acDigits[branch.m_nDigits++] = '0';
+        if (fnDone(branch.m_acDigits))
+            return true;
+    }
+    return false;
+}
 }  // namespace
 
 std::string ComparableName(const char* pszName, std::size_t nLength)
@@ -293,93 +426,51 @@ int BoundedEditDistance(const std::string& strLeft, const std::string& strRight,
                         static_cast<int>(strRight.size()), nLimit);
 }
 
-std::string AmericanSoundex(const std::string& strName)
+namespace
 {
-    const std::string strLetters = FoldedLetters(strName);
-    if (strLetters.empty())
-        return std::string();
-    std::string strCode(1, strLetters[0]);
-    char cLast = SoundexDigit(strLetters[0]);
-    for (std::size_t i = 1; i < strLetters.size() && strCode.size() < 4; ++i)
+void SoundexOf(const char* pLetters, std::size_t n, char* szCode)
+{
+    szCode[0] = '\0';
+    if (n == 0)
+        return;
+    std::size_t nCode = 0;
+    szCode[nCode++] = pLetters[0];
+    char cLast = SoundexDigit(pLetters[0]);
+    for (std::size_t i = 1; i < n && nCode < 4; ++i)
     {
-        const char cDigit = SoundexDigit(strLetters[i]);
+        const char cDigit = SoundexDigit(pLetters[i]);
         if (cDigit == 'H')
             continue;  // H and W: the letters around them count as neighbours
         if (cDigit != '0' && cDigit != cLast)
-            strCode += cDigit;
+            szCode[nCode++] = cDigit;
         cLast = cDigit;
     }
-    strCode.resize(4, '0');
-    return strCode;
+    while (nCode < 4)
+        szCode[nCode++] = '0';
+    szCode[4] = '\0';
+}
+}  // namespace
+
+std::string AmericanSoundex(const std::string& strName)
+{
+    char acLetters[kMaxLetters];
+    char szCode[5];
+    SoundexOf(acLetters, FoldLetters(strName.data(), strName.size(), acLetters, kMaxLetters), szCode);
+    return szCode;
 }
 
 std::vector<std::string> DaitchMokotoffCodes(const std::string& strName)
 {
-    const std::string strLetters = FoldedLetters(strName);
-    if (strLetters.empty())
-        return {};
-    std::vector<DmBranch> vecBranches(1);
-    std::size_t nAt = 0;
-    while (nAt < strLetters.size())
-    {
-        const DmRule* pRule = nullptr;
-        std::size_t nGroup = 1;
-        for (const DmRule& rule : g_aDmRules)
-        {
-            const std::size_t nLength = std::strlen(rule.m_pszGroup);
-            if (rule.m_pszGroup[0] == strLetters[nAt] &&
-                strLetters.compare(nAt, nLength, rule.m_pszGroup) == 0)
-            {
-                pRule = &rule;
-                nGroup = nLength;
-                break;
-            }
-        }
-        if (pRule == nullptr)
-        {
-            ++nAt;  // every letter has a rule; this keeps the walk safe all the same
-            continue;
-        }
-        const char* pszCodes = pRule->m_pszOther;
-        if (nAt == 0)
-            pszCodes = pRule->m_pszStart;
-        else if (nAt + nGroup < strLetters.size() && IsDmVowel(strLetters[nAt + nGroup]))
-            pszCodes = pRule->m_pszBeforeVowel;
-        nAt += nGroup;
-
-        std::vector<std::string> vecAlternatives;
-        const char* pszBar = std::strchr(pszCodes, '|');
-        if (pszBar == nullptr)
-            vecAlternatives.emplace_back(pszCodes);
-        else
-        {
-            vecAlternatives.emplace_back(pszCodes, pszBar);
-            vecAlternatives.emplace_back(pszBar + 1);
-        }
-        std::vector<DmBranch> vecNext;
-        for (const DmBranch& branch : vecBranches)
-        {
-            for (const std::string& strCode : vecAlternatives)
-            {
-                if (vecNext.size() >= kDmMaxBranches)
-                    break;
-                DmBranch next = branch;
-                // The same code twice in a row is written once; a group that codes
-                // nothing (a vowel) separates.
-                if (!strCode.empty() && strCode != branch.m_strLast)
-                    next.m_strDigits += strCode;
-                next.m_strLast = strCode;
-                vecNext.push_back(next);
-            }
-        }
-        vecBranches.swap(vecNext);
-    }
+    char acLetters[kMaxLetters];
+    const std::size_t n = FoldLetters(strName.data(), strName.size(), acLetters, kMaxLetters);
     std::vector<std::string> vecCodes;
-    for (DmBranch& branch : vecBranches)
-    {
-        branch.m_strDigits.resize(kDmCodeLength, '0');
-        vecCodes.push_back(branch.m_strDigits);
-    }
+    DmCode(
+        acLetters, n, [](const char*, std::size_t) { return true; },
+        [&](const char* pCode)
+        {
+            vecCodes.emplace_back(pCode, kDmCodeLength);
+            return false;
+        });
     std::sort(vecCodes.begin(), vecCodes.end());
     vecCodes.erase(std::unique(vecCodes.begin(), vecCodes.end()), vecCodes.end());
     return vecCodes;
@@ -432,20 +523,37 @@ void CNearFinder::Offer(const char* pszName, std::size_t nLength)
     if (m_avecByRank[0].size() + m_avecByRank[1].size() >= m_nLimit || m_avecByRank[2].size() >= m_nLimit ||
         m_cFirstFolded == kNoLetter)
         return;
-    const std::string strName(szName, n);
+    char acLetters[kMaxLetters];
+    const std::size_t nLetters = FoldLetters(szName, n, acLetters, kMaxLetters);
+    if (nLetters == 0)
+        return;
     bool bAlike = false;
-    if (FoldLetter(static_cast<unsigned char>(szName[0])) == m_cFirstFolded)
-        bAlike = AmericanSoundex(strName) == m_strSoundex;
+    if (acLetters[0] == m_cFirstFolded)
+    {
+        char szCode[5];
+        SoundexOf(acLetters, nLetters, szCode);
+        bAlike = m_strSoundex == szCode;
+    }
     if (!bAlike && !m_vecCodes.empty())
     {
-        for (const std::string& strCode : DaitchMokotoffCodes(strName))
-        {
-            if (std::binary_search(m_vecCodes.begin(), m_vecCodes.end(), strCode))
+        // Only the spellings that still lead to one of the typed name's codes are
+        // followed: most names part from them at the first or second digit.
+        const std::vector<std::string>& vecCodes = m_vecCodes;
+        bAlike = DmCode(
+            acLetters, nLetters,
+            [&vecCodes](const char* pDigits, std::size_t nDigits)
             {
-                bAlike = true;
-                break;
-            }
-        }
+                for (const std::string& strCode : vecCodes)
+                {
+                    if (std::memcmp(strCode.data(), pDigits, nDigits) == 0)
+                        return true;
+                }
+                return false;
+            },
+            [&vecCodes](const char* pCode)
+            {
+                return std::binary_search(vecCodes.begin(), vecCodes.end(), std::string(pCode, kDmCodeLength));
+            });
     }
     if (bAlike)
         m_avecByRank[2].push_back(NearMiss{std::string(pszName, nLength), 3});

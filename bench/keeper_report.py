@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""The ngdb keeper commands' figures of scripts/bench: --near against tre-agrep -2,
+--prefix against look, and JSON against text output.
+
+Reads keeper-*.json (hyperfine exports, one per round) from the results folder,
+prints the table and, with --docs, replaces the part of docs/benchmarks.md between
+the keeper markers (appending the section when the markers are missing). Every
+ratio is ours / theirs within one hyperfine run, paired round by round: the median
+and the range over the rounds.
+"""
+import argparse
+import glob
+import json
+import os
+import statistics
+
+BEGIN = "<!-- keeper results begin: written by scripts/bench -->"
+END = "<!-- keeper results end -->"
+
+# (file stem, our command's name, the other command's name, goal for ours / theirs, extra goal in ms)
+GOALS = [
+    ("keeper-near", "ngdb lookup --near", "tre-agrep -2", 1.0, 100.0),
+    ("keeper-prefix", "ngdb lookup --prefix", "look", 1.0, None),
+    ("keeper-json", "ngdb lookup --format json", "ngdb lookup (text)", 1.5, None),
+]
+
+
+def spread(values, digits=2):
+    if not values:
+        return "n/a"
+    fmt = "{:.%df}" % digits
+    return "%s [%s-%s]" % (fmt.format(statistics.median(values)), fmt.format(min(values)), fmt.format(max(values)))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--results", required=True)
+    parser.add_argument("--docs")
+    args = parser.parse_args()
+
+    info = {}
+    info_path = os.path.join(args.results, "keeper-info.txt")
+    if os.path.exists(info_path):
+        with open(info_path) as f:
+            for line in f:
+                key, _, value = line.partition(":")
+                info[key.strip()] = value.strip()
+
+    rows = []
+    for stem, ours, theirs, goal, goal_ms in GOALS:
+        ours_ms, theirs_ms, ratio = [], [], []
+        for path in sorted(glob.glob(os.path.join(args.results, stem + "-*.json"))):
+            with open(path) as f:
+                results = {r["command"]: r for r in json.load(f)["results"]}
+            if ours not in results or theirs not in results:
+                continue
+            a = statistics.median(results[ours]["times"]) * 1000.0
+            b = statistics.median(results[theirs]["times"]) * 1000.0
+            ours_ms.append(a)
+            theirs_ms.append(b)
+            ratio.append(a / b if b > 0 else float("inf"))
+        met = ratio and statistics.median(ratio) <= goal
+        if goal_ms is not None and ours_ms:
+            met = met and statistics.median(ours_ms) <= goal_ms
+        goal_text = "<= %.1f x" % goal + ("" if goal_ms is None else ", <= %.0f ms" % goal_ms)
+        rows.append(
+            "| %s | %s | %s | %s | %s | %s |"
+            % (ours, spread(ours_ms, 1), theirs, spread(theirs_ms, 1), spread(ratio), goal_text + (" met" if met else " **not met**"))
+        )
+
+    lines = [
+        "### ngdb keeper commands (whole processes, %s names)" % info.get("names", "?"),
+        "",
+        "Measured by `scripts/bench` in the same run as the figures above (hyperfine, %s rounds; "
+        "times in ms, median [min-max] over the rounds; ratio = ngdb / the other, round by round)." % info.get("rounds", "?"),
+        "",
+        "- `--near`: `ngdb lookup --near %s` (a name that is not found: all five suggestions "
+        "computed over every name) against `tre-agrep -2 '^%s<TAB>'` on the source text (the names "
+        "within two edits of it at the start of a line)." % (info.get("near", "?"), info.get("near", "?")),
+        "- `--prefix`: `ngdb lookup --prefix %s` (%s names listed) against `look %s` on the sorted source."
+        % (info.get("prefix", "?"), info.get("prefix_count", "?"), info.get("prefix", "?")),
+        "- JSON: `ngdb lookup --format json -` against `ngdb lookup -` (text), %s names on standard input, "
+        "output to /dev/null." % info.get("json_names", "?"),
+        "",
+        "| ngdb | ms | other | ms | ratio | goal |",
+        "|---|---|---|---|---|---|",
+    ] + rows
+    table = "\n".join(lines) + "\n"
+    print(table)
+
+    if args.docs:
+        doc = ""
+        if os.path.exists(args.docs):
+            with open(args.docs) as f:
+                doc = f.read()
+        block = BEGIN + "\n" + table + END
+        if BEGIN in doc and END in doc:
+            doc = doc[: doc.index(BEGIN)] + block + doc[doc.index(END) + len(END) :]
+        else:
+            doc = doc.rstrip("\n") + "\n\n" + block + "\n"
+        with open(args.docs, "w") as f:
+            f.write(doc)
+
+
+if __name__ == "__main__":
+    main()
