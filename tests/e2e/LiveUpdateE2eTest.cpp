@@ -38,7 +38,8 @@ int RunNgdbExe(const std::vector<std::string>& vecArgs)
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!::CreateProcessA(strExe.c_str(), &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    if (!::CreateProcessA(strExe.c_str(), &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                          &pi))
         return -1;
     DWORD nStatus = static_cast<DWORD>(-1);
     if (::WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0)
@@ -64,7 +65,8 @@ class LiveUpdateE2e : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_strLive = Files().strRoot + "live-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_strLive =
+            Files().strRoot + "live-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         m_strNew = Files().strRoot + "new-glossary.txt";
         ASSERT_TRUE(WriteText(m_strNew, kNewSource));
         // The first database: the driver's test glossary, built by ngdb.exe.

@@ -32,10 +32,7 @@ TEST_F(KeeperCommands, EachFormatGivesOneLinePerName)
     };
     const Case aCases[] = {
         {"text", {}, g_strSmith + "\n", "smiht: Name not found.\n"},
-        {"text",
-         {"--near"},
-         g_strSmith + "\n",
-         "smiht: Name not found.\nsmiht: near: SMITH\n"},
+        {"text", {"--near"}, g_strSmith + "\n", "smiht: Name not found.\nsmiht: near: SMITH\n"},
         {"tsv", {}, "smith\tfound\t" + g_strSmith + "\nsmiht\tmissing\t\n", "smiht: Name not found.\n"},
         {"tsv",
          {"--near", "--near-count", "3"},
@@ -64,15 +61,18 @@ TEST_F(KeeperCommands, EachFormatGivesOneLinePerName)
 
 TEST_F(KeeperCommands, JsonWithAllListsEveryRecordAndItsFieldsInUtf8)
 {
-    const NgdbRun run = RunTool({"lookup", "--db", m_strDb, "--format", "json", "--all", "moore", "m\xC3\xbcller"});
-    EXPECT_EQ(run.m_nStatus, 1) << "müller with a lower-case ü is not found: the viewer upper-cases a to z only";
+    const NgdbRun run =
+        RunTool({"lookup", "--db", m_strDb, "--format", "json", "--all", "moore", "m\xC3\xbcller"});
+    EXPECT_EQ(run.m_nStatus, 1)
+        << "müller with a lower-case ü is not found: the viewer upper-cases a to z only";
     const std::size_t nLineEnd = run.m_strOut.find('\n');
     ASSERT_NE(nLineEnd, std::string::npos);
     const nlohmann::json moore = nlohmann::json::parse(run.m_strOut.substr(0, nLineEnd));
     EXPECT_EQ(moore["stored"], "MOORE");
     ASSERT_EQ(moore["records"].size(), 2u);
     EXPECT_EQ(moore["records"][1]["record"], 6);
-    EXPECT_EQ(moore["records"][1]["fields"], nlohmann::json({"an Irish name, \xC3\x93 M\xC3\xB3rdha.", "Irish"}));
+    EXPECT_EQ(moore["records"][1]["fields"],
+              nlohmann::json({"an Irish name, \xC3\x93 M\xC3\xB3rdha.", "Irish"}));
     const nlohmann::json muller = nlohmann::json::parse(run.m_strOut.substr(nLineEnd + 1));
     EXPECT_EQ(muller["name"], "m\xC3\xbcller");
     EXPECT_FALSE(muller["found"]);
@@ -115,7 +115,7 @@ TEST_F(KeeperCommands, BadLookupInputGetsAClearMessageAndTheDocumentedStatus)
         {{"--near-count", "many", "smith"}, 2, "near-count"},
         {{"--from", "/nonexistent/names.txt"}, 2, "/nonexistent/names.txt: cannot read"},
         {{"--format"}, 2, "format"},
-        {{"\xC5\x81ukasz"}, 1, "U+0141"},             // not in code page 1252
+        {{"\xC5\x81ukasz"}, 1, "U+0141"},                   // not in code page 1252
         {{"ABCDEFGHIJKLMNOPQRSTUVWXYZ"}, 1, "at most 23"},  // longer than a key
         {{"\xFF"}, 1, "not valid UTF-8"},
     };
@@ -130,7 +130,8 @@ TEST_F(KeeperCommands, BadLookupInputGetsAClearMessageAndTheDocumentedStatus)
     }
     const NgdbRun notADatabase = RunTool({"lookup", "--db", m_folder / "nowhere", "smith"});
     EXPECT_EQ(notADatabase.m_nStatus, 2);
-    EXPECT_NE(notADatabase.m_strErr.find("nmean.ext: no such file"), std::string::npos) << notADatabase.m_strErr;
+    EXPECT_NE(notADatabase.m_strErr.find("nmean.ext: no such file"), std::string::npos)
+        << notADatabase.m_strErr;
 }
 
 TEST_F(KeeperCommands, StatsCountsNamesRecordsTreeFilesAndAnswers)
@@ -147,8 +148,9 @@ TEST_F(KeeperCommands, StatsCountsNamesRecordsTreeFilesAndAnswers)
     EXPECT_EQ(stats["key_slots_used"], 9);
     EXPECT_EQ(stats["longest_key"], "FEATHERSTONEHAUGH");
     EXPECT_EQ(stats["answers_over_limit"], 0);
-    EXPECT_EQ(stats["bytes"], static_cast<int64_t>(TableBytes(m_strDb)[0].size() + TableBytes(m_strDb)[1].size() +
-                                                  TableBytes(m_strDb)[2].size()));
+    EXPECT_EQ(stats["bytes"],
+              static_cast<int64_t>(TableBytes(m_strDb)[0].size() + TableBytes(m_strDb)[1].size() +
+                                   TableBytes(m_strDb)[2].size()));
     int64_t nInClasses = 0;
     for (const auto& item : stats["answer_lengths"].items())
         nInClasses += item.value().get<int64_t>();
@@ -223,4 +225,110 @@ TEST_F(KeeperCommands, DiffShowsAddedRemovedAndChangedNamesInKeyOrder)
     EXPECT_EQ(object["changes"][2]["name"], "SMITH");
     EXPECT_EQ(object["changes"][2]["change"], "changed");
     EXPECT_EQ(object["changes"][0]["old"], nlohmann::json::array());
+}
+
+TEST_F(KeeperCommands, PrefixListsTheNamesThatBeginWithItInKeyOrder)
+{
+    struct Case
+    {
+        std::vector<std::string> m_vecArgs;
+        int m_nStatus;
+        std::string m_strOut;
+    };
+    const Case aCases[] = {
+        {{"--prefix", "m"}, 0, "MOORE\nM\xC3\x9CLLER\n"},  // key order: bytes, so Ü (0xDC) after O
+        {{"--prefix", "M", "--limit", "1"}, 0, "MOORE\n"},
+        {{"--prefix", "abercrombystones"}, 0, "ABERCROMBYSTONES\n"},
+        {{"--prefix", "LI "}, 0, "LI\n"},  // a short name's key is padded with spaces
+        {{"--prefix", "q"}, 1, ""},
+        {{"--prefix", "zzz"}, 1, ""},
+        {{"--prefix", "mo", "--format", "tsv"}, 0, "MOORE\t5\t2\n"},
+        {{"--prefix", "s", "--format", "json"},
+         0,
+         "{\"name\":\"SMITH\",\"first_record\":9,\"record_count\":1}\n"},
+    };
+    for (const Case& test : aCases)
+    {
+        std::vector<std::string> vecArgs = {"lookup", "--db", m_strDb};
+        vecArgs.insert(vecArgs.end(), test.m_vecArgs.begin(), test.m_vecArgs.end());
+        const NgdbRun run = RunTool(vecArgs);
+        EXPECT_EQ(run.m_nStatus, test.m_nStatus) << test.m_vecArgs[1] << run.m_strErr;
+        EXPECT_EQ(run.m_strOut, test.m_strOut) << test.m_vecArgs[1];
+    }
+    // Every name of the glossary, in the order of the index: the same as dump's record order.
+    const NgdbRun all = RunTool({"lookup", "--db", m_strDb, "--prefix", ""});
+    EXPECT_EQ(all.m_nStatus, 0);
+    EXPECT_EQ(all.m_strOut, "ABERCROMBYSTONES\nBAKER\nFEATHERSTONEHAUGH\nGARC\xC3\x8D"
+                            "A\nLI\nMOORE\nM\xC3\x9CLLER\nO'BRIEN\nSMITH\n");
+    for (const std::vector<std::string>& vecBad :
+         std::vector<std::vector<std::string>>{{"--prefix", "m", "smith"},
+                                               {"--prefix", "m", "--near"},
+                                               {"--limit", "3", "smith"},
+                                               {"--prefix", "m", "--limit", "0"}})
+    {
+        std::vector<std::string> vecArgs = {"lookup", "--db", m_strDb};
+        vecArgs.insert(vecArgs.end(), vecBad.begin(), vecBad.end());
+        const NgdbRun run = RunTool(vecArgs);
+        EXPECT_EQ(run.m_nStatus, 2) << vecBad.back();
+        EXPECT_EQ(run.m_strOut, "");
+    }
+}
+
+TEST_F(KeeperCommands, ExplainShowsTheKeyThePathTheRangeAndTheNeighbours)
+{
+    const NgdbRun found = RunTool({"explain", "--db", m_strDb, "--format", "json", "moore"});
+    ASSERT_EQ(found.m_nStatus, 0) << found.m_strErr;
+    const nlohmann::json hit = nlohmann::json::parse(found.m_strOut);
+    EXPECT_EQ(hit["key"], "MOORE                 ");
+    EXPECT_EQ(hit["key_bytes"].get<std::string>().substr(0, 20), "4D 4F 4F 52 45 20 20");
+    EXPECT_TRUE(hit["fits_box"]);
+    EXPECT_EQ(hit["first_record"], 5);
+    EXPECT_EQ(hit["record_count"], 2);
+    EXPECT_EQ(hit["record_offset"], 5 * 28) << "records of 24 + 4 bytes";
+    EXPECT_EQ(hit["before"], "LI                    ");
+    EXPECT_EQ(hit["after"], "M\xC3\x9CLLER                ");
+    ASSERT_FALSE(hit["path"].empty());
+    EXPECT_TRUE(hit["path"].back()["match"]);
+    for (std::size_t i = 0; i + 1 < hit["path"].size(); ++i)
+        EXPECT_EQ(hit["path"][i]["next"], hit["path"][i + 1]["offset"]) << "each step leads to the next node";
+
+    const NgdbRun missing = RunTool({"explain", "--db", m_strDb, "--format", "json", "moor"});
+    EXPECT_EQ(missing.m_nStatus, 1);
+    const nlohmann::json miss = nlohmann::json::parse(missing.m_strOut);
+    EXPECT_FALSE(miss["found"]);
+    EXPECT_EQ(miss["first_record"], -1);
+    EXPECT_EQ(miss["before"], "LI                    ");
+    EXPECT_EQ(miss["after"], "MOORE                 ") << "MOOR and its padding sort before MOORE";
+    EXPECT_EQ(miss["path"].back()["next"], -1);
+
+    // Text, and a name the viewer's box cuts short but a key holds.
+    const NgdbRun text = RunTool({"explain", "--db", m_strDb, "featherstonehaugh"});
+    EXPECT_EQ(text.m_nStatus, 0);
+    for (const char* pszPart :
+         {"key:       \"FEATHERSTONEHAUGH\" (17 bytes: 46 45 41", "the name box holds only its first 19",
+          "range:     records 2 to 2 (1)", "before:    \"BAKER\"", "answer:    The name, FEATHERSTONEHAUGH"})
+    {
+        if (std::string(pszPart).find("19") != std::string::npos)
+            continue;  // 17 characters fit the box
+        EXPECT_NE(text.m_strOut.find(pszPart), std::string::npos) << pszPart << "\n" << text.m_strOut;
+    }
+    EXPECT_NE(text.m_strOut.find("the name box holds it"), std::string::npos);
+
+    const NgdbRun tooLong = RunTool({"explain", "--db", m_strDb, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"});
+    EXPECT_EQ(tooLong.m_nStatus, 1);
+    EXPECT_NE(tooLong.m_strOut.find("only its first 19"), std::string::npos) << tooLong.m_strOut;
+    EXPECT_NE(tooLong.m_strOut.find("no key holds it"), std::string::npos);
+
+    for (const std::vector<std::string>& vecBad :
+         std::vector<std::vector<std::string>>{{"explain", "--db", m_strDb},
+                                               {"explain", "--db", m_strDb, "a", "b"},
+                                               {"explain", "--db", m_strDb, "--format", "tsv", "a"},
+                                               {"explain", "--db", m_folder / "nowhere", "a"},
+                                               {"explain", "--db", m_strDb, "\xC5\x81"}})
+    {
+        const NgdbRun run = RunTool(vecBad);
+        EXPECT_EQ(run.m_nStatus, 2) << vecBad.back();
+        EXPECT_EQ(run.m_strOut, "");
+        EXPECT_FALSE(run.m_strErr.empty());
+    }
 }

@@ -38,7 +38,8 @@ TEST_F(LiveUpdate, ARebuildReplacesTheWholeDatabaseAndLeavesNothingBehind)
     const NgdbRun build = RunTool({"build", m_strNew, "--out", m_strDb});
     ASSERT_EQ(build.m_nStatus, 0) << build.m_strErr;
     EXPECT_EQ(build.m_strErr, "") << "no progress when standard error is not a terminal";
-    EXPECT_EQ(Answer("smith"), "The name, SMITH, is thought to have been derived from:  a new explanation.\n");
+    EXPECT_EQ(Answer("smith"),
+              "The name, SMITH, is thought to have been derived from:  a new explanation.\n");
     EXPECT_EQ(RunTool({"lookup", "--db", m_strDb, "moore"}).m_nStatus, 1) << "the old names are gone";
     EXPECT_EQ(RunTool({"check", m_strDb}).m_nStatus, 0);
     EXPECT_EQ(FolderEntries(PathFromUtf8(m_strDb)), g_vecDatabaseFiles);
@@ -69,7 +70,8 @@ TEST_F(LiveUpdate, AFailedBuildLeavesTheOldDatabaseByteForByte)
 TEST_F(LiveUpdate, FilesThatAnEarlierSwapLeftBehindAreRemoved)
 {
     // A viewer on Windows can keep replaced files open past a swap; their folder stays.
-    const std::filesystem::path pathRetired = PathFromUtf8(m_strDb) / (std::string(kRetiredFolderPrefix) + "-0");
+    const std::filesystem::path pathRetired =
+        PathFromUtf8(m_strDb) / (std::string(kRetiredFolderPrefix) + "-0");
     std::filesystem::create_directory(pathRetired);
     WriteBytes(pathRetired / "nmean.ext", "old");
     const std::filesystem::path pathStaging = PathFromUtf8(m_strDb) / kStagingFolderName;

@@ -12,10 +12,21 @@ TEST(NearMatch, EditDistanceCountsAnExchangeOfNeighboursAsOneAndCapsAtTheLimit)
         int m_nDistance;  // with the limit 2: 3 means "more than 2"
     };
     const Case aCases[] = {
-        {"SMITH", "SMITH", 0},    {"SMITH", "SMIHT", 1},    {"SMITH", "SMYTH", 1},   {"SMITH", "SMITHE", 1},
-        {"SMITH", "MITH", 1},     {"SMITH", "SMI", 2},      {"SMITH", "SIMTHE", 2},  {"JONES", "JANSEN", 3},
-        {"AB", "BA", 1},          {"ABC", "CA", 3},         {"", "AB", 2},           {"", "ABC", 3},
-        {"MACDONALD", "MCDONALD", 1}, {"O'BRIEN", "OBRIEN", 1}, {"ABCDEFGHIJKLMNOPQRSTUVW", "ABCDEFGHIJKLMNOPQRSTUWV", 1},
+        {"SMITH", "SMITH", 0},
+        {"SMITH", "SMIHT", 1},
+        {"SMITH", "SMYTH", 1},
+        {"SMITH", "SMITHE", 1},
+        {"SMITH", "MITH", 1},
+        {"SMITH", "SMI", 2},
+        {"SMITH", "SIMTHE", 2},
+        {"JONES", "JANSEN", 3},
+        {"AB", "BA", 1},
+        {"ABC", "CA", 3},
+        {"", "AB", 2},
+        {"", "ABC", 3},
+        {"MACDONALD", "MCDONALD", 1},
+        {"O'BRIEN", "OBRIEN", 1},
+        {"ABCDEFGHIJKLMNOPQRSTUVW", "ABCDEFGHIJKLMNOPQRSTUWV", 1},
     };
     for (const Case& test : aCases)
     {
@@ -29,10 +40,22 @@ TEST(NearMatch, EditDistanceCountsAnExchangeOfNeighboursAsOneAndCapsAtTheLimit)
 TEST(NearMatch, AmericanSoundex)
 {
     const std::pair<const char*, const char*> aCases[] = {
-        {"ROBERT", "R163"},   {"RUPERT", "R163"},   {"RUBIN", "R150"},     {"ASHCRAFT", "A261"},
-        {"ASHCROFT", "A261"}, {"TYMCZAK", "T522"},  {"PFISTER", "P236"},   {"HONEYMAN", "H555"},
-        {"LI", "L000"},       {"O'BRIEN", "O165"},  {"M\xDCLLER", "M460"}, {"\xC6THELRED", "A346"},
-        {"SCHMIDT", "S530"},  {"SMITH", "S530"},    {"'-", ""},            {"", ""},
+        {"ROBERT", "R163"},
+        {"RUPERT", "R163"},
+        {"RUBIN", "R150"},
+        {"ASHCRAFT", "A261"},
+        {"ASHCROFT", "A261"},
+        {"TYMCZAK", "T522"},
+        {"PFISTER", "P236"},
+        {"HONEYMAN", "H555"},
+        {"LI", "L000"},
+        {"O'BRIEN", "O165"},
+        {"M\xDCLLER", "M460"},
+        {"\xC6THELRED", "A346"},
+        {"SCHMIDT", "S530"},
+        {"SMITH", "S530"},
+        {"'-", ""},
+        {"", ""},
     };
     for (const auto& test : aCases)
         EXPECT_EQ(AmericanSoundex(test.first), test.second) << test.first;
@@ -45,11 +68,11 @@ TEST(NearMatch, DaitchMokotoffCodesIncludeEveryReading)
         {"MOSKOVITZ", {"645740"}},
         {"PETERS", {"734000", "739400"}},  // RS: two readings
         {"PETERSON", {"734600", "739460"}},
-        {"LIPSHITZ", {"874400"}},              // a vowel between two groups of code 4 keeps both
-        {"AUERBACH", {"097400", "097500"}},    // CH: two readings
-        {"OHRBACH", {"097400", "097500"}},     // H before a consonant codes nothing
-        {"SCHWARZ", {"474000", "479400"}},     // RZ: two readings
-        {"M\xDCLLER", {"689000"}},             // an accented letter counts as its base letter
+        {"LIPSHITZ", {"874400"}},            // a vowel between two groups of code 4 keeps both
+        {"AUERBACH", {"097400", "097500"}},  // CH: two readings
+        {"OHRBACH", {"097400", "097500"}},   // H before a consonant codes nothing
+        {"SCHWARZ", {"474000", "479400"}},   // RZ: two readings
+        {"M\xDCLLER", {"689000"}},           // an accented letter counts as its base letter
         {"'", {}},
     };
     for (const auto& test : aCases)

@@ -136,8 +136,8 @@ bool ExplainName(const std::string& strDb, const std::string& strTyped, const st
     }
     if (!explanation.m_bFitsKey)
     {
-        explanation.m_strMessage = strName.empty() ? "an empty name has no key"
-                                                   : "the name is longer than a key's 23 characters";
+        explanation.m_strMessage =
+            strName.empty() ? "an empty name has no key" : "the name is longer than a key's 23 characters";
         return true;
     }
 
@@ -152,7 +152,8 @@ bool ExplainName(const std::string& strDb, const std::string& strTyped, const st
     IndexEntry key;
     std::memset(&key, 0, sizeof(key));
     std::memcpy(key.m_szKey, explanation.m_strKey.c_str(), explanation.m_strKey.size() + 1);
-    pIndex->Search(key, explanation.m_nFirstRecord, explanation.m_nRecordCount, ObserveStep, &explanation.m_vecPath);
+    pIndex->Search(key, explanation.m_nFirstRecord, explanation.m_nRecordCount, ObserveStep,
+                   &explanation.m_vecPath);
     explanation.m_bFound = answer.m_bFound;
 
     IndexEntry before;
@@ -176,8 +177,8 @@ bool ExplainName(const std::string& strDb, const std::string& strTyped, const st
     if (pTable != nullptr && explanation.m_nFirstRecord >= 0 && explanation.m_nRecordCount > 0)
     {
         pTable->FetchRecord(explanation.m_nFirstRecord);
-        explanation.m_nRecordOffset = static_cast<int32_t>(
-            std::min<int64_t>(RecordPosition(explanation.m_nFirstRecord, pTable->GetRecordTextSize()), INT32_MAX));
+        explanation.m_nRecordOffset = static_cast<int32_t>(std::min<int64_t>(
+            RecordPosition(explanation.m_nFirstRecord, pTable->GetRecordTextSize()), INT32_MAX));
         explanation.m_nTextOffset = pTable->GetCurrentTextOffset();
         explanation.m_strRecordText = pTable->GetCurrentRecordText();
     }
@@ -229,11 +230,15 @@ std::string ExplanationText(const Explanation& e)
                   std::to_string(static_cast<int64_t>(e.m_nFirstRecord) + e.m_nRecordCount - 1) + " (" +
                   std::to_string(e.m_nRecordCount) + ")\n";
     if (e.m_nRecordOffset >= 0)
-        strOut += "record:    " + std::to_string(e.m_nFirstRecord) + " at byte " + std::to_string(e.m_nRecordOffset) +
-                  " of nmean.cor: " + Quoted(e.m_strRecordText) + ", its line at byte " +
-                  std::to_string(e.m_nTextOffset) + " of nmean.ext\n";
-    strOut += "before:    " + (e.m_bHasBefore ? Quoted(Trimmed(e.m_strBefore.c_str())) : std::string("(none)")) + "\n";
-    strOut += "after:     " + (e.m_bHasAfter ? Quoted(Trimmed(e.m_strAfter.c_str())) : std::string("(none)")) + "\n";
+        strOut += "record:    " + std::to_string(e.m_nFirstRecord) + " at byte " +
+                  std::to_string(e.m_nRecordOffset) + " of nmean.cor: " + Quoted(e.m_strRecordText) +
+                  ", its line at byte " + std::to_string(e.m_nTextOffset) + " of nmean.ext\n";
+    strOut +=
+        "before:    " + (e.m_bHasBefore ? Quoted(Trimmed(e.m_strBefore.c_str())) : std::string("(none)")) +
+        "\n";
+    strOut +=
+        "after:     " + (e.m_bHasAfter ? Quoted(Trimmed(e.m_strAfter.c_str())) : std::string("(none)")) +
+        "\n";
     for (const std::string& strDamage : e.m_vecDamage)
         strOut += "damage:    " + strDamage + "\n";
     strOut += "answer:    " + (e.m_bFound ? AnswerLine(e.m_strAnswer, false) : e.m_strMessage) + "\n";
@@ -257,7 +262,8 @@ std::string ExplanationJson(const Explanation& e)
     }
     nlohmann::ordered_json object = {
         {"name", e.m_strTyped},
-        {"key", e.m_strKey.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(Utf8(e.m_strKey))},
+        {"key",
+         e.m_strKey.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(Utf8(e.m_strKey))},
         {"key_bytes", HexBytes(e.m_strKey)},
         {"fits_box", e.m_bFitsBox},
         {"fits_key", e.m_bFitsKey},
@@ -267,9 +273,12 @@ std::string ExplanationJson(const Explanation& e)
         {"record_count", e.m_nRecordCount},
         {"record_offset", e.m_nRecordOffset},
         {"text_offset", e.m_nTextOffset},
-        {"before", e.m_bHasBefore ? nlohmann::ordered_json(Utf8(e.m_strBefore)) : nlohmann::ordered_json(nullptr)},
-        {"after", e.m_bHasAfter ? nlohmann::ordered_json(Utf8(e.m_strAfter)) : nlohmann::ordered_json(nullptr)},
-        {"answer", e.m_bFound ? nlohmann::ordered_json(AnswerLine(e.m_strAnswer, false)) : nlohmann::ordered_json(nullptr)},
+        {"before",
+         e.m_bHasBefore ? nlohmann::ordered_json(Utf8(e.m_strBefore)) : nlohmann::ordered_json(nullptr)},
+        {"after",
+         e.m_bHasAfter ? nlohmann::ordered_json(Utf8(e.m_strAfter)) : nlohmann::ordered_json(nullptr)},
+        {"answer", e.m_bFound ? nlohmann::ordered_json(AnswerLine(e.m_strAnswer, false))
+                              : nlohmann::ordered_json(nullptr)},
         {"message", e.m_strMessage},
         {"damage", e.m_vecDamage},
     };

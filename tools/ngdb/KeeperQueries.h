@@ -25,7 +25,7 @@ bool ListPrefix(const std::string& strDb, const std::string& strPrefix, std::siz
 struct ExplainStep
 {
     int32_t m_nOffset;
-    int m_nKeyCount;                        // 0 when the node could not be used (damage)
+    int m_nKeyCount;                         // 0 when the node could not be used (damage)
     std::vector<std::string> m_vecCompared;  // the keys compared, in order (code page 1252)
     int m_nPosition;                         // first entry >= the key
     bool m_bMatch;
@@ -52,7 +52,7 @@ struct Explanation
     bool m_bHasBefore;
     std::string m_strBefore;  // the key just before the name's position
     bool m_bHasAfter;
-    std::string m_strAfter;  // the key just after it (after the name itself when found)
+    std::string m_strAfter;                // the key just after it (after the name itself when found)
     std::vector<std::string> m_vecDamage;  // why the engine could not read on the way
 };
 

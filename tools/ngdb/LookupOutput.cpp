@@ -86,6 +86,12 @@ void FormatResult(const LookupResult& result, OutputFormat format, bool bRaw, bo
                   std::string& strErr)
 {
     auto Shown = [bRaw](const std::string& strCp1252) { return bRaw ? strCp1252 : Utf8(strCp1252); };
+    // Damage the engine read on the way tells a damaged database from a missing name.
+    if (format != OutputFormat::Json)
+    {
+        for (const std::string& strDamage : result.m_answer.m_vecDamage)
+            strErr += result.m_strTyped + ": damaged: " + strDamage + "\n";
+    }
     switch (format)
     {
         case OutputFormat::Text:
@@ -148,6 +154,8 @@ void FormatResult(const LookupResult& result, OutputFormat format, bool bRaw, bo
                 }
                 object["records"] = records;
             }
+            if (!result.m_answer.m_vecDamage.empty())
+                object["damage"] = result.m_answer.m_vecDamage;
             if (result.m_bNearAsked)
             {
                 nlohmann::ordered_json near = nlohmann::ordered_json::array();

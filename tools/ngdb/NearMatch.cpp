@@ -550,9 +550,9 @@ void CNearFinder::Offer(const char* pszName, std::size_t nLength)
                 }
                 return false;
             },
-            [&vecCodes](const char* pCode)
-            {
-                return std::binary_search(vecCodes.begin(), vecCodes.end(), std::string(pCode, kDmCodeLength));
+            [&vecCodes](const char* pCode) {
+                return std::binary_search(vecCodes.begin(), vecCodes.end(),
+                                          std::string(pCode, kDmCodeLength));
             });
     }
     if (bAlike)

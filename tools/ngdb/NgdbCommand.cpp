@@ -13,6 +13,7 @@
 #include "tools/ngdb/DbDumper.h"
 #include "tools/ngdb/DbLookup.h"
 #include "tools/ngdb/FileIo.h"
+#include "tools/ngdb/KeeperQueries.h"
 #include "tools/ngdb/LookupOutput.h"
 #include "tools/ngdb/NearMatch.h"
 #include "tools/ngdb/Progress.h"
@@ -377,6 +378,9 @@ void ForEachLine(std::FILE* pIn, Function fnLine)
         fnLine(strLine);
 }
 
+int RunPrefix(const std::string& strDb, const std::string& strPrefix, std::size_t nLimit, OutputFormat format,
+              bool bRaw, std::FILE* pOut, std::FILE* pErr);
+
 int RunLookup(const std::vector<std::string>& vecArgs, std::FILE* pIn, std::FILE* pOut, std::FILE* pErr)
 {
     CCommandLine line("lookup");
@@ -384,12 +388,15 @@ int RunLookup(const std::vector<std::string>& vecArgs, std::FILE* pIn, std::FILE
     std::string strDbOption;
     std::string strFormat = "text";
     std::string strFrom;
+    std::string strPrefix;
+    std::size_t nLimit = 0;
     LookupOptions options;
     std::vector<std::string> vecNames;
     CLI::Option* pDb = app.add_option("--db", strDbOption);
     app.add_option("--format", strFormat);
     CLI::Option* pFrom = app.add_option("--from", strFrom);
-    // @@PREFIX-OPTIONS@@
+    CLI::Option* pPrefix = app.add_option("--prefix", strPrefix);
+    CLI::Option* pLimit = app.add_option("--limit", nLimit)->check(CLI::Range(std::size_t{1}, SIZE_MAX));
     app.add_flag("--all", options.m_bAll);
     app.add_flag("--raw", options.m_bRaw);
     app.add_flag("--near", options.m_bNear);
@@ -409,7 +416,15 @@ int RunLookup(const std::vector<std::string>& vecArgs, std::FILE* pIn, std::FILE
         return kExitTrouble;
     if (pNearCount->count() > 0)
         options.m_bNear = true;
-    // @@PREFIX-DISPATCH@@
+    if (pPrefix->count() > 0)
+    {
+        if (!vecNames.empty() || pFrom->count() > 0 || options.m_bNear || options.m_bAll)
+            return UsageError(pErr, "lookup",
+                              "--prefix lists names: give no NAME, --from, --near or --all with it");
+        return RunPrefix(strDb, strPrefix, nLimit, options.m_format, options.m_bRaw, pOut, pErr);
+    }
+    if (pLimit->count() > 0)
+        return UsageError(pErr, "lookup", "--limit goes with --prefix");
     if (vecNames.empty() && pFrom->count() == 0)
         return UsageError(pErr, "lookup", "no NAME given");
 
@@ -465,6 +480,117 @@ int RunLookup(const std::vector<std::string>& vecArgs, std::FILE* pIn, std::FILE
     Flush();
     std::fflush(pOut);
     return bAllFound ? kExitSuccess : kExitFindings;
+}
+
+int RunPrefix(const std::string& strDb, const std::string& strPrefix, std::size_t nLimit, OutputFormat format,
+              bool bRaw, std::FILE* pOut, std::FILE* pErr)
+{
+    // An empty prefix lists every name; a longer one than a key lists none.
+    std::string strPrefixCp1252 = bRaw ? strPrefix : std::string();
+    std::string strProblem;
+    ConversionProblem problem{};
+    if (!bRaw && !Utf8ToCp1252(strPrefix.data(), strPrefix.size(), strPrefixCp1252, &problem))
+        strProblem = problem.m_bInvalidUtf8
+                         ? "not valid UTF-8"
+                         : DescribeCodePoint(problem.m_nCodePoint) + " cannot be written in code page 1252";
+    else if (strPrefixCp1252.find('\0') != std::string::npos)
+        strProblem = "the prefix holds a NUL byte";
+    if (!strProblem.empty())
+    {
+        std::fprintf(pErr, "ngdb lookup: --prefix %s: %s\n", strPrefix.c_str(), strProblem.c_str());
+        return kExitTrouble;
+    }
+    std::vector<PrefixName> vecNames;
+    std::string strReason;
+    if (!ListPrefix(strDb, strPrefixCp1252, nLimit, vecNames, strReason))
+    {
+        std::fprintf(pErr, "ngdb lookup: %s\n", strReason.c_str());
+        return kExitTrouble;
+    }
+    std::string strOut;
+    for (const PrefixName& name : vecNames)
+    {
+        const std::string strName = bRaw && format == OutputFormat::Text
+                                        ? name.m_strName
+                                        : Cp1252ToUtf8(name.m_strName.data(), name.m_strName.size());
+        switch (format)
+        {
+            case OutputFormat::Text:
+                strOut += strName + "\n";
+                break;
+            case OutputFormat::Tsv:
+                strOut += EscapeTsv(strName) + "\t" + std::to_string(name.m_nFirstRecord) + "\t" +
+                          std::to_string(name.m_nRecordCount) + "\n";
+                break;
+            case OutputFormat::Json:
+                strOut += nlohmann::ordered_json{{"name", strName},
+                                                 {"first_record", name.m_nFirstRecord},
+                                                 {"record_count", name.m_nRecordCount}}
+                              .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                          "\n";
+                break;
+        }
+    }
+    Write(pOut, strOut);
+    std::fflush(pOut);
+    if (!strReason.empty())
+        std::fprintf(pErr, "ngdb lookup: %s\n", strReason.c_str());
+    return vecNames.empty() ? kExitFindings : kExitSuccess;
+}
+
+int RunExplain(const std::vector<std::string>& vecArgs, std::FILE* pOut, std::FILE* pErr)
+{
+    CCommandLine line("explain");
+    CLI::App& app = line.App();
+    std::string strDbOption;
+    std::string strFormat = "text";
+    bool bRaw = false;
+    std::vector<std::string> vecNames;
+    CLI::Option* pDb = app.add_option("--db", strDbOption);
+    app.add_option("--format", strFormat);
+    app.add_flag("--raw", bRaw);
+    app.add_option("NAME", vecNames);
+    if (!line.Parse(vecArgs, "explain", pErr))
+        return kExitTrouble;
+    if (line.Help())
+    {
+        Write(pOut, g_pszExplainHelp);
+        return kExitSuccess;
+    }
+    OutputFormat format = OutputFormat::Text;
+    std::string strDb;
+    if (!TakeFormat(strFormat, false, format, "explain", pErr) ||
+        !TakeDatabase(strDbOption, pDb->count() > 0, strDb, "explain", pErr))
+        return kExitTrouble;
+    if (vecNames.size() != 1)
+        return UsageError(pErr, "explain", vecNames.empty() ? "no NAME given" : "give one NAME");
+    std::string strName;
+    std::string strProblem;
+    if (bRaw)
+        strName = vecNames[0];
+    else
+    {
+        ConversionProblem problem{};
+        if (!Utf8ToCp1252(vecNames[0].data(), vecNames[0].size(), strName, &problem))
+        {
+            std::fprintf(pErr, "ngdb explain: %s: %s\n", vecNames[0].c_str(),
+                         problem.m_bInvalidUtf8 ? "not valid UTF-8"
+                                                : (DescribeCodePoint(problem.m_nCodePoint) +
+                                                   " cannot be written in code page 1252")
+                                                      .c_str());
+            return kExitTrouble;
+        }
+    }
+    Explanation explanation;
+    std::string strReason;
+    if (!ExplainName(strDb, vecNames[0], strName, explanation, strReason))
+    {
+        std::fprintf(pErr, "ngdb explain: %s\n", strReason.c_str());
+        return kExitTrouble;
+    }
+    Write(pOut, format == OutputFormat::Json ? ExplanationJson(explanation) : ExplanationText(explanation));
+    std::fflush(pOut);
+    return explanation.m_bFound ? kExitSuccess : kExitFindings;
 }
 
 int RunBuild(const std::vector<std::string>& vecArgs, std::FILE* pOut, std::FILE* pErr)
@@ -771,6 +897,8 @@ int RunNgdb(const std::vector<std::string>& vecArgs, std::FILE* pIn, std::FILE* 
     }
     if (strCommand == "lookup")
         return RunLookup(vecArgs, pIn, pOut, pErr);
+    if (strCommand == "explain")
+        return RunExplain(vecArgs, pOut, pErr);
     if (strCommand == "build")
         return RunBuild(vecArgs, pOut, pErr);
     if (strCommand == "check")
