@@ -36,8 +36,9 @@ std::FILE* PlatformOpenFile(const char* pszPath, const char* pszMode)
     // reopens them). Everything else, and any failure here, is plain fopen.
     if (pszMode[0] == 'r' && std::strchr(pszMode, '+') == nullptr)
     {
-        const HANDLE hFile = CreateFileA(pszPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE hFile =
+            CreateFileA(pszPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (hFile != INVALID_HANDLE_VALUE)
         {
             const int nFlags = _O_RDONLY | (std::strchr(pszMode, 'b') != nullptr ? _O_BINARY : _O_TEXT);
