@@ -92,6 +92,10 @@ TEST(HelpSourceTest, EachMistakeIsNamedWithItsLine)
         {strHead + "[open\n", "line 3: [ without its closing ](context-id)"},
         {strHead + "Zlot\xC3\xB3wka \xC5\x82\n", "line 3: U+0142"},
         {strHead + "bad \xC3\n", "line 3: text that is not UTF-8"},
+        // A NUL would end the help file's string early (found by the fuzzer: a title with a NUL).
+        {strHead + "= b: B" + std::string(1, '\0') + "C\n",
+         "line 3: a control character (U+0000) in the text"},
+        {strHead + "bell \x07\n", "line 3: a control character (U+0007) in the text"},
     };
     for (const auto& c : aCases)
     {

@@ -26,20 +26,22 @@ bool EncodeKeywordFiles(const HelpKeywords& keywords, HelpBytes& treeOut, HelpBy
 {
     // Merge spellings that differ only in case, in the viewer's order.
     std::vector<std::pair<std::string, std::vector<int32_t>>> vecSorted;
-    for (const auto& [strKeyword, vecOffsets] : keywords)
+    for (const auto& keyword : keywords)
     {
+        // Not a structured binding: a lambda may not capture one in C++17.
+        const std::string& strKeyword = keyword.first;
         auto it = std::find_if(vecSorted.begin(), vecSorted.end(),
-                               [&](const auto& entry) {
+                               [&strKeyword](const auto& entry) {
                                    return !LessIgnoringCase(entry.first, strKeyword) &&
                                           !LessIgnoringCase(strKeyword, entry.first);
                                });
         if (it == vecSorted.end())
         {
-            vecSorted.emplace_back(strKeyword, vecOffsets);
+            vecSorted.emplace_back(strKeyword, keyword.second);
         }
         else
         {
-            it->second.insert(it->second.end(), vecOffsets.begin(), vecOffsets.end());
+            it->second.insert(it->second.end(), keyword.second.begin(), keyword.second.end());
         }
     }
     std::stable_sort(vecSorted.begin(), vecSorted.end(),

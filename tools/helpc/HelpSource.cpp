@@ -3,6 +3,7 @@
 
 #include "tools/ngdb/Cp1252.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -61,12 +62,28 @@ bool CSourceParser::Fail(const std::string& strWhat, int nLine)
 
 bool CSourceParser::ToCp1252(const std::string& strUtf8, std::string& strOut)
 {
+    // The help file's strings end at a NUL and its text knows no control
+    // characters: refuse them here (a tab becomes a space).
+    for (char c : strUtf8)
+    {
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
+        {
+            char szCode[8];
+            std::snprintf(szCode, sizeof szCode, "%04X",
+                          static_cast<unsigned>(static_cast<unsigned char>(c)));
+            return Fail(std::string("a control character (U+") + szCode + ") in the text");
+        }
+    }
     ConversionProblem problem{};
     if (!Utf8ToCp1252(strUtf8.data(), strUtf8.size(), strOut, &problem))
     {
         return Fail(problem.m_bInvalidUtf8 ? "text that is not UTF-8"
                                            : DescribeCodePoint(problem.m_nCodePoint) +
                                                  " is not in code page 1252, the help file's character set");
+    }
+    for (char& c : strOut)
+    {
+        c = c == '\t' ? ' ' : c;
     }
     return true;
 }
