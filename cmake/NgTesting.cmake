@@ -6,13 +6,15 @@
 # builds <name> linked with GoogleTest's main and registers it with CTest. In
 # the win64 build the test runs under Wine (the 64-bit loader), on a private
 # Xvfb display, in a private Wine prefix under the build folder; the prefix and
-# the display are made once per test run by the fixture "wine_session".
+# the display are made once per test run by the fixture "wine_session". In the
+# native32 build it runs under qemu-i386 (cmake/toolchain-linux-i386.cmake).
 
 option(NG_RUN_WINDOWS_TESTS "Run the Windows test programs under Wine" OFF)
 set(NG_WINE_STATE_DIR ${CMAKE_BINARY_DIR}/wine CACHE INTERNAL "Private Wine prefix and display of the test run")
 
-if(NG_WINDOWS)
-  # Debian's googletest package ships its sources; build them with MinGW here.
+if(NG_WINDOWS OR NG_GTEST_FROM_SOURCE)
+  # Debian's googletest package ships its sources; build them with this build's
+  # compiler (MinGW, or g++ -m32) here.
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

@@ -5,6 +5,11 @@
 
 #include <cstddef>
 
+// The viewer's answer: this lead, the stored name, then the composed entry text, held
+// in kAnswerTextSize bytes (at most kAnswerTextSize - 1 characters and a NUL).
+constexpr const char* kAnswerLead = "The name, ";
+constexpr std::size_t kAnswerTextSize = 5000;
+
 // Writes the text of one ".ext" line (NUL-terminated, as CDbTable::ReadLine gives it)
 // under the label set into pszText of nSize bytes, always NUL-terminated:
 // - an empty label leaves its field out, and so does a comma label whose field

@@ -1,7 +1,7 @@
 // The list of table names and the building of a table's file paths.
 #include "engine/TableFiles.h"
 
-#include <cstdio>
+#include "settings/InstallPaths.h"
 
 namespace
 {
@@ -20,15 +20,5 @@ const char* GetTableBaseName(int nTable)
 bool BuildTablePath(char* pszPath, const char* pszDirectory, const char* pszBaseName,
                     const char* pszExtension)
 {
-    pszPath[0] = '\0';
-    if (pszDirectory == nullptr || pszDirectory[0] == '\0')
-        return false;
-    const int nWritten =
-        std::snprintf(pszPath, kTablePathSize, "%s%s%s", pszDirectory, pszBaseName, pszExtension);
-    if (nWritten < 0 || static_cast<std::size_t>(nWritten) >= kTablePathSize)
-    {
-        pszPath[0] = '\0';
-        return false;
-    }
-    return true;
+    return BuildDirectoryPath(pszPath, kTablePathSize, pszDirectory, pszBaseName, pszExtension);
 }

@@ -30,15 +30,9 @@ void CSingleDocTemplate::RemoveDocument(CDocument* pDoc)
 
 CFrameWnd* CSingleDocTemplate::CreateNewFrame(CDocument* pDoc)
 {
-    CObject* pObject = m_pFrameClass != nullptr ? m_pFrameClass->CreateObject() : nullptr;
-    if (pObject == nullptr)
+    CFrameWnd* pFrame = CreateObjectAs<CFrameWnd>(m_pFrameClass);
+    if (pFrame == nullptr)
         return nullptr;
-    if (!pObject->IsKindOf(&CFrameWnd::s_runtimeClass))
-    {
-        delete pObject;
-        return nullptr;
-    }
-    auto* pFrame = static_cast<CFrameWnd*>(pObject);
     CCreateContext context{m_pViewClass, pDoc};
     if (!pFrame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW, nullptr, &context))
     {
@@ -55,15 +49,9 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeV
     const bool bCreated = pDoc == nullptr;
     if (bCreated)
     {
-        CObject* pObject = m_pDocClass != nullptr ? m_pDocClass->CreateObject() : nullptr;
-        if (pObject == nullptr)
+        pDoc = CreateObjectAs<CDocument>(m_pDocClass);
+        if (pDoc == nullptr)
             return nullptr;
-        if (!pObject->IsKindOf(&CDocument::s_runtimeClass))
-        {
-            delete pObject;
-            return nullptr;
-        }
-        pDoc = static_cast<CDocument*>(pObject);
         m_pOnlyDoc = pDoc;
         pDoc->m_pDocTemplate = this;
         // The template holds the document until the open has succeeded, so that

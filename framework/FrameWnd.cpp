@@ -86,15 +86,9 @@ int CFrameWnd::OnCreate(LPCREATESTRUCTA lpCreateStruct)
 
 CView* CFrameWnd::CreateView(CCreateContext* pContext)
 {
-    CObject* pObject = pContext->m_pNewViewClass->CreateObject();
-    if (pObject == nullptr)
+    CView* pView = CreateObjectAs<CView>(pContext->m_pNewViewClass);
+    if (pView == nullptr)
         return nullptr;
-    if (!pObject->IsKindOf(&CView::s_runtimeClass))
-    {
-        delete pObject;
-        return nullptr;
-    }
-    auto* pView = static_cast<CView*>(pObject);
     pView->m_pFrame = this;
     RECT rect;
     GetClientRect(&rect);

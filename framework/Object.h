@@ -54,3 +54,21 @@ public:                                                                         
     {                                                                                                        \
         return &s_runtimeClass;                                                                              \
     }
+
+// A new object of the class that pClass records, as a T: null when pClass is null,
+// has no creation function, or records a class that is not T or derived from it
+// (the object made is deleted then). The document template and the frame create
+// documents, frames and views by record through this one check.
+template <class T>
+T* CreateObjectAs(const CRuntimeClass* pClass)
+{
+    CObject* pObject = pClass != nullptr ? pClass->CreateObject() : nullptr;
+    if (pObject == nullptr)
+        return nullptr;
+    if (!pObject->IsKindOf(&T::s_runtimeClass))
+    {
+        delete pObject;
+        return nullptr;
+    }
+    return static_cast<T*>(pObject);
+}

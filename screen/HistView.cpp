@@ -4,12 +4,8 @@
 #include "engine/DbTable.h"
 #include "engine/Query.h"
 #include "engine/ResultList.h"
+#include "engine/TableFiles.h"
 #include "framework/MessageMap.h"
-
-namespace
-{
-constexpr int8_t kNamesTable = 1;  // "nmean", the only table this screen searches
-}  // namespace
 
 const CRuntimeClass CHistView::s_runtimeClass = {"CHistView", &CreateObjectOf<CHistView>,
                                                  &CViewView::s_runtimeClass};
@@ -55,12 +51,12 @@ void CHistView::DoSearch(const char* pszName)
     std::shared_ptr<CViewEngine> pEngine = m_pEngine;
     if (pEngine == nullptr)
         return;
-    CResultList* pResults = pEngine->m_pResults;
-    CQuery* pQuery = pEngine->m_pQuery;
+    CResultList* pResults = pEngine->GetResults();
+    CQuery* pQuery = pEngine->GetQuery();
     pResults->Reset();
     pQuery->SetName(pszName);
-    pQuery->SetTableIndex(kNamesTable);
-    pEngine->m_pTable->Lookup(*pQuery);  // reports its own failures; the result is the list's content
+    pQuery->SetTableIndex(static_cast<int8_t>(kNamesTable));
+    pEngine->GetTable()->Lookup(*pQuery);  // reports its own failures; the result is the list's content
     if (g_bViewDestroyed)
         return;  // this view is gone: nothing of it may be touched
     ShowResults();

@@ -1,7 +1,7 @@
 // CLayoutEdit: making the name box from its layout record.
 #include "screen/LayoutEdit.h"
 
-#include "shell/resources/resource.h"
+#include "screen/ControlIds.h"
 
 const EditLayout g_nameBoxLayout = {214, 215, 201, 26, IDC_NAME_BOX, 50};
 

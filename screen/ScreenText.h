@@ -5,10 +5,10 @@
 
 #include <cstddef>
 
-constexpr std::size_t kAnswerTextSize = 5000;  // up to 4999 characters and a NUL
-constexpr std::size_t kLineCopySize = 500;     // the copy of line 0 that is cut into fields
-constexpr std::size_t kHelpPathSize = 256;     // up to 255 characters and a NUL
-constexpr const char* kAnswerLead = "The name, ";
+#include "engine/EntryText.h"  // kAnswerLead and kAnswerTextSize
+
+constexpr std::size_t kLineCopySize = 500;  // the copy of line 0 that is cut into fields
+constexpr std::size_t kHelpPathSize = 256;  // up to 255 characters and a NUL
 constexpr const char* kHelpFileName = "lin7m.hlp";
 
 // Builds the answer: "The name, ", then the first field of pszLine0 (the text

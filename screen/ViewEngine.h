@@ -30,10 +30,15 @@ public:
     CViewEngine(const CViewEngine&) = delete;
     CViewEngine& operator=(const CViewEngine&) = delete;
 
-    CDbTable* m_pTable;
-    CQuery* m_pQuery;
-    CResultList* m_pResults;
+    // The objects, never null: they live as long as the holder.
+    CDbTable* GetTable() const { return m_pTable; }
+    CQuery* GetQuery() const { return m_pQuery; }
+    CResultList* GetResults() const { return m_pResults; }
 
 private:
     CViewEngine();
+
+    CDbTable* m_pTable;
+    CQuery* m_pQuery;
+    CResultList* m_pResults;
 };

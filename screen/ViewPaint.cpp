@@ -37,7 +37,7 @@ void CViewView::OnDraw(CDC* pDC)
         pDC->DPtoLP(&dest);
         pDC->DPtoLP(&source);
         BlitBitmap(pDC->GetSafeHdc(), &dest, hBackdrop, &source);
-        DrawAnswer(pDC, m_pResults != nullptr ? m_pResults->GetCount() : 0);
+        DrawAnswer(pDC, ResultCount());
     }
 
     if (g_bFirstDraw)
@@ -64,14 +64,21 @@ void CViewView::ApplyLargeFontLayout(int nSystemFontHeight)
         m_pQuitButton->MoveWindow(kLargeFontQuitButtonRect, TRUE);
 }
 
+int CViewView::ResultCount() const
+{
+    CResultList* pResults = GetResults();
+    return pResults != nullptr ? pResults->GetCount() : 0;
+}
+
 void CViewView::ShowResults()
 {
-    const int nCount = m_pResults != nullptr ? m_pResults->GetCount() : 0;
+    CResultList* pResults = GetResults();
+    const int nCount = ResultCount();
     for (int i = 0; i < nCount && i < kResultLineCount; ++i)
     {
         // A formatted line is at most 319 characters: it fits a 500-byte buffer.
         static_assert(kFormatLineSize <= kResultLineSize, "a formatted line fits a line buffer");
-        m_pResults->FormatLine(i, m_szLines[i]);
+        pResults->FormatLine(i, m_szLines[i]);
     }
     RedrawAnswer();
 }
@@ -88,7 +95,7 @@ void CViewView::RedrawAnswer()
         dc.DPtoLP(&source);
         // The piece of the picture under the rectangle wipes out the old answer.
         BlitBitmap(dc.GetSafeHdc(), &dest, hBackdrop, &source);
-        DrawAnswer(&dc, m_pResults != nullptr ? m_pResults->GetCount() : 0);
+        DrawAnswer(&dc, ResultCount());
     }
 }
 
@@ -97,10 +104,10 @@ void CViewView::BuildAnswer(char* pszOut, std::size_t nSize)
     if (nSize == 0)
         return;
     pszOut[0] = '\0';
-    if (m_pResults == nullptr || m_pResults->GetCount() <= 0)
+    if (ResultCount() <= 0)
         return;
     // The entry text is composed anew, from the text file, for every answer.
-    ComposeAnswerText(m_szLines[0], m_pResults->ComposeEntryText(0), pszOut, nSize);
+    ComposeAnswerText(m_szLines[0], GetResults()->ComposeEntryText(0), pszOut, nSize);
 }
 
 void CViewView::DrawAnswer(CDC* pDC, int nCount)
@@ -115,7 +122,7 @@ void CViewView::DrawAnswer(CDC* pDC, int nCount)
     pDC->SetBkMode(TRANSPARENT);
     pDC->SetTextColor(kAnswerColour);
 
-    if (nCount > 0 && m_pResults != nullptr)
+    if (nCount > 0 && GetResults() != nullptr)
     {
         char szAnswer[kAnswerTextSize];
         BuildAnswer(szAnswer, sizeof szAnswer);

@@ -11,10 +11,10 @@
 #include "framework/MessageBox.h"
 #include "framework/MessageMap.h"
 #include "framework/WinApp.h"
+#include "screen/ControlIds.h"
 #include "screen/ScreenText.h"
+#include "screen/ViewDoc.h"
 #include "settings/InstallPaths.h"
-#include "shell/ViewDoc.h"
-#include "shell/resources/resource.h"
 
 bool g_bViewDestroyed = false;
 
@@ -64,8 +64,8 @@ const MessageEntry CViewView::s_messageEntries[] = {
 const MessageMap CViewView::s_messageMap = MakeMessageMap(&CView::s_messageMap, s_messageEntries);
 
 CViewView::CViewView()
-    : m_pEdit(nullptr), m_pSearchButton(nullptr), m_pClearButton(nullptr), m_bBusy(false), m_pTable(nullptr),
-      m_pQuery(nullptr), m_pResults(nullptr), m_szLines{},  // empty lines: nothing stale is ever read
+    : m_pEdit(nullptr), m_pSearchButton(nullptr), m_pClearButton(nullptr),
+      m_bBusy(false), m_szLines{},  // empty lines: nothing stale is ever read
       m_pHelpButton(nullptr), m_pQuitButton(nullptr)
 {
 }
@@ -78,9 +78,6 @@ int CViewView::OnCreate(LPCREATESTRUCTA lpCreateStruct)
         return -1;
 
     m_pEngine = CViewEngine::Create();
-    m_pTable = m_pEngine->m_pTable;
-    m_pQuery = m_pEngine->m_pQuery;
-    m_pResults = m_pEngine->m_pResults;
     g_bViewDestroyed = false;
 
     // Creation order is tab order: Search, Clear, Help, Quit, then the name box
@@ -106,9 +103,6 @@ void CViewView::OnDestroy()
     // A search that is inside a modal message box of its lookup sees this flag
     // when the box returns, and keeps the engine objects alive until then.
     g_bViewDestroyed = true;
-    m_pTable = nullptr;
-    m_pQuery = nullptr;
-    m_pResults = nullptr;
     m_pEngine.reset();
 }
 
@@ -164,8 +158,8 @@ void CViewView::OnSearch()
 void CViewView::OnClear()
 {
     DoClear();
-    if (m_pResults != nullptr)
-        m_pResults->Reset();
+    if (CResultList* pResults = GetResults())
+        pResults->Reset();
     RedrawAnswer();
     if (m_pEdit != nullptr)
     {

@@ -106,12 +106,11 @@ public:
     CButton* m_pSearchButton;
     CButton* m_pClearButton;
     bool m_bBusy;
-    // The engine objects. They belong to m_pEngine, which the view shares with a
-    // running lookup; the three pointers are null before creation and after the
-    // destroy handler.
-    CDbTable* m_pTable;
-    CQuery* m_pQuery;
-    CResultList* m_pResults;
+    // The engine objects of m_pEngine, which the view shares with a running
+    // lookup: null before the view's creation and after its destroy handler.
+    CDbTable* GetTable() const { return m_pEngine != nullptr ? m_pEngine->GetTable() : nullptr; }
+    CQuery* GetQuery() const { return m_pEngine != nullptr ? m_pEngine->GetQuery() : nullptr; }
+    CResultList* GetResults() const { return m_pEngine != nullptr ? m_pEngine->GetResults() : nullptr; }
     char m_szLines[kResultLineCount][kResultLineSize];
     CButton* m_pHelpButton;
     CButton* m_pQuitButton;
@@ -148,6 +147,8 @@ protected:
     std::shared_ptr<CViewEngine> m_pEngine;
 
 private:
+    // The number of loaded results; 0 without engine objects.
+    int ResultCount() const;
     // The backdrop of the view's document, or null.
     HBITMAP GetBackdrop() const;
     // Calls WinHelpA for this window with the help file in the install directory;

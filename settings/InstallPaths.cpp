@@ -95,14 +95,15 @@ const char* CurrentNGPath()
     return g_pCurrentInstallPaths != nullptr ? g_pCurrentInstallPaths->NGPath : "";
 }
 
-bool BuildDirectoryPath(char* pszOut, std::size_t nSize, const char* pszDirectory, const char* pszName)
+bool BuildDirectoryPath(char* pszOut, std::size_t nSize, const char* pszDirectory, const char* pszName,
+                        const char* pszExtension)
 {
     if (nSize == 0)
         return false;
     pszOut[0] = '\0';
     if (pszDirectory == nullptr || pszDirectory[0] == '\0')
         return false;
-    const int nWritten = std::snprintf(pszOut, nSize, "%s%s", pszDirectory, pszName);
+    const int nWritten = std::snprintf(pszOut, nSize, "%s%s%s", pszDirectory, pszName, pszExtension);
     if (nWritten < 0 || static_cast<std::size_t>(nWritten) >= nSize)
     {
         pszOut[0] = '\0';

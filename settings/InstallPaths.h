@@ -45,7 +45,9 @@ const char* CurrentLinDir();
 const char* CurrentCDPath();
 const char* CurrentNGPath();
 
-// Builds directory + file name into pszOut of nSize bytes. Returns false, leaving
-// pszOut empty, when the directory is null or empty (unusable) or the path does
-// not fit: then the file counts as not there.
-bool BuildDirectoryPath(char* pszOut, std::size_t nSize, const char* pszDirectory, const char* pszName);
+// Builds directory + file name (+ extension) into pszOut of nSize bytes. Returns
+// false, leaving pszOut empty, when the directory is null or empty (unusable) or
+// the path does not fit: then the file counts as not there. Every path of the
+// suite's files (settings, engine, screen) is joined here.
+bool BuildDirectoryPath(char* pszOut, std::size_t nSize, const char* pszDirectory, const char* pszName,
+                        const char* pszExtension = "");

@@ -8,10 +8,10 @@
 #include "framework/MessageBox.h"
 #include "framework/MessageMap.h"
 #include "screen/HistView.h"
+#include "screen/ViewDoc.h"
 #include "settings/Platform.h"
 #include "shell/AboutDlg.h"
 #include "shell/MainFrame.h"
-#include "shell/ViewDoc.h"
 #include "shell/resources/resource.h"
 
 const MessageEntry CViewApp::s_messageEntries[] = {

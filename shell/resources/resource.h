@@ -23,13 +23,7 @@
 #define ID_NEXT_PANE 57680
 #define ID_PREV_PANE 57681
 
-// Controls of the search screen; the Search button has the dialog manager's
-// default-button id, so that Enter in the name box runs Search.
-#define IDC_SEARCH_BUTTON 1
-#define IDC_CLEAR_BUTTON 101
-#define IDC_HELP_BUTTON 102
-#define IDC_QUIT_BUTTON 103
-#define IDC_NAME_BOX 108
+// The search screen's controls have their ids in screen/ControlIds.h.
 
 // Static controls that are never addressed.
 #define IDC_STATIC (-1)

@@ -18,6 +18,8 @@
 namespace
 {
 
+constexpr UINT kTestEditId = 108;  // a child control of the test view, beside the routed commands
+
 std::vector<std::string> g_events;
 int g_nLiveDocs = 0;
 int g_nLiveViews = 0;
@@ -78,7 +80,7 @@ public:
     {
         if (CView::OnCreate(lpCreateStruct) == -1)
             return -1;
-        m_edit.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 100, 30}, this, IDC_NAME_BOX);
+        m_edit.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 100, 30}, this, kTestEditId);
         return 0;
     }
     void OnNextPane() { g_events.push_back("view command"); }

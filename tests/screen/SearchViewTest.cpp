@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "framework/DocTemplate.h"
+#include "screen/ControlIds.h"
 #include "screen/HistView.h"
+#include "screen/ViewDoc.h"
 #include "settings/DataDisc.h"
 #include "settings/InstallPaths.h"
 #include "settings/Platform.h"
 #include "shell/MainFrame.h"
-#include "shell/ViewDoc.h"
 #include "shell/resources/resource.h"
 #include "tests/framework/TestSupport.h"
 #include "tools/ngdb/DbBuilder.h"

@@ -2,7 +2,7 @@
 #include "tests/shell/BackdropView.h"
 
 #include "framework/MessageMap.h"
-#include "shell/ViewDoc.h"
+#include "screen/ViewDoc.h"
 
 const CRuntimeClass CBackdropView::s_runtimeClass = {"CBackdropView", &CreateObjectOf<CBackdropView>,
                                                      &CView::s_runtimeClass};

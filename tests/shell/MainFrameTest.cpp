@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/DocTemplate.h"
+#include "screen/ViewDoc.h"
 #include "shell/MainFrame.h"
-#include "shell/ViewDoc.h"
 #include "shell/resources/resource.h"
 #include "tests/framework/TestSupport.h"
 #include "tests/shell/BackdropView.h"

@@ -3,8 +3,8 @@
 // will be. For checking and screenshots under Wine; not the product.
 #include "framework/DocTemplate.h"
 #include "framework/WinApp.h"
+#include "screen/ViewDoc.h"
 #include "shell/MainFrame.h"
-#include "shell/ViewDoc.h"
 #include "shell/resources/resource.h"
 #include "tests/shell/BackdropView.h"
 

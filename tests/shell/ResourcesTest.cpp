@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/ControlIds.h"
 #include "shell/resources/resource.h"
 
 namespace

@@ -38,6 +38,9 @@ NgdbRun RunProgram(const CTempFolder& folder, const std::string& strArgs,
     const std::string strErr = folder / "program.err";
     std::string strCommand =
         ForShell(NGDB_EXE) + " " + strArgs + " >" + ForShell(strOut) + " 2>" + ForShell(strErr);
+#if defined(NGDB_EMULATOR)
+    strCommand = ForShell(NGDB_EMULATOR) + " " + strCommand;  // a 32-bit program on this 64-bit machine
+#endif
     if (!strInputFile.empty())
         strCommand += " <" + ForShell(strInputFile);
 #if defined(_WIN32)

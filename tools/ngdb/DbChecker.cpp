@@ -275,7 +275,7 @@ private:
             const LineUse& use = m_vecLineUses[i];
             if (i == 0 || use.m_nOffset != m_vecLineUses[i - 1].m_nOffset)
                 bLineSound = CheckLine(use, nComposedLength);
-            const std::size_t nAnswer = std::strlen(kAnswerPrefix) + use.m_nNameLength + nComposedLength;
+            const std::size_t nAnswer = std::strlen(kAnswerLead) + use.m_nNameLength + nComposedLength;
             if (m_pStats != nullptr && bLineSound)
                 m_vecAnswerLengths[static_cast<std::size_t>(use.m_nRecord)] = static_cast<int64_t>(nAnswer);
             if (bLineSound && nAnswer > kMaxAnswerLength)

@@ -140,7 +140,7 @@ std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext, CByteWriter& out, std::vect
                 "its line holds a byte that a source line cannot carry (TAB, CR, other controls, undefined)");
             continue;
         }
-        if (std::strlen(kAnswerPrefix) + nNameLength + ComposedTextLength(nFirstField, nFields) >
+        if (std::strlen(kAnswerLead) + nNameLength + ComposedTextLength(nFirstField, nFields) >
             kMaxAnswerLength)
         {
             Report(strRecord + "its answer is longer than the viewer holds");

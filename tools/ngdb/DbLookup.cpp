@@ -296,7 +296,7 @@ void CLookupSession::TakeAnswer(LookupAnswer& answer, bool bAll)
         return;
     }
     answer.m_bFound = true;
-    answer.m_strAnswer = kAnswerPrefix;
+    answer.m_strAnswer = kAnswerLead;
     answer.m_strAnswer += m_pResultList->GetName();
     answer.m_strAnswer += m_pResultList->ComposeEntryText(0);
     if (!bAll)

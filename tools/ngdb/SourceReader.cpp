@@ -253,7 +253,7 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
         return;
     }
     const std::size_t nAnswerLength =
-        std::strlen(kAnswerPrefix) + nNameLength + ComposedTextLength(nFirstFieldLength, nFieldCount);
+        std::strlen(kAnswerLead) + nNameLength + ComposedTextLength(nFirstFieldLength, nFieldCount);
     if (nAnswerLength > kMaxAnswerLength)
     {
         AddProblem(nLine, "the answer would be " + Number(nAnswerLength) +

@@ -3,12 +3,11 @@
 
 #include <cstddef>
 
-// The viewer paints "The name, ", the name in capitals, then the composed entry text.
-constexpr const char* kAnswerPrefix = "The name, ";
+#include "engine/EntryText.h"  // kAnswerLead, "The name, ", and kAnswerTextSize
 
-// The answer the viewer paints is held in 5000 bytes: "The name, ", the name and the
-// composed text, at most 4999 characters.
-constexpr std::size_t kMaxAnswerLength = 4999;
+// The viewer paints kAnswerLead, the name in capitals, then the composed entry text, in
+// kAnswerTextSize bytes: at most 4999 characters.
+constexpr std::size_t kMaxAnswerLength = kAnswerTextSize - 1;
 
 // Length of the composed text of table 1 for a line whose first field has
 // nFirstFieldLength bytes and nFieldCount fields in all: label 0, a space, the

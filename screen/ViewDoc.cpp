@@ -1,5 +1,5 @@
 // CViewDoc: loading and owning the backdrop picture.
-#include "shell/ViewDoc.h"
+#include "screen/ViewDoc.h"
 
 #include "framework/WinApp.h"
 

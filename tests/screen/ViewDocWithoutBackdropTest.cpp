@@ -8,7 +8,7 @@
 #include <string>
 
 #include "framework/WinApp.h"
-#include "shell/ViewDoc.h"
+#include "screen/ViewDoc.h"
 
 namespace
 {
