@@ -1,5 +1,6 @@
-# The Debian packages that the project's scripts need, and how they get them.
-# Sourced by scripts/test, scripts/run, scripts/fuzz and scripts/bench.
+# The Debian packages that the project's scripts need, and how they get them: the
+# one list of them. Sourced by scripts/test, scripts/run, scripts/fuzz,
+# scripts/bench, scripts/test-valgrind and scripts/format.
 
 NG_BUILD_PACKAGES=(
   cmake ninja-build g++ make
@@ -15,6 +16,18 @@ NG_BUILD_PACKAGES=(
 NG_TEST_PACKAGES=(wine64 wine fonts-wine xvfb xdotool x11-utils imagemagick util-linux nsis)
 # What scripts/release needs besides the build: the installers and the zips.
 NG_RELEASE_PACKAGES=(nsis zip)
+# The 32-bit build (preset native32): g++ -m32 with a static 32-bit C and C++
+# library, run by qemu-user's qemu-i386 (no i386 architecture is added).
+NG_NATIVE32_PACKAGES=(g++-multilib qemu-user)
+# The house style (scripts/format).
+NG_FORMAT_PACKAGES=(clang-format)
+# Fuzzing (scripts/fuzz): clang with libFuzzer and the sanitizers' run-time.
+NG_FUZZ_PACKAGES=(cmake ninja-build libgtest-dev clang libclang-rt-14-dev)
+# Valgrind's memcheck over the native tests (scripts/test-valgrind).
+NG_VALGRIND_PACKAGES=(cmake ninja-build g++ libgtest-dev valgrind)
+# The benchmarks (scripts/bench): Google Benchmark, SQLite, tre-agrep, and `look` from bsdextrautils.
+NG_BENCH_PACKAGES=(cmake ninja-build g++ libgtest-dev googletest
+  libbenchmark-dev libsqlite3-dev sqlite3 hyperfine time strace gnuplot-nox python3 tre-agrep bsdextrautils)
 
 # ng_install_packages PACKAGE...: installs those that are missing, with apt
 # (through sudo when not root).
