@@ -250,6 +250,20 @@ TEST_F(CheckTest, ExitStatusForProblemsAndUnreadableFiles)
     EXPECT_EQ(RunTool({"check"}).m_nStatus, 2);
 }
 
+TEST_F(CheckTest, AFileTooLargeForThisProgramIsUnreadableNotSound)
+{
+    // With a 4-byte size_t, 4 GiB more would wrap to the file's own size: the check
+    // would read the small file's bytes and call the database sound.
+    if (sizeof(std::size_t) > 4)
+        GTEST_SKIP() << "a 64-bit build holds the file; only the 32-bit build's bound is checked here";
+    const std::filesystem::path pathCor = PathFromUtf8(m_strDb) / "nmean.cor";
+    std::filesystem::resize_file(pathCor, std::filesystem::file_size(pathCor) + (std::uintmax_t{1} << 32));
+    const NgdbRun run = RunTool({"check", m_strDb});
+    EXPECT_EQ(run.m_nStatus, 2);
+    EXPECT_NE(run.m_strErr.find("nmean.cor: cannot read: too large for this program"), std::string::npos)
+        << run.m_strErr;
+}
+
 // Every single-byte change and every truncation of each file: the checker reads
 // nothing outside the files (the sanitizer build watches) and never stops early.
 TEST_F(CheckTest, DamageSweepNeverFaults)

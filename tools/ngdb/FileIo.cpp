@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 namespace
@@ -45,6 +47,11 @@ bool GetFileSize(const std::filesystem::path& path, std::uintmax_t& nSize, std::
     if (error)
     {
         strReason = error.message();
+        return false;
+    }
+    if (nSize > static_cast<std::uintmax_t>(std::numeric_limits<std::ptrdiff_t>::max()))
+    {
+        strReason = "too large for this program (" + std::to_string(nSize) + " bytes)";
         return false;
     }
     return true;

@@ -23,7 +23,9 @@ std::FILE* OpenFile(const std::filesystem::path& path, const char* pszMode);
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<unsigned char>& vecData, std::size_t nSpare,
                    std::string& strReason);
 
-// The size of a regular file; false with a reason when there is none.
+// The size of a regular file; false with a reason when there is none, or when the
+// file is too large for one buffer of this program (beyond PTRDIFF_MAX: 2 GiB in a
+// 32-bit build), so that a caller's size_t never wraps to a smaller size.
 bool GetFileSize(const std::filesystem::path& path, std::uintmax_t& nSize, std::string& strReason);
 
 // Reads exactly nSize bytes of the file into pBuffer, block by block; false with a
