@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ResultList.h"
 #include "framework/DocTemplate.h"
 #include "screen/ControlIds.h"
 #include "screen/HistView.h"
@@ -248,6 +249,18 @@ std::vector<std::string> DestroyingBoxes::s_texts;
 std::weak_ptr<CViewEngine> DestroyingBoxes::s_engine;
 bool DestroyingBoxes::s_bEngineAliveInBox = false;
 bool DestroyingBoxes::s_bEngineAliveAfterDestroy = false;
+
+TEST_F(SearchViewTest, TheViewsEngineObjectsAreThoseOfItsSharedHolder)
+{
+    const std::shared_ptr<CViewEngine> pEngine = m_pView->Engine().lock();
+    ASSERT_NE(pEngine, nullptr);
+    ASSERT_NE(pEngine->GetResults(), nullptr);
+    EXPECT_EQ(m_pView->GetTable(), pEngine->GetTable());
+    EXPECT_EQ(m_pView->GetQuery(), pEngine->GetQuery());
+    EXPECT_EQ(m_pView->GetResults(), pEngine->GetResults());
+    Search("smith");
+    EXPECT_EQ(pEngine->GetResults()->GetCount(), 1);  // the search filled the holder's list
+}
 
 TEST_F(SearchViewTest, AViewDestroyedInsideItsLookupsMessageBoxKeepsTheEngineUntilTheLookupReturns)
 {
