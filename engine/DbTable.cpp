@@ -262,10 +262,11 @@ void CDbTable::ReadSummary(int32_t nOffset, char* pszSummary)
     std::memcpy(pszSummary + i, "...", 4);
 }
 
-void CDbTable::ReadLine(int32_t nOffset, char* pszLine, std::size_t nSize)
+std::size_t CDbTable::ReadLine(int32_t nOffset, char* pszLine, std::size_t nSize)
 {
     std::size_t i = 0;
     if (SeekText(nOffset))
         i = m_pText->ReadThrough(kLineEnd, reinterpret_cast<unsigned char*>(pszLine), nSize - 1);
     pszLine[i] = '\0';
+    return i;
 }

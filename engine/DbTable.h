@@ -76,8 +76,9 @@ public:
 
     // Writes the line at nOffset, its line feed included, and a NUL into pszLine of
     // nSize bytes (nSize >= 1). A line longer than nSize - 1 bytes is cut there (it
-    // then has no line feed). An unreadable offset gives an empty line.
-    void ReadLine(int32_t nOffset, char* pszLine, std::size_t nSize);
+    // then has no line feed). An unreadable offset gives an empty line. Returns the
+    // bytes written before the NUL (a damaged line may hold NUL bytes of its own).
+    std::size_t ReadLine(int32_t nOffset, char* pszLine, std::size_t nSize);
 
     int32_t GetCurrentTextOffset() const { return m_nCurrentTextOffset; }
     const char* GetCurrentRecordText() const { return m_szCurrentText; }

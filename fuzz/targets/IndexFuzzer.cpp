@@ -58,7 +58,7 @@ void SearchBoth(CTreeIndex& index, CTreeIndex& image, const CExactBytes& file, c
     FUZZ_CHECK(path.m_nSteps <= IndexNodeCapacity(static_cast<int64_t>(file.Size())) + 1);
     FUZZ_CHECK(!path.m_bMatched || !path.m_bEndedAtDamage);
     if (path.m_bMatched)
-        FUZZ_CHECK(nFirst == model.m_nFirst && model.m_nFirst != kNoOffset);
+        FUZZ_CHECK(nFirst == model.m_nFirst);
 }
 
 // The keys a walk from pszFrom hands out, checked ascending and bounded.

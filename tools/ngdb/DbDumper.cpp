@@ -1,7 +1,8 @@
 // DumpDatabase: records and their text lines back to UTF-8 source lines.
 #include "tools/ngdb/DbDumper.h"
 
-#include "engine/ByteOrder.h"
+#include "engine/DbTable.h"
+#include "engine/EngineContext.h"
 #include "engine/IndexFormat.h"
 #include "engine/RecordFormat.h"
 #include "engine/TableFiles.h"
@@ -11,6 +12,7 @@
 #include "tools/ngdb/ViewerLimits.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace
@@ -71,41 +73,49 @@ std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext, CByteWriter& out, std::vect
         out.Write(strHeader.data(), strHeader.size());
     }
 
-    const int64_t nStride = RecordStride(nTextSize);
+    // The records and lines are read by the engine itself, over the images; its
+    // damage sink tells a record whose text has no NUL from one whose text is empty.
+    static const unsigned char s_abNoIndex[] = {
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, kIndexFormatMark};
+    const TableImages images{FileImage{ext.m_pData, ext.m_nSize}, FileImage{cor.m_pData, cor.m_nSize},
+                             FileImage{s_abNoIndex, sizeof(s_abNoIndex)}};
+    bool bDamaged = false;
+    CEngineContext context = CEngineContext::ForImages(&images);
+    context.SetDamageSink([](void* pUser, const char*) { *static_cast<bool*>(pUser) = true; });
+    context.SetUser(&bDamaged);
+    CDbTable table(context);
+    table.Open(kNamesTable);
     const int64_t nRecords = RecordCapacity(static_cast<int64_t>(cor.m_nSize), nTextSize);
-    const std::size_t nTextSearch =
-        std::min<std::size_t>(static_cast<std::size_t>(nTextSize), kMaxRecordTextLength + 1);
     std::string strLine;
-    for (int64_t r = 0; r < nRecords; ++r)
+    std::vector<char> vecText(kLineBufferSize);
+    for (int64_t r = 0; r < nRecords && r <= INT32_MAX; ++r)
     {
         const std::string strRecord = strCor + ": record " + std::to_string(r) + " left out: ";
-        const unsigned char* p = cor.m_pData + r * nStride;
-        const unsigned char* pName = p + kRecordOffsetFieldSize;
-        const void* pNul = std::memchr(pName, 0, nTextSearch);
-        if (pNul == nullptr)
+        bDamaged = false;
+        table.FetchRecord(static_cast<int32_t>(r));
+        if (bDamaged)
         {
             Report(strRecord + "its text has no NUL");
             continue;
         }
-        const std::size_t nNameLength =
-            static_cast<std::size_t>(static_cast<const unsigned char*>(pNul) - pName);
+        const unsigned char* pName = reinterpret_cast<const unsigned char*>(table.GetCurrentRecordText());
+        const std::size_t nNameLength = std::strlen(table.GetCurrentRecordText());
         if (const char* pszFault = NameFault(pName, nNameLength))
         {
             Report(strRecord + pszFault);
             continue;
         }
-        const int32_t nOffset = ReadInt32Le(p);
+        const int32_t nOffset = table.GetCurrentTextOffset();
         if (nOffset < 0 || static_cast<std::size_t>(nOffset) >= ext.m_nSize)
         {
             Report(strRecord + "its text offset lies outside " + strExt);
             continue;
         }
-        const unsigned char* pText = ext.m_pData + nOffset;
-        const std::size_t nLeft = ext.m_nSize - static_cast<std::size_t>(nOffset);
-        const void* pEnd = std::memchr(pText, kLineEnd, std::min(nLeft, kLineBufferSize - 1));
-        const std::size_t nLength =
-            pEnd == nullptr ? 0 : static_cast<std::size_t>(static_cast<const unsigned char*>(pEnd) - pText);
-        if (pEnd == nullptr || nLength == 0 || pText[nLength - 1] != kFieldSeparator)
+        const std::size_t nRead = table.ReadLine(nOffset, vecText.data(), vecText.size());
+        const unsigned char* pText = reinterpret_cast<const unsigned char*>(vecText.data());
+        const bool bLineEnd = nRead > 0 && pText[nRead - 1] == kLineEnd;
+        const std::size_t nLength = bLineEnd ? nRead - 1 : 0;
+        if (!bLineEnd || nLength == 0 || pText[nLength - 1] != kFieldSeparator)
         {
             Report(strRecord + "its line is not fields ended by 0xFF and a line feed within " +
                    std::to_string(kLineBufferSize - 1) + " bytes");
@@ -149,5 +159,6 @@ std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext, CByteWriter& out, std::vect
         strLine += '\n';
         out.Write(strLine.data(), strLine.size());
     }
+    table.Close();
     return nProblems;
 }
