@@ -4,15 +4,23 @@
 ; makensis:
 ;   makensis -DNG_ARCH=win64|win32 -DNG_VERSION=6.0.0 -DNG_STAGE=<folder>
 ;            -DNG_OUTFILE=<setup.exe> -DNG_ICON=<glossary.ico> NamesGlossary.nsi
-; NG_STAGE holds the files as they are installed (stage.cmake makes it) and
-; sizes.nsh, the sizes of the sample database's files.
+; NG_STAGE holds the files as they are installed (stage.cmake makes it);
+; shipped.nsh beside it lists them, with the digests of the sample database.
 ;
 ; For administrators:  setup.exe /S [/DESKTOP] [/NOTOOLS] [/D=C:\Folder]
 ;   /S        silent; a database that tamber.ini already names is kept
 ;   /DESKTOP  also a desktop shortcut; /NOTOOLS  without the keeper's tool ngdb
 ;   /D=...    the install folder (last on the line, not quoted)
+;
+; The sample database is placed only where no database is, or where the one
+; there is byte for byte a sample that a setup shipped (its SHA-256 is this
+; release's, or the one the last setup recorded in the registry); any other
+; database, with everything else in its folder, is the keeper's and is left
+; where it is. The uninstaller removes the database by the same test.
+;
 ; Exit codes: 0 installed; 1 cancelled; 2 not installed (the viewer is running,
-; no administrator rights, a file could not be placed: nothing was changed).
+; no administrator rights, a file could not be placed: the install is as it
+; was, or the message and the log say which files are in Setup.old).
 
 Unicode true
 !if "${NG_ARCH}" == "win64"
@@ -23,7 +31,7 @@ Unicode true
   !error "NG_ARCH must be win64 or win32"
 !endif
 
-!include "${NG_STAGE}\..\sizes.nsh"
+!include "${NG_STAGE}\..\shipped.nsh"
 !include MUI2.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
@@ -38,6 +46,8 @@ Unicode true
 !define VIEWER_MUTEX "PreventAnotherNames Glossary"
 !define STAGE_DIR "Setup.new"
 !define BACKUP_DIR "Setup.old"
+; The digests of the sample database that the last setup placed (registry).
+!define SAMPLE_VALUE "SampleDatabaseSha256"
 
 Name "${PRODUCT} ${NG_VERSION}"
 OutFile "${NG_OUTFILE}"
@@ -54,6 +64,8 @@ ManifestDPIAware true
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 ShowInstDetails show
 ShowUninstDetails show
+; A file that cannot be written stops setup (no "skip" answer, silent or not).
+AllowSkipFiles off
 
 VIProductVersion "${NG_VERSION}.0"
 VIFileVersion "${NG_VERSION}.0"
@@ -81,14 +93,24 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 ${PUBLISHER}"
 
 Var PreviousDir  ; the install folder of the copy installed before, or empty
 Var Failed       ; 1 once a file could not be placed
+Var Reported     ; 1 once a failure has been told
+Var KeepDatabase ; 1: the database in $INSTDIR\Database is not a sample: it stays
+Var Unrestored   ; the files that could not be put back, one a line
 
 ; ---- helpers ----------------------------------------------------------------
 
 ; Ends setup, without a change, while the viewer runs (its guard mutex exists).
+; Only "there is no such object" (ERROR_FILE_NOT_FOUND) means that none runs: a
+; guard this account may not open ("access denied": a viewer of another
+; account) counts as running.
 !macro NG_REFUSE_WHILE_RUNNING WHAT
-  System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${VIEWER_MUTEX}") p .r0'
+  System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${VIEWER_MUTEX}") p .r0 ?e'
+  Pop $1
   ${If} $0 != 0
     System::Call 'kernel32::CloseHandle(p r0)'
+  ${EndIf}
+  ${If} $0 != 0
+  ${OrIf} $1 != 2
     MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} is running.$\r$\n$\r$\nQuit it, then run ${WHAT} again. Nothing has been changed." /SD IDOK
     SetErrorLevel 2
     Quit
@@ -105,68 +127,160 @@ Var Failed       ; 1 once a file could not be placed
   ${EndIf}
 !macroend
 
-; The files of a release, relative to the install folder; each macro call below
-; runs NG_FILE_ACTION on all of them.
-!macro NG_FOR_EACH_FILE ACTION
-  !insertmacro ${ACTION} "NamesGlossary.exe"
-  !insertmacro ${ACTION} "lin7m.hlp"
-  !insertmacro ${ACTION} "ngdb.exe"
-  !insertmacro ${ACTION} "ngdb.txt"
-  !insertmacro ${ACTION} "Database\nmean.tre"
-  !insertmacro ${ACTION} "Database\nmean.cor"
-  !insertmacro ${ACTION} "Database\nmean.ext"
-  !insertmacro ${ACTION} "Database\ngdb.id"
-!macroend
-
 ; Moves a staged file into place, the file it replaces into the backup folder.
-!macro NG_PLACE FILE
+; NgPlacedINDEX becomes 1 once the old file is out of the way: from then on a
+; roll-back takes care of it.
+!macro NG_PLACE PATH DIR INDEX
+  StrCpy $NgPlaced${INDEX} 0
   ${If} $Failed == 0
-  ${AndIf} ${FileExists} "$INSTDIR\${STAGE_DIR}\${FILE}"
+  ${AndIf} ${FileExists} "$INSTDIR\${STAGE_DIR}\${PATH}"
     ClearErrors
-    ${If} ${FileExists} "$INSTDIR\${FILE}"
-      Rename "$INSTDIR\${FILE}" "$INSTDIR\${BACKUP_DIR}\${FILE}"
-    ${EndIf}
-    ${IfNot} ${Errors}
-      Rename "$INSTDIR\${STAGE_DIR}\${FILE}" "$INSTDIR\${FILE}"
+    ${If} ${FileExists} "$INSTDIR\${PATH}"
+      Rename "$INSTDIR\${PATH}" "$INSTDIR\${BACKUP_DIR}\${PATH}"
     ${EndIf}
     ${If} ${Errors}
-      DetailPrint "Cannot replace $INSTDIR\${FILE}"
+      DetailPrint "Cannot move $INSTDIR\${PATH} aside: it may be in use."
       StrCpy $Failed 1
+    ${Else}
+      StrCpy $NgPlaced${INDEX} 1
+      Rename "$INSTDIR\${STAGE_DIR}\${PATH}" "$INSTDIR\${PATH}"
+      ${If} ${Errors}
+        DetailPrint "Cannot place $INSTDIR\${PATH}"
+        StrCpy $Failed 1
+      ${EndIf}
     ${EndIf}
   ${EndIf}
 !macroend
 
-; Puts a replaced file back (after a failure).
-!macro NG_RESTORE FILE
-  ${If} ${FileExists} "$INSTDIR\${BACKUP_DIR}\${FILE}"
-    Delete "$INSTDIR\${FILE}"
-    Rename "$INSTDIR\${BACKUP_DIR}\${FILE}" "$INSTDIR\${FILE}"
+; Undoes NG_PLACE after a failure: the new file goes, the one it replaced comes
+; back from the backup folder. A file that cannot be put back stays there and
+; is named in $Unrestored.
+!macro NG_ROLL_BACK PATH DIR INDEX
+  ${If} $NgPlaced${INDEX} == 1
+    ${IfNot} ${FileExists} "$INSTDIR\${STAGE_DIR}\${PATH}"
+      Delete "$INSTDIR\${PATH}"
+    ${EndIf}
+    ${If} ${FileExists} "$INSTDIR\${BACKUP_DIR}\${PATH}"
+      ClearErrors
+      Rename "$INSTDIR\${BACKUP_DIR}\${PATH}" "$INSTDIR\${PATH}"
+      ${If} ${Errors}
+        DetailPrint "Cannot put back $INSTDIR\${PATH}: it is $INSTDIR\${BACKUP_DIR}\${PATH}"
+        StrCpy $Unrestored "$Unrestored$\r$\n    ${PATH}"
+      ${EndIf}
+    ${EndIf}
   ${EndIf}
 !macroend
 
-!macro NG_DELETE_PROGRAM_FILE FILE
-  !if "${FILE}" != "Database\nmean.tre"
-  !if "${FILE}" != "Database\nmean.cor"
-  !if "${FILE}" != "Database\nmean.ext"
-  !if "${FILE}" != "Database\ngdb.id"
-    Delete "$INSTDIR\${FILE}"
-  !endif
-  !endif
-  !endif
-  !endif
+!macro NG_STAGE_FILE PATH DIR INDEX
+  SetOutPath "$INSTDIR\${STAGE_DIR}${DIR}"
+  File "${NG_STAGE}\${PATH}"
 !macroend
 
-; The size of file $0 in $1 (-1 when it cannot be read).
-Function un.FileSize
-  ClearErrors
-  FileOpen $2 $0 r
-  ${If} ${Errors}
-    StrCpy $1 -1
-    Return
+!macro NG_DELETE_FILE PATH DIR INDEX
+  Delete "$INSTDIR\${PATH}"
+!macroend
+
+!macro NG_DATABASE_DIGEST PATH DIR INDEX
+  ${If} ${FileExists} "$INSTDIR\${PATH}"
+    IntOp $R8 $R8 + 1
   ${EndIf}
-  FileSeek $2 0 END $1
-  FileClose $2
-FunctionEnd
+  StrCpy $0 "$INSTDIR\${PATH}"
+  Call ${NG_FN}FileSha256
+  StrCpy $R9 "$R9$1:"
+!macroend
+
+; The functions that both setup and the uninstaller use (PREFIX "" or "un.").
+!macro NG_SHARED_FUNCTIONS PREFIX
+  ; $0: a file; $1: its SHA-256 in lower-case hexadecimal, or "" when it cannot
+  ; be read. Through Windows' own CryptoAPI (the System plug-in), 64 KiB a read.
+  Function ${PREFIX}FileSha256
+    Push $2
+    Push $3
+    Push $4
+    Push $5
+    Push $6
+    Push $7
+    Push $8
+    StrCpy $1 ""
+    ; PROV_RSA_AES, CRYPT_VERIFYCONTEXT; CALG_SHA_256.
+    System::Call 'advapi32::CryptAcquireContextW(*p .r2, p 0, p 0, i 24, i 0xF0000000) i .r3'
+    ${If} $3 != 0
+      System::Call 'advapi32::CryptCreateHash(p r2, i 0x800C, p 0, i 0, *p .r4) i .r3'
+      ${If} $3 != 0
+        ; GENERIC_READ, every sharing, OPEN_EXISTING.
+        System::Call 'kernel32::CreateFileW(w r0, i 0x80000000, i 7, p 0, i 3, i 0, p 0) p .r5'
+        ${If} $5 != -1
+          System::Alloc 65536
+          Pop $6
+          StrCpy $8 1
+          ${Do}
+            System::Call 'kernel32::ReadFile(p r5, p r6, i 65536, *i 0 r7, p 0) i .r3'
+            ${If} $3 == 0
+              StrCpy $8 0
+              ${Break}
+            ${EndIf}
+            ${If} $7 == 0
+              ${Break}
+            ${EndIf}
+            System::Call 'advapi32::CryptHashData(p r4, p r6, i r7, i 0) i .r3'
+            ${If} $3 == 0
+              StrCpy $8 0
+              ${Break}
+            ${EndIf}
+          ${Loop}
+          System::Call 'kernel32::CloseHandle(p r5)'
+          ${If} $8 == 1
+            ; HP_HASHVAL: 32 bytes, written in hexadecimal one by one.
+            System::Call 'advapi32::CryptGetHashParam(p r4, i 2, p r6, *i 32, i 0) i .r3'
+            ${If} $3 != 0
+              StrCpy $5 $6
+              ${For} $7 1 32
+                System::Call '*$5(&i1 .r3)'
+                IntOp $3 $3 & 0xFF
+                IntFmt $3 "%02x" $3
+                StrCpy $1 "$1$3"
+                IntPtrOp $5 $5 + 1
+              ${Next}
+            ${EndIf}
+          ${EndIf}
+          System::Free $6
+        ${EndIf}
+        System::Call 'advapi32::CryptDestroyHash(p r4)'
+      ${EndIf}
+      System::Call 'advapi32::CryptReleaseContext(p r2, i 0)'
+    ${EndIf}
+    Pop $8
+    Pop $7
+    Pop $6
+    Pop $5
+    Pop $4
+    Pop $3
+    Pop $2
+  FunctionEnd
+
+  ; Whether the database in $INSTDIR\Database is a sample that a setup shipped:
+  ; $R8 the number of its files there, $R0 1 when there are none or when every
+  ; one is byte for byte this release's sample or the one the last setup
+  ; recorded, else 0 (a keeper's database, or one that cannot be read).
+  Function ${PREFIX}IsOurDatabase
+    StrCpy $R8 0
+    StrCpy $R9 ""
+    !define NG_FN "${PREFIX}"
+    !insertmacro NG_FOR_EACH_DATABASE_FILE NG_DATABASE_DIGEST
+    !undef NG_FN
+    ReadRegStr $R7 HKLM "${UNINSTALL_KEY}" "${SAMPLE_VALUE}"
+    StrCpy $R0 0
+    ${If} $R8 == 0
+    ${OrIf} $R9 == "${NG_SAMPLE_DIGESTS}"
+      StrCpy $R0 1
+    ${ElseIf} $R7 != ""
+    ${AndIf} $R9 == $R7
+      StrCpy $R0 1
+    ${EndIf}
+  FunctionEnd
+!macroend
+!insertmacro NG_SHARED_FUNCTIONS ""
+!insertmacro NG_SHARED_FUNCTIONS "un."
 
 ; ---- install ----------------------------------------------------------------
 
@@ -180,24 +294,28 @@ Section "${PRODUCT} (required)" SecViewer
   ; The viewer may have been started while the pages were shown.
   !insertmacro NG_REFUSE_WHILE_RUNNING "Setup"
   StrCpy $Failed 0
+  StrCpy $Reported 0
+  ; A backup folder left by a setup that could not put everything back holds
+  ; files of the install: it is never deleted, nor used again.
+  ${If} ${FileExists} "$INSTDIR\${BACKUP_DIR}"
+    StrCpy $Reported 1
+    MessageBox MB_OK|MB_ICONSTOP "$INSTDIR\${BACKUP_DIR} holds files that an earlier setup could not put back.$\r$\n$\r$\nMove what you need out of it, delete it, then run Setup again. Nothing has been changed." /SD IDOK
+    SetErrorLevel 2
+    Abort
+  ${EndIf}
   RMDir /r "$INSTDIR\${STAGE_DIR}"
-  RMDir /r "$INSTDIR\${BACKUP_DIR}"
-  SetOutPath "$INSTDIR\${STAGE_DIR}"
-  File "${NG_STAGE}\NamesGlossary.exe"
-  !if /FileExists "${NG_STAGE}\lin7m.hlp"
-    File "${NG_STAGE}\lin7m.hlp"
-  !endif
-  SetOutPath "$INSTDIR\${STAGE_DIR}\Database"
-  File "${NG_STAGE}\Database\nmean.tre"
-  File "${NG_STAGE}\Database\nmean.cor"
-  File "${NG_STAGE}\Database\nmean.ext"
-  File "${NG_STAGE}\Database\ngdb.id"
+  ${If} ${FileExists} "$INSTDIR\${STAGE_DIR}"
+    StrCpy $Reported 1
+    MessageBox MB_OK|MB_ICONSTOP "Setup cannot clear its staging folder $INSTDIR\${STAGE_DIR}: something in it is in use.$\r$\n$\r$\nClose what uses it, delete it, then run Setup again. Nothing has been changed." /SD IDOK
+    SetErrorLevel 2
+    Abort
+  ${EndIf}
+  !insertmacro NG_FOR_EACH_PROGRAM_FILE NG_STAGE_FILE
+  !insertmacro NG_FOR_EACH_DATABASE_FILE NG_STAGE_FILE
 SectionEnd
 
 Section "Keeper's tool ngdb" SecTools
-  SetOutPath "$INSTDIR\${STAGE_DIR}"
-  File "${NG_STAGE}\ngdb.exe"
-  File "${NG_STAGE}\ngdb.txt"
+  !insertmacro NG_FOR_EACH_TOOL_FILE NG_STAGE_FILE
 SectionEnd
 
 Section /o "Desktop shortcut" SecDesktop
@@ -235,28 +353,65 @@ Function .onInit
   ${EndIf}
 FunctionEnd
 
+; Undoes what the staging did after a failure: the staging folder goes, and the
+; install folder and its Database\ when they are empty (a fresh install).
+Function .onInstFailed
+  SetOutPath "$TEMP"
+  RMDir /r "$INSTDIR\${STAGE_DIR}"
+  RMDir "$INSTDIR\Database"
+  RMDir "$INSTDIR"
+  ${If} $Reported == 0
+    MessageBox MB_OK|MB_ICONSTOP "Setup could not write the files of ${PRODUCT} into $INSTDIR\${STAGE_DIR}. Nothing has been changed." /SD IDOK
+  ${EndIf}
+  SetErrorLevel 2
+FunctionEnd
+
 Section "-Place the files and write the settings"
+  ; The database there is a keeper's unless it is a sample a setup shipped.
+  Call IsOurDatabase
+  ${If} $R0 == 1
+    StrCpy $KeepDatabase 0
+  ${Else}
+    StrCpy $KeepDatabase 1
+    DetailPrint "Kept the database in $INSTDIR\Database: it is not a sample database Setup installed."
+  ${EndIf}
   CreateDirectory "$INSTDIR\${BACKUP_DIR}\Database"
   CreateDirectory "$INSTDIR\Database"
-  !insertmacro NG_FOR_EACH_FILE NG_PLACE
+  !insertmacro NG_FOR_EACH_PROGRAM_FILE NG_PLACE
+  !insertmacro NG_FOR_EACH_TOOL_FILE NG_PLACE
+  ${If} $KeepDatabase == 0
+    !insertmacro NG_FOR_EACH_DATABASE_FILE NG_PLACE
+  ${EndIf}
   ${If} $Failed != 0
-    !insertmacro NG_FOR_EACH_FILE NG_RESTORE
-    SetOutPath "$INSTDIR"
+    StrCpy $Unrestored ""
+    !insertmacro NG_FOR_EACH_FILE NG_ROLL_BACK
+    SetOutPath "$TEMP"
     RMDir /r "$INSTDIR\${STAGE_DIR}"
-    RMDir /r "$INSTDIR\${BACKUP_DIR}"
+    ; Only empty folders go: what could not be put back stays in the backup.
+    RMDir "$INSTDIR\${BACKUP_DIR}\Database"
+    RMDir "$INSTDIR\${BACKUP_DIR}"
     RMDir "$INSTDIR\Database"
     RMDir "$INSTDIR"
-    MessageBox MB_OK|MB_ICONSTOP "Setup could not place the files of ${PRODUCT} in $INSTDIR. Nothing has been changed." /SD IDOK
+    StrCpy $Reported 1
+    ${If} $Unrestored == ""
+      MessageBox MB_OK|MB_ICONSTOP "Setup could not place the files of ${PRODUCT} in $INSTDIR: a file there may be in use. Nothing has been changed." /SD IDOK
+    ${Else}
+      MessageBox MB_OK|MB_ICONSTOP "Setup could not place the files of ${PRODUCT} in $INSTDIR, and could not put back these files of the install that was there:$Unrestored$\r$\n$\r$\nThey are in $INSTDIR\${BACKUP_DIR}: move them back into $INSTDIR." /SD IDOK
+    ${EndIf}
     SetErrorLevel 2
     Abort
   ${EndIf}
   SetOutPath "$INSTDIR"
   RMDir /r "$INSTDIR\${STAGE_DIR}"
+  ; The backup holds only what this setup replaced: program files, and a sample
+  ; database that a setup shipped.
   RMDir /r "$INSTDIR\${BACKUP_DIR}"
+  ${If} $KeepDatabase == 0
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "${SAMPLE_VALUE}" "${NG_SAMPLE_DIGESTS}"
+  ${EndIf}
   ${IfNot} ${SectionIsSelected} ${SecTools}
     ; Not chosen this time: a tool left from an earlier install goes.
-    Delete "$INSTDIR\ngdb.exe"
-    Delete "$INSTDIR\ngdb.txt"
+    !insertmacro NG_FOR_EACH_TOOL_FILE NG_DELETE_FILE
   ${EndIf}
 
   ; tamber.ini, section [Lin7m]; the file's other sections are left as they are.
@@ -331,32 +486,15 @@ Function un.onInit
 FunctionEnd
 
 Section "Uninstall"
-  !insertmacro NG_FOR_EACH_FILE NG_DELETE_PROGRAM_FILE
+  !insertmacro NG_FOR_EACH_PROGRAM_FILE NG_DELETE_FILE
+  !insertmacro NG_FOR_EACH_TOOL_FILE NG_DELETE_FILE
   Delete "$INSTDIR\history.buf"
 
-  ; The sample database, only while it is the one installed: a database that a
-  ; keeper has built over it in this folder stays.
-  StrCpy $R0 1
-  StrCpy $0 "$INSTDIR\Database\nmean.tre"
-  Call un.FileSize
-  ${If} $1 != ${NG_SIZE_TRE}
-    StrCpy $R0 0
-  ${EndIf}
-  StrCpy $0 "$INSTDIR\Database\nmean.cor"
-  Call un.FileSize
-  ${If} $1 != ${NG_SIZE_COR}
-    StrCpy $R0 0
-  ${EndIf}
-  StrCpy $0 "$INSTDIR\Database\nmean.ext"
-  Call un.FileSize
-  ${If} $1 != ${NG_SIZE_EXT}
-    StrCpy $R0 0
-  ${EndIf}
+  ; The sample database, only while it is byte for byte a sample that a setup
+  ; shipped: a database that a keeper has built or changed in this folder stays.
+  Call un.IsOurDatabase
   ${If} $R0 == 1
-    Delete "$INSTDIR\Database\nmean.tre"
-    Delete "$INSTDIR\Database\nmean.cor"
-    Delete "$INSTDIR\Database\nmean.ext"
-    Delete "$INSTDIR\Database\ngdb.id"
+    !insertmacro NG_FOR_EACH_DATABASE_FILE NG_DELETE_FILE
   ${Else}
     DetailPrint "Kept the database in $INSTDIR\Database: it is not the one Setup installed."
   ${EndIf}

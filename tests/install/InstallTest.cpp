@@ -1,9 +1,11 @@
 // The 64-bit setup program as an administrator and a user meet it, in a fresh
 // Wine prefix: a silent install, the installed viewer started from its Start-menu
-// shortcut, an upgrade over the install, a setup refused while the viewer runs,
-// the silent uninstall, and an install of the administrator's choosing whose
-// database a keeper has replaced. The tests build on each other and run in the order
-// written (GoogleTest keeps the order of a file's tests).
+// shortcut, an upgrade over the install and over a keeper's database in it, a
+// setup refused while the viewer runs or while its guard cannot be opened, files
+// that cannot be placed, the silent uninstall, and an install of the
+// administrator's choosing whose database a keeper has changed. The tests build
+// on each other and run in the order written (GoogleTest keeps the order of a
+// file's tests).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,6 +14,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -98,6 +101,29 @@ bool WriteText(const std::string& strPath, const std::string& strText)
                      nWritten == strText.size();
     return ::CloseHandle(h) && bOk;
 }
+
+// A file opened without sharing, as a virus scanner or a backup program may
+// hold one: nobody can read, replace, rename or delete it while this lives.
+class CHeldFile
+{
+public:
+    explicit CHeldFile(const std::string& strPath)
+        : m_h(::CreateFileA(strPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0,
+                            nullptr))
+    {
+    }
+    ~CHeldFile()
+    {
+        if (m_h != INVALID_HANDLE_VALUE)
+            ::CloseHandle(m_h);
+    }
+    CHeldFile(const CHeldFile&) = delete;
+    CHeldFile& operator=(const CHeldFile&) = delete;
+    bool IsHeld() const { return m_h != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE m_h;
+};
 
 void PumpMessages()
 {
@@ -387,24 +413,84 @@ private:
     HWND m_hMain = nullptr;
 };
 
-// The whole of a release's program files, as installed.
+const char* const kDatabaseFiles[] = {"nmean.tre", "nmean.cor", "nmean.ext", "ngdb.id"};
+
+bool ReadDatabase(const std::string& strFolder, std::vector<std::string>& files)
+{
+    files.clear();
+    for (const char* pszName : kDatabaseFiles)
+    {
+        files.emplace_back();
+        if (!ReadText(strFolder + pszName, files.back()))
+            return false;
+    }
+    return true;
+}
+
+bool WriteDatabase(const std::string& strFolder, const std::vector<std::string>& files)
+{
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        if (!WriteText(strFolder + kDatabaseFiles[i], files[i]))
+            return false;
+    }
+    return true;
+}
+
+// Each database file byte for byte as expected (without printing megabytes).
+void ExpectDatabase(const std::string& strFolder, const std::vector<std::string>& expected)
+{
+    std::vector<std::string> files;
+    ASSERT_TRUE(ReadDatabase(strFolder, files));
+    for (size_t i = 0; i < files.size(); ++i)
+        EXPECT_TRUE(files[i] == expected[i]) << kDatabaseFiles[i] << " is not the one expected";
+}
+
+std::string WithoutBackslash(const std::string& strFolder)
+{
+    return strFolder.substr(0, strFolder.size() - 1);
+}
+
+// What the setup installs: the files of the build's list (a line each: KIND
+// SHA-256 PATH; the kind "portable" is for the zip only), and the uninstaller.
 const std::vector<std::string>& ProgramFiles()
 {
     static const std::vector<std::string> files = []
     {
-        std::vector<std::string> v = {"NamesGlossary.exe",
-                                      "ngdb.exe",
-                                      "ngdb.txt",
-                                      "Uninstall.exe",
-                                      "Database\\nmean.tre",
-                                      "Database\\nmean.cor",
-                                      "Database\\nmean.ext",
-                                      "Database\\ngdb.id"};
-        if (NG_SETUP_HAS_HELP)
-            v.push_back("lin7m.hlp");
+        std::vector<std::string> v = {"Uninstall.exe"};
+        std::string strList;
+        if (!ReadText(WindowsPath(NG_SHIPPED_LIST), strList))
+            return v;
+        size_t nStart = 0;
+        while (nStart < strList.size())
+        {
+            size_t nEnd = strList.find('\n', nStart);
+            if (nEnd == std::string::npos)
+                nEnd = strList.size();
+            const std::string strLine = strList.substr(nStart, nEnd - nStart);
+            nStart = nEnd + 1;
+            const size_t nKindEnd = strLine.find(' ');
+            const size_t nDigestEnd = strLine.find(' ', nKindEnd + 1);
+            if (nKindEnd == std::string::npos || nDigestEnd == std::string::npos ||
+                strLine.compare(0, nKindEnd, "portable") == 0)
+                continue;
+            std::string strPath = strLine.substr(nDigestEnd + 1);
+            for (char& c : strPath)
+            {
+                if (c == '/')
+                    c = '\\';
+            }
+            v.push_back(strPath);
+        }
         return v;
     }();
     return files;
+}
+
+bool ShipsHelp()
+{
+    const std::vector<std::string>& files = ProgramFiles();
+    return std::find(files.begin(), files.end(), "lin7m.hlp") != files.end();
 }
 
 class InstallTest : public ::testing::Test
@@ -417,6 +503,7 @@ protected:
 TEST_F(InstallTest, SilentInstallPlacesFilesSettingsUninstallEntryAndShortcuts)
 {
     ASSERT_FALSE(Exists(kInstall)) << "the prefix is not fresh";
+    ASSERT_GT(ProgramFiles().size(), 5u) << "cannot read the list of shipped files " << NG_SHIPPED_LIST;
     ASSERT_TRUE(WriteText(SettingsPath(), kOtherSection));
 
     ASSERT_EQ(RunSetup(), 0u);
@@ -468,7 +555,7 @@ TEST_F(InstallTest, ViewerFromTheShortcutAnswersSmithOpensHelpAndQuits)
     EXPECT_TRUE(WaitFor([&] { return viewer.AnswerInk() > 50; })) << "no answer painted";
     EXPECT_EQ(::FindWindowA(nullptr, "Name Glossary"), nullptr) << "a message box instead of the answer";
 
-    if (NG_SETUP_HAS_HELP)
+    if (ShipsHelp())
     {
         ClickCentreOf(viewer.Control(kHelpId));
         EXPECT_TRUE(WaitFor([] { return VisibleWindowWithTitlePart("Wine Help") != nullptr; }))
@@ -514,6 +601,80 @@ TEST_F(InstallTest, UpgradeReplacesProgramFilesAndKeepsTheSettings)
     EXPECT_EQ(RegistryText("DisplayVersion"), NG_VERSION_TEXT);
 }
 
+// A keeper's database in the install's own Database\ (the folder the settings
+// name by default) is theirs: an upgrade keeps it byte for byte, whatever its
+// sizes, with whatever else the keeper keeps there, and places the sample only
+// where no database is.
+// Regression: the upgrade placed the sample over a database the keeper had
+// rebuilt there, deleted the keeper's files with its backup folder and exited 0.
+TEST_F(InstallTest, UpgradeKeepsAKeepersDatabaseAndPlacesTheSampleOnlyWhereNoneIs)
+{
+    ASSERT_TRUE(::WritePrivateProfileStringA("Lin7m", "NGPath", kDatabase.c_str(), SettingsPath().c_str()));
+    ASSERT_TRUE(::WritePrivateProfileStringA("Lin7m", "CDPath", kDatabase.c_str(), SettingsPath().c_str()));
+    std::vector<std::string> sample;
+    ASSERT_TRUE(ReadDatabase(kDatabase, sample));
+    const std::string strSource = "C:\\keeper-glossary.txt";
+    ASSERT_TRUE(WriteText(strSource, "KEEPERSON\tA name of the keeper's own\n"));
+    const std::string strNotes = "the keeper's notes\r\n";
+    ASSERT_TRUE(WriteText(kDatabase + "notes.txt", strNotes));
+
+    struct Case
+    {
+        const char* pszName;
+        std::function<bool()> bMakeDatabase;
+        bool bSampleAfter;  // else the database as the keeper left it
+    };
+    const Case cases[] = {
+        {"rebuilt with the installed ngdb.exe",
+         [&]
+         {
+             return RunProgram(kInstall + "ngdb.exe", "build " + strSource + " --out \"" +
+                                                          WithoutBackslash(kDatabase) + "\" --quiet") == 0;
+         },
+         false},
+        {"one byte of the text file changed, every size kept",
+         [&]
+         {
+             std::string strText = sample[2];
+             strText[strText.size() / 2] ^= 1;
+             return WriteText(kDatabase + "nmean.ext", strText);
+         },
+         false},
+        {"no database",
+         []
+         {
+             for (const char* pszName : kDatabaseFiles)
+                 ::DeleteFileA((kDatabase + pszName).c_str());
+             return !Exists(kDatabase + "nmean.tre");
+         },
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        ASSERT_TRUE(WriteDatabase(kDatabase, sample));
+        ASSERT_TRUE(c.bMakeDatabase());
+        std::vector<std::string> keepers;
+        if (!c.bSampleAfter)
+        {
+            ASSERT_TRUE(ReadDatabase(kDatabase, keepers));
+            ASSERT_FALSE(keepers == sample);
+        }
+
+        ASSERT_EQ(RunSetup(), 0u);
+
+        ExpectDatabase(kDatabase, c.bSampleAfter ? sample : keepers);
+        std::string strText;
+        EXPECT_TRUE(ReadText(kDatabase + "notes.txt", strText) && strText == strNotes);
+        EXPECT_FALSE(Exists(kInstall + "Setup.new"));
+        EXPECT_FALSE(Exists(kInstall + "Setup.old"));
+        EXPECT_EQ(Setting("Lin7m", "NGPath"), kDatabase);
+    }
+    ASSERT_TRUE(WriteDatabase(kDatabase, sample));
+    ::DeleteFileA((kDatabase + "notes.txt").c_str());
+    ::DeleteFileA(strSource.c_str());
+}
+
 TEST_F(InstallTest, SetupRefusesWhileTheViewerRunsAndChangesNothing)
 {
     ASSERT_TRUE(WriteText(kInstall + "ngdb.txt", "an older guide\r\n"));
@@ -540,6 +701,106 @@ TEST_F(InstallTest, SetupRefusesWhileTheViewerRunsAndChangesNothing)
         EXPECT_TRUE(Exists(kInstall + strFile)) << strFile;
 }
 
+// A viewer under another account holds its guard where this account may not
+// open it ("access denied"): setup and the uninstaller count every failure to
+// open the guard, other than "there is none", as a running viewer. Wine does
+// not enforce a mutex's access list (one with a deny-all list opens all the
+// same), so the test shows the other failure Wine has: an object of another
+// kind under the guard's name.
+// Regression: only a guard that opened counted as running.
+TEST_F(InstallTest, AGuardThatCannotBeOpenedCountsAsARunningViewer)
+{
+    ASSERT_TRUE(WriteText(kInstall + "ngdb.txt", "an older guide\r\n"));
+    const char* const pszGuard = "PreventAnotherNames Glossary";
+    HANDLE hOther = ::CreateEventA(nullptr, TRUE, FALSE, pszGuard);
+    ASSERT_NE(hOther, nullptr);
+    EXPECT_EQ(::OpenMutexA(SYNCHRONIZE, FALSE, pszGuard), nullptr);
+
+    EXPECT_EQ(RunSetup(), 2u);
+    // _?= runs the uninstaller in place, so that its exit code is its own.
+    EXPECT_EQ(RunProgram(kInstall + "Uninstall.exe", "/S _?=" + WithoutBackslash(kInstall)), 2u);
+    ::CloseHandle(hOther);
+
+    std::string strText;
+    ASSERT_TRUE(ReadText(kInstall + "ngdb.txt", strText));
+    EXPECT_EQ(strText, "an older guide\r\n") << "setup ran beside a viewer it could not see";
+    for (const std::string& strFile : ProgramFiles())
+        EXPECT_TRUE(Exists(kInstall + strFile)) << strFile;
+    EXPECT_TRUE(UninstallKeyExists());
+}
+
+// A file that cannot be placed stops setup: it puts back what it had replaced,
+// or for a fresh install removes what it had placed, and exits 2; the
+// previous install stays as it was. The file is held open without sharing, as
+// a virus scanner may hold one.
+// Regression: a failed fresh install left the files it had placed; a staging
+// folder that could not be made let silent setup skip every file and exit 0.
+TEST_F(InstallTest, AFileThatCannotBePlacedRollsBackAndExits2)
+{
+    // The installed viewer gets bytes of its own at its end (it runs with
+    // them): they tell the previous file from the new one.
+    std::string strViewer;
+    ASSERT_TRUE(ReadText(kInstall + "NamesGlossary.exe", strViewer));
+    strViewer += "the previous install";
+    ASSERT_TRUE(WriteText(kInstall + "NamesGlossary.exe", strViewer));
+    ASSERT_TRUE(WriteText(kInstall + "ngdb.txt", "an older guide\r\n"));
+    std::string strSettings;
+    ASSERT_TRUE(ReadText(SettingsPath(), strSettings));
+
+    struct Case
+    {
+        const char* pszName;
+        std::string strFolder;
+        std::string strHeld;
+    };
+    const Case cases[] = {
+        {"upgrade, a program file in use", kInstall, kInstall + "ngdb.txt"},
+        {"upgrade, a file where the staging folder goes", kInstall, kInstall + "Setup.new"},
+        {"fresh install, a file of someone else's in use", "C:\\Fresh\\", "C:\\Fresh\\ngdb.txt"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const bool bFresh = c.strFolder != kInstall;
+        ::CreateDirectoryA(c.strFolder.c_str(), nullptr);
+        {
+            CHeldFile held(c.strHeld);
+            ASSERT_TRUE(held.IsHeld());
+            EXPECT_EQ(RunSetup("/S /D=" + WithoutBackslash(c.strFolder)), 2u);
+        }
+        EXPECT_FALSE(Exists(c.strFolder + "Setup.old"));
+        if (c.strHeld != c.strFolder + "Setup.new")
+        {
+            EXPECT_FALSE(Exists(c.strFolder + "Setup.new"));
+        }
+        ::DeleteFileA(c.strHeld.c_str());
+        if (bFresh)
+        {
+            for (const std::string& strFile : ProgramFiles())
+                EXPECT_FALSE(Exists(c.strFolder + strFile)) << strFile;
+            EXPECT_FALSE(Exists(c.strFolder + "Database"));
+            EXPECT_TRUE(::RemoveDirectoryA(c.strFolder.c_str())) << "setup left files in a fresh folder";
+        }
+        std::string strText;
+        ASSERT_TRUE(ReadText(kInstall + "NamesGlossary.exe", strText));
+        EXPECT_TRUE(strText == strViewer) << "the previous viewer was not put back";
+        if (c.strHeld != kInstall + "ngdb.txt")
+        {
+            ASSERT_TRUE(ReadText(kInstall + "ngdb.txt", strText));
+            EXPECT_EQ(strText, "an older guide\r\n");
+        }
+        else
+        {
+            ASSERT_TRUE(WriteText(kInstall + "ngdb.txt", "an older guide\r\n"));
+        }
+        ASSERT_TRUE(ReadText(SettingsPath(), strText));
+        EXPECT_EQ(strText, strSettings);
+        EXPECT_EQ(RegistryText("InstallLocation"), WithoutBackslash(kInstall));
+    }
+    // The install still works: an upgrade with nothing in the way goes through.
+    ASSERT_EQ(RunSetup(), 0u);
+}
+
 TEST_F(InstallTest, SilentUninstallRemovesEverythingOfOursAndKeepsOtherSettings)
 {
     ASSERT_TRUE(Exists(kInstall + "history.buf"));
@@ -558,30 +819,58 @@ TEST_F(InstallTest, SilentUninstallRemovesEverythingOfOursAndKeepsOtherSettings)
 namespace
 {
 
-// An administrator's own folder and choice of parts; a keeper then builds a
-// database of their own over the sample one: the uninstaller removes the rest
-// and leaves that database where it is.
+// An administrator's own folder and choice of parts; a keeper then changes the
+// database of that install: the uninstaller removes the rest and leaves that
+// database where it is, judging it by its content.
+// Regression: the uninstaller judged its own database by file sizes alone and
+// deleted a keeper's edit that kept every size.
 TEST_F(InstallTest, UninstallKeepsADatabaseItDidNotInstall)
 {
     const std::string strFolder = "C:\\Glossary\\";
-    ASSERT_EQ(RunSetup("/S /NOTOOLS /D=C:\\Glossary"), 0u);
-    EXPECT_TRUE(Exists(strFolder + "NamesGlossary.exe"));
-    EXPECT_FALSE(Exists(strFolder + "ngdb.exe")) << "/NOTOOLS installed the keeper's tool";
-    EXPECT_EQ(Setting("Lin7m", "LinDir"), strFolder);
-    EXPECT_EQ(Setting("Lin7m", "NGPath"), strFolder + "Database\\");
+    struct Case
+    {
+        const char* pszName;
+        const char* pszFile;
+        std::function<void(std::string&)> edit;
+    };
+    const Case cases[] = {
+        {"a text file of the keeper's", "nmean.ext",
+         [](std::string& s) { s = "the keeper's own text file\r\n"; }},
+        {"one byte of the index changed, its size kept", "nmean.tre",
+         [](std::string& s) { s[s.size() / 2] ^= 1; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        ASSERT_EQ(RunSetup("/S /NOTOOLS /D=C:\\Glossary"), 0u);
+        EXPECT_TRUE(Exists(strFolder + "NamesGlossary.exe"));
+        EXPECT_FALSE(Exists(strFolder + "ngdb.exe")) << "/NOTOOLS installed the keeper's tool";
+        EXPECT_EQ(Setting("Lin7m", "LinDir"), strFolder);
+        EXPECT_EQ(Setting("Lin7m", "NGPath"), strFolder + "Database\\");
 
-    const std::string strKeeperText = "the keeper's own text file\r\n";
-    ASSERT_TRUE(WriteText(strFolder + "Database\\nmean.ext", strKeeperText));
-    ASSERT_EQ(RunProgram(strFolder + "Uninstall.exe", "/S"), 0u);
-    EXPECT_TRUE(WaitFor([&] { return !Exists(strFolder + "NamesGlossary.exe") && !UninstallKeyExists(); }));
-    EXPECT_TRUE(WaitFor([&] { return !Exists(strFolder + "Uninstall.exe"); }));
+        const std::string strPath = strFolder + "Database\\" + c.pszFile;
+        std::string strKeepers;
+        ASSERT_TRUE(ReadText(strPath, strKeepers));
+        c.edit(strKeepers);
+        ASSERT_TRUE(WriteText(strPath, strKeepers));
+        ASSERT_EQ(RunProgram(strFolder + "Uninstall.exe", "/S"), 0u);
+        EXPECT_TRUE(
+            WaitFor([&] { return !Exists(strFolder + "NamesGlossary.exe") && !UninstallKeyExists(); }));
+        EXPECT_TRUE(WaitFor([&] { return !Exists(strFolder + "Uninstall.exe"); }));
 
-    std::string strText;
-    ASSERT_TRUE(ReadText(strFolder + "Database\\nmean.ext", strText));
-    EXPECT_EQ(strText, strKeeperText);
-    EXPECT_TRUE(Exists(strFolder + "Database\\nmean.tre"));
-    EXPECT_FALSE(SectionExists("Lin7m"));
-    EXPECT_EQ(Setting("Family Tree", "LastFile"), "C:\\Trees\\mine.ged");
+        std::string strText;
+        ASSERT_TRUE(ReadText(strPath, strText));
+        EXPECT_TRUE(strText == strKeepers) << "the keeper's database was deleted or changed";
+        for (const char* pszName : kDatabaseFiles)
+            EXPECT_TRUE(Exists(strFolder + "Database\\" + pszName)) << pszName;
+        EXPECT_FALSE(SectionExists("Lin7m"));
+        EXPECT_EQ(Setting("Family Tree", "LastFile"), "C:\\Trees\\mine.ged");
+
+        for (const char* pszName : kDatabaseFiles)
+            ::DeleteFileA((strFolder + "Database\\" + pszName).c_str());
+        ::RemoveDirectoryA((strFolder + "Database").c_str());
+        ::RemoveDirectoryA(strFolder.c_str());
+    }
 }
 
 }  // namespace
