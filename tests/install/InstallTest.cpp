@@ -801,6 +801,29 @@ TEST_F(InstallTest, AFileThatCannotBePlacedRollsBackAndExits2)
     ASSERT_EQ(RunSetup(), 0u);
 }
 
+// Files that an earlier setup could not put back wait in Setup.old for the
+// administrator: setup neither deletes nor reuses that folder; it stops with
+// exit 2 and changes nothing.
+// Regression: setup began by deleting Setup.old with everything in it.
+TEST_F(InstallTest, FilesLeftInTheBackupFolderAreKeptAndStopSetup)
+{
+    const std::string strBackup = kInstall + "Setup.old\\";
+    const std::string strLeft = "a guide that setup could not put back\r\n";
+    ASSERT_TRUE(::CreateDirectoryA(strBackup.c_str(), nullptr));
+    ASSERT_TRUE(WriteText(strBackup + "ngdb.txt", strLeft));
+    ASSERT_TRUE(WriteText(kInstall + "ngdb.txt", "an older guide\r\n"));
+
+    EXPECT_EQ(RunSetup(), 2u);
+
+    std::string strText;
+    EXPECT_TRUE(ReadText(strBackup + "ngdb.txt", strText) && strText == strLeft) << "Setup.old was emptied";
+    ASSERT_TRUE(ReadText(kInstall + "ngdb.txt", strText));
+    EXPECT_EQ(strText, "an older guide\r\n") << "setup went on beside Setup.old";
+    EXPECT_FALSE(Exists(kInstall + "Setup.new"));
+    ::DeleteFileA((strBackup + "ngdb.txt").c_str());
+    ::RemoveDirectoryA(strBackup.c_str());
+}
+
 TEST_F(InstallTest, SilentUninstallRemovesEverythingOfOursAndKeepsOtherSettings)
 {
     ASSERT_TRUE(Exists(kInstall + "history.buf"));
