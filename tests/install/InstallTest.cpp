@@ -102,29 +102,6 @@ bool WriteText(const std::string& strPath, const std::string& strText)
     return ::CloseHandle(h) && bOk;
 }
 
-// A file opened without sharing, as a virus scanner or a backup program may
-// hold one: nobody can read, replace, rename or delete it while this lives.
-class CHeldFile
-{
-public:
-    explicit CHeldFile(const std::string& strPath)
-        : m_h(::CreateFileA(strPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0,
-                            nullptr))
-    {
-    }
-    ~CHeldFile()
-    {
-        if (m_h != INVALID_HANDLE_VALUE)
-            ::CloseHandle(m_h);
-    }
-    CHeldFile(const CHeldFile&) = delete;
-    CHeldFile& operator=(const CHeldFile&) = delete;
-    bool IsHeld() const { return m_h != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE m_h;
-};
-
 void PumpMessages()
 {
     MSG msg;
@@ -167,6 +144,56 @@ DWORD RunProgram(const std::string& strExe, const std::string& strArguments)
     ::CloseHandle(pi.hProcess);
     return nExitCode;
 }
+
+// Another process of ours (hold_file.exe) that holds a file open without
+// sharing it, as a virus scanner or a backup program may: nobody can read,
+// replace, rename or delete the file while this lives.
+class CHeldFile
+{
+public:
+    explicit CHeldFile(const std::string& strPath)
+    {
+        m_hReady = ::CreateEventA(nullptr, TRUE, FALSE, "NgInstallTestHoldReady");
+        m_hRelease = ::CreateEventA(nullptr, TRUE, FALSE, "NgInstallTestHoldRelease");
+        const std::string strExe = WindowsPath(NG_HOLD_FILE_EXE);
+        std::string strCommand =
+            "\"" + strExe + "\" \"" + strPath + "\" NgInstallTestHoldReady NgInstallTestHoldRelease";
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        if (m_hReady == nullptr || m_hRelease == nullptr ||
+            !::CreateProcessA(strExe.c_str(), &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &si, &m_pi))
+            return;
+        const HANDLE handles[] = {m_hReady, m_pi.hProcess};
+        m_bHeld = ::WaitForMultipleObjects(2, handles, FALSE, kWaitMs) == WAIT_OBJECT_0;
+    }
+    ~CHeldFile()
+    {
+        if (m_hRelease != nullptr)
+            ::SetEvent(m_hRelease);
+        if (m_pi.hProcess != nullptr)
+        {
+            if (::WaitForSingleObject(m_pi.hProcess, kWaitMs) != WAIT_OBJECT_0)
+                ::TerminateProcess(m_pi.hProcess, 1);
+            ::CloseHandle(m_pi.hProcess);
+            ::CloseHandle(m_pi.hThread);
+        }
+        for (HANDLE h : {m_hReady, m_hRelease})
+        {
+            if (h != nullptr)
+                ::CloseHandle(h);
+        }
+    }
+    CHeldFile(const CHeldFile&) = delete;
+    CHeldFile& operator=(const CHeldFile&) = delete;
+    bool IsHeld() const { return m_bHeld; }
+
+private:
+    HANDLE m_hReady = nullptr;
+    HANDLE m_hRelease = nullptr;
+    PROCESS_INFORMATION m_pi{};
+    bool m_bHeld = false;
+};
 
 DWORD RunSetup(const std::string& strArguments = "/S")
 {
@@ -731,10 +758,11 @@ TEST_F(InstallTest, AGuardThatCannotBeOpenedCountsAsARunningViewer)
 
 // A file that cannot be placed stops setup: it puts back what it had replaced,
 // or for a fresh install removes what it had placed, and exits 2; the
-// previous install stays as it was. The file is held open without sharing, as
-// a virus scanner may hold one.
-// Regression: a failed fresh install left the files it had placed; a staging
-// folder that could not be made let silent setup skip every file and exit 0.
+// previous install stays as it was. Another process holds the file open
+// without sharing it, as a virus scanner may.
+// Regression: silent setup exited 0 in each case, with the new viewer in place
+// or, installing afresh, with the files it had placed left behind; a staging
+// folder that could not be made let it skip every file.
 TEST_F(InstallTest, AFileThatCannotBePlacedRollsBackAndExits2)
 {
     // The installed viewer gets bytes of its own at its end (it runs with
