@@ -14,8 +14,10 @@ NG_BUILD_PACKAGES=(
 # binaries), its fonts (Marlett draws the caption buttons), a private X server and
 # the tools that drive and see it; NSIS builds the installer that the tests install.
 NG_TEST_PACKAGES=(wine64 wine fonts-wine xvfb xdotool x11-utils imagemagick util-linux nsis)
-# What scripts/release needs besides the build: the installers and the zips.
-NG_RELEASE_PACKAGES=(nsis zip)
+# What scripts/release needs besides the build: the installers and the zips; the
+# Debian package of ngdb (dpkg-deb and dpkg-shlibdeps, lintian, man to read its
+# page, bash-completion to load its completion).
+NG_RELEASE_PACKAGES=(nsis zip dpkg-dev lintian man-db bash-completion)
 # The 32-bit build (preset native32): g++ -m32 with a static 32-bit C and C++
 # library, run by qemu-user's qemu-i386 (no i386 architecture is added).
 NG_NATIVE32_PACKAGES=(g++-multilib qemu-user)

@@ -16,6 +16,7 @@
 #include "tools/ngdb/KeeperQueries.h"
 #include "tools/ngdb/LookupOutput.h"
 #include "tools/ngdb/NearMatch.h"
+#include "tools/ngdb/Notices.h"
 #include "tools/ngdb/Progress.h"
 #include "tools/ngdb/TableImage.h"
 
@@ -45,7 +46,7 @@ const char* const g_pszToolHelp =
     "  ngdb stats DIR [--format json]                 figures about a database\n"
     "  ngdb diff OLD NEW [--format json]              names added, removed and changed\n"
     "  ngdb COMMAND --help                            help on one command\n"
-    "  ngdb --version\n"
+    "  ngdb --version [--verbose]                     the version; with the licenses\n"
     "\n"
     "Exit status: 0 done; 1 a name not found, problems found, or sides that differ;\n"
     "2 a usage error, a bad source, or files that cannot be read or written.\n";
@@ -892,7 +893,13 @@ int RunNgdb(const std::vector<std::string>& vecArgs, std::FILE* pIn, std::FILE* 
     }
     if (strCommand == "--version")
     {
-        Write(pOut, "ngdb " NGDB_VERSION "\n");
+        const bool bVerbose = vecArgs.size() == 2 && vecArgs[1] == "--verbose";
+        if (vecArgs.size() > 1 && !bVerbose)
+        {
+            Write(pErr, "ngdb --version: the only option is --verbose\nTry 'ngdb --help'.\n");
+            return kExitTrouble;
+        }
+        Write(pOut, bVerbose ? VerboseVersionText("ngdb " NGDB_VERSION) : "ngdb " NGDB_VERSION "\n");
         return kExitSuccess;
     }
     if (strCommand == "lookup")

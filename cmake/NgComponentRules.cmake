@@ -1,0 +1,22 @@
+# Which third-party component a file that the linker takes belongs to, for the
+# notices check (cmake/NgNoticesCheck.cmake). A rule is
+#
+#   "PACKAGE-REGEX::FILE-REGEX::COMPONENT"
+#
+# PACKAGE-REGEX matches the Debian package that owns the file (dpkg -S), FILE-REGEX
+# the file's name; the first rule that matches both names the component, whose
+# section in THIRD-PARTY-NOTICES.txt must list the program. COMPONENT "-" is part
+# of the operating system that the program runs on and is not shipped with it (the
+# Linux C library, which the Debian package depends on). A linked file that no
+# rule matches fails the build: add a rule for its package and a section for its
+# component. Header-only libraries are declared where they are made visible
+# (ng_header_only_component in cmake/NgNotices.cmake).
+set(NG_COMPONENT_RULES
+  "^mingw-w64-(x86-64|i686)-dev$::^lib(win)?pthread\\.a$::winpthreads"
+  "^mingw-w64-(x86-64|i686)-dev$::.::MinGW-w64 runtime"
+  "^g\\+\\+-mingw-w64-.*$::^lib(std|sup)c\\+\\+\\.a$::libstdc++"
+  "^gcc-mingw-w64-.*$::.::libgcc"
+  "^lib(stdc\\+\\+-12-dev|stdc\\+\\+6)$::^libstdc\\+\\+\\.so.*::libstdc++"
+  "^lib(gcc-12-dev|gcc-s1)$::^(libgcc(_s|_eh)?\\.(a|so).*|crt(begin|end)S?\\.o)$::libgcc"
+  "^libc6(-dev)?$::^(S?crt[1in]\\.o|libc_nonshared\\.a|lib(c|m|mvec)\\.so.*|ld-linux.*)$::-"
+)
