@@ -3,9 +3,12 @@
 
 #include "settings/Platform.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -23,7 +26,124 @@ char* NewDirectoryString(const char* pszValue)
         std::memcpy(pszString, szNormalized, nSize);
     return pszString;
 }
+
+// An empty string of its own: a LinDir that is read but unusable.
+char* NewEmptyString()
+{
+    char* pszString = new (std::nothrow) char[1];
+    if (pszString != nullptr)
+        pszString[0] = '\0';
+    return pszString;
+}
+
+bool IsSeparator(char ch)
+{
+    return ch == '\\' || ch == '/';
+}
+
+// "C:..." names a drive; a leading separator the current drive's root or a share.
+bool IsRelativeDirectory(const char* pszValue)
+{
+    if (pszValue[0] == '\0' || IsSeparator(pszValue[0]))
+        return false;
+    return !(std::isalpha(static_cast<unsigned char>(pszValue[0])) && pszValue[1] == ':');
+}
+
+// The length of the part of a full path that ".." never leaves: "C:\",
+// "\\server\share\" or "\".
+std::size_t RootLength(const std::string& strPath)
+{
+    if (strPath.size() >= 2 && strPath[1] == ':')
+        return strPath.size() > 2 && IsSeparator(strPath[2]) ? 3 : 2;
+    if (strPath.size() >= 2 && IsSeparator(strPath[0]) && IsSeparator(strPath[1]))
+    {
+        std::size_t nPos = 2;
+        for (int nPart = 0; nPart < 2 && nPos < strPath.size(); ++nPart)
+        {
+            while (nPos < strPath.size() && !IsSeparator(strPath[nPos]))
+                ++nPos;
+            if (nPos < strPath.size())
+                ++nPos;  // the separator behind the server, then the share
+        }
+        return nPos;
+    }
+    return !strPath.empty() && IsSeparator(strPath[0]) ? 1 : 0;
+}
+
+// Adds the parts of pszText (split at separators) to the folder's parts: "." and
+// empty parts are dropped, ".." drops the part before it, if any.
+void AddParts(const char* pszText, std::vector<std::string>& vecParts)
+{
+    std::string strPart;
+    for (const char* p = pszText;; ++p)
+    {
+        if (*p != '\0' && !IsSeparator(*p))
+        {
+            strPart += *p;
+            continue;
+        }
+        if (strPart == "..")
+        {
+            if (!vecParts.empty())
+                vecParts.pop_back();
+        }
+        else if (!strPart.empty() && strPart != ".")
+            vecParts.push_back(strPart);
+        strPart.clear();
+        if (*p == '\0')
+            break;
+    }
+}
+
+// Reads one key from pszFile; beside the program a relative folder is resolved
+// against pszBase. False when the value cannot be used (resolved, it is too long).
+bool ReadValue(const char* pszKey, const char* pszFile, const char* pszBase, char* pszValue, std::size_t nSize)
+{
+    PlatformGetProfileString(kSettingsSection, pszKey, "", pszValue, static_cast<unsigned>(nSize), pszFile);
+    if (pszBase == nullptr)
+        return true;
+    char szResolved[kInstallPathSize];
+    if (!ResolveDirectory(pszValue, pszBase, szResolved, sizeof(szResolved)))
+    {
+        pszValue[0] = '\0';
+        return false;
+    }
+    std::memcpy(pszValue, szResolved, std::strlen(szResolved) + 1);
+    return true;
+}
 }  // namespace
+
+bool ResolveDirectory(const char* pszValue, const char* pszBase, char* pszOut, std::size_t nSize)
+{
+    if (nSize == 0)
+        return false;
+    pszOut[0] = '\0';
+    std::string strResult;
+    if (!IsRelativeDirectory(pszValue))
+        strResult = pszValue;
+    else
+    {
+        const std::string strBase = pszBase != nullptr ? pszBase : "";
+        const std::size_t nRoot = RootLength(strBase);
+        strResult = strBase.substr(0, nRoot);
+        for (char& ch : strResult)
+        {
+            if (ch == '/')
+                ch = '\\';
+        }
+        if (strResult.size() == 2 && strResult[1] == ':')
+            strResult += '\\';
+        std::vector<std::string> vecParts;
+        AddParts(strBase.c_str() + nRoot, vecParts);
+        AddParts(pszValue, vecParts);
+        for (const std::string& strPart : vecParts)
+            strResult += strPart + "\\";
+    }
+    if (strResult.size() + 1 > nSize)
+        return false;
+    std::memcpy(pszOut, strResult.c_str(), strResult.size() + 1);
+    return true;
+}
 
 bool NormalizeDirectory(const char* pszValue, char* pszOut, std::size_t nSize)
 {
@@ -46,20 +166,46 @@ bool NormalizeDirectory(const char* pszValue, char* pszOut, std::size_t nSize)
 
 void ReadInstallPaths(InstallPaths& paths)
 {
+    ReadInstallPaths(paths, nullptr);
+}
+
+void ReadInstallPaths(InstallPaths& paths, const char* pszProgramFolder)
+{
     ReleaseInstallPaths(paths);
 
+    // The Windows directory's file unless it lacks the section and the program's
+    // folder has a file with it; only there are folders relative to the program.
+    const char* pszFile = kSettingsFile;
+    const char* pszBase = nullptr;
+    char szBase[kInstallPathSize + 1];
+    char szBesideFile[kInstallPathSize];
+    if (pszProgramFolder != nullptr && pszProgramFolder[0] != '\0' &&
+        !PlatformHasProfileSection(kSettingsSection, kSettingsFile) &&
+        NormalizeDirectory(pszProgramFolder, szBase, sizeof(szBase)) &&
+        BuildDirectoryPath(szBesideFile, sizeof(szBesideFile), szBase, kSettingsFile) &&
+        PlatformHasProfileSection(kSettingsSection, szBesideFile))
+    {
+        pszFile = szBesideFile;
+        pszBase = szBase;
+    }
+
     char szValue[kInstallPathSize];  // at most 259 characters and the NUL
-    PlatformGetProfileString(kSettingsSection, "LinDir", "", szValue, sizeof(szValue), kSettingsFile);
-    paths.LinDir = NewDirectoryString(szValue);
-
-    PlatformGetProfileString(kSettingsSection, "CDPath", "", szValue, sizeof(szValue), kSettingsFile);
-    NormalizeDirectory(szValue, paths.CDPath, sizeof(paths.CDPath));
-
-    PlatformGetProfileString(kSettingsSection, "CD2Path", "", szValue, sizeof(szValue), kSettingsFile);
-    NormalizeDirectory(szValue, paths.CD2Path, sizeof(paths.CD2Path));
-
-    PlatformGetProfileString(kSettingsSection, "NGPath", "", szValue, sizeof(szValue), kSettingsFile);
-    NormalizeDirectory(szValue, paths.NGPath, sizeof(paths.NGPath));
+    // A value that cannot be used leaves its directory empty (unusable), never
+    // the root that an empty value stands for.
+    paths.LinDir = ReadValue("LinDir", pszFile, pszBase, szValue, sizeof(szValue)) ? NewDirectoryString(szValue)
+                                                                                    : NewEmptyString();
+    if (ReadValue("CDPath", pszFile, pszBase, szValue, sizeof(szValue)))
+        NormalizeDirectory(szValue, paths.CDPath, sizeof(paths.CDPath));
+    else
+        paths.CDPath[0] = '\0';
+    if (ReadValue("CD2Path", pszFile, pszBase, szValue, sizeof(szValue)))
+        NormalizeDirectory(szValue, paths.CD2Path, sizeof(paths.CD2Path));
+    else
+        paths.CD2Path[0] = '\0';
+    if (ReadValue("NGPath", pszFile, pszBase, szValue, sizeof(szValue)))
+        NormalizeDirectory(szValue, paths.NGPath, sizeof(paths.NGPath));
+    else
+        paths.NGPath[0] = '\0';
 }
 
 void ReleaseInstallPaths(InstallPaths& paths)

@@ -54,8 +54,15 @@ unsigned PlatformSetErrorMode(unsigned nMode);
 // Native: reads $NG_WINDOWS_DIR/<file> (no variable: the default); section and
 // key match without regard to case, blanks around the value are dropped and one
 // pair of enclosing double quotes is removed.
+// A file name with a folder in it (a backslash or a slash) names that file itself,
+// in both builds.
 void PlatformGetProfileString(const char* pszSection, const char* pszKey, const char* pszDefault,
                               char* pszOut, unsigned nSize, const char* pszFile);
+
+// True when the INI file (named as for PlatformGetProfileString) has the section,
+// even with no key in it; section names match without regard to case. A missing
+// or unreadable file has none. Windows: GetPrivateProfileSectionNamesA.
+bool PlatformHasProfileSection(const char* pszSection, const char* pszFile);
 
 // Opens a file as std::fopen does. Directory settings end in a backslash and file
 // names are appended to them, so the native build turns every '\\' into '/'

@@ -37,16 +37,26 @@ std::string Trim(const std::string& strText)
     return strText.substr(nBegin, nEnd - nBegin + 1);
 }
 
-// Looks the key up in $NG_WINDOWS_DIR/<file>; true and the value when found.
-bool FindProfileValue(const char* pszSection, const char* pszKey, const char* pszFile, std::string& strValue)
+// Opens an INI file for reading: a name with a folder as it is, a bare name in
+// $NG_WINDOWS_DIR (no variable: none); null when there is none.
+std::FILE* OpenProfile(const char* pszFile)
 {
+    if (std::strchr(pszFile, '\\') != nullptr || std::strchr(pszFile, '/') != nullptr)
+        return PlatformOpenFile(pszFile, "r");
     const char* pszDirectory = std::getenv("NG_WINDOWS_DIR");
     if (pszDirectory == nullptr || pszDirectory[0] == '\0')
-        return false;
+        return nullptr;
     std::string strPath = pszDirectory;
     strPath += '/';
     strPath += pszFile;
-    std::FILE* pFile = PlatformOpenFile(strPath.c_str(), "r");
+    return PlatformOpenFile(strPath.c_str(), "r");
+}
+
+// Looks the key up in the file; with a null key, only whether the section is
+// there. True and the value when found.
+bool FindProfileValue(const char* pszSection, const char* pszKey, const char* pszFile, std::string& strValue)
+{
+    std::FILE* pFile = OpenProfile(pszFile);
     if (pFile == nullptr)
         return false;
 
@@ -67,8 +77,11 @@ bool FindProfileValue(const char* pszSection, const char* pszKey, const char* ps
             const std::size_t nClose = strTrimmed.find(']');
             bInSection = nClose != std::string::npos &&
                          EqualNoCase(Trim(strTrimmed.substr(1, nClose - 1)), pszSection);
+            bFound = bInSection && pszKey == nullptr;
             continue;
         }
+        if (pszKey == nullptr)
+            continue;
         const std::size_t nEquals = strTrimmed.find('=');
         if (!bInSection || nEquals == std::string::npos ||
             !EqualNoCase(Trim(strTrimmed.substr(0, nEquals)), pszKey))
@@ -113,6 +126,12 @@ void PlatformGetProfileString(const char* pszSection, const char* pszKey, const 
     const std::size_t nCopy = strValue.size() < nSize - 1 ? strValue.size() : nSize - 1;
     std::memcpy(pszOut, strValue.data(), nCopy);
     pszOut[nCopy] = '\0';
+}
+
+bool PlatformHasProfileSection(const char* pszSection, const char* pszFile)
+{
+    std::string strUnused;
+    return FindProfileValue(pszSection, nullptr, pszFile, strUnused);
 }
 
 std::FILE* PlatformOpenFile(const char* pszPath, const char* pszMode)

@@ -3,6 +3,7 @@
 #include "shell/ViewApp.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "framework/DocTemplate.h"
 #include "framework/MessageBox.h"
@@ -93,9 +94,29 @@ int CViewApp::ExitInstance()
     return 0;
 }
 
+void CViewApp::GetProgramFolder(char* pszOut, DWORD nSize)
+{
+    if (nSize == 0)
+        return;
+    pszOut[0] = '\0';
+    const DWORD nLength = ::GetModuleFileNameA(nullptr, pszOut, nSize);
+    if (nLength == 0 || nLength >= nSize)
+    {
+        pszOut[0] = '\0';  // cut: no folder rather than a wrong one
+        return;
+    }
+    char* pszSlash = std::strrchr(pszOut, '\\');
+    if (pszSlash == nullptr)
+        pszOut[0] = '\0';
+    else
+        *pszSlash = '\0';
+}
+
 void CViewApp::ReadInstallPaths()
 {
-    ::ReadInstallPaths(InstallPaths);
+    char szProgramFolder[MAX_PATH + 1];
+    GetProgramFolder(szProgramFolder, sizeof szProgramFolder);
+    ::ReadInstallPaths(InstallPaths, szProgramFolder);
     SetCurrentInstallPaths(&InstallPaths);
 }
 

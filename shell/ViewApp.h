@@ -32,7 +32,9 @@ public:
     // Restores the error mode (when one was saved), releases the settings; 0.
     int ExitInstance() override;
 
-    // Reads InstallPaths from "tamber.ini" and registers them for the engine.
+    // Reads InstallPaths from "tamber.ini" in the Windows directory or, when that
+    // has no section "Lin7m", from "tamber.ini" beside the program, where folders
+    // may be relative to the program's folder; registers them for the engine.
     void ReadInstallPaths();
     // Command 57664: the About box, modally.
     void OnAppAbout();
@@ -41,6 +43,9 @@ public:
     UINT m_nSavedErrorMode;       // the mode before start-up set its own; 0 until then
 
 private:
+    // The folder of this program's file, without a final backslash, into pszOut
+    // of nSize bytes; empty when the system cannot name it in full.
+    static void GetProgramFolder(char* pszOut, DWORD nSize);
     // Brings the window of the copy already running forward; false when it has
     // no window (with its title) yet.
     static bool ActivateRunningCopy();

@@ -103,6 +103,151 @@ TEST(InstallPathsTest, NormalizeDirectoryNeverOverrunsItsBuffer)
     EXPECT_STREQ(szOut, "C:\\AB\\");
 }
 
+TEST(InstallPathsTest, ResolveDirectoryJoinsRelativeFoldersToTheBase)
+{
+    const struct
+    {
+        const char* m_pszValue;
+        const char* m_pszBase;
+        const char* m_pszResolved;
+    } aCases[] = {
+        {"Database\\", "C:\\NG\\", "C:\\NG\\Database\\"},
+        {"Database", "C:\\NG", "C:\\NG\\Database\\"},
+        {".\\", "C:\\NG\\", "C:\\NG\\"},
+        {".", "C:\\Apps\\NG\\", "C:\\Apps\\NG\\"},
+        {"..\\Shared\\.\\DB", "C:\\Apps\\NG\\", "C:\\Apps\\Shared\\DB\\"},
+        {"..\\..\\..\\X", "C:\\NG\\", "C:\\X\\"},  // never above the drive's root
+        {"db/sub//x", "C:\\NG\\", "C:\\NG\\db\\sub\\x\\"},
+        {"..\\..", "\\\\srv\\share\\NG\\", "\\\\srv\\share\\"},  // nor above the share
+        {"db", "\\\\srv\\share\\NG", "\\\\srv\\share\\NG\\db\\"},
+        {"db", "/opt/ng/", "\\opt\\ng\\db\\"},
+        // Values that are not relative stay exactly as written.
+        {"", "C:\\NG\\", ""},
+        {"D:\\Data", "C:\\NG\\", "D:\\Data"},
+        {"d:names", "C:\\NG\\", "d:names"},
+        {"\\Data\\", "C:\\NG\\", "\\Data\\"},
+        {"\\\\srv\\share\\db", "C:\\NG\\", "\\\\srv\\share\\db"},
+    };
+    for (const auto& c : aCases)
+    {
+        char szOut[kInstallPathSize];
+        EXPECT_TRUE(ResolveDirectory(c.m_pszValue, c.m_pszBase, szOut, sizeof(szOut))) << c.m_pszValue;
+        EXPECT_STREQ(szOut, c.m_pszResolved) << c.m_pszValue << " in " << c.m_pszBase;
+    }
+
+    char szSmall[11];  // "C:\\NG\\Data\\" needs 12 bytes, one more than fits
+    EXPECT_TRUE(ResolveDirectory("Dat", "C:\\NG\\", szSmall, sizeof(szSmall)));
+    EXPECT_STREQ(szSmall, "C:\\NG\\Dat\\");
+    EXPECT_FALSE(ResolveDirectory("Data", "C:\\NG\\", szSmall, sizeof(szSmall)));
+    EXPECT_STREQ(szSmall, "");
+}
+
+namespace
+{
+// The settings file beside the program: "tamber.ini" in a folder that stands for
+// the program's folder.
+class CBesideSettings
+{
+public:
+    void Write(const std::string& strContent)
+    {
+        testsupport::WriteFile(m_folder.File(kSettingsFile), strContent);
+#if defined(_WIN32)
+        // Wine keeps a profile file cached; this flushes that cache.
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, m_folder.File(kSettingsFile).c_str());
+#endif
+    }
+    // The program's folder as the start-up passes it: without a final backslash.
+    std::string Folder() const { return m_folder.Path().string(); }
+    // A folder below the program's folder, as the settings resolve it.
+    std::string Below(const std::string& strRelative) const
+    {
+        std::string strFolder = m_folder.AsSetting() + strRelative;
+        for (char& ch : strFolder)
+        {
+            if (ch == '/')
+                ch = '\\';
+        }
+        return strFolder;
+    }
+
+private:
+    CTempDir m_folder;
+};
+
+struct ReadPathsBeside
+{
+    InstallPaths m_paths{};
+    explicit ReadPathsBeside(const CBesideSettings& beside) { ReadInstallPaths(m_paths, beside.Folder().c_str()); }
+    ~ReadPathsBeside() { ReleaseInstallPaths(m_paths); }
+};
+}  // namespace
+
+// Without the section in the Windows directory, the file beside the program is
+// read, and its relative folders are the program's.
+TEST(InstallPathsTest, WithoutTheSectionInTheWindowsDirectoryTheProgramsFileIsRead)
+{
+    CSettingsFile settings;
+    CBesideSettings beside;
+    beside.Write("[Lin7m]\r\nLinDir=.\\\r\nCDPath=D:\\\r\nCD2Path=\r\nNGPath=Database\r\n");
+    for (const char* pszWindowsFile : {"", "[Other]\r\nLinDir=C:\\WRONG\\\r\n"})
+    {
+        if (pszWindowsFile[0] == '\0')
+            settings.Remove();
+        else
+            settings.Write(pszWindowsFile);
+        ReadPathsBeside read(beside);
+        ASSERT_NE(read.m_paths.LinDir, nullptr);
+        EXPECT_EQ(std::string(read.m_paths.LinDir), beside.Below("")) << pszWindowsFile;
+        EXPECT_STREQ(read.m_paths.CDPath, "D:\\");
+        EXPECT_STREQ(read.m_paths.CD2Path, "\\");  // empty: the root, as ever
+        EXPECT_EQ(std::string(read.m_paths.NGPath), beside.Below("Database\\"));
+    }
+}
+
+// The Windows directory's section wins, even an empty one, and is read exactly as
+// without a second place; so is everything when the program's file lacks the section.
+TEST(InstallPathsTest, TheWindowsDirectorysSectionWins)
+{
+    CSettingsFile settings;
+    CBesideSettings beside;
+    const struct
+    {
+        const char* m_pszWindowsFile;
+        const char* m_pszBesideFile;
+        const char* m_pszNGPath;
+    } aCases[] = {
+        {"[Lin7m]\r\nNGPath=Mine\r\n", "[Lin7m]\r\nNGPath=Database\\\r\n", "Mine\\"},
+        {"[lin7m]\r\n", "[Lin7m]\r\nNGPath=Database\\\r\n", "\\"},
+        {"[Other]\r\n", "[Other]\r\nNGPath=Database\\\r\n", "\\"},
+        {"", "", "\\"},
+    };
+    for (const auto& c : aCases)
+    {
+        settings.Write(c.m_pszWindowsFile);
+        beside.Write(c.m_pszBesideFile);
+        ReadPathsBeside read(beside);
+        EXPECT_STREQ(read.m_paths.NGPath, c.m_pszNGPath) << c.m_pszWindowsFile << " / " << c.m_pszBesideFile;
+        EXPECT_STREQ(read.m_paths.LinDir, "\\");
+    }
+}
+
+// A relative folder that, resolved, no longer fits its field is unusable (empty),
+// not the root that an empty value names.
+TEST(InstallPathsTest, ResolvedFolderTooLongIsUnusable)
+{
+    CSettingsFile settings;
+    settings.Remove();
+    CBesideSettings beside;
+    const std::string strLong(255, 'L');
+    beside.Write("[Lin7m]\r\nLinDir=" + strLong + "\r\nNGPath=" + strLong + "\r\nCDPath=Disc\r\n");
+    ReadPathsBeside read(beside);
+    ASSERT_NE(read.m_paths.LinDir, nullptr);
+    EXPECT_STREQ(read.m_paths.LinDir, "");
+    EXPECT_STREQ(read.m_paths.NGPath, "");
+    EXPECT_EQ(std::string(read.m_paths.CDPath), beside.Below("Disc\\"));
+}
+
 class DataDiscTest : public ::testing::Test
 {
 protected:
