@@ -9,3 +9,7 @@
 #define IDC_HELP_BUTTON 102
 #define IDC_QUIT_BUTTON 103
 #define IDC_NAME_BOX 108
+// The answer rectangle's window (screen/AnswerArea.h): no tab stop, never drawn.
+#define IDC_ANSWER_AREA 109
+// The answer's context menu: its one item.
+#define IDM_COPY_ANSWER 110

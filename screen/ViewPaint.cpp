@@ -6,6 +6,7 @@
 
 #include "engine/ResultList.h"
 #include "framework/Controls.h"
+#include "screen/AnswerArea.h"
 #include "screen/ScreenText.h"
 
 int g_bFirstDraw = 1;
@@ -80,6 +81,7 @@ void CViewView::ShowResults()
         static_assert(kFormatLineSize <= kResultLineSize, "a formatted line fits a line buffer");
         pResults->FormatLine(i, m_szLines[i]);
     }
+    m_bNewAnswer = true;
     RedrawAnswer();
 }
 
@@ -97,6 +99,28 @@ void CViewView::RedrawAnswer()
         BlitBitmap(dc.GetSafeHdc(), &dest, hBackdrop, &source);
         DrawAnswer(&dc, ResultCount());
     }
+    UpdateAnswerArea(m_bNewAnswer);
+    m_bNewAnswer = false;
+}
+
+bool CViewView::GetShownAnswer(char* pszOut, std::size_t nSize)
+{
+    if (nSize > 0)
+        pszOut[0] = '\0';
+    if (GetBackdrop() == nullptr || ResultCount() <= 0 || GetResults() == nullptr)
+        return false;
+    if (nSize > 0)
+        BuildAnswer(pszOut, nSize);
+    return true;
+}
+
+void CViewView::UpdateAnswerArea(bool bAnnounce)
+{
+    if (m_pAnswerArea == nullptr || m_pAnswerArea->m_hWnd == nullptr)
+        return;
+    char szAnswer[kAnswerTextSize];
+    GetShownAnswer(szAnswer, sizeof szAnswer);
+    m_pAnswerArea->SetAnswer(szAnswer, bAnnounce);
 }
 
 void CViewView::BuildAnswer(char* pszOut, std::size_t nSize)

@@ -3,6 +3,7 @@
 #include "screen/ViewView.h"
 
 #include <cstring>
+#include <string>
 
 #include "engine/DbTable.h"
 #include "engine/Query.h"
@@ -11,6 +12,7 @@
 #include "framework/MessageBox.h"
 #include "framework/MessageMap.h"
 #include "framework/WinApp.h"
+#include "screen/AnswerArea.h"
 #include "screen/ControlIds.h"
 #include "screen/ScreenText.h"
 #include "screen/ViewDoc.h"
@@ -45,6 +47,82 @@ void DeleteControl(T*& pControl)
     delete p;
 }
 
+// The code page of the answer's text, from which the clipboard's Unicode text is made.
+constexpr UINT kAnswerCodePage = 1252;
+
+// A movable global block holding nBytes of pData, for the clipboard; null on failure.
+HGLOBAL NewGlobalCopy(const void* pData, std::size_t nBytes)
+{
+    HGLOBAL hMem = ::GlobalAlloc(GMEM_MOVEABLE, nBytes);
+    if (hMem == nullptr)
+        return nullptr;
+    void* pMem = ::GlobalLock(hMem);
+    if (pMem == nullptr)
+    {
+        ::GlobalFree(hMem);
+        return nullptr;
+    }
+    std::memcpy(pMem, pData, nBytes);
+    ::GlobalUnlock(hMem);
+    return hMem;
+}
+
+// Opens the clipboard, which another program may hold open for a moment (a
+// clipboard viewer reading it): a few tries, a fifth of a second in all.
+bool OpenClipboardSoon(HWND hOwner)
+{
+    constexpr int kTries = 10;
+    constexpr DWORD kPauseMs = 20;
+    for (int nTry = 0; nTry < kTries; ++nTry)
+    {
+        if (::OpenClipboard(hOwner))
+            return true;
+        ::Sleep(kPauseMs);
+    }
+    return false;
+}
+
+// Replaces the clipboard's content with pszText (code page 1252) as CF_TEXT and,
+// converted, as CF_UNICODETEXT. Nothing changes when the blocks cannot be made
+// or the clipboard cannot be opened. The clipboard owns a block once it is set.
+bool PutTextOnClipboard(HWND hOwner, const char* pszText)
+{
+    const int nChars = ::MultiByteToWideChar(kAnswerCodePage, 0, pszText, -1, nullptr, 0);  // NUL included
+    if (nChars <= 0)
+        return false;
+    std::wstring strWide(static_cast<std::size_t>(nChars), L'\0');
+    ::MultiByteToWideChar(kAnswerCodePage, 0, pszText, -1, &strWide[0], nChars);
+    HGLOBAL hText = NewGlobalCopy(pszText, std::strlen(pszText) + 1);
+    HGLOBAL hUnicode = NewGlobalCopy(strWide.data(), strWide.size() * sizeof(wchar_t));
+    if (hText == nullptr || hUnicode == nullptr || !OpenClipboardSoon(hOwner))
+    {
+        if (hText != nullptr)
+            ::GlobalFree(hText);
+        if (hUnicode != nullptr)
+            ::GlobalFree(hUnicode);
+        return false;
+    }
+    ::EmptyClipboard();
+    bool bDone = true;
+    if (::SetClipboardData(CF_UNICODETEXT, hUnicode) == nullptr)
+    {
+        ::GlobalFree(hUnicode);
+        bDone = false;
+    }
+    if (::SetClipboardData(CF_TEXT, hText) == nullptr)
+    {
+        ::GlobalFree(hText);
+        bDone = false;
+    }
+    ::CloseClipboard();
+    return bDone;
+}
+
+bool IsKeyDown(int nVirtualKey)
+{
+    return (::GetKeyState(nVirtualKey) & 0x8000) != 0;
+}
+
 }  // namespace
 
 const CRuntimeClass CViewView::s_runtimeClass = {"CViewView", &CreateObjectOf<CViewView>,
@@ -60,13 +138,14 @@ const MessageEntry CViewView::s_messageEntries[] = {
     MapMessage<WM_USER, &CViewView::OnPaletteNotice>(),
     MapMessage<WM_SETCURSOR, &CViewView::OnSetCursor>(),
     MapMessage<WM_SETFOCUS, &CViewView::OnSetFocus>(),
+    MapMessage<WM_CONTEXTMENU, &CViewView::OnContextMenu>(),
 };
 const MessageMap CViewView::s_messageMap = MakeMessageMap(&CView::s_messageMap, s_messageEntries);
 
 CViewView::CViewView()
     : m_pEdit(nullptr), m_pSearchButton(nullptr), m_pClearButton(nullptr),
       m_bBusy(false), m_szLines{},  // empty lines: nothing stale is ever read
-      m_pHelpButton(nullptr), m_pQuitButton(nullptr)
+      m_pHelpButton(nullptr), m_pQuitButton(nullptr), m_pAnswerArea(nullptr), m_bNewAnswer(false)
 {
 }
 
@@ -86,6 +165,9 @@ int CViewView::OnCreate(LPCREATESTRUCTA lpCreateStruct)
     m_pClearButton = MakeButton(this, "&Clear", kButtonStyle, kClearButtonRect, IDC_CLEAR_BUTTON);
     m_pHelpButton = MakeButton(this, "Help", kButtonStyle, kHelpButtonRect, IDC_HELP_BUTTON);
     m_pQuitButton = MakeButton(this, "&Quit", kButtonStyle, kQuitButtonRect, IDC_QUIT_BUTTON);
+    // Not a tab stop: the order above stays the keyboard's order.
+    m_pAnswerArea = new CAnswerArea;
+    m_pAnswerArea->Create(kAnswerRect, this, IDC_ANSWER_AREA);
     return 0;
 }
 
@@ -99,6 +181,7 @@ void CViewView::OnDestroy()
     DeleteControl(m_pClearButton);
     DeleteControl(m_pHelpButton);
     DeleteControl(m_pQuitButton);
+    DeleteControl(m_pAnswerArea);
 
     // A search that is inside a modal message box of its lookup sees this flag
     // when the box returns, and keeps the engine objects alive until then.
@@ -108,7 +191,47 @@ void CViewView::OnDestroy()
 
 BOOL CViewView::PreTranslateMessage(MSG* pMsg)
 {
+    // Before the dialog manager and before the name box, whose Ctrl+C (with or
+    // without Shift) would copy its own selection.
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == 'C' && IsKeyDown(VK_CONTROL) && IsKeyDown(VK_SHIFT) &&
+        !IsKeyDown(VK_MENU))
+    {
+        CopyAnswer();
+        return TRUE;
+    }
     return ::IsDialogMessageA(m_hWnd, pMsg);
+}
+
+bool CViewView::CopyAnswer()
+{
+    char szAnswer[kAnswerTextSize];
+    if (!GetShownAnswer(szAnswer, sizeof szAnswer))
+        return false;
+    return PutTextOnClipboard(m_hWnd, szAnswer);
+}
+
+LRESULT CViewView::OnContextMenu(WPARAM wParam, LPARAM lParam)
+{
+    if (m_pAnswerArea == nullptr || reinterpret_cast<HWND>(wParam) != m_pAnswerArea->m_hWnd)
+        return Default();
+    POINT pt = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    if (lParam == -1)
+    {
+        pt = POINT{kAnswerRect.left, kAnswerRect.top};
+        ::ClientToScreen(m_hWnd, &pt);
+    }
+    HMENU hMenu = ::CreatePopupMenu();
+    if (hMenu == nullptr)
+        return 0;
+    const UINT nState = GetShownAnswer(nullptr, 0) ? MF_ENABLED : MF_GRAYED;
+    ::AppendMenuA(hMenu, MF_STRING | nState, IDM_COPY_ANSWER, kCopyAnswerItem);
+    const UINT nCommand = static_cast<UINT>(
+        ::TrackPopupMenu(hMenu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
+                         pt.x, pt.y, 0, m_hWnd, nullptr));
+    ::DestroyMenu(hMenu);
+    if (nCommand == IDM_COPY_ANSWER)
+        CopyAnswer();
+    return 0;
 }
 
 void CViewView::OnInitialUpdate()

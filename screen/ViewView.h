@@ -11,6 +11,7 @@
 #include "screen/LayoutEdit.h"
 #include "screen/ViewEngine.h"
 
+class CAnswerArea;
 class CButton;
 class CDbTable;
 class CQuery;
@@ -36,6 +37,11 @@ constexpr int kAnswerFontWeight = 700;  // bold
 constexpr const char* kAnswerFontFace = "MS Sans Serif";
 constexpr COLORREF kAnswerColour = RGB(15, 25, 8);
 constexpr UINT kAnswerDrawFlags = DT_WORDBREAK | DT_NOCLIP;  // 0x110
+
+// The answer's context menu (right click on the answer, or the context-menu key
+// or Shift+F10 while the answer has the focus); Ctrl+Shift+C does the same from
+// anywhere in the view.
+constexpr const char* kCopyAnswerItem = "&Copy answer\tCtrl+Shift+C";
 
 constexpr const char* kEnterNameMessage = "Please enter a name.";
 constexpr int kNameReadLimit = 19;  // characters read from the name box per search
@@ -65,9 +71,10 @@ public:
     CViewView();
     ~CViewView() override;
 
-    // Hands every keyboard message for the view or its controls to the dialog
-    // manager (IsDialogMessageA): Tab and Shift+Tab through the controls, Enter as
-    // command 1, Alt+S, Alt+C and Alt+Q. The main window's accelerators never see them.
+    // Ctrl+Shift+C copies the answer (CopyAnswer). Every other keyboard message for
+    // the view or its controls goes to the dialog manager (IsDialogMessageA): Tab
+    // and Shift+Tab through the controls, Enter as command 1, Alt+S, Alt+C and
+    // Alt+Q. The main window's accelerators never see them.
     BOOL PreTranslateMessage(MSG* pMsg) override;
     // The whole view invalidated, then the focus in the name box.
     void OnInitialUpdate() override;
@@ -98,6 +105,13 @@ public:
     // name, ", the stored name (first field of line 0) and the composed entry text,
     // cut to fit (ComposeAnswerText). An empty text when nothing is loaded.
     void BuildAnswer(char* pszOut, std::size_t nSize);
+    // The answer as the screen shows it, into pszOut of nSize bytes: false, and an
+    // empty text, when none is shown (nothing loaded, or no backdrop to show it on).
+    bool GetShownAnswer(char* pszOut, std::size_t nSize);
+    // Puts the answer that is shown on the clipboard as it was composed (an "&"
+    // stays an "&"), as CF_TEXT (code page 1252) and as CF_UNICODETEXT converted
+    // from it. With no answer shown the clipboard is not touched: false.
+    bool CopyAnswer();
     // Moves Help and Quit up to top 423 when nSystemFontHeight is 20 or more;
     // otherwise leaves them. OnDraw calls it once with the system font's height.
     void ApplyLargeFontLayout(int nSystemFontHeight);
@@ -114,6 +128,9 @@ public:
     char m_szLines[kResultLineCount][kResultLineSize];
     CButton* m_pHelpButton;
     CButton* m_pQuitButton;
+    // The answer rectangle's window, which carries the answer for screen readers
+    // and the context menu; it draws nothing.
+    CAnswerArea* m_pAnswerArea;
 
 protected:
     // Creates the engine objects and the four buttons; -1 when the view's own
@@ -142,11 +159,18 @@ protected:
     BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT nMessage);
     // The default handling, then the focus on to the name box.
     void OnSetFocus(CWnd* pOldWnd);
+    // WM_CONTEXTMENU: from the answer area, its menu (at the mouse, or at the
+    // answer's top-left corner when asked for from the keyboard); "Copy answer"
+    // is greyed while no answer is shown. Anything else: the default handling.
+    LRESULT OnContextMenu(WPARAM wParam, LPARAM lParam);
 
     // The owner of the engine objects (see screen/ViewEngine.h).
     std::shared_ptr<CViewEngine> m_pEngine;
 
 private:
+    // Gives the answer area the answer now shown; bAnnounce: tell screen readers
+    // even when the text is the same (a new search for the same name).
+    void UpdateAnswerArea(bool bAnnounce);
     // The number of loaded results; 0 without engine objects.
     int ResultCount() const;
     // The backdrop of the view's document, or null.
@@ -154,4 +178,6 @@ private:
     // Calls WinHelpA for this window with the help file in the install directory;
     // nothing when that path does not fit its 256-byte buffer.
     void CallHelp(UINT nCommand, ULONG_PTR nData);
+
+    bool m_bNewAnswer;  // set by ShowResults for its RedrawAnswer: a search's answer
 };

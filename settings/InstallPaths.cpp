@@ -97,7 +97,8 @@ void AddParts(const char* pszText, std::vector<std::string>& vecParts)
 
 // Reads one key from pszFile; beside the program a relative folder is resolved
 // against pszBase. False when the value cannot be used (resolved, it is too long).
-bool ReadValue(const char* pszKey, const char* pszFile, const char* pszBase, char* pszValue, std::size_t nSize)
+bool ReadValue(const char* pszKey, const char* pszFile, const char* pszBase, char* pszValue,
+               std::size_t nSize)
 {
     PlatformGetProfileString(kSettingsSection, pszKey, "", pszValue, static_cast<unsigned>(nSize), pszFile);
     if (pszBase == nullptr)
@@ -192,8 +193,9 @@ void ReadInstallPaths(InstallPaths& paths, const char* pszProgramFolder)
     char szValue[kInstallPathSize];  // at most 259 characters and the NUL
     // A value that cannot be used leaves its directory empty (unusable), never
     // the root that an empty value stands for.
-    paths.LinDir = ReadValue("LinDir", pszFile, pszBase, szValue, sizeof(szValue)) ? NewDirectoryString(szValue)
-                                                                                    : NewEmptyString();
+    paths.LinDir = ReadValue("LinDir", pszFile, pszBase, szValue, sizeof(szValue))
+                       ? NewDirectoryString(szValue)
+                       : NewEmptyString();
     if (ReadValue("CDPath", pszFile, pszBase, szValue, sizeof(szValue)))
         NormalizeDirectory(szValue, paths.CDPath, sizeof(paths.CDPath));
     else

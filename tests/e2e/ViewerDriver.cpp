@@ -14,7 +14,8 @@ namespace
 {
 
 // The test glossary: an ordinary name, one whose explanation runs on below the
-// answer rectangle, and a name of exactly 19 characters.
+// answer rectangle, a name of exactly 19 characters, and one whose explanation
+// has an ampersand (the painting takes it as a mnemonic prefix, a copy does not).
 const char kGlossarySource[] =
     "SMITH\tan occupational name for a worker in metal.\tOld English\tEngland\n"
     "LONGFELLOW\ta nickname for a tall man, from the Middle English lang and felawe; the name was given "
@@ -23,7 +24,8 @@ const char kGlossarySource[] =
     "spread south with the wool trade, and the family that bore it gave the name to farms, lanes and a "
     "mill, so that later bearers of the name may descend from anyone who lived by one of them rather "
     "than from the tall man himself.\tMiddle English\tEngland\n"
-    "ABCDEFGHIJKLMNOPQRS\ta name of nineteen letters.\tTest\tNowhere\n";
+    "ABCDEFGHIJKLMNOPQRS\ta name of nineteen letters.\tTest\tNowhere\n"
+    "TANNER\ta worker of hides & skins.\tOld English\tEngland\n";
 
 constexpr DWORD kWineHelpMagic = 0xA1DE505;  // Wine's WM_COPYDATA tag of WinHelpA
 constexpr std::size_t kWineHelpHeaderSize = 16;
@@ -271,14 +273,15 @@ CViewer::~CViewer()
 
 bool CViewer::Launch(const std::string& strArguments)
 {
-    const std::string& strExe = Files().strExe;
+    const std::string strExe = m_strExe.empty() ? Files().strExe : m_strExe;
+    const std::string strFolder = strExe.substr(0, strExe.find_last_of('\\') + 1);
     std::string strCommand = "\"" + strExe + "\"";
     if (!strArguments.empty())
         strCommand += " " + strArguments;
     STARTUPINFOA si{};
     si.cb = sizeof si;
     return ::CreateProcessA(strExe.c_str(), &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr,
-                            Files().strInstall.c_str(), &si, &m_pi) != FALSE;
+                            strFolder.c_str(), &si, &m_pi) != FALSE;
 }
 
 bool CViewer::Start(const std::string& strArguments)
@@ -370,7 +373,7 @@ POINT CViewer::ViewToScreen(int x, int y) const
     return pt;
 }
 
-int CViewer::CountViewPixels(const RECT& rect, COLORREF clr) const
+std::vector<COLORREF> CViewer::ViewPixels(const RECT& rect) const
 {
     const POINT ptOrigin = ViewToScreen(rect.left, rect.top);
     const int nWidth = rect.right - rect.left;
@@ -391,18 +394,28 @@ int CViewer::CountViewPixels(const RECT& rect, COLORREF clr) const
     ::BitBlt(hMem, 0, 0, nWidth, nHeight, hScreen, ptOrigin.x, ptOrigin.y, SRCCOPY);
     ::GdiFlush();
 
-    int nCount = 0;
+    std::vector<COLORREF> vecPixels;
     const auto* pPixels = static_cast<const unsigned char*>(pBits);
     for (int i = 0; pPixels != nullptr && i < nWidth * nHeight; ++i)
     {
         const unsigned char* p = pPixels + 4 * i;  // blue, green, red, unused
-        if (p[2] == GetRValue(clr) && p[1] == GetGValue(clr) && p[0] == GetBValue(clr))
-            ++nCount;
+        vecPixels.push_back(RGB(p[2], p[1], p[0]));
     }
     ::SelectObject(hMem, hOld);
     ::DeleteObject(hDib);
     ::DeleteDC(hMem);
     ::ReleaseDC(nullptr, hScreen);
+    return vecPixels;
+}
+
+int CViewer::CountViewPixels(const RECT& rect, COLORREF clr) const
+{
+    int nCount = 0;
+    for (COLORREF clrPixel : ViewPixels(rect))
+    {
+        if (clrPixel == clr)
+            ++nCount;
+    }
     return nCount;
 }
 

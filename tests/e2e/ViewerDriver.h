@@ -26,6 +26,7 @@ constexpr int kClearId = 101;
 constexpr int kHelpId = 102;
 constexpr int kQuitId = 103;
 constexpr int kNameBoxId = 108;
+constexpr int kAnswerAreaId = 109;  // the answer rectangle's window, which draws nothing
 constexpr int kViewPaneId = 0xE900;
 
 // Waits until bCondition() holds, handling this thread's messages meanwhile (the
@@ -62,6 +63,9 @@ public:
     CViewer(const CViewer&) = delete;
     CViewer& operator=(const CViewer&) = delete;
 
+    // Runs strExe (a copy of the program elsewhere) instead of Files().strExe,
+    // in its own folder.
+    void UseProgram(const std::string& strExe) { m_strExe = strExe; }
     // Starts the program; false when it could not be started.
     bool Launch(const std::string& strArguments = std::string());
     // Launch, then waits until the main window is shown with its name box, and
@@ -77,6 +81,7 @@ public:
     HWND View() const;
     HWND Control(int nId) const;
     HWND NameBox() const { return Control(kNameBoxId); }
+    HWND AnswerArea() const { return Control(kAnswerAreaId); }
     DWORD ThreadId() const { return m_nThreadId; }
 
     // The window that has the keyboard focus in the viewer's thread, or null.
@@ -91,12 +96,15 @@ public:
 
     // Screen point of a client point of the view.
     POINT ViewToScreen(int x, int y) const;
+    // The pixels on the screen inside a rectangle of the view's client area, row by row.
+    std::vector<COLORREF> ViewPixels(const RECT& rect) const;
     // Pixels of colour exactly clr inside a rectangle of the view's client area.
     int CountViewPixels(const RECT& rect, COLORREF clr) const;
     int AnswerInkPixels() const { return CountViewPixels(kAnswerArea, kAnswerInk); }
 
 private:
     PROCESS_INFORMATION m_pi{};
+    std::string m_strExe;  // empty: Files().strExe
     HWND m_hMain = nullptr;
     DWORD m_nThreadId = 0;
 };

@@ -158,7 +158,10 @@ public:
 #endif
     }
     // The program's folder as the start-up passes it: without a final backslash.
-    std::string Folder() const { return m_folder.Path().string(); }
+    std::string Folder() const
+    {
+        return m_folder.Path().string();
+    }
     // A folder below the program's folder, as the settings resolve it.
     std::string Below(const std::string& strRelative) const
     {
@@ -178,7 +181,10 @@ private:
 struct ReadPathsBeside
 {
     InstallPaths m_paths{};
-    explicit ReadPathsBeside(const CBesideSettings& beside) { ReadInstallPaths(m_paths, beside.Folder().c_str()); }
+    explicit ReadPathsBeside(const CBesideSettings& beside)
+    {
+        ReadInstallPaths(m_paths, beside.Folder().c_str());
+    }
     ~ReadPathsBeside() { ReleaseInstallPaths(m_paths); }
 };
 }  // namespace
