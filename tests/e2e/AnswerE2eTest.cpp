@@ -22,8 +22,8 @@ constexpr int kSomeInk = 40;  // a few letters of the answer are well above this
 
 // The answers as composed for the test glossary (ViewerDriver.cpp), with the
 // line breaks that the entry text ends in.
-const char kSmithAnswer[] =
-    "The name, SMITH, is thought to have been derived from:  an occupational name for a worker in metal.\r\n\r\n";
+const char kSmithAnswer[] = "The name, SMITH, is thought to have been derived from:  an occupational name "
+                            "for a worker in metal.\r\n\r\n";
 const char kTannerAnswer[] =
     "The name, TANNER, is thought to have been derived from:  a worker of hides & skins.\r\n\r\n";
 const char kSentinel[] = "left on the clipboard by the test";
@@ -347,7 +347,8 @@ TEST_F(AnswerTest, ScreenReadersGetTheAnswerAndHearOfEachNewOne)
     {
         for (const HeardEvent& e : g_vecHeard)
         {
-            if (e.nEvent == nEvent && e.hWnd == hArea && e.nObject == OBJID_CLIENT && e.nChild == CHILDID_SELF)
+            if (e.nEvent == nEvent && e.hWnd == hArea && e.nObject == OBJID_CLIENT &&
+                e.nChild == CHILDID_SELF)
                 return true;
         }
         return false;
@@ -368,8 +369,9 @@ TEST_F(AnswerTest, ScreenReadersGetTheAnswerAndHearOfEachNewOne)
     ASSERT_TRUE(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     {
         IAccessible* pAccessible = nullptr;
-        const HRESULT hr = ::AccessibleObjectFromWindow(hArea, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
-                                                        reinterpret_cast<void**>(&pAccessible));
+        const HRESULT hr =
+            ::AccessibleObjectFromWindow(hArea, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                         reinterpret_cast<void**>(&pAccessible));
         ASSERT_TRUE(SUCCEEDED(hr) && pAccessible != nullptr) << std::hex << hr;
         VARIANT varSelf;
         ::VariantInit(&varSelf);
@@ -378,8 +380,8 @@ TEST_F(AnswerTest, ScreenReadersGetTheAnswerAndHearOfEachNewOne)
         auto Text = [&](bool bValue)
         {
             BSTR bstr = nullptr;
-            const HRESULT hrText = bValue ? pAccessible->get_accValue(varSelf, &bstr)
-                                          : pAccessible->get_accName(varSelf, &bstr);
+            const HRESULT hrText =
+                bValue ? pAccessible->get_accValue(varSelf, &bstr) : pAccessible->get_accName(varSelf, &bstr);
             std::wstring strText = SUCCEEDED(hrText) && bstr != nullptr ? std::wstring(bstr) : std::wstring();
             ::SysFreeString(bstr);
             return strText;

@@ -60,8 +60,8 @@ protected:
             << NG_PORTABLE_SETTINGS;
         for (const char* pszFile : {"nmean.tre", "nmean.cor", "nmean.ext", "ngdb.id"})
         {
-            ASSERT_TRUE(::CopyFileA((Files().strDatabase + pszFile).c_str(), (strDatabase + pszFile).c_str(),
-                                    FALSE))
+            ASSERT_TRUE(
+                ::CopyFileA((Files().strDatabase + pszFile).c_str(), (strDatabase + pszFile).c_str(), FALSE))
                 << pszFile;
         }
         m_viewer.UseProgram(m_strFolder + "NamesGlossary.exe");
@@ -75,8 +75,8 @@ protected:
         TypeText("SMITH");
         ASSERT_TRUE(WaitFor([&] { return TextOf(m_viewer.NameBox()) == "SMITH"; }));
         PressKey(VK_RETURN);
-        EXPECT_TRUE(
-            WaitFor([&] { return m_viewer.AnswerInkPixels() > kSomeInk || m_viewer.MessageBoxWindow() != nullptr; }));
+        EXPECT_TRUE(WaitFor(
+            [&] { return m_viewer.AnswerInkPixels() > kSomeInk || m_viewer.MessageBoxWindow() != nullptr; }));
         EXPECT_EQ(m_viewer.MessageBoxWindow(), nullptr) << MessageTextOf(m_viewer.MessageBoxWindow());
         EXPECT_GT(m_viewer.AnswerInkPixels(), kSomeInk);
     }
@@ -104,7 +104,8 @@ TEST_F(SettingsBesideTest, ThePortableFolderRunsWithoutTheWindowsSection)
         TypeText("SMITH");
         ASSERT_TRUE(WaitFor([&] { return TextOf(viewer.NameBox()) == "SMITH"; }));
         PressKey(VK_RETURN);
-        EXPECT_TRUE(WaitFor([&] { return viewer.AnswerInkPixels() > kSomeInk || viewer.MessageBoxWindow(); }));
+        EXPECT_TRUE(
+            WaitFor([&] { return viewer.AnswerInkPixels() > kSomeInk || viewer.MessageBoxWindow(); }));
         EXPECT_EQ(viewer.MessageBoxWindow(), nullptr) << MessageTextOf(viewer.MessageBoxWindow());
         EXPECT_GT(viewer.AnswerInkPixels(), kSomeInk);
 
@@ -126,7 +127,8 @@ TEST_F(SettingsBesideTest, ThePortableFolderRunsWithoutTheWindowsSection)
 TEST_F(SettingsBesideTest, TheWindowsFoldersSectionWins)
 {
     WriteDefaultSettings();
-    ASSERT_TRUE(WriteText(BesidePath(), "[Lin7m]\r\nLinDir=.\\\r\nNGPath=..\\disc\\\r\nCDPath=..\\disc\\\r\n"));
+    ASSERT_TRUE(
+        WriteText(BesidePath(), "[Lin7m]\r\nLinDir=.\\\r\nNGPath=..\\disc\\\r\nCDPath=..\\disc\\\r\n"));
     ASSERT_TRUE(m_viewer.Start());
     ASSERT_NO_FATAL_FAILURE(SearchSmith());
 }

@@ -151,6 +151,9 @@ TEST_F(SearchViewTest, ControlsInCreationOrderWithTheirIdsAndStyles)
         {"Button", IDC_CLEAR_BUTTON, kButton | BS_PUSHBUTTON},
         {"Button", IDC_HELP_BUTTON, kButton | BS_PUSHBUTTON},
         {"Button", IDC_QUIT_BUTTON, kButton | BS_PUSHBUTTON},
+        // The answer's window: no tab stop (checked below), so Tab from it goes on
+        // to the name box and the keyboard order of the five controls is kept.
+        {"NgWnd", IDC_ANSWER_AREA, WS_CHILD | WS_VISIBLE},
         // The edit control draws WS_BORDER itself and drops the bit.
         {"Edit", IDC_NAME_BOX, WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL},
     };
@@ -168,6 +171,7 @@ TEST_F(SearchViewTest, ControlsInCreationOrderWithTheirIdsAndStyles)
         {
             EXPECT_EQ(dwStyle & BS_TYPEMASK, c.dwStyle & BS_TYPEMASK) << "control " << c.nId;
         }
+        EXPECT_EQ(dwStyle & WS_TABSTOP, c.dwStyle & WS_TABSTOP) << "control " << c.nId;
         hChild = ::GetWindow(hChild, GW_HWNDNEXT);
     }
     EXPECT_EQ(hChild, nullptr);
