@@ -1,4 +1,4 @@
-// Fuzz target: the settings file read into InstallPaths, the normalisation of directory values, and the paths built from them.
+// Fuzz target: the settings file read into InstallPaths (from the Windows directory and from beside the program), the normalisation and resolution of directory values, and the paths built from them.
 //
 // Input: the contents of "tamber.ini". The first 2 bytes also choose the sizes of
 // the output buffers given to NormalizeDirectory and BuildDirectoryPath, which are
@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -98,6 +99,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
             FUZZ_CHECK(std::strlen(pHelp.get()) == std::strlen(paths.LinDir) + std::strlen(kHelpFileName));
         else
             FUZZ_CHECK(pHelp[0] == '\0');
+    }
+
+    // The same text as the settings file beside the program, with no settings file
+    // in the Windows directory: relative folders are resolved against the
+    // program's folder, and every value still ends in a backslash or is empty.
+    {
+        static const std::string s_strProgram = FuzzPath("program");
+        static const std::string s_strNoWindows = FuzzPath("no-windows");
+        static const bool s_bFolders = []
+        {
+            std::error_code error;
+            std::filesystem::create_directories(s_strProgram, error);
+            std::filesystem::create_directories(s_strNoWindows, error);
+            return !error;
+        }();
+        FUZZ_CHECK(s_bFolders);
+        WriteFuzzFile(s_strProgram + "/tamber.ini", pData, nSize);
+        FUZZ_CHECK(setenv("NG_WINDOWS_DIR", s_strNoWindows.c_str(), 1) == 0);
+        InstallPaths beside{};
+        ReadInstallPaths(beside, s_strProgram.c_str());
+        FUZZ_CHECK(setenv("NG_WINDOWS_DIR", FuzzFolder().c_str(), 1) == 0);
+        FUZZ_CHECK(beside.LinDir != nullptr);
+        CheckDirectory(beside.LinDir, kInstallPathSize + 1);
+        CheckDirectory(beside.CDPath, sizeof(beside.CDPath));
+        CheckDirectory(beside.CD2Path, sizeof(beside.CD2Path));
+        CheckDirectory(beside.NGPath, sizeof(beside.NGPath));
+        ReleaseInstallPaths(beside);
+
+        char szValue[kInstallPathSize];
+        PlatformGetProfileString(kSettingsSection, "NGPath", "", szValue, sizeof(szValue), kSettingsFile);
+        std::unique_ptr<char[]> pOut(new char[nSizeA + 1]);
+        const bool bResolved = ResolveDirectory(szValue, "C:\\Base\\", pOut.get(), nSizeA + 1);
+        FUZZ_CHECK(strnlen(pOut.get(), nSizeA + 1) < nSizeA + 1);
+        FUZZ_CHECK(bResolved || pOut[0] == '\0');
     }
 
     // The probe opens "ngdb.id" for reading only, wherever the values point.
