@@ -2,7 +2,7 @@
 # writes the one list of those files that the setup, the zip, scripts/release
 # and the install tests use:
 #   cmake -DVIEWER=.. -DNGDB_EXE=.. -DDB_DIR=.. -DHELP=.. -DGUIDE=.. -DSTAGE=..
-#         -DTEMPLATES=.. -DVERSION=.. -DARCH=.. -P stage.cmake
+#         -DTEMPLATES=.. -DVERSION=.. -DARCH=.. -DSOURCE_DIR=.. -P stage.cmake
 # STAGE gets the files of the table below. Beside STAGE:
 #   shipped.txt  one line per file, in the table's order: KIND SHA-256 PATH
 #                (PATH relative to STAGE, with forward slashes)
@@ -11,7 +11,7 @@
 # Every file gets the same fixed time, so that the same sources give the same
 # archives.
 cmake_minimum_required(VERSION 3.25)
-foreach(v VIEWER NGDB_EXE DB_DIR GUIDE STAGE TEMPLATES VERSION ARCH)
+foreach(v VIEWER NGDB_EXE DB_DIR GUIDE STAGE TEMPLATES VERSION ARCH SOURCE_DIR)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "stage.cmake: ${v} is not set")
   endif()
@@ -70,6 +70,11 @@ ng_ship(database Database/nmean.tre copy ${DB_DIR}/nmean.tre)
 ng_ship(database Database/nmean.cor copy ${DB_DIR}/nmean.cor)
 ng_ship(database Database/nmean.ext copy ${DB_DIR}/nmean.ext)
 ng_ship(database Database/ngdb.id copy ${DB_DIR}/ngdb.id)
+# Our license, the licenses of the code of others in the programs, and what
+# changed from version to version (the finish page of the setup offers it).
+ng_ship(program LICENSE.txt text ${SOURCE_DIR}/LICENSE)
+ng_ship(program THIRD-PARTY-NOTICES.txt text ${SOURCE_DIR}/THIRD-PARTY-NOTICES.txt)
+ng_ship(program CHANGELOG.txt text ${SOURCE_DIR}/CHANGELOG.md)
 ng_ship(portable README.txt template ${TEMPLATES}/README.txt.in)
 ng_ship(portable tamber.ini text ${TEMPLATES}/tamber.ini)
 
