@@ -18,5 +18,6 @@ set(NG_COMPONENT_RULES
   "^gcc-mingw-w64-.*$::.::libgcc"
   "^lib(stdc\\+\\+-12-dev|stdc\\+\\+6)$::^libstdc\\+\\+\\.so.*::libstdc++"
   "^lib(gcc-12-dev|gcc-s1)$::^(libgcc(_s|_eh)?\\.(a|so).*|crt(begin|end)S?\\.o)$::libgcc"
+  "^(zlib1g-dev|lib32z1-dev|libz-mingw-w64-dev|zlib1g)$::^libz\\.(a|so.*)$::zlib"
   "^libc6(-dev)?$::^(S?crt[1in]\\.o|libc_nonshared\\.a|lib(c|m|mvec)\\.so.*|ld-linux.*)$::-"
 )

@@ -207,10 +207,11 @@ foreach(component IN LISTS components)
       fault("${component}: the version of package ${package} is unknown")
       continue()
     endif()
-    # Debian's version without its epoch, revision and repack suffix: the upstream version.
+    # Debian's version without its epoch, revision and repack suffix (+ds, .dfsg, ~...):
+    # the upstream version.
     string(REGEX REPLACE "^[0-9]+:" "" upstream "${version_${package}}")
     string(REGEX REPLACE "-[^-]*$" "" upstream "${upstream}")
-    string(REGEX REPLACE "[+~].*$" "" upstream "${upstream}")
+    string(REGEX REPLACE "([+~]|\\.dfsg|\\.ds).*$" "" upstream "${upstream}")
     if(NOT upstream STREQUAL section_${found}_version)
       fault("${component}: ${NG_NOTICES} gives version ${section_${found}_version}, ${NG_PROGRAM} is built with ${upstream} (${package} ${version_${package}})")
     endif()
