@@ -16,8 +16,13 @@ CStreamSource::~CStreamSource()
 
 bool CStreamSource::Open(const char* pszPath, std::size_t nBufferSize)
 {
+    return Adopt(PlatformOpenFile(pszPath, "rb"), nBufferSize);
+}
+
+bool CStreamSource::Adopt(std::FILE* pFile, std::size_t nBufferSize)
+{
     Close();
-    m_pFile = PlatformOpenFile(pszPath, "rb");
+    m_pFile = pFile;
     if (m_pFile == nullptr)
         return false;
     if (nBufferSize > kMaxBufferSize)

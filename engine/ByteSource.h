@@ -62,6 +62,10 @@ public:
     // nBufferSize bytes (at most kMaxBufferSize; 0 reads unbuffered). False when it
     // cannot be opened; errno then tells why.
     bool Open(const char* pszPath, std::size_t nBufferSize);
+    // The same for a stream the caller opened for binary reading (a tool with a path
+    // in any character), which this object then owns and closes. False, the stream
+    // closed, when pFile is nullptr.
+    bool Adopt(std::FILE* pFile, std::size_t nBufferSize);
     void Close();
 
     bool IsOpen() const override { return m_pFile != nullptr; }

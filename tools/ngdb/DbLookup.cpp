@@ -7,6 +7,7 @@
 #include "engine/RecordFormat.h"
 #include "engine/ResultList.h"
 #include "engine/TableFiles.h"
+#include "engine/TextFields.h"
 #include "engine/TextFormat.h"
 #include "engine/TreeIndex.h"
 #include "settings/DataDisc.h"
@@ -322,20 +323,12 @@ void CLookupSession::TakeAnswer(LookupAnswer& answer, bool bAll)
         LookupRecord record;
         record.m_nRecord = static_cast<int32_t>(nRecord);
         record.m_strRecordText = entry.m_szRecordText;
-        m_pTable->ReadLine(entry.m_nTextOffset, szLine, sizeof(szLine));
-        std::string strField;
-        for (const char* p = szLine; *p != '\0' && *p != static_cast<char>(kLineEnd); ++p)
-        {
-            if (static_cast<unsigned char>(*p) == kFieldSeparator)
-            {
-                record.m_vecFields.push_back(strField);
-                strField.clear();
-            }
-            else
-                strField += *p;
-        }
-        if (!strField.empty())
-            record.m_vecFields.push_back(strField);  // a last field without its separator
+        const std::size_t nLine = m_pTable->ReadLine(entry.m_nTextOffset, szLine, sizeof(szLine));
+        CFieldSplitter splitter(szLine, nLine);
+        const char* pField = nullptr;
+        std::size_t nField = 0;
+        while (splitter.Next(pField, nField))
+            record.m_vecFields.emplace_back(pField, nField);
         answer.m_vecRecords.push_back(record);
     }
 }
