@@ -5,8 +5,8 @@
 #include <cstring>
 
 CRecordCursor::CRecordCursor()
-    : m_pSource(nullptr), m_nCount(0), m_nNext(0), m_nRecord(-1), m_nTextSize(0), m_nTextOffset(-1),
-      m_szText{}, m_szReason{}
+    : m_pSource(nullptr), m_nCount(0), m_nNext(0), m_nRecord(-1), m_nTextSize(0),
+      m_nTextOffset(-1), m_szText{}, m_szReason{}
 {
 }
 
@@ -25,14 +25,16 @@ bool CRecordCursor::Open(CByteSource& record)
     if (!record.ReadTail(abTrailer, sizeof(abTrailer), nLength))
     {
         std::snprintf(m_szReason, sizeof(m_szReason), "record file: %s its %d-byte trailer",
-                      record.HadReadError() ? "cannot read" : "too short for", static_cast<int>(kRecordTrailerSize));
+                      record.HadReadError() ? "cannot read" : "too short for",
+                      static_cast<int>(kRecordTrailerSize));
         return false;
     }
     const int32_t nTextSize = DecodeRecordTrailer(abTrailer);
     if (!IsValidRecordTextSize(nTextSize))
     {
-        std::snprintf(m_szReason, sizeof(m_szReason), "record file: text size %ld in its trailer, not 1 to %ld",
-                      static_cast<long>(nTextSize), static_cast<long>(kMaxRecordTextSize));
+        std::snprintf(m_szReason, sizeof(m_szReason),
+                      "record file: text size %ld in its trailer, not 1 to %ld", static_cast<long>(nTextSize),
+                      static_cast<long>(kMaxRecordTextSize));
         return false;
     }
     m_nTextSize = nTextSize;
@@ -71,8 +73,9 @@ bool CRecordCursor::Read(int64_t nRecord)
     char szText[kRecordTextBufferSize];
     if (!DecodeRecord(abRecord, m_nTextSize, nTextOffset, szText))
     {
-        std::snprintf(m_szReason, sizeof(m_szReason), "record %lld: its text has no NUL within its first %d bytes",
-                      static_cast<long long>(nRecord), m_nTextSize < 255 ? static_cast<int>(m_nTextSize) : 255);
+        std::snprintf(
+            m_szReason, sizeof(m_szReason), "record %lld: its text has no NUL within its first %d bytes",
+            static_cast<long long>(nRecord), m_nTextSize < 255 ? static_cast<int>(m_nTextSize) : 255);
         return false;
     }
     std::memcpy(m_szText, szText, sizeof(m_szText));
@@ -83,8 +86,8 @@ bool CRecordCursor::Read(int64_t nRecord)
 }
 
 CKeyOrderCursor::CKeyOrderCursor(CTreeIndex& index, CRecordCursor& records)
-    : m_index(index), m_records(records), m_entry{}, m_nLeft(0), m_bStarted(false), m_bEnded(false),
-      m_szReason{}
+    : m_index(index), m_records(records), m_entry{}, m_nLeft(0), m_bStarted(false),
+      m_bEnded(false), m_szReason{}
 {
 }
 
@@ -114,7 +117,8 @@ bool CKeyOrderCursor::Next()
             std::snprintf(m_szReason, sizeof(m_szReason),
                           "index key %.23s: records %lld to %lld are not in the record file (it holds %lld)",
                           m_entry.m_szKey, static_cast<long long>(nFirst),
-                          static_cast<long long>(nFirst + nCount - 1), static_cast<long long>(m_records.Count()));
+                          static_cast<long long>(nFirst + nCount - 1),
+                          static_cast<long long>(m_records.Count()));
             m_bEnded = true;
             return false;
         }

@@ -36,14 +36,21 @@ TEST(FieldSplitterTest, SplitsALineAsTheViewerReadsIt)
         std::vector<std::string> m_vecFields;
     };
     const Case aCases[] = {
-        {"A\xFF" "B\xFF\n", {"A", "B"}},
-        {"A\xFF\xFF\n", {"A", ""}},         // an empty last field keeps its place
-        {"\xFF\n", {""}},                    // one empty field
-        {"A\xFF" "B", {"A", "B"}},           // a last field without its separator
-        {"\n", {}},                          // no field at all
+        {"A\xFF"
+         "B\xFF\n",
+         {"A", "B"}},
+        {"A\xFF\xFF\n", {"A", ""}},  // an empty last field keeps its place
+        {"\xFF\n", {""}},            // one empty field
+        {"A\xFF"
+         "B",
+         {"A", "B"}},  // a last field without its separator
+        {"\n", {}},    // no field at all
         {"", {}},
-        {"A\xFF\nB\xFF\n", {"A"}},           // the line ends at its line feed
-        {std::string("A\xFF" "B\0C\xFF\n", 7), {"A", "B"}},  // ... and at a NUL
+        {"A\xFF\nB\xFF\n", {"A"}},  // the line ends at its line feed
+        {std::string("A\xFF"
+                     "B\0C\xFF\n",
+                     7),
+         {"A", "B"}},  // ... and at a NUL
     };
     for (const Case& c : aCases)
         EXPECT_EQ(Fields(c.m_strLine), c.m_vecFields) << c.m_strLine;
@@ -60,12 +67,11 @@ TEST(ReadTextLineTest, ReadsWithinTheBoundAndSaysWhyALineIsNotWhole)
         std::string m_strLine;
     };
     const Case aCases[] = {
-        {0, 16, TextLineRead::Whole, "AB\xFF\n"},
-        {4, 16, TextLineRead::Whole, "CDEFGH\xFF\n"},
-        {4, 5, TextLineRead::TooLong, "CDEF"},     // longer than the buffer
-        {12, 16, TextLineRead::Unended, "IJ"},     // the file ends first
-        {14, 16, TextLineRead::Unreadable, ""},    // at the end
-        {15, 16, TextLineRead::Unreadable, ""},    // behind it
+        {0, 16, TextLineRead::Whole, "AB\xFF\n"}, {4, 16, TextLineRead::Whole, "CDEFGH\xFF\n"},
+        {4, 5, TextLineRead::TooLong, "CDEF"},   // longer than the buffer
+        {12, 16, TextLineRead::Unended, "IJ"},   // the file ends first
+        {14, 16, TextLineRead::Unreadable, ""},  // at the end
+        {15, 16, TextLineRead::Unreadable, ""},  // behind it
         {-1, 16, TextLineRead::Unreadable, ""},
     };
     for (const Case& c : aCases)
@@ -121,8 +127,8 @@ TEST(RecordCursorTest, ReadsEveryRecordInFileOrderAndByNumber)
         EXPECT_EQ(cursor.TextSize(), 8);
         std::vector<std::string> vecSeen;
         for (int i = 0; i < 10 && cursor.Next(); ++i)
-            vecSeen.push_back(std::to_string(cursor.Record()) + ":" + std::to_string(cursor.TextOffset()) + ":" +
-                              cursor.Text());
+            vecSeen.push_back(std::to_string(cursor.Record()) + ":" + std::to_string(cursor.TextOffset()) +
+                              ":" + cursor.Text());
         EXPECT_EQ(vecSeen, (std::vector<std::string>{"0:0:ADAMS", "1:10:BAKER", "2:25:COLE"}));
         EXPECT_STREQ(cursor.Reason(), "");  // the end, not damage
         ASSERT_TRUE(cursor.Read(1));

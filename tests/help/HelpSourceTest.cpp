@@ -96,6 +96,11 @@ TEST(HelpSourceTest, EachMistakeIsNamedWithItsLine)
         {strHead + "= b: B" + std::string(1, '\0') + "C\n",
          "line 3: a control character (U+0000) in the text"},
         {strHead + "bell \x07\n", "line 3: a control character (U+0007) in the text"},
+        // DEL passed the check before: it is a control character too.
+        {strHead + "rub \x7F out\n", "line 3: a control character (U+007F) in the text"},
+        // A byte order mark is dropped before line 1 only; elsewhere it is a character
+        // the help file cannot hold.
+        {strHead + "\xEF\xBB\xBFtext\n", "line 3: U+FEFF"},
     };
     for (const auto& c : aCases)
     {
@@ -106,6 +111,15 @@ TEST(HelpSourceTest, EachMistakeIsNamedWithItsLine)
             << "source:\n"
             << c.m_strSource << "error: " << strError;
     }
+}
+
+// A source saved with a byte order mark failed on line 1 before.
+TEST(HelpSourceTest, AByteOrderMarkBeforeTheFirstLineIsDropped)
+{
+    HelpProject project;
+    std::string strError;
+    ASSERT_TRUE(ParseHelpSource("\xEF\xBB\xBF@title T\n= a: A\ntext\n", project, strError)) << strError;
+    EXPECT_EQ(project.m_strTitle, "T");
 }
 
 TEST(HelpSourceTest, ContextIds)

@@ -224,4 +224,58 @@ TEST(HelpStructuresTest, ContextMapAndKeywordsRefuseCountsBeyondTheirData)
     HelpBytes shortData(data.begin(), data.end() - 4);
     EXPECT_FALSE(DecodeKeywordFiles(SpanOf(tree), SpanOf(shortData), back, strError));
 }
+
+// Keyword entries whose topic lists overlap or repeat one range, or come out of order.
+// Before this was refused, each of many entries could claim the whole of |KWDATA (a
+// 165 KB file held 260 MB of offsets).
+TEST(HelpStructuresTest, KeywordsComeInOrderWithTopicsThatDoNotOverlap)
+{
+    struct Entry
+    {
+        std::string m_strKeyword;
+        int m_nCount;
+        int32_t m_nAt;
+    };
+    struct Case
+    {
+        const char* m_pszWhat;
+        std::vector<Entry> m_vecEntries;
+        const char* m_pszError;  // nullptr: decodes
+    };
+    const Case aCases[] = {
+        {"one after the other", {{"alpha", 2, 0}, {"Beta", 1, 8}, {"gamma", 1, 12}}, nullptr},
+        {"a gap between lists", {{"alpha", 1, 0}, {"beta", 1, 8}}, nullptr},
+        {"one range claimed twice", {{"alpha", 4, 0}, {"beta", 4, 0}}, "overlap"},
+        {"a range inside the one before", {{"alpha", 4, 0}, {"beta", 1, 4}}, "overlap"},
+        {"out of order", {{"beta", 1, 0}, {"alpha", 1, 4}}, "out of order"},
+        {"the same keyword twice", {{"alpha", 1, 0}, {"ALPHA", 1, 4}}, "out of order"},
+    };
+    HelpBytes data(16, 0);
+    for (const Case& c : aCases)
+    {
+        std::vector<BTreeEntry> vecTree;
+        for (const Entry& entry : c.m_vecEntries)
+        {
+            BTreeEntry tree;
+            tree.m_key.assign(entry.m_strKeyword.begin(), entry.m_strKeyword.end());
+            tree.m_key.push_back(0);
+            CHelpByteWriter value;
+            value.PutInt16(entry.m_nCount);
+            value.PutInt32(entry.m_nAt);
+            tree.m_value = value.Take();
+            vecTree.push_back(tree);
+        }
+        HelpBytes treeBytes;
+        std::string strError;
+        ASSERT_TRUE(EncodeBTree(vecTree, kOtherPageSize, 0, "F24", treeBytes, strError, nullptr)) << strError;
+        HelpKeywords back;
+        const bool bDecoded = DecodeKeywordFiles(SpanOf(treeBytes), SpanOf(data), back, strError);
+        EXPECT_EQ(bDecoded, c.m_pszError == nullptr) << c.m_pszWhat;
+        if (c.m_pszError != nullptr)
+        {
+            EXPECT_NE(strError.find(c.m_pszError), std::string::npos) << c.m_pszWhat << ": " << strError;
+            EXPECT_TRUE(back.empty()) << c.m_pszWhat;
+        }
+    }
+}
 }  // namespace

@@ -2,9 +2,17 @@
 #include "tests/tools/NgdbTestSupport.h"
 
 #include "tools/ngdb/FileIo.h"
+#include "tools/ngdb/NameInput.h"
+#include "tools/ngdb/NgdbCommand.h"
+#include "tools/ngdb/ProgramEdge.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 namespace
 {
@@ -132,6 +140,101 @@ TEST_F(KeeperCommands, BadLookupInputGetsAClearMessageAndTheDocumentedStatus)
     EXPECT_EQ(notADatabase.m_nStatus, 2);
     EXPECT_NE(notADatabase.m_strErr.find("nmean.ext: no such file"), std::string::npos)
         << notADatabase.m_strErr;
+}
+
+// Names from a file or standard input: the line bound, a folder, a byte order mark,
+// bytes a TSV reader would stop at. Before these were mended a 100 MB line was held
+// whole (521 MB), a folder gave no output and exit 0, a BOM made the first name fail
+// and a NUL went into the TSV as it was.
+TEST_F(KeeperCommands, NameInputIsBoundedAndItsProblemsAreNamed)
+{
+    const std::string strLong(kMaxNameLineLength + 1, 'A');
+    struct Case
+    {
+        const char* m_pszWhat;
+        std::string m_strFile;   // --from this, when not empty
+        std::string m_strInput;  // standard input ("-"), when the file is empty
+        int m_nStatus;
+        std::string m_strOut;
+        std::string m_strErrPart;
+    };
+    const Case aCases[] = {
+        {"a line beyond the bound in a file", "li\n" + strLong + "\nsmith\n", "", 2,
+         "li\tfound\tThe name, LI, is thought to have been derived from:  a short name.\n",
+         "names.txt:2: the line is longer than 1024 bytes"},
+        {"a line beyond the bound on standard input", "", strLong + "\r\n", 2, "",
+         "standard input:1: the line is longer than 1024 bytes"},
+        {"a line at the bound, with its CR LF", "", std::string(kMaxNameLineLength, 'a') + "\r\n", 1,
+         std::string(kMaxNameLineLength, 'a') + "\tmissing\t\n", "at most 23"},
+        {"a byte order mark", "\xEF\xBB\xBFli\n", "", 0,
+         "li\tfound\tThe name, LI, is thought to have been derived from:  a short name.\n", ""},
+        {"a byte order mark on standard input", "", "\xEF\xBB\xBFli", 0,
+         "li\tfound\tThe name, LI, is thought to have been derived from:  a short name.\n", ""},
+        {"a NUL and other control bytes", "", std::string("l\0i\x01\x7F\n", 6), 1,
+         "l\\0i\\x01\\x7F\tmissing\t\n", "holds a NUL"},
+    };
+    for (const Case& test : aCases)
+    {
+        std::vector<std::string> vecArgs = {"lookup", "--db", m_strDb, "--format", "tsv"};
+        if (!test.m_strFile.empty())
+        {
+            WriteBytes(PathFromUtf8(m_folder / "names.txt"), test.m_strFile);
+            vecArgs.insert(vecArgs.end(), {"--from", m_folder / "names.txt"});
+        }
+        else
+            vecArgs.push_back("-");
+        const NgdbRun run = RunTool(vecArgs, test.m_strInput);
+        EXPECT_EQ(run.m_nStatus, test.m_nStatus) << test.m_pszWhat << ": " << run.m_strErr;
+        EXPECT_EQ(run.m_strOut, test.m_strOut) << test.m_pszWhat;
+        EXPECT_NE(run.m_strErr.find(test.m_strErrPart), std::string::npos)
+            << test.m_pszWhat << ": " << run.m_strErr;
+    }
+
+    const NgdbRun folder = RunTool({"lookup", "--db", m_strDb, "--from", m_folder / "db"});
+    EXPECT_EQ(folder.m_nStatus, 2);
+    EXPECT_NE(folder.m_strErr.find("a folder, not a file of names"), std::string::npos) << folder.m_strErr;
+#if !defined(_WIN32)
+    // A folder that arrives as a stream (standard input redirected from one) is a read error.
+    std::FILE* pFolder = std::fopen((m_folder / "db").c_str(), "rb");
+    ASSERT_NE(pFolder, nullptr);
+    std::FILE* pOut = std::tmpfile();
+    std::FILE* pErr = std::tmpfile();
+    ASSERT_TRUE(pOut != nullptr && pErr != nullptr);
+    EXPECT_EQ(RunNgdb({"lookup", "--db", m_strDb, "-"}, pFolder, pOut, pErr), 2);
+    std::rewind(pErr);
+    char szErr[256] = {};
+    EXPECT_NE(std::fgets(szErr, sizeof(szErr), pErr), nullptr);
+    EXPECT_NE(std::string(szErr).find("standard input: cannot read"), std::string::npos) << szErr;
+    std::fclose(pFolder);
+    std::fclose(pOut);
+    std::fclose(pErr);
+#endif
+}
+
+TEST(ProgramEdgeTest, ExhaustedMemoryAndOtherLibraryExceptionsEndWithAMessageAndStatus2)
+{
+    struct Case
+    {
+        std::function<int()> m_fnRun;
+        int m_nStatus;
+        std::string m_strErr;
+    };
+    const Case aCases[] = {
+        {[]() -> int { throw std::bad_alloc(); }, 2, "ngdb: out of memory\n"},
+        {[]() -> int { throw std::length_error("basic_string::append"); }, 2, "ngdb: basic_string::append\n"},
+        {[]() { return 1; }, 1, ""},
+    };
+    for (const Case& test : aCases)
+    {
+        std::FILE* pErr = std::tmpfile();
+        ASSERT_NE(pErr, nullptr);
+        EXPECT_EQ(RunAtEdge(test.m_fnRun, pErr), test.m_nStatus);
+        std::rewind(pErr);
+        char szErr[128] = {};
+        const std::size_t nRead = std::fread(szErr, 1, sizeof(szErr) - 1, pErr);
+        EXPECT_EQ(std::string(szErr, nRead), test.m_strErr);
+        std::fclose(pErr);
+    }
 }
 
 TEST_F(KeeperCommands, StatsCountsNamesRecordsTreeFilesAndAnswers)

@@ -96,6 +96,12 @@ bool DecodeKeywordFiles(HelpSpan tree, HelpSpan data, HelpKeywords& keywordsOut,
         strError = "|KWBTREE: " + strError;
         return false;
     }
+    // The keywords come in the writer's order, each once, and their topic lists follow
+    // one another in |KWDATA without overlapping: so the offsets read are at most the
+    // data's size / 4 in all, however many entries claim them.
+    std::string strPrevious;
+    bool bFirst = true;
+    std::size_t nNextAt = 0;
     for (const BTreeLeaf& leaf : contents.m_vecLeaves)
     {
         CHelpByteReader reader(leaf.m_entries);
@@ -112,6 +118,23 @@ bool DecodeKeywordFiles(HelpSpan tree, HelpSpan data, HelpKeywords& keywordsOut,
                 keywordsOut.clear();
                 return false;
             }
+            if (!bFirst && !LessIgnoringCase(strPrevious, strKeyword))
+            {
+                strError =
+                    "|KWBTREE: keyword \"" + strKeyword + "\" out of order (after \"" + strPrevious + "\")";
+                keywordsOut.clear();
+                return false;
+            }
+            if (static_cast<std::size_t>(nAt) < nNextAt)
+            {
+                strError = "|KWBTREE: the topics of keyword \"" + strKeyword +
+                           "\" overlap those of the keyword before it in |KWDATA";
+                keywordsOut.clear();
+                return false;
+            }
+            bFirst = false;
+            strPrevious = strKeyword;
+            nNextAt = static_cast<std::size_t>(nAt) + static_cast<std::size_t>(nCount) * 4;
             CHelpByteReader offsets(HelpSpan{data.m_pData + nAt, static_cast<std::size_t>(nCount) * 4});
             std::vector<int32_t>& vecOffsets = keywordsOut[strKeyword];
             for (int k = 0; k < nCount; ++k)

@@ -66,7 +66,7 @@ bool CSourceParser::ToCp1252(const std::string& strUtf8, std::string& strOut)
     // characters: refuse them here (a tab becomes a space).
     for (char c : strUtf8)
     {
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F)
         {
             char szCode[8];
             std::snprintf(szCode, sizeof szCode, "%04X",
@@ -90,7 +90,8 @@ bool CSourceParser::ToCp1252(const std::string& strUtf8, std::string& strOut)
 
 bool CSourceParser::Parse(const std::string& strText)
 {
-    std::size_t nAt = 0;
+    // A UTF-8 byte order mark before the first line, as editors write, is no text.
+    std::size_t nAt = strText.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (nAt < strText.size())
     {
         std::size_t nEnd = strText.find('\n', nAt);

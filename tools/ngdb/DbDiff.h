@@ -1,6 +1,13 @@
-// Comparing two glossaries, each a source text or a database folder, name by name in key order.
+// Comparing two glossaries, each a source text or a database folder, name by name in key order, streamed.
 #pragma once
 
+#include "engine/ByteSource.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,10 +23,45 @@ struct DiffRecord
     }
 };
 
-// Reads one side: a database folder (its record and text files) or a source file.
-// The records come back in key order (same key: record or source order). False with
-// a reason for anything else, a damaged database or a bad source.
-bool LoadDiffSide(const std::string& strPath, std::vector<DiffRecord>& vecRecords, std::string& strReason);
+// How much of a source is sorted in memory at a time, and where the sorted runs go
+// when a source is larger than that.
+struct DiffOptions
+{
+    static constexpr std::size_t kDefaultRunBytes = 8u << 20;
+    std::size_t m_nRunBytes = kDefaultRunBytes;
+    std::filesystem::path m_tempParent;  // empty: the system's temporary folder
+};
+
+// One side of a comparison, read one record at a time in key order (same key: record
+// or source order). Memory stays within a bounded budget whatever the side's size
+// (see docs/ngdb.md): a database is read through the engine's bounded reads, a source
+// is sorted in runs of DiffOptions::m_nRunBytes.
+class CDiffSide
+{
+public:
+    virtual ~CDiffSide() = default;
+    // The next record; false at the end, and at a problem (Problem() then says what).
+    virtual bool Next(DiffRecord& record) = 0;
+    const std::string& Problem() const { return m_strProblem; }
+
+protected:
+    std::string m_strProblem;
+};
+
+// Opens one side: a database folder (its record and text files; every record and
+// line is read once before, so that damage is found before any difference is
+// written) or a source file (read, checked and sorted whole before the first
+// record). nullptr with a reason for anything else, a damaged database or a bad source.
+std::unique_ptr<CDiffSide> OpenDiffSide(const std::string& strPath, const DiffOptions& options,
+                                        std::string& strReason);
+
+// A database side over two byte sources (the record file and the text file, not
+// owned), for tests and the fuzzer; strName names it in problems.
+std::unique_ptr<CDiffSide> OpenDatabaseSide(CByteSource& record, CByteSource& text,
+                                            const std::string& strName, std::string& strReason);
+// A source side over an open stream (not owned; read to its end here).
+std::unique_ptr<CDiffSide> OpenSourceSide(std::FILE* pSource, const std::string& strName,
+                                          const DiffOptions& options, std::string& strReason);
 
 enum class DiffChange
 {
@@ -37,16 +79,34 @@ struct DiffEntry
     std::vector<DiffRecord> m_vecNew;
 };
 
-// The names that differ, in key order.
-std::vector<DiffEntry> CompareSides(const std::vector<DiffRecord>& vecOld,
-                                    const std::vector<DiffRecord>& vecNew);
+// Walks both sides in key order and calls fnEntry for each name that differs. Holds
+// the records of one name at a time. False with a reason when a side has a problem.
+bool CompareSides(CDiffSide& oldSide, CDiffSide& newSide,
+                  const std::function<void(const DiffEntry&)>& fnEntry, std::string& strReason);
 
-// The differences in unified-diff style: "--- OLD", "+++ NEW", then per name a
-// "@@ NAME: added|removed|changed @@" line and its records as source lines, "-"
-// for the old side and "+" for the new (UTF-8).
-std::string FormatDiffText(const std::string& strOld, const std::string& strNew,
-                           const std::vector<DiffEntry>& vecEntries);
+// Writes the differences as they come: in text, unified-diff style ("--- OLD",
+// "+++ NEW", then per name a "@@ NAME: added|removed|changed @@" line and its records
+// as source lines, "-" for the old side and "+" for the new; nothing when the sides
+// are the same), or as one JSON object {"old", "new", "changes": [{"name", "change",
+// "old", "new"}]} (UTF-8).
+class CDiffWriter
+{
+public:
+    CDiffWriter(std::FILE* pOut, bool bJson, const std::string& strOld, const std::string& strNew);
+    void Add(const DiffEntry& entry);
+    // Ends the output (the JSON object's close); returns the number of names written.
+    std::size_t Finish();
 
-// The same as one JSON object: {"old", "new", "changes": [{"name", "change", "old", "new"}]}.
-std::string FormatDiffJson(const std::string& strOld, const std::string& strNew,
-                           const std::vector<DiffEntry>& vecEntries);
+private:
+    std::FILE* m_pOut;
+    bool m_bJson;
+    std::string m_strOld;
+    std::string m_strNew;
+    std::size_t m_nEntries;
+    std::string m_strBuffer;
+};
+
+// The whole command: opens both sides, compares them and writes the differences.
+// Returns 0 (the same), 1 (different) or 2 with strReason (a side cannot be read).
+int RunDiffOf(const std::string& strOld, const std::string& strNew, bool bJson, const DiffOptions& options,
+              std::FILE* pOut, std::string& strReason);

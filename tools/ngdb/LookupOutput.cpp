@@ -75,8 +75,20 @@ std::string EscapeTsv(const std::string& strText)
             case '\r':
                 strOut += "\\r";
                 break;
+            case '\0':
+                strOut += "\\0";
+                break;
             default:
-                strOut += c;
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                {
+                    // Other control bytes as \xHH, so that no field holds a byte a reader may stop at.
+                    static const char s_szDigits[] = "0123456789ABCDEF";
+                    strOut += "\\x";
+                    strOut += s_szDigits[static_cast<unsigned char>(c) >> 4];
+                    strOut += s_szDigits[static_cast<unsigned char>(c) & 0x0F];
+                }
+                else
+                    strOut += c;
         }
     }
     return strOut;

@@ -39,5 +39,6 @@ std::string AnswerLine(const std::string& strAnswer, bool bRaw);
 void FormatResult(const LookupResult& result, OutputFormat format, bool bRaw, bool bAll, std::string& strOut,
                   std::string& strErr);
 
-// A TSV field: backslash, tab, line feed and carriage return escaped as \\ \t \n \r.
+// A TSV field: backslash, tab, line feed, carriage return and NUL escaped as \\ \t \n
+// \r \0, any other control byte (below 0x20, and 0x7F) as \xHH in capitals.
 std::string EscapeTsv(const std::string& strText);

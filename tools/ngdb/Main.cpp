@@ -1,6 +1,7 @@
 // ngdb's entry point: the command line as UTF-8, binary standard streams, then RunNgdb.
 #include "tools/ngdb/Cp1252.h"
 #include "tools/ngdb/NgdbCommand.h"
+#include "tools/ngdb/ProgramEdge.h"
 
 #include <cstdio>
 #include <string>
@@ -20,12 +21,17 @@ int wmain(int argc, wchar_t** argv)
     std::vector<std::string> vecArgs;
     for (int i = 1; i < argc; ++i)
         vecArgs.push_back(Utf16ToUtf8(argv[i]));
-    return RunNgdb(vecArgs, stdin, stdout, stderr);
+    return RunAtEdge([&]() { return RunNgdb(vecArgs, stdin, stdout, stderr); }, stderr);
 }
 #else
 int main(int argc, char** argv)
 {
-    std::vector<std::string> vecArgs(argv + 1, argv + argc);
-    return RunNgdb(vecArgs, stdin, stdout, stderr);
+    return RunAtEdge(
+        [&]()
+        {
+            std::vector<std::string> vecArgs(argv + 1, argv + argc);
+            return RunNgdb(vecArgs, stdin, stdout, stderr);
+        },
+        stderr);
 }
 #endif

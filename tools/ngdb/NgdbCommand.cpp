@@ -15,6 +15,7 @@
 #include "tools/ngdb/FileIo.h"
 #include "tools/ngdb/KeeperQueries.h"
 #include "tools/ngdb/LookupOutput.h"
+#include "tools/ngdb/NameInput.h"
 #include "tools/ngdb/NearMatch.h"
 #include "tools/ngdb/Notices.h"
 #include "tools/ngdb/Progress.h"
@@ -23,6 +24,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -344,39 +346,20 @@ bool LookupOne(CLookupSession& session, CNameList& names, const std::string& str
     return result.m_bFound;
 }
 
-// Calls fnLine for each line of a stream (CR before LF dropped, empty lines skipped).
+// Calls fnLine for each name line of a stream (see CNameLineReader). False, with a
+// strProblem, when the stream holds a line beyond the bound or cannot be read.
 template <typename Function>
-void ForEachLine(std::FILE* pIn, Function fnLine)
+bool ForEachLine(std::FILE* pIn, const std::string& strInput, Function fnLine, std::string& strProblem)
 {
+    CNameLineReader reader(pIn);
     std::string strLine;
-    char abBuffer[65536];
-    std::size_t nRead = 0;
-    while ((nRead = std::fread(abBuffer, 1, sizeof(abBuffer), pIn)) > 0)
-    {
-        const char* p = abBuffer;
-        const char* pEnd = abBuffer + nRead;
-        while (p < pEnd)
-        {
-            const char* pLf =
-                static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(pEnd - p)));
-            if (pLf == nullptr)
-            {
-                strLine.append(p, pEnd);
-                break;
-            }
-            strLine.append(p, pLf);
-            if (!strLine.empty() && strLine.back() == '\r')
-                strLine.pop_back();
-            if (!strLine.empty())
-                fnLine(strLine);
-            strLine.clear();
-            p = pLf + 1;
-        }
-    }
-    if (!strLine.empty() && strLine.back() == '\r')
-        strLine.pop_back();
-    if (!strLine.empty())
+    NameLineResult result;
+    while ((result = reader.Next(strLine)) == NameLineResult::Line)
         fnLine(strLine);
+    if (result == NameLineResult::End)
+        return true;
+    strProblem = NameInputProblem(strInput, result, reader.LineNumber(), std::strerror(errno));
+    return false;
 }
 
 int RunPrefix(const std::string& strDb, const std::string& strPrefix, std::size_t nLimit, OutputFormat format,
@@ -432,6 +415,12 @@ int RunLookup(const std::vector<std::string>& vecArgs, std::FILE* pIn, std::FILE
     std::FILE* pFromFile = nullptr;
     if (pFrom->count() > 0)
     {
+        std::error_code error;
+        if (std::filesystem::is_directory(PathFromUtf8(strFrom), error))
+        {
+            std::fprintf(pErr, "ngdb lookup: %s: a folder, not a file of names\n", strFrom.c_str());
+            return kExitTrouble;
+        }
         pFromFile = OpenFile(PathFromUtf8(strFrom), "rb");
         if (pFromFile == nullptr)
         {
@@ -466,20 +455,28 @@ int RunLookup(const std::vector<std::string>& vecArgs, std::FILE* pIn, std::FILE
         if (!strErr.empty() || strOut.size() >= 60000)
             Flush();
     };
-    for (const std::string& strArg : vecNames)
+    bool bRead = true;
+    std::string strProblem;
+    for (std::size_t i = 0; i < vecNames.size() && bRead; ++i)
     {
-        if (strArg == "-")
-            ForEachLine(pIn, LookupLine);
+        if (vecNames[i] == "-")
+            bRead = ForEachLine(pIn, "standard input", LookupLine, strProblem);
         else
-            LookupLine(strArg);
+            LookupLine(vecNames[i]);
     }
     if (pFromFile != nullptr)
     {
-        ForEachLine(pFromFile, LookupLine);
+        if (bRead)
+            bRead = ForEachLine(pFromFile, strFrom, LookupLine, strProblem);
         std::fclose(pFromFile);
     }
     Flush();
     std::fflush(pOut);
+    if (!bRead)
+    {
+        std::fprintf(pErr, "ngdb lookup: %s\n", strProblem.c_str());
+        return kExitTrouble;
+    }
     return bAllFound ? kExitSuccess : kExitFindings;
 }
 
@@ -860,19 +857,12 @@ int RunDiff(const std::vector<std::string>& vecArgs, std::FILE* pOut, std::FILE*
         return kExitTrouble;
     if (vecSides.size() != 2)
         return UsageError(pErr, "diff", "give two sides, OLD and NEW");
-    std::vector<DiffRecord> vecOld;
-    std::vector<DiffRecord> vecNew;
     std::string strReason;
-    if (!LoadDiffSide(vecSides[0], vecOld, strReason) || !LoadDiffSide(vecSides[1], vecNew, strReason))
-    {
+    const int nStatus =
+        RunDiffOf(vecSides[0], vecSides[1], format == OutputFormat::Json, DiffOptions(), pOut, strReason);
+    if (nStatus == kExitTrouble)
         std::fprintf(pErr, "ngdb diff: %s\n", strReason.c_str());
-        return kExitTrouble;
-    }
-    const std::vector<DiffEntry> vecEntries = CompareSides(vecOld, vecNew);
-    Write(pOut, format == OutputFormat::Json ? FormatDiffJson(vecSides[0], vecSides[1], vecEntries)
-                                             : FormatDiffText(vecSides[0], vecSides[1], vecEntries));
-    std::fflush(pOut);
-    return vecEntries.empty() ? kExitSuccess : kExitFindings;
+    return nStatus;
 }
 }  // namespace
 
