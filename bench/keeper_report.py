@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The ngdb keeper commands' figures of scripts/bench: --near against tre-agrep -2,
---prefix against look, and JSON against text output.
+--prefix against look, JSON against text output, and diff of two sources against
+GNU diff on the sorted copies (processor time, and peak memory).
 
 Reads keeper-*.json (hyperfine exports, one per round) from the results folder,
 prints the table and, with --docs, replaces the part of docs/benchmarks.md between
@@ -22,7 +23,12 @@ GOALS = [
     ("keeper-near", "ngdb lookup --near", "tre-agrep -2", 1.0, 100.0),
     ("keeper-prefix", "ngdb lookup --prefix", "look", 1.0, None),
     ("keeper-json", "ngdb lookup --format json", "ngdb lookup (text)", 1.5, None),
+    ("keeper-diff", "ngdb diff", "diff", 1.0, None),
 ]
+# Rows whose ratio is taken over processor time (user + system), not wall time: the
+# machine these run on is shared.
+CPU_TIME = {"keeper-diff"}
+DIFF_PEAK_GOAL_KB = 64 * 1024
 
 
 def spread(values, digits=2):
@@ -30,6 +36,24 @@ def spread(values, digits=2):
         return "n/a"
     fmt = "{:.%df}" % digits
     return "%s [%s-%s]" % (fmt.format(statistics.median(values)), fmt.format(min(values)), fmt.format(max(values)))
+
+
+def diff_peak(results):
+    figures = {}
+    for who in ("ngdb", "gnu"):
+        path = os.path.join(results, "diff-peak-%s.txt" % who)
+        if os.path.exists(path):
+            with open(path) as f:
+                fields = f.read().split()
+            if fields and fields[0].isdigit():
+                figures[who] = int(fields[0])
+    if "ngdb" not in figures:
+        return "not measured"
+    text = "ngdb diff %.1f MiB (goal <= 64 MiB: %s)" % (
+        figures["ngdb"] / 1024.0, "met" if figures["ngdb"] <= DIFF_PEAK_GOAL_KB else "**not met**")
+    if "gnu" in figures:
+        text += ", GNU diff %.1f MiB" % (figures["gnu"] / 1024.0)
+    return text
 
 
 def main():
@@ -54,8 +78,12 @@ def main():
                 results = {r["command"]: r for r in json.load(f)["results"]}
             if ours not in results or theirs not in results:
                 continue
-            a = statistics.median(results[ours]["times"]) * 1000.0
-            b = statistics.median(results[theirs]["times"]) * 1000.0
+            if stem in CPU_TIME:
+                a = (results[ours]["user"] + results[ours]["system"]) * 1000.0
+                b = (results[theirs]["user"] + results[theirs]["system"]) * 1000.0
+            else:
+                a = statistics.median(results[ours]["times"]) * 1000.0
+                b = statistics.median(results[theirs]["times"]) * 1000.0
             ours_ms.append(a)
             theirs_ms.append(b)
             ratio.append(a / b if b > 0 else float("inf"))
@@ -81,6 +109,10 @@ def main():
         % (info.get("prefix", "?"), info.get("prefix_count", "?"), info.get("prefix", "?")),
         "- JSON: `ngdb lookup --format json -` against `ngdb lookup -` (text), %s names on standard input, "
         "output to /dev/null." % info.get("json_names", "?"),
+        "- diff: `ngdb diff` of two %s-name sources (the second with one name in a thousand changed, "
+        "one removed, one added) against GNU `diff` on the two sorted copies; processor time (user + "
+        "system, mean of the runs), as the machine is shared. Peak memory (`/usr/bin/time %%M`): %s."
+        % (info.get("names", "?"), diff_peak(args.results)),
         "",
         "| ngdb | ms | other | ms | ratio | goal |",
         "|---|---|---|---|---|---|",

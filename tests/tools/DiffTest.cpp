@@ -19,11 +19,13 @@ protected:
     void SetUp() override { BuildFromText(m_folder, g_pszSmallSource, m_strDb); }
 
     // Runs the diff in this process with the options; the output and the status.
-    int Diff(const std::string& strOld, const std::string& strNew, const DiffOptions& options, std::string& strOut,
-             std::string& strReason, bool bJson = false)
+    int Diff(const std::string& strOld, const std::string& strNew, const DiffOptions& options,
+             std::string& strOut, std::string& strReason, bool bJson = false)
     {
-        std::FILE* pOut = std::tmpfile();
+        std::FILE* pOut = OpenFile(m_folder.Path() / "diff-out", "w+b");
         EXPECT_NE(pOut, nullptr);
+        if (pOut == nullptr)
+            return -1;
         const int nStatus = RunDiffOf(strOld, strNew, bJson, options, pOut, strReason);
         std::rewind(pOut);
         strOut.clear();
@@ -82,10 +84,12 @@ TEST_F(DiffTest, DamageInADatabaseIsStatus2AndNamed)
         WriteBytes(PathFromUtf8(strDamaged) / "nmean.ext", c.m_strExt);
         for (bool bDamagedFirst : {true, false})
         {
-            const NgdbRun run = RunTool({"diff", bDamagedFirst ? strDamaged : m_strDb, bDamagedFirst ? m_strDb : strDamaged});
+            const NgdbRun run =
+                RunTool({"diff", bDamagedFirst ? strDamaged : m_strDb, bDamagedFirst ? m_strDb : strDamaged});
             EXPECT_EQ(run.m_nStatus, 2) << c.m_pszWhat;
             EXPECT_EQ(run.m_strOut, "") << c.m_pszWhat;
-            EXPECT_NE(run.m_strErr.find(c.m_strPart), std::string::npos) << c.m_pszWhat << ": " << run.m_strErr;
+            EXPECT_NE(run.m_strErr.find(c.m_strPart), std::string::npos)
+                << c.m_pszWhat << ": " << run.m_strErr;
             EXPECT_NE(run.m_strErr.find("damaged; see ngdb check"), std::string::npos) << run.m_strErr;
         }
     }
@@ -100,8 +104,8 @@ TEST_F(DiffTest, ASourceSortedInRunsGivesWhatOneSortGives)
     for (int i = 0; i < 3000; ++i)
     {
         char szLine[96];
-        std::snprintf(szLine, sizeof(szLine), "NAME%05d\tthe explanation of name number %d.\tfield\n", i * 7 % 3000,
-                      i);
+        std::snprintf(szLine, sizeof(szLine), "NAME%05d\tthe explanation of name number %d.\tfield\n",
+                      i * 7 % 3000, i);
         vecLines.push_back(szLine);
     }
     vecLines.push_back("NAME00010\ta second record of a name, in source order.\n");
@@ -152,7 +156,8 @@ TEST_F(DiffTest, ASourceSortedInRunsGivesWhatOneSortGives)
     std::string strOut;
     std::string strReason;
     EXPECT_EQ(Diff(strOldPath, strNewPath, runs, strOut, strReason), 2);
-    EXPECT_EQ(strReason, strNewPath + ":2501: no TAB after the name (a line is NAME<TAB>EXPLANATION[<TAB>FIELD...])");
+    EXPECT_EQ(strReason,
+              strNewPath + ":2501: no TAB after the name (a line is NAME<TAB>EXPLANATION[<TAB>FIELD...])");
     EXPECT_EQ(strOut, "");
     EXPECT_TRUE(FolderEntries(PathFromUtf8(strTemp)).empty());
 }
@@ -172,7 +177,8 @@ TEST_F(DiffTest, ASourceLineBeyondAnyEntryIsRefusedWithItsNumber)
         {16384, "SMITH\ta smith.\n" + strLong + "BAKER\ta baker.\n",
          ":2: the line is longer than 16384 bytes, more than any entry can hold"},
         // Within one chunk: the source reader's own bound.
-        {DiffOptions::kDefaultRunBytes, "SMITH\ta smith.\n" + strLong, ":2: the text line would be 70002 bytes"},
+        {DiffOptions::kDefaultRunBytes, "SMITH\ta smith.\n" + strLong,
+         ":2: the text line would be 70002 bytes"},
     };
     for (const Case& c : aCases)
     {

@@ -197,8 +197,8 @@ TEST_F(KeeperCommands, NameInputIsBoundedAndItsProblemsAreNamed)
     // A folder that arrives as a stream (standard input redirected from one) is a read error.
     std::FILE* pFolder = std::fopen((m_folder / "db").c_str(), "rb");
     ASSERT_NE(pFolder, nullptr);
-    std::FILE* pOut = std::tmpfile();
-    std::FILE* pErr = std::tmpfile();
+    std::FILE* pOut = OpenFile(m_folder.Path() / "out", "w+b");
+    std::FILE* pErr = OpenFile(m_folder.Path() / "err", "w+b");
     ASSERT_TRUE(pOut != nullptr && pErr != nullptr);
     EXPECT_EQ(RunNgdb({"lookup", "--db", m_strDb, "-"}, pFolder, pOut, pErr), 2);
     std::rewind(pErr);
@@ -224,9 +224,10 @@ TEST(ProgramEdgeTest, ExhaustedMemoryAndOtherLibraryExceptionsEndWithAMessageAnd
         {[]() -> int { throw std::length_error("basic_string::append"); }, 2, "ngdb: basic_string::append\n"},
         {[]() { return 1; }, 1, ""},
     };
+    CTempFolder folder;
     for (const Case& test : aCases)
     {
-        std::FILE* pErr = std::tmpfile();
+        std::FILE* pErr = OpenFile(folder.Path() / "err", "w+b");
         ASSERT_NE(pErr, nullptr);
         EXPECT_EQ(RunAtEdge(test.m_fnRun, pErr), test.m_nStatus);
         std::rewind(pErr);
