@@ -12,6 +12,8 @@
 #include "tools/ngdb/DbDiff.h"
 #include "tools/ngdb/DbDumper.h"
 #include "tools/ngdb/DbLookup.h"
+#include "tools/ngdb/DictExport.h"
+#include "tools/ngdb/DictImport.h"
 #include "tools/ngdb/FileIo.h"
 #include "tools/ngdb/KeeperQueries.h"
 #include "tools/ngdb/LookupOutput.h"
@@ -47,6 +49,8 @@ const char* const g_pszToolHelp =
     "  ngdb dump DIR                                  write a database back as source text\n"
     "  ngdb stats DIR [--format json]                 figures about a database\n"
     "  ngdb diff OLD NEW [--format json]              names added, removed and changed\n"
+    "  ngdb export DIR --format F --out PATH          the glossary for StarDict, dictd, TSV, JSON\n"
+    "  ngdb import --format F FILE --out SOURCE       a StarDict, dictd or TSV glossary as source\n"
     "  ngdb COMMAND --help                            help on one command\n"
     "  ngdb --version [--verbose]                     the version; with the licenses\n"
     "\n"
@@ -146,6 +150,45 @@ const char* const g_pszDiffHelp =
     "added, removed and changed, in key order, with their old and new records as\n"
     "source lines, in the style of a unified diff.\n"
     "Exit status: 0 the same; 1 different; 2 a side that cannot be read.\n";
+
+const char* const g_pszExportHelp =
+    "Usage: ngdb export DIR|SOURCE --format stardict|dictd|tsv|json --out PATH\n"
+    "                   [--name TEXT] [--info TEXT] [--url TEXT] [--no-compress] [--quiet]\n"
+    "\n"
+    "Writes the glossary of a database folder (or a source file) for other dictionary\n"
+    "programs, every record of every name, in UTF-8; the same glossary always gives\n"
+    "the same bytes.\n"
+    "  stardict  PATH.ifo, PATH.idx and PATH.dict.dz (StarDict 3.0.0: sdcv, GoldenDict)\n"
+    "  dictd     PATH.index and PATH.dict.dz (dictd, GoldenDict)\n"
+    "  tsv       PATH: one line per record, NAME<TAB>FIELD..., as ngdb build reads it\n"
+    "  json      PATH: [{\"name\", \"records\": [{\"name\", \"fields\"}]}]\n"
+    "A PATH of \"-\" writes TSV or JSON on standard output.\n"
+    "\n"
+    "  --name TEXT     the dictionary's name (StarDict's book name, dictd's short name)\n"
+    "  --info TEXT     its description (dictd's 00-database-info)\n"
+    "  --url TEXT      where it comes from (dictd's 00-database-url, StarDict's website)\n"
+    "  --no-compress   a plain PATH.dict instead of PATH.dict.dz\n"
+    "  --quiet         no progress, only errors\n"
+    "\n"
+    "Exit status: 0 written; 2 a usage error, an input that cannot be read, or files\n"
+    "that cannot be written (then nothing is replaced).\n";
+
+const char* const g_pszImportHelp =
+    "Usage: ngdb import --format stardict|dictd|tsv FILE --out SOURCE [--strict] [--quiet]\n"
+    "\n"
+    "Writes the entries of another program's dictionary as source text for ngdb build:\n"
+    "FILE is the .ifo (StarDict), the .index (dictd) or the TSV file; the .idx and the\n"
+    ".dict.dz or .dict lie beside it. Text is converted to code page 1252 when built;\n"
+    "HTML and other markup is reduced to plain text. A record that a source cannot hold\n"
+    "(a character outside code page 1252, a name or answer longer than the viewer\n"
+    "holds) is left out and reported with its place. A SOURCE of \"-\" is standard output.\n"
+    "\n"
+    "  --strict   refuse the import (write nothing) when any record would be left out\n"
+    "  --quiet    no progress, only errors\n"
+    "\n"
+    "Exit status: 0 every entry imported; 1 entries left out (reported); 2 a usage\n"
+    "error, damaged or unreadable input, or entries left out with --strict (nothing\n"
+    "is written).\n";
 
 void Write(std::FILE* pFile, const std::string& strText)
 {
@@ -864,6 +907,73 @@ int RunDiff(const std::vector<std::string>& vecArgs, std::FILE* pOut, std::FILE*
         std::fprintf(pErr, "ngdb diff: %s\n", strReason.c_str());
     return nStatus;
 }
+int RunExport(const std::vector<std::string>& vecArgs, std::FILE* pOut, std::FILE* pErr)
+{
+    CCommandLine line("export");
+    CLI::App& app = line.App();
+    std::vector<std::string> vecInputs;
+    std::string strFormat;
+    bool bNoCompress = false;
+    bool bQuiet = false;
+    ExportOptions options;
+    app.add_option("--format", strFormat);
+    app.add_option("--out", options.m_strOut);
+    app.add_option("--name", options.m_strName);
+    app.add_option("--info", options.m_strInfo);
+    app.add_option("--url", options.m_strUrl);
+    app.add_flag("--no-compress", bNoCompress);
+    app.add_flag("--quiet,-q", bQuiet);
+    app.add_option("INPUT", vecInputs);
+    if (!line.Parse(vecArgs, "export", pErr))
+        return kExitTrouble;
+    if (line.Help())
+    {
+        Write(pOut, g_pszExportHelp);
+        return kExitSuccess;
+    }
+    if (!ParseDictFormat(strFormat, options.m_format))
+        return UsageError(pErr, "export", "give --format stardict, dictd, tsv or json");
+    if (vecInputs.size() != 1)
+        return UsageError(pErr, "export", "give one database folder or source file");
+    if (options.m_strOut.empty())
+        return UsageError(pErr, "export", "no --out PATH given");
+    if (options.m_strOut == "-" &&
+        (options.m_format == DictFormat::StarDict || options.m_format == DictFormat::Dictd))
+        return UsageError(pErr, "export", "StarDict and dictd exports are files: give --out PATH");
+    options.m_bCompress = !bNoCompress;
+    options.m_bProgress = !bQuiet && IsTerminal(pErr);
+    return ExportGlossary(vecInputs[0], options, pOut, pErr);
+}
+
+int RunImport(const std::vector<std::string>& vecArgs, std::FILE* pOut, std::FILE* pErr)
+{
+    CCommandLine line("import");
+    CLI::App& app = line.App();
+    std::vector<std::string> vecInputs;
+    std::string strFormat;
+    bool bQuiet = false;
+    ImportOptions options;
+    app.add_option("--format", strFormat);
+    app.add_option("--out", options.m_strOut);
+    app.add_flag("--strict", options.m_bStrict);
+    app.add_flag("--quiet,-q", bQuiet);
+    app.add_option("FILE", vecInputs);
+    if (!line.Parse(vecArgs, "import", pErr))
+        return kExitTrouble;
+    if (line.Help())
+    {
+        Write(pOut, g_pszImportHelp);
+        return kExitSuccess;
+    }
+    if (!ParseDictFormat(strFormat, options.m_format) || options.m_format == DictFormat::Json)
+        return UsageError(pErr, "import", "give --format stardict, dictd or tsv");
+    if (vecInputs.size() != 1)
+        return UsageError(pErr, "import", "give one FILE");
+    if (options.m_strOut.empty())
+        return UsageError(pErr, "import", "no --out SOURCE given");
+    options.m_bProgress = !bQuiet && IsTerminal(pErr);
+    return ImportGlossary(vecInputs[0], options, pOut, pErr);
+}
 }  // namespace
 
 int RunNgdb(const std::vector<std::string>& vecArgs, std::FILE* pIn, std::FILE* pOut, std::FILE* pErr)
@@ -906,6 +1016,10 @@ int RunNgdb(const std::vector<std::string>& vecArgs, std::FILE* pIn, std::FILE* 
         return RunStats(vecArgs, pOut, pErr);
     if (strCommand == "diff")
         return RunDiff(vecArgs, pOut, pErr);
+    if (strCommand == "export")
+        return RunExport(vecArgs, pOut, pErr);
+    if (strCommand == "import")
+        return RunImport(vecArgs, pOut, pErr);
     std::fprintf(pErr, "ngdb: unknown command '%s'\nTry 'ngdb --help'.\n", strCommand.c_str());
     return kExitTrouble;
 }

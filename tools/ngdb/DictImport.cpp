@@ -1,0 +1,599 @@
+// CImportWriter and the StarDict, dictd and TSV readers.
+#include "tools/ngdb/DictImport.h"
+
+#include "engine/RecordFormat.h"
+#include "tools/ngdb/DbBuilder.h"
+#include "tools/ngdb/Dictzip.h"
+#include "tools/ngdb/FileIo.h"
+#include "tools/ngdb/Progress.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+namespace
+{
+constexpr std::size_t kMaxStarDictWord = 256;  // StarDict's own bound on a word's bytes, NUL included
+
+std::string Quoted(const std::string& strWord)
+{
+    return "'" + strWord.substr(0, 64) + (strWord.size() > 64 ? "...'" : "'");
+}
+
+std::string Trimmed(const std::string& strText)
+{
+    const std::size_t nBegin = strText.find_first_not_of(" \t\r");
+    if (nBegin == std::string::npos)
+        return std::string();
+    const std::size_t nEnd = strText.find_last_not_of(" \t\r");
+    return strText.substr(nBegin, nEnd - nBegin + 1);
+}
+
+uint64_t BigEndian(const unsigned char* p, std::size_t nBytes)
+{
+    uint64_t nValue = 0;
+    for (std::size_t i = 0; i < nBytes; ++i)
+        nValue = (nValue << 8) | p[i];
+    return nValue;
+}
+
+bool CheckUtf8(const unsigned char* p, std::size_t n, const std::string& strPlace, std::string& strReason)
+{
+    std::size_t nBadAt = 0;
+    if (IsValidUtf8(p, n, nBadAt))
+        return true;
+    char szByte[8];
+    std::snprintf(szByte, sizeof(szByte), "0x%02X", static_cast<unsigned>(p[nBadAt]));
+    strReason = strPlace + ": invalid UTF-8 at byte " + std::to_string(nBadAt) + " (" + szByte + ")";
+    return false;
+}
+
+// The .ifo's "key=value" lines after its magic line.
+bool ReadIfo(const ImportFile& ifo, std::map<std::string, std::string>& mapValues, std::string& strReason)
+{
+    const std::string strText(reinterpret_cast<const char*>(ifo.m_pData), ifo.m_nSize);
+    static const std::string s_strMagic = "StarDict's dict ifo file";
+    if (strText.compare(0, s_strMagic.size(), s_strMagic) != 0)
+    {
+        strReason = ifo.m_strName + ": not a StarDict .ifo (its first line is not \"" + s_strMagic + "\")";
+        return false;
+    }
+    std::size_t nLine = 1;
+    std::size_t nBegin = strText.find('\n');
+    while (nBegin != std::string::npos && nBegin < strText.size())
+    {
+        ++nBegin;
+        ++nLine;
+        std::size_t nEnd = strText.find('\n', nBegin);
+        if (nEnd == std::string::npos)
+            nEnd = strText.size();
+        std::string strLine = strText.substr(nBegin, nEnd - nBegin);
+        if (!strLine.empty() && strLine.back() == '\r')
+            strLine.pop_back();
+        const std::size_t nEquals = strLine.find('=');
+        if (nEquals != std::string::npos)
+            mapValues[Trimmed(strLine.substr(0, nEquals))] = strLine.substr(nEquals + 1);
+        else if (!Trimmed(strLine).empty())
+        {
+            strReason = ifo.m_strName + ":" + std::to_string(nLine) + ": not a key=value line";
+            return false;
+        }
+        nBegin = nEnd;
+    }
+    return true;
+}
+
+// A decimal number of the .ifo, at most 2^53.
+bool IfoNumber(const std::string& strValue, uint64_t& nValue)
+{
+    if (strValue.empty() || strValue.size() > 15)
+        return false;
+    nValue = 0;
+    for (char c : strValue)
+    {
+        if (c < '0' || c > '9')
+            return false;
+        nValue = nValue * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return true;
+}
+
+bool IsTextType(char cType)
+{
+    return cType >= 'a' && cType <= 'z' && cType != 'r';
+}
+
+bool IsMarkupType(char cType)
+{
+    return cType == 'g' || cType == 'h' || cType == 'x' || cType == 'k';
+}
+
+void AddField(char cType, const unsigned char* p, std::size_t n, std::string& strText)
+{
+    if (!IsTextType(cType))
+        return;  // pictures, sounds, resource lists: nothing a glossary can hold
+    std::string strField(reinterpret_cast<const char*>(p), n);
+    if (IsMarkupType(cType))
+        strField = ReduceMarkup(strField);
+    if (!strText.empty())
+        strText += '\n';
+    strText += strField;
+}
+
+// The text of one entry's data: fields typed by strTypes (sametypesequence) or,
+// without it, each preceded by its type.
+bool EntryText(const unsigned char* p, std::size_t n, const std::string& strTypes,
+               const std::string& strPlace, std::string& strText, std::string& strReason)
+{
+    strText.clear();
+    std::size_t i = 0;
+    std::size_t nField = 0;
+    for (int nGuard = 0; nGuard < 1 << 20; ++nGuard)
+    {
+        char cType = 0;
+        const bool bLast = !strTypes.empty() && nField + 1 == strTypes.size();
+        if (!strTypes.empty())
+        {
+            if (nField == strTypes.size())
+                return true;
+            cType = strTypes[nField];
+        }
+        else
+        {
+            if (i == n)
+                return true;
+            cType = static_cast<char>(p[i++]);
+        }
+        ++nField;
+        if (bLast)
+        {
+            AddField(cType, p + i, n - i, strText);
+            return true;
+        }
+        if (cType >= 'a' && cType <= 'z')
+        {
+            const void* pNul = std::memchr(p + i, 0, n - i);
+            if (pNul == nullptr)
+            {
+                strReason = strPlace + ": field " + std::to_string(nField) + " (type '" + cType +
+                            "') has no NUL before the end of its data";
+                return false;
+            }
+            const std::size_t nLength =
+                static_cast<std::size_t>(static_cast<const unsigned char*>(pNul) - (p + i));
+            AddField(cType, p + i, nLength, strText);
+            i += nLength + 1;
+        }
+        else if (cType >= 'A' && cType <= 'Z')
+        {
+            if (n - i < 4 || BigEndian(p + i, 4) > n - i - 4)
+            {
+                strReason = strPlace + ": field " + std::to_string(nField) + " (type '" + cType +
+                            "') is longer than its data";
+                return false;
+            }
+            i += 4 + static_cast<std::size_t>(BigEndian(p + i, 4));
+        }
+        else
+        {
+            strReason = strPlace + ": field " + std::to_string(nField) + " has an unknown type byte";
+            return false;
+        }
+    }
+    strReason = strPlace + ": too many fields";
+    return false;
+}
+
+bool ReadWhole(const std::filesystem::path& path, std::vector<unsigned char>& vecData, std::FILE* pErr)
+{
+    std::string strReason;
+    if (ReadWholeFile(path, vecData, 0, strReason))
+        return true;
+    std::fprintf(pErr, "%s: %s\n", PathToUtf8(path).c_str(), strReason.c_str());
+    return false;
+}
+
+// The text file beside strBase: ".dict.dz" (inflated) or ".dict".
+bool ReadDictText(const std::string& strBase, std::vector<unsigned char>& vecText, std::string& strName,
+                  std::FILE* pErr)
+{
+    const std::filesystem::path pathDz = PathFromUtf8(strBase + ".dict.dz");
+    if (IsFile(pathDz))
+    {
+        strName = PathToUtf8(pathDz);
+        std::vector<unsigned char> vecCompressed;
+        if (!ReadWhole(pathDz, vecCompressed, pErr))
+            return false;
+        std::string strReason;
+        if (!InflateGzip(vecCompressed.data(), vecCompressed.size(), vecText, strReason))
+        {
+            std::fprintf(pErr, "%s: %s\n", strName.c_str(), strReason.c_str());
+            return false;
+        }
+        return true;
+    }
+    const std::filesystem::path pathDict = PathFromUtf8(strBase + ".dict");
+    strName = PathToUtf8(pathDict);
+    if (!IsFile(pathDict))
+    {
+        std::fprintf(pErr, "%s: no %s.dict.dz or %s.dict beside it\n", strBase.c_str(), strBase.c_str(),
+                     strBase.c_str());
+        return false;
+    }
+    return ReadWhole(pathDict, vecText, pErr);
+}
+
+std::string WithoutSuffix(const std::string& strPath, const std::string& strSuffix)
+{
+    if (strPath.size() > strSuffix.size() &&
+        strPath.compare(strPath.size() - strSuffix.size(), strSuffix.size(), strSuffix) == 0)
+        return strPath.substr(0, strPath.size() - strSuffix.size());
+    return strPath;
+}
+}  // namespace
+
+CImportWriter::CImportWriter() : m_reader(kDefaultRecordSize), m_nRecords(0) {}
+
+void CImportWriter::AddRecord(const std::string& strPlace, const DictRecord& record)
+{
+    const std::string strName = Trimmed(record.m_strName);
+    m_strLine = strName;
+    for (const std::string& strField : record.m_vecFields)
+        m_strLine += "\t" + strField;
+    if (strName.empty())
+    {
+        m_vecSkips.push_back(ImportSkip{strPlace, "empty name"});
+        return;
+    }
+    AddSourceLine(strPlace, m_strLine);
+}
+
+void CImportWriter::AddDefinition(const std::string& strPlace, const std::string& strHeadword,
+                                  const std::string& strText)
+{
+    std::vector<DictRecord> vecRecords;
+    ParseDefinition(strText, strHeadword, vecRecords);
+    for (std::size_t r = 0; r < vecRecords.size(); ++r)
+        AddRecord(vecRecords.size() == 1 ? strPlace : strPlace + " record " + std::to_string(r + 1),
+                  vecRecords[r]);
+}
+
+void CImportWriter::AddSourceLine(const std::string& strPlace, const std::string& strLine)
+{
+    const std::string strName = strLine.substr(0, strLine.find('\t'));
+    if (!strName.empty() && strName[0] == '#')
+    {
+        m_vecSkips.push_back(ImportSkip{strPlace + " " + Quoted(strName),
+                                        "the name begins with '#', which marks a comment line"});
+        return;
+    }
+    if (!m_reader.ReadBytes(reinterpret_cast<const unsigned char*>(strLine.data()), strLine.size()) ||
+        m_reader.Entries().size() != 1)
+    {
+        m_vecSkips.push_back(ImportSkip{
+            strPlace + " " + Quoted(strName),
+            m_reader.Problems().empty() ? "not an entry line" : m_reader.Problems().front().m_strReason});
+        return;
+    }
+    m_strText += strLine;
+    m_strText += '\n';
+    ++m_nRecords;
+}
+
+bool DecodeDictdNumber(const char* p, std::size_t nLength, uint64_t& nValue)
+{
+    if (nLength == 0 || nLength > 10)
+        return false;
+    nValue = 0;
+    for (std::size_t i = 0; i < nLength; ++i)
+    {
+        const char c = p[i];
+        int nDigit = -1;
+        if (c >= 'A' && c <= 'Z')
+            nDigit = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            nDigit = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            nDigit = c - '0' + 52;
+        else if (c == '+')
+            nDigit = 62;
+        else if (c == '/')
+            nDigit = 63;
+        if (nDigit < 0)
+            return false;
+        nValue = (nValue << 6) | static_cast<uint64_t>(nDigit);
+    }
+    return true;
+}
+
+bool ReadStarDict(const ImportFile& ifo, const ImportFile& idx, const ImportFile& dict, CImportWriter& writer,
+                  std::string& strReason)
+{
+    std::map<std::string, std::string> mapValues;
+    if (!ReadIfo(ifo, mapValues, strReason))
+        return false;
+    const std::string strVersion = mapValues["version"];
+    if (strVersion != "2.4.2" && strVersion != "3.0.0")
+    {
+        strReason = ifo.m_strName + ": version '" + strVersion + "' is neither 2.4.2 nor 3.0.0";
+        return false;
+    }
+    uint64_t nWordCount = 0;
+    uint64_t nIdxSize = 0;
+    if (!IfoNumber(mapValues["wordcount"], nWordCount) || !IfoNumber(mapValues["idxfilesize"], nIdxSize))
+    {
+        strReason = ifo.m_strName + ": wordcount and idxfilesize must be numbers";
+        return false;
+    }
+    if (nIdxSize != idx.m_nSize)
+    {
+        strReason = ifo.m_strName + ": idxfilesize is " + std::to_string(nIdxSize) + ", but " +
+                    idx.m_strName + " has " + std::to_string(idx.m_nSize) + " bytes";
+        return false;
+    }
+    std::size_t nOffsetBytes = 4;
+    if (mapValues.count("idxoffsetbits") > 0)
+    {
+        const std::string& strBits = mapValues["idxoffsetbits"];
+        if (strBits != "32" && !(strBits == "64" && strVersion == "3.0.0"))
+        {
+            strReason =
+                ifo.m_strName + ": idxoffsetbits '" + strBits + "' is not 32 (or 64 in version 3.0.0)";
+            return false;
+        }
+        nOffsetBytes = strBits == "64" ? 8 : 4;
+    }
+    const std::string strTypes = mapValues["sametypesequence"];
+    std::size_t i = 0;
+    uint64_t nWord = 0;
+    std::string strPrevious;
+    std::string strText;
+    while (i < idx.m_nSize)
+    {
+        const std::size_t nSearch = std::min(kMaxStarDictWord, idx.m_nSize - i);
+        const void* pNul = std::memchr(idx.m_pData + i, 0, nSearch);
+        const std::string strAt =
+            idx.m_strName + ": word " + std::to_string(nWord + 1) + " (byte " + std::to_string(i) + ")";
+        if (pNul == nullptr ||
+            static_cast<std::size_t>(static_cast<const unsigned char*>(pNul) - idx.m_pData) + 1 +
+                    nOffsetBytes + 4 >
+                idx.m_nSize)
+        {
+            strReason =
+                strAt + ": the entry is cut short (a word of at most 255 bytes, its NUL, offset and size)";
+            return false;
+        }
+        const std::size_t nWordLength =
+            static_cast<std::size_t>(static_cast<const unsigned char*>(pNul) - (idx.m_pData + i));
+        const std::string strWord(reinterpret_cast<const char*>(idx.m_pData + i), nWordLength);
+        if (!CheckUtf8(idx.m_pData + i, nWordLength, strAt, strReason))
+            return false;
+        const std::string strPlace =
+            idx.m_strName + ": word " + std::to_string(nWord + 1) + " " + Quoted(strWord);
+        i += nWordLength + 1;
+        const uint64_t nOffset = BigEndian(idx.m_pData + i, nOffsetBytes);
+        const uint64_t nSize = BigEndian(idx.m_pData + i + nOffsetBytes, 4);
+        i += nOffsetBytes + 4;
+        if (nOffset > dict.m_nSize || nSize > dict.m_nSize - nOffset)
+        {
+            strReason = strPlace + ": its text at " + std::to_string(nOffset) + ", " + std::to_string(nSize) +
+                        " bytes, lies past the end of " + dict.m_strName + " (" +
+                        std::to_string(dict.m_nSize) + " bytes)";
+            return false;
+        }
+        if (nWord > 0 && CompareStarDictWords(strPrevious, strWord) > 0)
+        {
+            strReason = strPlace + ": out of order (after " + Quoted(strPrevious) +
+                        "; StarDict readers search an .idx in ASCII order without case)";
+            return false;
+        }
+        ++nWord;
+        if (nWord > nWordCount)
+        {
+            strReason = ifo.m_strName + ": wordcount is " + std::to_string(nWordCount) + ", but " +
+                        idx.m_strName + " holds more words";
+            return false;
+        }
+        const unsigned char* pEntry = dict.m_pData + nOffset;
+        if (!EntryText(pEntry, static_cast<std::size_t>(nSize), strTypes, strPlace, strText, strReason) ||
+            !CheckUtf8(reinterpret_cast<const unsigned char*>(strText.data()), strText.size(),
+                       strPlace + " text", strReason))
+            return false;
+        writer.AddDefinition(strPlace, strWord, strText);
+        strPrevious = strWord;
+    }
+    if (nWord != nWordCount)
+    {
+        strReason = ifo.m_strName + ": wordcount is " + std::to_string(nWordCount) + ", but " +
+                    idx.m_strName + " holds " + std::to_string(nWord) + " words";
+        return false;
+    }
+    return true;
+}
+
+bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& writer, std::string& strReason)
+{
+    std::size_t nBegin = 0;
+    std::size_t nLine = 0;
+    std::string strText;
+    while (nBegin < index.m_nSize)
+    {
+        ++nLine;
+        const unsigned char* pLine = index.m_pData + nBegin;
+        const void* pEnd = std::memchr(pLine, '\n', index.m_nSize - nBegin);
+        const std::size_t nLength =
+            pEnd == nullptr ? index.m_nSize - nBegin
+                            : static_cast<std::size_t>(static_cast<const unsigned char*>(pEnd) - pLine);
+        nBegin += nLength + 1;
+        const std::string strAt = index.m_strName + ":" + std::to_string(nLine);
+        if (!CheckUtf8(pLine, nLength, strAt, strReason))
+            return false;
+        std::vector<std::string> vecColumns;
+        std::string strColumn;
+        for (std::size_t c = 0; c <= nLength; ++c)
+        {
+            if (c == nLength || pLine[c] == '\t')
+            {
+                vecColumns.push_back(strColumn);
+                strColumn.clear();
+            }
+            else
+                strColumn += static_cast<char>(pLine[c]);
+        }
+        if (vecColumns.size() < 3 || vecColumns.size() > 4)
+        {
+            strReason = strAt + ": not WORD<TAB>OFFSET<TAB>LENGTH";
+            return false;
+        }
+        uint64_t nOffset = 0;
+        uint64_t nSize = 0;
+        for (int n = 1; n <= 2; ++n)
+        {
+            if (!DecodeDictdNumber(vecColumns[n].data(), vecColumns[n].size(), n == 1 ? nOffset : nSize))
+            {
+                strReason =
+                    strAt + ": " + Quoted(vecColumns[n]) + " is not a base-64 number (A-Z a-z 0-9 + /)";
+                return false;
+            }
+        }
+        const std::string& strWord = vecColumns[0];
+        const std::string strPlace = strAt + " " + Quoted(strWord);
+        if (nOffset > dict.m_nSize || nSize > dict.m_nSize - nOffset)
+        {
+            strReason = strPlace + ": its text at " + std::to_string(nOffset) + ", " + std::to_string(nSize) +
+                        " bytes, lies past the end of " + dict.m_strName + " (" +
+                        std::to_string(dict.m_nSize) + " bytes)";
+            return false;
+        }
+        if (strWord.compare(0, 11, "00-database") == 0 || strWord.compare(0, 10, "00database") == 0)
+            continue;  // the database's own entries: name, info, url, flags
+        const unsigned char* pData = dict.m_pData + nOffset;
+        if (!CheckUtf8(pData, static_cast<std::size_t>(nSize), strPlace + " text", strReason))
+            return false;
+        strText.assign(reinterpret_cast<const char*>(pData), static_cast<std::size_t>(nSize));
+        // The text begins with the headword as written when its first line is the
+        // word in other capitals.
+        std::string strName = vecColumns.size() == 4 ? vecColumns[3] : strWord;
+        const std::size_t nFirstEnd = strText.find('\n');
+        const std::string strFirst = Trimmed(strText.substr(0, nFirstEnd));
+        if (LowerCaseUtf8(strFirst) == LowerCaseUtf8(Trimmed(strName)))
+        {
+            strName = strFirst;
+            strText = nFirstEnd == std::string::npos ? std::string() : strText.substr(nFirstEnd + 1);
+        }
+        if (!strText.empty() && strText.back() == '\n')
+            strText.pop_back();
+        writer.AddDefinition(strPlace, strName, strText);
+    }
+    return true;
+}
+
+bool ReadTsv(const ImportFile& tsv, CImportWriter& writer, std::string& strReason)
+{
+    std::size_t nBegin = 0;
+    std::size_t nLine = 0;
+    if (tsv.m_nSize >= 3 && std::memcmp(tsv.m_pData, "\xEF\xBB\xBF", 3) == 0)
+        nBegin = 3;
+    while (nBegin < tsv.m_nSize)
+    {
+        ++nLine;
+        const unsigned char* pLine = tsv.m_pData + nBegin;
+        const void* pEnd = std::memchr(pLine, '\n', tsv.m_nSize - nBegin);
+        std::size_t nLength = pEnd == nullptr
+                                  ? tsv.m_nSize - nBegin
+                                  : static_cast<std::size_t>(static_cast<const unsigned char*>(pEnd) - pLine);
+        nBegin += nLength + 1;
+        if (nLength > 0 && pLine[nLength - 1] == '\r')
+            --nLength;
+        const std::string strAt = tsv.m_strName + ":" + std::to_string(nLine);
+        if (!CheckUtf8(pLine, nLength, strAt, strReason))
+            return false;
+        const std::string strLine(reinterpret_cast<const char*>(pLine), nLength);
+        if (Trimmed(strLine).empty() || strLine[0] == '#')
+            continue;
+        writer.AddSourceLine(strAt, strLine);
+    }
+    return true;
+}
+
+int ImportGlossary(const std::string& strInput, const ImportOptions& options, std::FILE* pOut,
+                   std::FILE* pErr)
+{
+    CProgress progress(pErr, options.m_bProgress);
+    progress.Step("reading " + strInput);
+    CImportWriter writer;
+    std::string strReason;
+    bool bRead = false;
+    {
+        std::vector<unsigned char> vecMain;
+        std::vector<unsigned char> vecSecond;
+        std::vector<unsigned char> vecText;
+        std::string strTextName;
+        if (!ReadWhole(PathFromUtf8(strInput), vecMain, pErr))
+            return 2;
+        const ImportFile main{strInput, vecMain.data(), vecMain.size()};
+        if (options.m_format == DictFormat::StarDict)
+        {
+            const std::string strBase = WithoutSuffix(strInput, ".ifo");
+            const std::string strIdx = strBase + ".idx";
+            if (!ReadWhole(PathFromUtf8(strIdx), vecSecond, pErr) ||
+                !ReadDictText(strBase, vecText, strTextName, pErr))
+                return 2;
+            progress.Step("reading " + std::to_string(vecSecond.size()) + " bytes of index");
+            bRead = ReadStarDict(main, ImportFile{strIdx, vecSecond.data(), vecSecond.size()},
+                                 ImportFile{strTextName, vecText.data(), vecText.size()}, writer, strReason);
+        }
+        else if (options.m_format == DictFormat::Dictd)
+        {
+            if (!ReadDictText(WithoutSuffix(strInput, ".index"), vecText, strTextName, pErr))
+                return 2;
+            progress.Step("reading " + std::to_string(vecMain.size()) + " bytes of index");
+            bRead =
+                ReadDictd(main, ImportFile{strTextName, vecText.data(), vecText.size()}, writer, strReason);
+        }
+        else
+            bRead = ReadTsv(main, writer, strReason);
+    }
+    progress.Clear();
+    if (!bRead)
+    {
+        std::fprintf(pErr, "%s\nngdb import: nothing written\n", strReason.c_str());
+        return 2;
+    }
+    for (const ImportSkip& skip : writer.Skips())
+        std::fprintf(pErr, "%s: left out: %s\n", skip.m_strPlace.c_str(), skip.m_strReason.c_str());
+    if (!writer.Skips().empty() && options.m_bStrict)
+    {
+        std::fprintf(pErr,
+                     "ngdb import: %zu entries cannot be written as source (--strict); nothing written\n",
+                     writer.Skips().size());
+        return 2;
+    }
+    const std::string& strText = writer.Text();
+    if (options.m_strOut == "-")
+    {
+        if (std::fwrite(strText.data(), 1, strText.size(), pOut) != strText.size() || std::fflush(pOut) != 0)
+        {
+            std::fprintf(pErr, "ngdb import: cannot write the output\n");
+            return 2;
+        }
+    }
+    else
+    {
+        std::vector<ExportFile> vecFiles;
+        vecFiles.push_back(ExportFile{"", std::vector<unsigned char>(strText.begin(), strText.end())});
+        if (!WriteExportFiles(options.m_strOut, vecFiles, strReason))
+        {
+            std::fprintf(pErr, "ngdb import: %s; nothing written\n", strReason.c_str());
+            return 2;
+        }
+    }
+    if (!writer.Skips().empty())
+    {
+        std::fprintf(pErr, "ngdb import: %zu records written, %zu entries left out\n", writer.RecordCount(),
+                     writer.Skips().size());
+        return 1;
+    }
+    return 0;
+}

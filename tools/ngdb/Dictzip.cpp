@@ -1,0 +1,164 @@
+// CompressDictzip and InflateGzip over zlib.
+#include "tools/ngdb/Dictzip.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace
+{
+constexpr std::size_t kMaxChunks = (0xFFFF - 10) / 2;  // the FEXTRA field's 16-bit length bounds the table
+
+void PutLe16(std::vector<unsigned char>& vec, std::size_t nValue)
+{
+    vec.push_back(static_cast<unsigned char>(nValue & 0xFF));
+    vec.push_back(static_cast<unsigned char>((nValue >> 8) & 0xFF));
+}
+
+void PutLe32(std::vector<unsigned char>& vec, uint32_t nValue)
+{
+    for (int i = 0; i < 4; ++i)
+        vec.push_back(static_cast<unsigned char>((nValue >> (8 * i)) & 0xFF));
+}
+
+// Deflates into vecOut until the stream has taken all its input and flushed.
+bool DeflateAll(z_stream& stream, int nFlush, std::vector<unsigned char>& vecOut)
+{
+    unsigned char abOut[16384];
+    for (int nRound = 0; nRound < 1 << 20; ++nRound)
+    {
+        stream.next_out = abOut;
+        stream.avail_out = sizeof(abOut);
+        const int nResult = deflate(&stream, nFlush);
+        if (nResult == Z_STREAM_ERROR)
+            return false;
+        vecOut.insert(vecOut.end(), abOut, abOut + (sizeof(abOut) - stream.avail_out));
+        if (stream.avail_out != 0 || nResult == Z_STREAM_END)
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
+bool CompressDictzip(const unsigned char* pData, std::size_t nSize, std::vector<unsigned char>& vecOut,
+                     std::string& strReason)
+{
+    vecOut.clear();
+    const std::size_t nChunks = nSize == 0 ? 1 : (nSize + kDictzipChunkLength - 1) / kDictzipChunkLength;
+    if (nChunks > kMaxChunks)
+    {
+        strReason = "the text is " + std::to_string(nSize) + " bytes; a dictzip file holds at most " +
+                    std::to_string(kMaxChunks * kDictzipChunkLength);
+        return false;
+    }
+    // Header (RFC 1952): magic, deflate, FEXTRA, no time, no extra flags, Unix.
+    const std::size_t nExtraLength = 10 + 2 * nChunks;
+    vecOut.reserve(nSize / 3 + nExtraLength + 64);
+    vecOut.insert(vecOut.end(), {0x1F, 0x8B, 8, 0x04, 0, 0, 0, 0, 0, 3});
+    PutLe16(vecOut, nExtraLength);
+    vecOut.push_back('R');
+    vecOut.push_back('A');
+    PutLe16(vecOut, nExtraLength - 4);  // the subfield's own length
+    PutLe16(vecOut, 1);                 // version
+    PutLe16(vecOut, kDictzipChunkLength);
+    PutLe16(vecOut, nChunks);
+    const std::size_t nTableAt = vecOut.size();
+    vecOut.resize(vecOut.size() + 2 * nChunks, 0);
+
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    {
+        strReason = "zlib cannot start compressing";
+        return false;
+    }
+    bool bSound = true;
+    uLong nCrc = crc32(0L, Z_NULL, 0);
+    for (std::size_t c = 0; c < nChunks && bSound; ++c)
+    {
+        const std::size_t nBegin = c * kDictzipChunkLength;
+        const std::size_t nLength = std::min(kDictzipChunkLength, nSize - std::min(nSize, nBegin));
+        stream.next_in = const_cast<Bytef*>(pData + nBegin);
+        stream.avail_in = static_cast<uInt>(nLength);
+        nCrc = crc32(nCrc, pData + nBegin, static_cast<uInt>(nLength));
+        const std::size_t nBefore = vecOut.size();
+        bSound = DeflateAll(stream, Z_FULL_FLUSH, vecOut) && stream.avail_in == 0;
+        const std::size_t nCompressed = vecOut.size() - nBefore;
+        if (nCompressed > 0xFFFF)
+            bSound = false;
+        vecOut[nTableAt + 2 * c] = static_cast<unsigned char>(nCompressed & 0xFF);
+        vecOut[nTableAt + 2 * c + 1] = static_cast<unsigned char>((nCompressed >> 8) & 0xFF);
+    }
+    // The empty final block is not a chunk: readers never inflate it.
+    stream.next_in = nullptr;
+    stream.avail_in = 0;
+    if (bSound)
+        bSound = DeflateAll(stream, Z_FINISH, vecOut);
+    deflateEnd(&stream);
+    if (!bSound)
+    {
+        strReason = "zlib failed while compressing";
+        vecOut.clear();
+        return false;
+    }
+    PutLe32(vecOut, static_cast<uint32_t>(nCrc));
+    PutLe32(vecOut, static_cast<uint32_t>(nSize & 0xFFFFFFFFu));
+    return true;
+}
+
+bool InflateGzip(const unsigned char* pData, std::size_t nSize, std::vector<unsigned char>& vecOut,
+                 std::string& strReason)
+{
+    vecOut.clear();
+    if (nSize < 18 || pData[0] != 0x1F || pData[1] != 0x8B || pData[2] != 8)
+    {
+        strReason = "not a gzip file";
+        return false;
+    }
+    // The length of the text, from the trailer, only as a first reservation: a
+    // damaged value costs a reallocation, never a wrong read.
+    const uint32_t nStated =
+        static_cast<uint32_t>(pData[nSize - 4]) | (static_cast<uint32_t>(pData[nSize - 3]) << 8) |
+        (static_cast<uint32_t>(pData[nSize - 2]) << 16) | (static_cast<uint32_t>(pData[nSize - 1]) << 24);
+    vecOut.reserve(std::min<std::size_t>(nStated, nSize * 16 + 1024));
+    z_stream stream{};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+    {
+        strReason = "zlib cannot start inflating";
+        return false;
+    }
+    std::size_t nFed = 0;
+    int nResult = Z_OK;
+    unsigned char abOut[65536];
+    while (nResult == Z_OK)
+    {
+        if (stream.avail_in == 0 && nFed < nSize)
+        {
+            const std::size_t nTake = std::min<std::size_t>(nSize - nFed, 1u << 30);
+            stream.next_in = const_cast<Bytef*>(pData + nFed);
+            stream.avail_in = static_cast<uInt>(nTake);
+            nFed += nTake;
+        }
+        stream.next_out = abOut;
+        stream.avail_out = sizeof(abOut);
+        nResult = inflate(&stream, Z_NO_FLUSH);
+        vecOut.insert(vecOut.end(), abOut, abOut + (sizeof(abOut) - stream.avail_out));
+        if (nResult == Z_BUF_ERROR && stream.avail_in == 0 && nFed == nSize)
+            break;  // wants more input than the file holds
+        if (nResult == Z_BUF_ERROR)
+            nResult = Z_OK;
+    }
+    const std::size_t nConsumed = static_cast<std::size_t>(stream.total_in);
+    const std::string strMessage = stream.msg != nullptr ? stream.msg : "";
+    inflateEnd(&stream);
+    if (nResult == Z_STREAM_END)
+        return true;
+    vecOut.clear();
+    if (nResult == Z_BUF_ERROR || nResult == Z_OK)
+        strReason = "truncated: the compressed data ends after byte " + std::to_string(nConsumed) + " of " +
+                    std::to_string(nSize) + " without its end";
+    else
+        strReason = "damaged compressed data near byte " + std::to_string(nConsumed) +
+                    (strMessage.empty() ? std::string() : " (" + strMessage + ")");
+    return false;
+}
