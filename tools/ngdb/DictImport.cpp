@@ -246,7 +246,7 @@ void CImportWriter::AddRecord(const std::string& strPlace, const DictRecord& rec
         m_vecSkips.push_back(ImportSkip{strPlace, "empty name"});
         return;
     }
-    AddSourceLine(strPlace, m_strLine);
+    AddChecked(strPlace, m_strLine);
 }
 
 void CImportWriter::AddDefinition(const std::string& strPlace, const std::string& strHeadword,
@@ -261,19 +261,22 @@ void CImportWriter::AddDefinition(const std::string& strPlace, const std::string
 
 void CImportWriter::AddSourceLine(const std::string& strPlace, const std::string& strLine)
 {
-    const std::string strName = strLine.substr(0, strLine.find('\t'));
-    if (!strName.empty() && strName[0] == '#')
+    AddChecked(strPlace + " " + Quoted(strLine.substr(0, strLine.find('\t'))), strLine);
+}
+
+void CImportWriter::AddChecked(const std::string& strPlace, const std::string& strLine)
+{
+    if (!strLine.empty() && strLine[0] == '#')
     {
-        m_vecSkips.push_back(ImportSkip{strPlace + " " + Quoted(strName),
-                                        "the name begins with '#', which marks a comment line"});
+        m_vecSkips.push_back(ImportSkip{strPlace, "the name begins with '#', which marks a comment line"});
         return;
     }
     if (!m_reader.ReadBytes(reinterpret_cast<const unsigned char*>(strLine.data()), strLine.size()) ||
         m_reader.Entries().size() != 1)
     {
-        m_vecSkips.push_back(ImportSkip{
-            strPlace + " " + Quoted(strName),
-            m_reader.Problems().empty() ? "not an entry line" : m_reader.Problems().front().m_strReason});
+        m_vecSkips.push_back(ImportSkip{strPlace, m_reader.Problems().empty()
+                                                      ? "not an entry line"
+                                                      : m_reader.Problems().front().m_strReason});
         return;
     }
     m_strText += strLine;
@@ -446,6 +449,8 @@ bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& w
             strReason = strAt + ": not WORD<TAB>OFFSET<TAB>LENGTH";
             return false;
         }
+        const std::string& strWord = vecColumns[0];
+        const std::string strPlace = strAt + " " + Quoted(strWord);
         uint64_t nOffset = 0;
         uint64_t nSize = 0;
         for (int n = 1; n <= 2; ++n)
@@ -453,12 +458,10 @@ bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& w
             if (!DecodeDictdNumber(vecColumns[n].data(), vecColumns[n].size(), n == 1 ? nOffset : nSize))
             {
                 strReason =
-                    strAt + ": " + Quoted(vecColumns[n]) + " is not a base-64 number (A-Z a-z 0-9 + /)";
+                    strPlace + ": " + Quoted(vecColumns[n]) + " is not a base-64 number (A-Z a-z 0-9 + /)";
                 return false;
             }
         }
-        const std::string& strWord = vecColumns[0];
-        const std::string strPlace = strAt + " " + Quoted(strWord);
         if (nOffset > dict.m_nSize || nSize > dict.m_nSize - nOffset)
         {
             strReason = strPlace + ": its text at " + std::to_string(nOffset) + ", " + std::to_string(nSize) +

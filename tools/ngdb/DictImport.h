@@ -45,6 +45,8 @@ public:
 
 private:
     void AddRecord(const std::string& strPlace, const DictRecord& record);
+    // Checks one line with the source reader's rules; strPlace names the entry.
+    void AddChecked(const std::string& strPlace, const std::string& strLine);
 
     CSourceReader m_reader;
     std::string m_strText;

@@ -1,0 +1,467 @@
+// Tests of ngdb export and import: the entry layout, dictzip, round trips, damaged input and the skip policy.
+#include "tests/tools/NgdbTestSupport.h"
+
+#include "tools/ngdb/DictExport.h"
+#include "tools/ngdb/DictImport.h"
+#include "tools/ngdb/DictText.h"
+#include "tools/ngdb/Dictzip.h"
+#include "tools/ngdb/FileIo.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+// A small glossary with the cases the layout must carry: several fields, an empty
+// field in the middle and at the end, two records of one name, one name written in
+// two ways, accents, markup-like characters.
+const char* const g_pszEdgeSource =
+    "SMITH\tan occupational name for a worker in metal.\tOld English\tEngland\n"
+    "MOORE\ta topographic name.\tEnglish\n"
+    "MOORE\tan Irish name, Ó Mórdha.\t\tIreland\n"
+    "Moore\ta third record, written otherwise.\n"
+    "LI\ta short name.\tChinese\t\n"
+    "GARCÍA\t<b>not markup</b> &amp; so on.\tSpanish\tSpain\tfield four\n"
+    "ÆLFRIC\t\n";
+
+std::string BigEndian32(uint32_t nValue)
+{
+    std::string str;
+    for (int i = 3; i >= 0; --i)
+        str += static_cast<char>((nValue >> (8 * i)) & 0xFF);
+    return str;
+}
+
+// StarDict files written by hand, for inputs that our own export never makes.
+struct StarDictFiles
+{
+    std::string m_strIfo;
+    std::string m_strIdx;
+    std::string m_strDict;
+};
+
+StarDictFiles HandMadeStarDict(const std::vector<std::pair<std::string, std::string>>& vecWords,
+                               const std::string& strTypes = "m")
+{
+    StarDictFiles files;
+    for (const auto& word : vecWords)
+    {
+        files.m_strIdx += word.first + std::string(1, '\0') + BigEndian32(static_cast<uint32_t>(files.m_strDict.size())) +
+                          BigEndian32(static_cast<uint32_t>(word.second.size()));
+        files.m_strDict += word.second;
+    }
+    files.m_strIfo = "StarDict's dict ifo file\nversion=2.4.2\nbookname=test\nwordcount=" +
+                     std::to_string(vecWords.size()) + "\nidxfilesize=" + std::to_string(files.m_strIdx.size()) +
+                     "\n" + (strTypes.empty() ? "" : "sametypesequence=" + strTypes + "\n");
+    return files;
+}
+
+void WriteStarDict(const CTempFolder& folder, const StarDictFiles& files)
+{
+    WriteBytes(PathFromUtf8(folder / "in.ifo"), files.m_strIfo);
+    WriteBytes(PathFromUtf8(folder / "in.idx"), files.m_strIdx);
+    WriteBytes(PathFromUtf8(folder / "in.dict"), files.m_strDict);
+}
+
+NgdbRun Import(const CTempFolder& folder, const std::string& strFormat, const std::string& strFile,
+               const std::vector<std::string>& vecExtra = {})
+{
+    std::vector<std::string> vecArgs = {"import", "--format", strFormat, folder / strFile, "--out", folder / "out.txt"};
+    vecArgs.insert(vecArgs.end(), vecExtra.begin(), vecExtra.end());
+    return RunTool(vecArgs);
+}
+
+bool Exists(const std::string& strPath)
+{
+    return IsFile(PathFromUtf8(strPath));
+}
+}  // namespace
+
+TEST(DictLayout, ComposedDefinitionsReadBackIntoTheSameRecords)
+{
+    const std::vector<std::vector<DictRecord>> vecCases = {
+        {{"SMITH", {"a smith.", "Old English", "England"}}},
+        {{"SMITH", {""}}},
+        {{"SMITH", {"", "", ""}}},
+        {{"SMITH", {"one", "", "x", "four", "five"}}},
+        {{"MOORE", {"first.", "English"}}, {"MOORE", {""}}, {"Moore", {"third", "", ""}}},
+        {{"MOORE", {"Tradition: looks like a label"}}, {"MOORE", {"Written: MOORE"}}},
+    };
+    for (const std::vector<DictRecord>& vecRecords : vecCases)
+    {
+        const std::string strText = ComposeDefinition(vecRecords, vecRecords[0].m_strName);
+        std::vector<DictRecord> vecBack;
+        EXPECT_TRUE(ParseDefinition(strText, vecRecords[0].m_strName, vecBack)) << strText;
+        ASSERT_EQ(vecBack.size(), vecRecords.size()) << strText;
+        for (std::size_t r = 0; r < vecBack.size(); ++r)
+        {
+            EXPECT_EQ(vecBack[r].m_strName, vecRecords[r].m_strName) << strText;
+            EXPECT_EQ(vecBack[r].m_vecFields, vecRecords[r].m_vecFields) << strText;
+        }
+    }
+}
+
+TEST(DictLayout, OtherProgramsTextBecomesOneFieldOfJoinedLines)
+{
+    const struct
+    {
+        const char* m_pszText;
+        const char* m_pszField;
+        bool m_bLayout;
+    } aCases[] = {
+        {"a worker in metal", "a worker in metal", true},
+        {"a worker\n   in metal\n", "a worker in metal", false},
+        {"  first\tline\n\n\nsecond  ", "first line second", false},
+        {"one\nRegion: skips Tradition", "one Region: skips Tradition", false},
+    };
+    for (const auto& c : aCases)
+    {
+        std::vector<DictRecord> vecRecords;
+        EXPECT_EQ(ParseDefinition(c.m_pszText, "X", vecRecords), c.m_bLayout) << c.m_pszText;
+        ASSERT_EQ(vecRecords.size(), 1u);
+        EXPECT_EQ(vecRecords[0].m_vecFields, std::vector<std::string>{c.m_pszField}) << c.m_pszText;
+    }
+}
+
+TEST(DictLayout, MarkupIsReducedToPlainText)
+{
+    const struct
+    {
+        const char* m_pszMarkup;
+        const char* m_pszPlain;
+    } aCases[] = {
+        {"<b>SMITH</b> a <i>smith</i>", "SMITH a smith"},
+        {"one<br>two<br/>three<BR />four", "one\ntwo\nthree\nfour"},
+        {"<p>para</p><div>div</div>", "para\ndiv\n"},
+        {"&lt;&gt;&amp;&quot;&apos;&#233;&#xE9;&nbsp;", "<>&\"'éé\xC2\xA0"},
+        {"&unknown; &#xD800; & alone", "&unknown; &#xD800; & alone"},
+        {"cut <b", "cut "},
+    };
+    for (const auto& c : aCases)
+        EXPECT_EQ(ReduceMarkup(c.m_pszMarkup), c.m_pszPlain) << c.m_pszMarkup;
+}
+
+TEST(DictLayout, OrdersOfTheDictionaryPrograms)
+{
+    // StarDict: ASCII letters without case, then bytes.
+    EXPECT_LT(CompareStarDictWords("apple", "BANANA"), 0);
+    EXPECT_LT(CompareStarDictWords("SMITH", "smith"), 0);
+    EXPECT_EQ(CompareStarDictWords("smith", "smith"), 0);
+    EXPECT_LT(CompareStarDictWords("O'BRIEN", "OBRIEN"), 0);
+    EXPECT_LT(CompareStarDictWords("ZOO", "ÆLFRIC"), 0);
+    EXPECT_EQ(LowerCaseUtf8("ÆLFRIC MÜLLER-ŠŒŽŸ×"), "ælfric müller-šœžÿ×");
+    uint64_t nValue = 0;
+    EXPECT_TRUE(DecodeDictdNumber("B+", 2, nValue));
+    EXPECT_EQ(nValue, 62u + 64u);
+    EXPECT_EQ(EncodeDictdNumber(126), "B+");
+    EXPECT_EQ(EncodeDictdNumber(0), "A");
+    EXPECT_FALSE(DecodeDictdNumber("A=", 2, nValue));
+    EXPECT_FALSE(DecodeDictdNumber("", 0, nValue));
+    EXPECT_FALSE(DecodeDictdNumber("AAAAAAAAAAA", 11, nValue));
+}
+
+TEST(Dictzip, CompressedTextInflatesBackAndDamageIsNamed)
+{
+    std::string strText;
+    for (int i = 0; i < 30000; ++i)
+        strText += "SMITH " + std::to_string(i * 7919 % 100003) + "\n";  // more than one chunk
+    ASSERT_GT(strText.size(), 2 * kDictzipChunkLength);
+    std::vector<unsigned char> vecCompressed;
+    std::string strReason;
+    ASSERT_TRUE(CompressDictzip(reinterpret_cast<const unsigned char*>(strText.data()), strText.size(), vecCompressed,
+                                strReason));
+    // The random-access header: FEXTRA with 'R' 'A', version 1, chunk length and count.
+    ASSERT_GT(vecCompressed.size(), 24u);
+    EXPECT_EQ(vecCompressed[3], 0x04);
+    EXPECT_EQ(vecCompressed[12], 'R');
+    EXPECT_EQ(vecCompressed[13], 'A');
+    EXPECT_EQ(vecCompressed[20] | vecCompressed[21] << 8, static_cast<int>(strText.size() / kDictzipChunkLength + 1));
+    std::vector<unsigned char> vecBack;
+    ASSERT_TRUE(InflateGzip(vecCompressed.data(), vecCompressed.size(), vecBack, strReason)) << strReason;
+    EXPECT_EQ(std::string(vecBack.begin(), vecBack.end()), strText);
+
+    EXPECT_FALSE(InflateGzip(vecCompressed.data(), vecCompressed.size() / 2, vecBack, strReason));
+    EXPECT_NE(strReason.find("truncated"), std::string::npos) << strReason;
+    std::vector<unsigned char> vecBad = vecCompressed;
+    vecBad[vecBad.size() - 6] ^= 0x55;  // the CRC
+    EXPECT_FALSE(InflateGzip(vecBad.data(), vecBad.size(), vecBack, strReason));
+    EXPECT_TRUE(vecBack.empty());
+    EXPECT_FALSE(InflateGzip(vecCompressed.data(), 10, vecBack, strReason));
+}
+
+TEST(DictExport, EveryFormatRoundTripsToTheSameDatabaseByteForByte)
+{
+    CTempFolder folder;
+    BuildFromText(folder, g_pszEdgeSource, folder / "db");
+    const std::vector<std::string> vecOriginal = TableBytes(folder / "db");
+    const struct
+    {
+        const char* m_pszFormat;
+        const char* m_pszImportFile;
+        bool m_bCompress;
+    } aCases[] = {
+        {"stardict", "sd.ifo", true},
+        {"stardict", "sd.ifo", false},
+        {"dictd", "sd.index", true},
+        {"dictd", "sd.index", false},
+        {"tsv", "sd", true},
+    };
+    for (const auto& c : aCases)
+    {
+        std::vector<std::string> vecArgs = {"export", folder / "db", "--format", c.m_pszFormat, "--out", folder / "sd"};
+        if (!c.m_bCompress)
+            vecArgs.push_back("--no-compress");
+        const NgdbRun exported = RunTool(vecArgs);
+        ASSERT_EQ(exported.m_nStatus, 0) << exported.m_strErr;
+        const NgdbRun imported = Import(folder, c.m_pszFormat, c.m_pszImportFile);
+        ASSERT_EQ(imported.m_nStatus, 0) << c.m_pszFormat << ": " << imported.m_strErr;
+        const NgdbRun built = RunTool({"build", folder / "out.txt", "--out", folder / "back", "--quiet"});
+        ASSERT_EQ(built.m_nStatus, 0) << built.m_strErr;
+        EXPECT_EQ(TableBytes(folder / "back"), vecOriginal) << c.m_pszFormat << " " << c.m_bCompress;
+        EXPECT_EQ(RunTool({"diff", folder / "db", folder / "back"}).m_nStatus, 0);
+    }
+}
+
+TEST(DictExport, TheSameGlossaryGivesTheSameBytesFromADatabaseOrItsSource)
+{
+    CTempFolder folder;
+    BuildFromText(folder, g_pszEdgeSource, folder / "db");
+    WriteBytes(PathFromUtf8(folder / "glossary.txt"), g_pszEdgeSource);
+    for (const char* pszFormat : {"stardict", "dictd", "tsv", "json"})
+    {
+        ASSERT_EQ(RunTool({"export", folder / "db", "--format", pszFormat, "--out", folder / "a"}).m_nStatus, 0);
+        ASSERT_EQ(RunTool({"export", folder / "glossary.txt", "--format", pszFormat, "--out", folder / "b"}).m_nStatus,
+                  0);
+        for (const char* pszSuffix : {"", ".ifo", ".idx", ".index", ".dict.dz"})
+            EXPECT_EQ(ReadBytes(PathFromUtf8(folder / "a" + pszSuffix)),
+                      ReadBytes(PathFromUtf8(folder / "b" + pszSuffix)))
+                << pszFormat << pszSuffix;
+    }
+}
+
+TEST(DictExport, StarDictFilesHoldExactCountsSizesAndOrder)
+{
+    CTempFolder folder;
+    BuildFromText(folder, g_pszEdgeSource, folder / "db");
+    ASSERT_EQ(RunTool({"export", folder / "db", "--format", "stardict", "--out", folder / "sd", "--name", "Surnames",
+                       "--no-compress"})
+                  .m_nStatus,
+              0);
+    const std::string strIdx = ReadBytes(PathFromUtf8(folder / "sd.idx"));
+    EXPECT_EQ(ReadBytes(PathFromUtf8(folder / "sd.ifo")),
+              "StarDict's dict ifo file\nversion=3.0.0\nbookname=Surnames\nwordcount=5\nidxfilesize=" +
+                  std::to_string(strIdx.size()) +
+                  "\nsametypesequence=m\ndescription=What surnames are thought to have been derived from, with "
+                  "their tradition and region.\n");
+    // Words in StarDict's order, each text where its entry says.
+    const std::string strDict = ReadBytes(PathFromUtf8(folder / "sd.dict"));
+    std::vector<std::string> vecWords;
+    std::size_t i = 0;
+    while (i < strIdx.size())
+    {
+        const std::size_t nNul = strIdx.find('\0', i);
+        ASSERT_NE(nNul, std::string::npos);
+        vecWords.push_back(strIdx.substr(i, nNul - i));
+        i = nNul + 9;
+    }
+    EXPECT_EQ(vecWords, (std::vector<std::string>{"GARCÍA", "LI", "MOORE", "SMITH", "ÆLFRIC"}));
+    EXPECT_NE(strDict.find("a topographic name.\nTradition: English\n\nan Irish name, Ó Mórdha.\nTradition: \nRegion: "
+                           "Ireland\n\na third record, written otherwise.\nWritten: Moore"),
+              std::string::npos);
+}
+
+TEST(DictExport, DictdIndexHasItsOwnEntriesAndLowerCaseWordsInByteOrder)
+{
+    CTempFolder folder;
+    BuildFromText(folder, g_pszEdgeSource, folder / "db");
+    ASSERT_EQ(RunTool({"export", folder / "db", "--format", "dictd", "--out", folder / "dd", "--name", "Surnames",
+                       "--info", "About it.", "--url", "https://example.org/names", "--no-compress"})
+                  .m_nStatus,
+              0);
+    const std::string strIndex = ReadBytes(PathFromUtf8(folder / "dd.index"));
+    const std::string strDict = ReadBytes(PathFromUtf8(folder / "dd.dict"));
+    std::vector<std::string> vecWords;
+    std::size_t nBegin = 0;
+    while (nBegin < strIndex.size())
+    {
+        const std::size_t nEnd = strIndex.find('\n', nBegin);
+        ASSERT_NE(nEnd, std::string::npos);
+        const std::string strLine = strIndex.substr(nBegin, nEnd - nBegin);
+        const std::size_t nTab1 = strLine.find('\t');
+        const std::size_t nTab2 = strLine.find('\t', nTab1 + 1);
+        uint64_t nOffset = 0;
+        uint64_t nLength = 0;
+        ASSERT_TRUE(DecodeDictdNumber(strLine.data() + nTab1 + 1, nTab2 - nTab1 - 1, nOffset)) << strLine;
+        ASSERT_TRUE(DecodeDictdNumber(strLine.data() + nTab2 + 1, strLine.size() - nTab2 - 1, nLength)) << strLine;
+        ASSERT_LE(nOffset + nLength, strDict.size());
+        vecWords.push_back(strLine.substr(0, nTab1) + "=" + strDict.substr(nOffset, std::min<uint64_t>(nLength, 18)));
+        nBegin = nEnd + 1;
+    }
+    EXPECT_EQ(vecWords,
+              (std::vector<std::string>{"00-database-allchars=\n", "00-database-info=About it.\n",
+                                        "00-database-short=00-database-short\n", "00-database-url=https://example.or",
+                                        "00-database-utf8=\n", "garcía=GARCÍA\n<b>not mar", "li=LI\na short name.\nT",
+                                        "moore=MOORE\na topographi", "smith=SMITH\nan occupatio", "ælfric=ÆLFRIC\n\n"}));
+}
+
+TEST(DictExport, UsageAndUnreadableInputWriteNothing)
+{
+    CTempFolder folder;
+    WriteBytes(PathFromUtf8(folder / "bad.txt"), "SMITH\tfine\nNO TAB HERE\n");
+    const struct
+    {
+        std::vector<std::string> m_vecArgs;
+        const char* m_pszMessage;
+    } aCases[] = {
+        {{"export", folder / "bad.txt", "--format", "stardict", "--out", folder / "x"}, ":2: no TAB"},
+        {{"export", folder / "missing", "--format", "dictd", "--out", folder / "x"}, "missing"},
+        {{"export", folder / "bad.txt", "--format", "epub", "--out", folder / "x"}, "--format"},
+        {{"export", folder / "bad.txt", "--format", "dictd", "--out", "-"}, "give --out PATH"},
+        {{"export", folder / "bad.txt", "--format", "tsv"}, "no --out"},
+    };
+    for (const auto& c : aCases)
+    {
+        const NgdbRun run = RunTool(c.m_vecArgs);
+        EXPECT_EQ(run.m_nStatus, 2) << c.m_pszMessage;
+        EXPECT_NE(run.m_strErr.find(c.m_pszMessage), std::string::npos) << run.m_strErr;
+    }
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"bad.txt"});
+}
+
+TEST(DictImport, DamagedStarDictIsRefusedWithItsPlaceAndNothingWritten)
+{
+    const std::vector<std::pair<std::string, std::string>> vecWords = {
+        {"BAKER", "a baker."}, {"moore", "a moor."}, {"SMITH", "a smith."}};
+    const struct
+    {
+        const char* m_pszWhat;
+        std::function<void(StarDictFiles&)> m_fnDamage;
+        const char* m_pszMessage;
+    } aCases[] = {
+        {"offset past the end of the text", [](StarDictFiles& f) { f.m_strDict.resize(f.m_strDict.size() - 3); },
+         "word 3 'SMITH': its text at 15, 8 bytes, lies past the end"},
+        {"a word count that lies (more)", [](StarDictFiles& f) { f.m_strIfo.replace(f.m_strIfo.find("wordcount=3"), 11, "wordcount=4"); },
+         "wordcount is 4, but"},
+        {"a word count that lies (fewer)", [](StarDictFiles& f) { f.m_strIfo.replace(f.m_strIfo.find("wordcount=3"), 11, "wordcount=2"); },
+         "wordcount is 2, but"},
+        {"an index size that lies", [](StarDictFiles& f) { f.m_strIdx += "X"; }, "idxfilesize is"},
+        {"an index entry cut short", [](StarDictFiles& f) {
+             f.m_strIdx.resize(f.m_strIdx.size() - 2);
+             f.m_strIfo.replace(f.m_strIfo.find("idxfilesize="), std::string::npos, "idxfilesize=" + std::to_string(f.m_strIdx.size()) + "\nsametypesequence=m\n");
+         },
+         "word 3 (byte 28): the entry is cut short"},
+        {"invalid UTF-8 in a word", [](StarDictFiles& f) { f.m_strIdx[1] = '\xC3'; }, "word 1 (byte 0): invalid UTF-8 at byte 1"},
+        {"invalid UTF-8 in a text", [](StarDictFiles& f) { f.m_strDict[2] = '\xFF'; }, "word 1 'BAKER' text: invalid UTF-8 at byte 2"},
+        {"an index out of order", [](StarDictFiles& f) { f.m_strIdx.replace(0, 5, "ZAKER"); },
+         "word 2 'moore': out of order (after 'ZAKER'"},
+        {"an unknown version", [](StarDictFiles& f) { f.m_strIfo.replace(f.m_strIfo.find("2.4.2"), 5, "9.9.9"); },
+         "version '9.9.9'"},
+        {"not an .ifo", [](StarDictFiles& f) { f.m_strIfo = "hello\n"; }, "not a StarDict .ifo"},
+    };
+    for (const auto& c : aCases)
+    {
+        CTempFolder folder;
+        StarDictFiles files = HandMadeStarDict(vecWords);
+        c.m_fnDamage(files);
+        WriteStarDict(folder, files);
+        const NgdbRun run = Import(folder, "stardict", "in.ifo");
+        EXPECT_EQ(run.m_nStatus, 2) << c.m_pszWhat;
+        EXPECT_NE(run.m_strErr.find(c.m_pszMessage), std::string::npos) << c.m_pszWhat << ": " << run.m_strErr;
+        EXPECT_FALSE(Exists(folder / "out.txt")) << c.m_pszWhat;
+    }
+}
+
+TEST(DictImport, DamagedDictdAndTruncatedDictzipAreRefused)
+{
+    const std::string strDict = "SMITH\na smith.\nBAKER\na baker.\n";
+    const struct
+    {
+        const char* m_pszWhat;
+        std::string m_strIndex;
+        const char* m_pszMessage;
+    } aCases[] = {
+        {"a bad base-64 number", "smith\tA\tP\nbaker\tP\t*\n", "in.index:2 'baker': '*' is not a base-64 number"},
+        {"offset past the end", "smith\tA\tP\nbaker\tP\tZ\n", "in.index:2 'baker': its text at 15, 25 bytes, lies past the end"},
+        {"too few columns", "smith\tA\n", "in.index:1: not WORD<TAB>OFFSET<TAB>LENGTH"},
+        {"invalid UTF-8 in a word", "sm\xE9th\tA\tP\n", "in.index:1: invalid UTF-8 at byte 2"},
+    };
+    for (const auto& c : aCases)
+    {
+        CTempFolder folder;
+        WriteBytes(PathFromUtf8(folder / "in.index"), c.m_strIndex);
+        WriteBytes(PathFromUtf8(folder / "in.dict"), strDict);
+        const NgdbRun run = Import(folder, "dictd", "in.index");
+        EXPECT_EQ(run.m_nStatus, 2) << c.m_pszWhat;
+        EXPECT_NE(run.m_strErr.find(c.m_pszMessage), std::string::npos) << c.m_pszWhat << ": " << run.m_strErr;
+        EXPECT_FALSE(Exists(folder / "out.txt"));
+    }
+
+    // A .dict.dz cut short, for both formats.
+    CTempFolder folder;
+    BuildFromText(folder, g_pszSmallSource, folder / "db");
+    for (const char* pszFormat : {"stardict", "dictd"})
+    {
+        ASSERT_EQ(RunTool({"export", folder / "db", "--format", pszFormat, "--out", folder / "in"}).m_nStatus, 0);
+        const std::string strDz = ReadBytes(PathFromUtf8(folder / "in.dict.dz"));
+        WriteBytes(PathFromUtf8(folder / "in.dict.dz"), strDz.substr(0, strDz.size() - 20));
+        const NgdbRun run = Import(folder, pszFormat, std::string("in") + (pszFormat[0] == 's' ? ".ifo" : ".index"));
+        EXPECT_EQ(run.m_nStatus, 2) << pszFormat;
+        EXPECT_NE(run.m_strErr.find("in.dict.dz: truncated"), std::string::npos) << run.m_strErr;
+        EXPECT_FALSE(Exists(folder / "out.txt"));
+    }
+}
+
+TEST(DictImport, RecordsASourceCannotHoldAreReportedAndSkippedOrRefusedWithStrict)
+{
+    const std::string strLong(4960, 'x');  // the line fits, the answer does not
+    const std::vector<std::pair<std::string, std::string>> vecWords = {
+        {"#HASH", "a name that would be a comment."},
+        {"ABERCROMBYSTONESANDMOREX", "a name of 24 letters."},
+        {"BAKER", "a baker."},
+        {"KOWALSKI", "from kowal, \xC5\x82 is not in the code page."},
+        {"MOORE", strLong},
+        {"SMITH", "a smith."},
+    };
+    CTempFolder folder;
+    WriteStarDict(folder, HandMadeStarDict(vecWords));
+    NgdbRun run = Import(folder, "stardict", "in.ifo");
+    EXPECT_EQ(run.m_nStatus, 1) << run.m_strErr;
+    EXPECT_EQ(ReadBytes(PathFromUtf8(folder / "out.txt")), "BAKER\ta baker.\nSMITH\ta smith.\n");
+    for (const char* pszReport : {"in.idx: word 1 '#HASH': left out: the name begins with '#'",
+                                  "in.idx: word 2 'ABERCROMBYSTONESANDMOREX': left out: the name is 24 characters long",
+                                  "in.idx: word 4 'KOWALSKI': left out: character U+0142",
+                                  "in.idx: word 5 'MOORE': left out: the answer would be",
+                                  "2 records written, 4 entries left out"})
+        EXPECT_NE(run.m_strErr.find(pszReport), std::string::npos) << pszReport << "\n" << run.m_strErr;
+
+    std::filesystem::remove(PathFromUtf8(folder / "out.txt"));
+    run = Import(folder, "stardict", "in.ifo", {"--strict"});
+    EXPECT_EQ(run.m_nStatus, 2);
+    EXPECT_NE(run.m_strErr.find("4 entries cannot be written as source (--strict); nothing written"), std::string::npos)
+        << run.m_strErr;
+    EXPECT_FALSE(Exists(folder / "out.txt"));
+}
+
+TEST(DictImport, StarDictTypesMarkupAndDictdHeadwordLines)
+{
+    CTempFolder folder;
+    // Fields typed entry by entry: HTML reduced, a picture ('P') and a resource list ('r') left out.
+    const std::string strEntry1 = std::string("h<b>SMITH</b>: a smith&apos;s son<br>of the forge") + '\0' + "P" +
+                                  BigEndian32(3) + "PNG" + "rimg.png" + '\0';
+    const std::string strEntry2 = std::string("mplain text") + '\0' + "gPango &amp; <i>markup</i>" + '\0';
+    StarDictFiles files = HandMadeStarDict({{"JONES", strEntry2}, {"SMITH", strEntry1}}, "");
+    WriteStarDict(folder, files);
+    NgdbRun run = Import(folder, "stardict", "in.ifo");
+    EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
+    EXPECT_EQ(ReadBytes(PathFromUtf8(folder / "out.txt")),
+              "JONES\tplain text Pango & markup\nSMITH\tSMITH: a smith's son of the forge\n");
+
+    // dictd: the first line of a text is the name when it is the word in other capitals.
+    WriteBytes(PathFromUtf8(folder / "d.index"), "00-database-short\tA\tB\nmüller\tB\ti\nvan\tB\ti\n");
+    WriteBytes(PathFromUtf8(folder / "d.dict"), "\nMÜLLER\n  a miller,\n  from mill.\n\n");
+    run = Import(folder, "dictd", "d.index");
+    EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
+    EXPECT_EQ(ReadBytes(PathFromUtf8(folder / "out.txt")),
+              "MÜLLER\ta miller, from mill.\nvan\tMÜLLER a miller, from mill.\n");
+}
