@@ -47,13 +47,15 @@ StarDictFiles HandMadeStarDict(const std::vector<std::pair<std::string, std::str
     StarDictFiles files;
     for (const auto& word : vecWords)
     {
-        files.m_strIdx += word.first + std::string(1, '\0') + BigEndian32(static_cast<uint32_t>(files.m_strDict.size())) +
+        files.m_strIdx += word.first + std::string(1, '\0') +
+                          BigEndian32(static_cast<uint32_t>(files.m_strDict.size())) +
                           BigEndian32(static_cast<uint32_t>(word.second.size()));
         files.m_strDict += word.second;
     }
     files.m_strIfo = "StarDict's dict ifo file\nversion=2.4.2\nbookname=test\nwordcount=" +
-                     std::to_string(vecWords.size()) + "\nidxfilesize=" + std::to_string(files.m_strIdx.size()) +
-                     "\n" + (strTypes.empty() ? "" : "sametypesequence=" + strTypes + "\n");
+                     std::to_string(vecWords.size()) +
+                     "\nidxfilesize=" + std::to_string(files.m_strIdx.size()) + "\n" +
+                     (strTypes.empty() ? "" : "sametypesequence=" + strTypes + "\n");
     return files;
 }
 
@@ -67,7 +69,8 @@ void WriteStarDict(const CTempFolder& folder, const StarDictFiles& files)
 NgdbRun Import(const CTempFolder& folder, const std::string& strFormat, const std::string& strFile,
                const std::vector<std::string>& vecExtra = {})
 {
-    std::vector<std::string> vecArgs = {"import", "--format", strFormat, folder / strFile, "--out", folder / "out.txt"};
+    std::vector<std::string> vecArgs = {"import",         "--format", strFormat,
+                                        folder / strFile, "--out",    folder / "out.txt"};
     vecArgs.insert(vecArgs.end(), vecExtra.begin(), vecExtra.end());
     return RunTool(vecArgs);
 }
@@ -169,14 +172,15 @@ TEST(Dictzip, CompressedTextInflatesBackAndDamageIsNamed)
     ASSERT_GT(strText.size(), 2 * kDictzipChunkLength);
     std::vector<unsigned char> vecCompressed;
     std::string strReason;
-    ASSERT_TRUE(CompressDictzip(reinterpret_cast<const unsigned char*>(strText.data()), strText.size(), vecCompressed,
-                                strReason));
+    ASSERT_TRUE(CompressDictzip(reinterpret_cast<const unsigned char*>(strText.data()), strText.size(),
+                                vecCompressed, strReason));
     // The random-access header: FEXTRA with 'R' 'A', version 1, chunk length and count.
     ASSERT_GT(vecCompressed.size(), 24u);
     EXPECT_EQ(vecCompressed[3], 0x04);
     EXPECT_EQ(vecCompressed[12], 'R');
     EXPECT_EQ(vecCompressed[13], 'A');
-    EXPECT_EQ(vecCompressed[20] | vecCompressed[21] << 8, static_cast<int>(strText.size() / kDictzipChunkLength + 1));
+    EXPECT_EQ(vecCompressed[20] | vecCompressed[21] << 8,
+              static_cast<int>(strText.size() / kDictzipChunkLength + 1));
     std::vector<unsigned char> vecBack;
     ASSERT_TRUE(InflateGzip(vecCompressed.data(), vecCompressed.size(), vecBack, strReason)) << strReason;
     EXPECT_EQ(std::string(vecBack.begin(), vecBack.end()), strText);
@@ -201,15 +205,13 @@ TEST(DictExport, EveryFormatRoundTripsToTheSameDatabaseByteForByte)
         const char* m_pszImportFile;
         bool m_bCompress;
     } aCases[] = {
-        {"stardict", "sd.ifo", true},
-        {"stardict", "sd.ifo", false},
-        {"dictd", "sd.index", true},
-        {"dictd", "sd.index", false},
-        {"tsv", "sd", true},
+        {"stardict", "sd.ifo", true}, {"stardict", "sd.ifo", false}, {"dictd", "sd.index", true},
+        {"dictd", "sd.index", false}, {"tsv", "sd", true},
     };
     for (const auto& c : aCases)
     {
-        std::vector<std::string> vecArgs = {"export", folder / "db", "--format", c.m_pszFormat, "--out", folder / "sd"};
+        std::vector<std::string> vecArgs = {"export",      folder / "db", "--format",
+                                            c.m_pszFormat, "--out",       folder / "sd"};
         if (!c.m_bCompress)
             vecArgs.push_back("--no-compress");
         const NgdbRun exported = RunTool(vecArgs);
@@ -230,8 +232,10 @@ TEST(DictExport, TheSameGlossaryGivesTheSameBytesFromADatabaseOrItsSource)
     WriteBytes(PathFromUtf8(folder / "glossary.txt"), g_pszEdgeSource);
     for (const char* pszFormat : {"stardict", "dictd", "tsv", "json"})
     {
-        ASSERT_EQ(RunTool({"export", folder / "db", "--format", pszFormat, "--out", folder / "a"}).m_nStatus, 0);
-        ASSERT_EQ(RunTool({"export", folder / "glossary.txt", "--format", pszFormat, "--out", folder / "b"}).m_nStatus,
+        ASSERT_EQ(RunTool({"export", folder / "db", "--format", pszFormat, "--out", folder / "a"}).m_nStatus,
+                  0);
+        ASSERT_EQ(RunTool({"export", folder / "glossary.txt", "--format", pszFormat, "--out", folder / "b"})
+                      .m_nStatus,
                   0);
         for (const char* pszSuffix : {"", ".ifo", ".idx", ".index", ".dict.dz"})
             EXPECT_EQ(ReadBytes(PathFromUtf8(folder / "a" + pszSuffix)),
@@ -244,16 +248,17 @@ TEST(DictExport, StarDictFilesHoldExactCountsSizesAndOrder)
 {
     CTempFolder folder;
     BuildFromText(folder, g_pszEdgeSource, folder / "db");
-    ASSERT_EQ(RunTool({"export", folder / "db", "--format", "stardict", "--out", folder / "sd", "--name", "Surnames",
-                       "--no-compress"})
+    ASSERT_EQ(RunTool({"export", folder / "db", "--format", "stardict", "--out", folder / "sd", "--name",
+                       "Surnames", "--no-compress"})
                   .m_nStatus,
               0);
     const std::string strIdx = ReadBytes(PathFromUtf8(folder / "sd.idx"));
-    EXPECT_EQ(ReadBytes(PathFromUtf8(folder / "sd.ifo")),
-              "StarDict's dict ifo file\nversion=3.0.0\nbookname=Surnames\nwordcount=5\nidxfilesize=" +
-                  std::to_string(strIdx.size()) +
-                  "\nsametypesequence=m\ndescription=What surnames are thought to have been derived from, with "
-                  "their tradition and region.\n");
+    EXPECT_EQ(
+        ReadBytes(PathFromUtf8(folder / "sd.ifo")),
+        "StarDict's dict ifo file\nversion=3.0.0\nbookname=Surnames\nwordcount=5\nidxfilesize=" +
+            std::to_string(strIdx.size()) +
+            "\nsametypesequence=m\ndescription=What surnames are thought to have been derived from, with "
+            "their tradition and region.\n");
     // Words in StarDict's order, each text where its entry says.
     const std::string strDict = ReadBytes(PathFromUtf8(folder / "sd.dict"));
     std::vector<std::string> vecWords;
@@ -266,8 +271,9 @@ TEST(DictExport, StarDictFilesHoldExactCountsSizesAndOrder)
         i = nNul + 9;
     }
     EXPECT_EQ(vecWords, (std::vector<std::string>{"GARCÍA", "LI", "MOORE", "SMITH", "ÆLFRIC"}));
-    EXPECT_NE(strDict.find("a topographic name.\nTradition: English\n\nan Irish name, Ó Mórdha.\nTradition: \nRegion: "
-                           "Ireland\n\na third record, written otherwise.\nWritten: Moore"),
+    EXPECT_NE(strDict.find(
+                  "a topographic name.\nTradition: English\n\nan Irish name, Ó Mórdha.\nTradition: \nRegion: "
+                  "Ireland\n\na third record, written otherwise.\nWritten: Moore"),
               std::string::npos);
 }
 
@@ -275,10 +281,11 @@ TEST(DictExport, DictdIndexHasItsOwnEntriesAndLowerCaseWordsInByteOrder)
 {
     CTempFolder folder;
     BuildFromText(folder, g_pszEdgeSource, folder / "db");
-    ASSERT_EQ(RunTool({"export", folder / "db", "--format", "dictd", "--out", folder / "dd", "--name", "Surnames",
-                       "--info", "About it.", "--url", "https://example.org/names", "--no-compress"})
-                  .m_nStatus,
-              0);
+    ASSERT_EQ(
+        RunTool({"export", folder / "db", "--format", "dictd", "--out", folder / "dd", "--name", "Surnames",
+                 "--info", "About it.", "--url", "https://example.org/names", "--no-compress"})
+            .m_nStatus,
+        0);
     const std::string strIndex = ReadBytes(PathFromUtf8(folder / "dd.index"));
     const std::string strDict = ReadBytes(PathFromUtf8(folder / "dd.dict"));
     std::vector<std::string> vecWords;
@@ -293,16 +300,18 @@ TEST(DictExport, DictdIndexHasItsOwnEntriesAndLowerCaseWordsInByteOrder)
         uint64_t nOffset = 0;
         uint64_t nLength = 0;
         ASSERT_TRUE(DecodeDictdNumber(strLine.data() + nTab1 + 1, nTab2 - nTab1 - 1, nOffset)) << strLine;
-        ASSERT_TRUE(DecodeDictdNumber(strLine.data() + nTab2 + 1, strLine.size() - nTab2 - 1, nLength)) << strLine;
+        ASSERT_TRUE(DecodeDictdNumber(strLine.data() + nTab2 + 1, strLine.size() - nTab2 - 1, nLength))
+            << strLine;
         ASSERT_LE(nOffset + nLength, strDict.size());
-        vecWords.push_back(strLine.substr(0, nTab1) + "=" + strDict.substr(nOffset, std::min<uint64_t>(nLength, 18)));
+        vecWords.push_back(strLine.substr(0, nTab1) + "=" +
+                           strDict.substr(nOffset, std::min<uint64_t>(nLength, 18)));
         nBegin = nEnd + 1;
     }
-    EXPECT_EQ(vecWords,
-              (std::vector<std::string>{"00-database-allchars=\n", "00-database-info=About it.\n",
-                                        "00-database-short=00-database-short\n", "00-database-url=https://example.or",
-                                        "00-database-utf8=\n", "garcía=GARCÍA\n<b>not mar", "li=LI\na short name.\nT",
-                                        "moore=MOORE\na topographi", "smith=SMITH\nan occupatio", "ælfric=ÆLFRIC\n\n"}));
+    EXPECT_EQ(vecWords, (std::vector<std::string>{
+                            "00-database-allchars=\n", "00-database-info=About it.\n",
+                            "00-database-short=00-database-short\n", "00-database-url=https://example.or",
+                            "00-database-utf8=\n", "garcía=GARCÍA\n<b>not mar", "li=LI\na short name.\nT",
+                            "moore=MOORE\na topographi", "smith=SMITH\nan occupatio", "ælfric=ÆLFRIC\n\n"}));
 }
 
 TEST(DictExport, UsageAndUnreadableInputWriteNothing)
@@ -339,23 +348,33 @@ TEST(DictImport, DamagedStarDictIsRefusedWithItsPlaceAndNothingWritten)
         std::function<void(StarDictFiles&)> m_fnDamage;
         const char* m_pszMessage;
     } aCases[] = {
-        {"offset past the end of the text", [](StarDictFiles& f) { f.m_strDict.resize(f.m_strDict.size() - 3); },
+        {"offset past the end of the text",
+         [](StarDictFiles& f) { f.m_strDict.resize(f.m_strDict.size() - 3); },
          "word 3 'SMITH': its text at 15, 8 bytes, lies past the end"},
-        {"a word count that lies (more)", [](StarDictFiles& f) { f.m_strIfo.replace(f.m_strIfo.find("wordcount=3"), 11, "wordcount=4"); },
+        {"a word count that lies (more)",
+         [](StarDictFiles& f) { f.m_strIfo.replace(f.m_strIfo.find("wordcount=3"), 11, "wordcount=4"); },
          "wordcount is 4, but"},
-        {"a word count that lies (fewer)", [](StarDictFiles& f) { f.m_strIfo.replace(f.m_strIfo.find("wordcount=3"), 11, "wordcount=2"); },
+        {"a word count that lies (fewer)",
+         [](StarDictFiles& f) { f.m_strIfo.replace(f.m_strIfo.find("wordcount=3"), 11, "wordcount=2"); },
          "wordcount is 2, but"},
         {"an index size that lies", [](StarDictFiles& f) { f.m_strIdx += "X"; }, "idxfilesize is"},
-        {"an index entry cut short", [](StarDictFiles& f) {
+        {"an index entry cut short",
+         [](StarDictFiles& f)
+         {
              f.m_strIdx.resize(f.m_strIdx.size() - 2);
-             f.m_strIfo.replace(f.m_strIfo.find("idxfilesize="), std::string::npos, "idxfilesize=" + std::to_string(f.m_strIdx.size()) + "\nsametypesequence=m\n");
+             f.m_strIfo.replace(f.m_strIfo.find("idxfilesize="), std::string::npos,
+                                "idxfilesize=" + std::to_string(f.m_strIdx.size()) +
+                                    "\nsametypesequence=m\n");
          },
          "word 3 (byte 28): the entry is cut short"},
-        {"invalid UTF-8 in a word", [](StarDictFiles& f) { f.m_strIdx[1] = '\xC3'; }, "word 1 (byte 0): invalid UTF-8 at byte 1"},
-        {"invalid UTF-8 in a text", [](StarDictFiles& f) { f.m_strDict[2] = '\xFF'; }, "word 1 'BAKER' text: invalid UTF-8 at byte 2"},
+        {"invalid UTF-8 in a word", [](StarDictFiles& f) { f.m_strIdx[1] = '\xC3'; },
+         "word 1 (byte 0): invalid UTF-8 at byte 1"},
+        {"invalid UTF-8 in a text", [](StarDictFiles& f) { f.m_strDict[2] = '\xFF'; },
+         "word 1 'BAKER' text: invalid UTF-8 at byte 2"},
         {"an index out of order", [](StarDictFiles& f) { f.m_strIdx.replace(0, 5, "ZAKER"); },
          "word 2 'moore': out of order (after 'ZAKER'"},
-        {"an unknown version", [](StarDictFiles& f) { f.m_strIfo.replace(f.m_strIfo.find("2.4.2"), 5, "9.9.9"); },
+        {"an unknown version",
+         [](StarDictFiles& f) { f.m_strIfo.replace(f.m_strIfo.find("2.4.2"), 5, "9.9.9"); },
          "version '9.9.9'"},
         {"not an .ifo", [](StarDictFiles& f) { f.m_strIfo = "hello\n"; }, "not a StarDict .ifo"},
     };
@@ -367,7 +386,8 @@ TEST(DictImport, DamagedStarDictIsRefusedWithItsPlaceAndNothingWritten)
         WriteStarDict(folder, files);
         const NgdbRun run = Import(folder, "stardict", "in.ifo");
         EXPECT_EQ(run.m_nStatus, 2) << c.m_pszWhat;
-        EXPECT_NE(run.m_strErr.find(c.m_pszMessage), std::string::npos) << c.m_pszWhat << ": " << run.m_strErr;
+        EXPECT_NE(run.m_strErr.find(c.m_pszMessage), std::string::npos)
+            << c.m_pszWhat << ": " << run.m_strErr;
         EXPECT_FALSE(Exists(folder / "out.txt")) << c.m_pszWhat;
     }
 }
@@ -381,8 +401,10 @@ TEST(DictImport, DamagedDictdAndTruncatedDictzipAreRefused)
         std::string m_strIndex;
         const char* m_pszMessage;
     } aCases[] = {
-        {"a bad base-64 number", "smith\tA\tP\nbaker\tP\t*\n", "in.index:2 'baker': '*' is not a base-64 number"},
-        {"offset past the end", "smith\tA\tP\nbaker\tP\tZ\n", "in.index:2 'baker': its text at 15, 25 bytes, lies past the end"},
+        {"a bad base-64 number", "smith\tA\tP\nbaker\tP\t*\n",
+         "in.index:2 'baker': '*' is not a base-64 number"},
+        {"offset past the end", "smith\tA\tP\nbaker\tP\tZ\n",
+         "in.index:2 'baker': its text at 15, 25 bytes, lies past the end"},
         {"too few columns", "smith\tA\n", "in.index:1: not WORD<TAB>OFFSET<TAB>LENGTH"},
         {"invalid UTF-8 in a word", "sm\xE9th\tA\tP\n", "in.index:1: invalid UTF-8 at byte 2"},
     };
@@ -393,7 +415,8 @@ TEST(DictImport, DamagedDictdAndTruncatedDictzipAreRefused)
         WriteBytes(PathFromUtf8(folder / "in.dict"), strDict);
         const NgdbRun run = Import(folder, "dictd", "in.index");
         EXPECT_EQ(run.m_nStatus, 2) << c.m_pszWhat;
-        EXPECT_NE(run.m_strErr.find(c.m_pszMessage), std::string::npos) << c.m_pszWhat << ": " << run.m_strErr;
+        EXPECT_NE(run.m_strErr.find(c.m_pszMessage), std::string::npos)
+            << c.m_pszWhat << ": " << run.m_strErr;
         EXPECT_FALSE(Exists(folder / "out.txt"));
     }
 
@@ -402,10 +425,12 @@ TEST(DictImport, DamagedDictdAndTruncatedDictzipAreRefused)
     BuildFromText(folder, g_pszSmallSource, folder / "db");
     for (const char* pszFormat : {"stardict", "dictd"})
     {
-        ASSERT_EQ(RunTool({"export", folder / "db", "--format", pszFormat, "--out", folder / "in"}).m_nStatus, 0);
+        ASSERT_EQ(RunTool({"export", folder / "db", "--format", pszFormat, "--out", folder / "in"}).m_nStatus,
+                  0);
         const std::string strDz = ReadBytes(PathFromUtf8(folder / "in.dict.dz"));
         WriteBytes(PathFromUtf8(folder / "in.dict.dz"), strDz.substr(0, strDz.size() - 20));
-        const NgdbRun run = Import(folder, pszFormat, std::string("in") + (pszFormat[0] == 's' ? ".ifo" : ".index"));
+        const NgdbRun run =
+            Import(folder, pszFormat, std::string("in") + (pszFormat[0] == 's' ? ".ifo" : ".index"));
         EXPECT_EQ(run.m_nStatus, 2) << pszFormat;
         EXPECT_NE(run.m_strErr.find("in.dict.dz: truncated"), std::string::npos) << run.m_strErr;
         EXPECT_FALSE(Exists(folder / "out.txt"));
@@ -428,17 +453,18 @@ TEST(DictImport, RecordsASourceCannotHoldAreReportedAndSkippedOrRefusedWithStric
     NgdbRun run = Import(folder, "stardict", "in.ifo");
     EXPECT_EQ(run.m_nStatus, 1) << run.m_strErr;
     EXPECT_EQ(ReadBytes(PathFromUtf8(folder / "out.txt")), "BAKER\ta baker.\nSMITH\ta smith.\n");
-    for (const char* pszReport : {"in.idx: word 1 '#HASH': left out: the name begins with '#'",
-                                  "in.idx: word 2 'ABERCROMBYSTONESANDMOREX': left out: the name is 24 characters long",
-                                  "in.idx: word 4 'KOWALSKI': left out: character U+0142",
-                                  "in.idx: word 5 'MOORE': left out: the answer would be",
-                                  "2 records written, 4 entries left out"})
+    for (const char* pszReport :
+         {"in.idx: word 1 '#HASH': left out: the name begins with '#'",
+          "in.idx: word 2 'ABERCROMBYSTONESANDMOREX': left out: the name is 24 characters long",
+          "in.idx: word 4 'KOWALSKI': left out: character U+0142",
+          "in.idx: word 5 'MOORE': left out: the answer would be", "2 records written, 4 entries left out"})
         EXPECT_NE(run.m_strErr.find(pszReport), std::string::npos) << pszReport << "\n" << run.m_strErr;
 
     std::filesystem::remove(PathFromUtf8(folder / "out.txt"));
     run = Import(folder, "stardict", "in.ifo", {"--strict"});
     EXPECT_EQ(run.m_nStatus, 2);
-    EXPECT_NE(run.m_strErr.find("4 entries cannot be written as source (--strict); nothing written"), std::string::npos)
+    EXPECT_NE(run.m_strErr.find("4 entries cannot be written as source (--strict); nothing written"),
+              std::string::npos)
         << run.m_strErr;
     EXPECT_FALSE(Exists(folder / "out.txt"));
 }
@@ -447,8 +473,8 @@ TEST(DictImport, StarDictTypesMarkupAndDictdHeadwordLines)
 {
     CTempFolder folder;
     // Fields typed entry by entry: HTML reduced, a picture ('P') and a resource list ('r') left out.
-    const std::string strEntry1 = std::string("h<b>SMITH</b>: a smith&apos;s son<br>of the forge") + '\0' + "P" +
-                                  BigEndian32(3) + "PNG" + "rimg.png" + '\0';
+    const std::string strEntry1 = std::string("h<b>SMITH</b>: a smith&apos;s son<br>of the forge") + '\0' +
+                                  "P" + BigEndian32(3) + "PNG" + "rimg.png" + '\0';
     const std::string strEntry2 = std::string("mplain text") + '\0' + "gPango &amp; <i>markup</i>" + '\0';
     StarDictFiles files = HandMadeStarDict({{"JONES", strEntry2}, {"SMITH", strEntry1}}, "");
     WriteStarDict(folder, files);

@@ -224,6 +224,20 @@ bool ReadDictText(const std::string& strBase, std::vector<unsigned char>& vecTex
     return ReadWhole(pathDict, vecText, pErr);
 }
 
+// A word as dictd's index holds it when the database is not "allchars": small
+// letters, without the ASCII characters that are neither letters, digits nor spaces.
+std::string FoldedWord(const std::string& strWord)
+{
+    std::string strOut;
+    for (char c : LowerCaseUtf8(strWord))
+    {
+        const unsigned char n = static_cast<unsigned char>(c);
+        if (n >= 0x80 || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ')
+            strOut += c;
+    }
+    return strOut;
+}
+
 std::string WithoutSuffix(const std::string& strPath, const std::string& strSuffix)
 {
     if (strPath.size() > strSuffix.size() &&
@@ -476,11 +490,13 @@ bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& w
             return false;
         strText.assign(reinterpret_cast<const char*>(pData), static_cast<std::size_t>(nSize));
         // The text begins with the headword as written when its first line is the
-        // word in other capitals.
+        // word in other capitals (or, in a database that is not "allchars", the word
+        // with its punctuation).
         std::string strName = vecColumns.size() == 4 ? vecColumns[3] : strWord;
         const std::size_t nFirstEnd = strText.find('\n');
         const std::string strFirst = Trimmed(strText.substr(0, nFirstEnd));
-        if (LowerCaseUtf8(strFirst) == LowerCaseUtf8(Trimmed(strName)))
+        if (!strFirst.empty() && (LowerCaseUtf8(strFirst) == LowerCaseUtf8(Trimmed(strName)) ||
+                                  FoldedWord(strFirst) == FoldedWord(strName)))
         {
             strName = strFirst;
             strText = nFirstEnd == std::string::npos ? std::string() : strText.substr(nFirstEnd + 1);
