@@ -157,6 +157,56 @@ def main():
     write("settings", "empty", b"")
 
     faults(databases["small"][0])
+    import_seeds(ngdb, entries)
+
+
+def export(ngdb, source_text, fmt, compress=True):
+    """The files of `ngdb export` of a source: {suffix: bytes}."""
+    with tempfile.TemporaryDirectory() as tmp:
+        src = os.path.join(tmp, "source.txt")
+        with open(src, "w", encoding="utf-8") as f:
+            f.write(source_text)
+        cmd = [ngdb, "export", src, "--format", fmt, "--out", os.path.join(tmp, "out"), "--quiet"]
+        if not compress:
+            cmd.append("--no-compress")
+        subprocess.run(cmd, check=True)
+        files = {}
+        for name in os.listdir(tmp):
+            if name.startswith("out"):
+                with open(os.path.join(tmp, name), "rb") as f:
+                    files[name[3:]] = f.read()
+        return files
+
+
+def import_seeds(ngdb, entries):
+    """Seeds and fault inputs of the importers' targets: exports of small glossaries."""
+    for label, text in (("small", SMALL_SOURCE), ("slice", "".join(entries[:12]))):
+        sd = export(ngdb, text, "stardict", compress=False)
+        write("stardict", label, SEPARATOR.join([sd[".ifo"], sd[".idx"], sd[".dict"]]))
+        dd = export(ngdb, text, "dictd", compress=False)
+        write("dictd", label, dd[".index"] + SEPARATOR + dd[".dict"])
+        write("tsv", label, export(ngdb, text, "tsv")[""])
+    sd = export(ngdb, SMALL_SOURCE, "stardict")
+    write("stardict", "small-dz", SEPARATOR.join([sd[".ifo"], sd[".idx"], sd[".dict.dz"]]))
+    typed = (b"h<b>SMITH</b> a smith&amp;co<br>x\0P\0\0\0\x03PNGrimg.png\0", b"mplain\0gPango &lt;i&gt;\0")
+    idx = b"JONES\0" + struct.pack(">II", 0, len(typed[1])) + b"SMITH\0" + struct.pack(">II", len(typed[1]), len(typed[0]))
+    ifo = b"StarDict's dict ifo file\nversion=2.4.2\nbookname=t\nwordcount=2\nidxfilesize=%d\n" % len(idx)
+    write("stardict", "typed-fields", SEPARATOR.join([ifo, idx, typed[1] + typed[0]]))
+    write("tsv", "edges", "\ufeffSMITH\tfirst\r\n# comment\n#HASH\tx\nKOWALSKI\t\u0142\nLI\t\t\t\n".encode("utf-8"))
+
+    small = export(ngdb, SMALL_SOURCE, "stardict", compress=False)
+    ifo, idx, text = small[".ifo"], small[".idx"], small[".dict"]
+    write_fault("stardict", "offset-past-end", SEPARATOR.join([ifo, idx, text[:-5]]))
+    write_fault("stardict", "word-count-lies", SEPARATOR.join([ifo.replace(b"wordcount=", b"wordcount=9"), idx, text]))
+    write_fault("stardict", "truncated-dz", SEPARATOR.join([sd[".ifo"], sd[".idx"], sd[".dict.dz"][:-30]]))
+    write_fault("stardict", "idx-out-of-order", SEPARATOR.join([ifo, b"Z" + idx[1:], text]))
+    write_fault("stardict", "no-nul-in-word", SEPARATOR.join([ifo.replace(b"idxfilesize=", b"idxfilesize=1"), b"A" * 300, text]))
+    dd = export(ngdb, SMALL_SOURCE, "dictd", compress=False)
+    index, text = dd[".index"], dd[".dict"]
+    write_fault("dictd", "bad-base64", index.replace(b"\t", b"\t*", 1) + SEPARATOR + text)
+    write_fault("dictd", "offset-past-end", index + SEPARATOR + text[:-5])
+    write_fault("dictd", "invalid-utf8", index + SEPARATOR + text.replace(b"M\xc3\xbc", b"M\xc3\x28"))
+    write_fault("tsv", "invalid-utf8", b"SMITH\ta \xc3\x28 smith\n")
 
 
 def faults(small):

@@ -9,24 +9,26 @@ NG_BUILD_PACKAGES=(
   mingw-w64-x86-64-dev mingw-w64-i686-dev
   libgtest-dev googletest
   libcli11-dev nlohmann-json3-dev
+  zlib1g-dev libz-mingw-w64-dev
 )
 # Wine (the 64-bit loader only: these machines cannot run 32-bit Linux
 # binaries), its fonts (Marlett draws the caption buttons), a private X server and
 # the tools that drive and see it; NSIS builds the installer that the tests install.
-NG_TEST_PACKAGES=(wine64 wine fonts-wine xvfb xdotool x11-utils imagemagick util-linux nsis)
+NG_TEST_PACKAGES=(wine64 wine fonts-wine xvfb xdotool x11-utils imagemagick util-linux nsis
+  sdcv dictd dict dictzip dictfmt)
 # What scripts/release needs besides the build: the installers and the zips; the
 # Debian package of ngdb (dpkg-deb and dpkg-shlibdeps, lintian, man to read its
 # page, bash-completion to load its completion).
 NG_RELEASE_PACKAGES=(nsis zip dpkg-dev lintian man-db bash-completion)
 # The 32-bit build (preset native32): g++ -m32 with a static 32-bit C and C++
 # library, run by qemu-user's qemu-i386 (no i386 architecture is added).
-NG_NATIVE32_PACKAGES=(g++-multilib qemu-user)
+NG_NATIVE32_PACKAGES=(g++-multilib qemu-user lib32z1-dev)
 # The house style (scripts/format).
 NG_FORMAT_PACKAGES=(clang-format)
 # Fuzzing (scripts/fuzz): clang with libFuzzer and the sanitizers' run-time.
-NG_FUZZ_PACKAGES=(cmake ninja-build libgtest-dev clang libclang-rt-14-dev)
+NG_FUZZ_PACKAGES=(cmake ninja-build libgtest-dev clang libclang-rt-14-dev zlib1g-dev)
 # Valgrind's memcheck over the native tests (scripts/test-valgrind).
-NG_VALGRIND_PACKAGES=(cmake ninja-build g++ libgtest-dev valgrind)
+NG_VALGRIND_PACKAGES=(cmake ninja-build g++ libgtest-dev valgrind zlib1g-dev)
 # The benchmarks (scripts/bench): Google Benchmark, SQLite, tre-agrep, and `look` from bsdextrautils.
 NG_BENCH_PACKAGES=(cmake ninja-build g++ libgtest-dev googletest
   libbenchmark-dev libsqlite3-dev sqlite3 hyperfine time strace gnuplot-nox python3 tre-agrep bsdextrautils)

@@ -97,7 +97,8 @@ std::size_t Count(const std::string& strText, const std::string& strWhat)
 void Export(const CTempFolder& folder, const std::string& strFormat, const std::string& strOut,
             const std::vector<std::string>& vecExtra = {})
 {
-    std::vector<std::string> vecArgs = {"export", NG_SAMPLE_SOURCE, "--format", strFormat, "--out", folder / strOut};
+    std::vector<std::string> vecArgs = {"export",  NG_SAMPLE_SOURCE, "--format",
+                                        strFormat, "--out",          folder / strOut};
     vecArgs.insert(vecArgs.end(), vecExtra.begin(), vecExtra.end());
     const NgdbRun run = RunTool(vecArgs);
     ASSERT_EQ(run.m_nStatus, 0) << run.m_strErr;
@@ -210,12 +211,13 @@ public:
             const pid_t nPid = fork();
             if (nPid == 0)
             {
+                setpgid(0, 0);  // dictd and the child that serves in a group of their own
                 // Its log (one line per request) goes to a file of the test's folder.
                 std::FILE* pLog = std::freopen(strLog.c_str(), "a", stderr);
                 if (pLog == nullptr || dup2(fileno(pLog), 1) < 0)
                     _exit(126);
-                execlp("dictd", "dictd", "-c", strConf.c_str(), "--listen-to", "127.0.0.1", "-p", strPort.c_str(),
-                       "-d", "nodetach", "--locale", "C.UTF-8", static_cast<char*>(nullptr));
+                execlp("dictd", "dictd", "-c", strConf.c_str(), "--listen-to", "127.0.0.1", "-p",
+                       strPort.c_str(), "-d", "nodetach", "--locale", "C.UTF-8", static_cast<char*>(nullptr));
                 _exit(127);
             }
             for (int nWait = 0; nWait < 100 && nPid > 0; ++nWait)  // up to 10 seconds
@@ -223,6 +225,7 @@ public:
                 if (Accepts(m_nPort))
                 {
                     m_nPid = nPid;
+                    m_vecChildren = ChildrenOf(nPid);
                     break;
                 }
                 int nStatus = 0;
@@ -231,14 +234,14 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
             if (m_nPid < 0 && nPid > 0)
-                Stop(nPid);
+                Stop(nPid, {});
         }
     }
 
     ~CDictServer()
     {
         if (m_nPid > 0)
-            Stop(m_nPid);
+            Stop(m_nPid, m_vecChildren);
     }
 
     CDictServer(const CDictServer&) = delete;
@@ -249,10 +252,15 @@ public:
     int Port() const { return m_nPort; }
 
 private:
-    static void Stop(pid_t nPid)
+    // Stops the serving child (known from the start, or found now) and dictd, by
+    // their process ids and their process group.
+    static void Stop(pid_t nPid, std::vector<pid_t> vecChildren)
     {
         for (pid_t nChild : ChildrenOf(nPid))
+            vecChildren.push_back(nChild);
+        for (pid_t nChild : vecChildren)
             kill(nChild, SIGTERM);
+        kill(-nPid, SIGTERM);
         kill(nPid, SIGTERM);
         for (int nWait = 0; nWait < 50; ++nWait)  // up to 5 seconds, then for good
         {
@@ -267,6 +275,7 @@ private:
 
     pid_t m_nPid;
     int m_nPort;
+    std::vector<pid_t> m_vecChildren;
 };
 
 // The text the exports give a name with one record of three fields.
@@ -378,8 +387,8 @@ TEST(DictPrograms, DictzipAcceptsEveryCompressedTextWeWrite)
     WriteBytes(PathFromUtf8(folder / "large.txt"), strLarge);
     for (const char* pszName : {"one", "large"})
     {
-        const NgdbRun exported = RunTool({"export", folder / (std::string(pszName) + ".txt"), "--format", "dictd",
-                                          "--out", folder / pszName});
+        const NgdbRun exported = RunTool({"export", folder / (std::string(pszName) + ".txt"), "--format",
+                                          "dictd", "--out", folder / pszName});
         ASSERT_EQ(exported.m_nStatus, 0) << exported.m_strErr;
     }
     for (const char* pszFile : {"sample-sd.dict.dz", "sample-dd.dict.dz", "one.dict.dz", "large.dict.dz"})
@@ -388,8 +397,8 @@ TEST(DictPrograms, DictzipAcceptsEveryCompressedTextWeWrite)
         EXPECT_EQ(run.m_nStatus, 0) << pszFile << ": " << run.m_strOut;
     }
     // And dictzip's own inflation gives back the text that --no-compress writes.
-    const NgdbRun plain =
-        RunTool({"export", folder / "large.txt", "--format", "dictd", "--out", folder / "plain", "--no-compress"});
+    const NgdbRun plain = RunTool(
+        {"export", folder / "large.txt", "--format", "dictd", "--out", folder / "plain", "--no-compress"});
     ASSERT_EQ(plain.m_nStatus, 0);
     const ShellRun run = Shell("dictzip -d -c " + Quote(folder / "large.dict.dz") + " | cmp - " +
                                Quote(folder / "plain.dict"));
@@ -411,10 +420,12 @@ TEST(DictPrograms, ADictfmtDatabaseIsImportedInFull)
     WriteBytes(PathFromUtf8(folder / "jargon.txt"), strJargon);
     for (const char* pszAllChars : {"", "--allchars "})
     {
-        const ShellRun made = Shell("cd " + Quote(PathToUtf8(folder.Path())) + " && dictfmt -j --utf8 " +
-                                    pszAllChars + "-s Sample -u https://example.org/ made < jargon.txt && dictzip -f made.dict");
+        const ShellRun made =
+            Shell("cd " + Quote(PathToUtf8(folder.Path())) + " && dictfmt -j --utf8 " + pszAllChars +
+                  "-s Sample -u https://example.org/ made < jargon.txt && dictzip -f made.dict");
         ASSERT_EQ(made.m_nStatus, 0) << made.m_strOut;
-        const NgdbRun imported = RunTool({"import", "--format", "dictd", folder / "made.index", "--out", folder / "back.txt"});
+        const NgdbRun imported =
+            RunTool({"import", "--format", "dictd", folder / "made.index", "--out", folder / "back.txt"});
         ASSERT_EQ(imported.m_nStatus, 0) << imported.m_strErr;
         std::multimap<std::string, std::string> mapBack;
         std::ifstream in(folder / "back.txt");

@@ -1,0 +1,60 @@
+// Fuzz targets of ngdb import: what an importer accepts must be source text that ngdb build accepts, and export and import again must reach a fixed point.
+#pragma once
+
+#include "fuzz/support/FuzzSupport.h"
+
+#include "tools/ngdb/DictExport.h"
+#include "tools/ngdb/DictImport.h"
+
+#include <string>
+#include <vector>
+
+namespace dictfuzz
+{
+// The text of an importer's writer read by the source reader: every line accepted,
+// one entry per record written.
+inline void CheckImportedText(const CImportWriter& writer)
+{
+    CSourceReader reader(24);
+    const std::string& strText = writer.Text();
+    FUZZ_CHECK(reader.ReadBytes(reinterpret_cast<const unsigned char*>(strText.data()), strText.size()));
+    FUZZ_CHECK(reader.Entries().size() == writer.RecordCount());
+}
+
+// Exports text in the format, imports the files again and returns the new source text.
+inline std::string ExportAndImport(const std::string& strText, DictFormat format)
+{
+    CExportGlossary glossary;
+    std::vector<std::string> vecProblems;
+    FUZZ_CHECK(glossary.LoadSourceBytes(reinterpret_cast<const unsigned char*>(strText.data()), strText.size(),
+                                        vecProblems));
+    ExportOptions options;
+    options.m_format = format;
+    options.m_bCompress = false;
+    std::vector<ExportFile> vecFiles;
+    std::string strReason;
+    FUZZ_CHECK(MakeExportFiles(glossary, options, vecFiles, strReason));
+    CImportWriter writer;
+    auto File = [&](std::size_t n) { return ImportFile{"f", vecFiles[n].m_vecBytes.data(), vecFiles[n].m_vecBytes.size()}; };
+    bool bRead = false;
+    if (format == DictFormat::StarDict)
+        bRead = ReadStarDict(File(0), File(1), File(2), writer, strReason);
+    else
+        bRead = ReadDictd(File(0), File(1), writer, strReason);
+    if (!bRead)
+        std::fprintf(stderr, "%s\n", strReason.c_str());
+    FUZZ_CHECK(bRead);
+    FUZZ_CHECK(writer.Skips().empty());
+    return writer.Text();
+}
+
+// An accepted import, exported and imported again, exports to the same files.
+inline void CheckFixedPoint(const CImportWriter& writer, DictFormat format)
+{
+    if (writer.Text().empty())
+        return;
+    const std::string strOnce = ExportAndImport(writer.Text(), format);
+    const std::string strTwice = ExportAndImport(strOnce, format);
+    FUZZ_CHECK(strOnce == strTwice);
+}
+}  // namespace dictfuzz
