@@ -26,8 +26,8 @@ inline std::string ExportAndImport(const std::string& strText, DictFormat format
 {
     CExportGlossary glossary;
     std::vector<std::string> vecProblems;
-    FUZZ_CHECK(glossary.LoadSourceBytes(reinterpret_cast<const unsigned char*>(strText.data()), strText.size(),
-                                        vecProblems));
+    FUZZ_CHECK(glossary.LoadSourceBytes(reinterpret_cast<const unsigned char*>(strText.data()),
+                                        strText.size(), vecProblems));
     ExportOptions options;
     options.m_format = format;
     options.m_bCompress = false;
@@ -35,7 +35,9 @@ inline std::string ExportAndImport(const std::string& strText, DictFormat format
     std::string strReason;
     FUZZ_CHECK(MakeExportFiles(glossary, options, vecFiles, strReason));
     CImportWriter writer;
-    auto File = [&](std::size_t n) { return ImportFile{"f", vecFiles[n].m_vecBytes.data(), vecFiles[n].m_vecBytes.size()}; };
+    auto File = [&](std::size_t n) {
+        return ImportFile{"f", vecFiles[n].m_vecBytes.data(), vecFiles[n].m_vecBytes.size()};
+    };
     bool bRead = false;
     if (format == DictFormat::StarDict)
         bRead = ReadStarDict(File(0), File(1), File(2), writer, strReason);

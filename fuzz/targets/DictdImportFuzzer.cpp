@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
     const CExactBytes dict(vecParts[1]);
     CImportWriter writer;
     std::string strReason;
-    if (!ReadDictd(ImportFile{"in.index", index.Data(), index.Size()}, ImportFile{"in.dict", dict.Data(), dict.Size()},
-                   writer, strReason))
+    if (!ReadDictd(ImportFile{"in.index", index.Data(), index.Size()},
+                   ImportFile{"in.dict", dict.Data(), dict.Size()}, writer, strReason))
     {
         FUZZ_CHECK(!strReason.empty());
         return 0;

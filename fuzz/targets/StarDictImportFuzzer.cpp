@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
     const CExactBytes text(pText, nText);
     CImportWriter writer;
     std::string strReason;
-    if (!ReadStarDict(ImportFile{"in.ifo", ifo.Data(), ifo.Size()}, ImportFile{"in.idx", idx.Data(), idx.Size()},
+    if (!ReadStarDict(ImportFile{"in.ifo", ifo.Data(), ifo.Size()},
+                      ImportFile{"in.idx", idx.Data(), idx.Size()},
                       ImportFile{"in.dict", text.Data(), text.Size()}, writer, strReason))
     {
         FUZZ_CHECK(!strReason.empty());

@@ -29,9 +29,11 @@ NG_FORMAT_PACKAGES=(clang-format)
 NG_FUZZ_PACKAGES=(cmake ninja-build libgtest-dev clang libclang-rt-14-dev zlib1g-dev)
 # Valgrind's memcheck over the native tests (scripts/test-valgrind).
 NG_VALGRIND_PACKAGES=(cmake ninja-build g++ libgtest-dev valgrind zlib1g-dev)
-# The benchmarks (scripts/bench): Google Benchmark, SQLite, tre-agrep, and `look` from bsdextrautils.
-NG_BENCH_PACKAGES=(cmake ninja-build g++ libgtest-dev googletest
-  libbenchmark-dev libsqlite3-dev sqlite3 hyperfine time strace gnuplot-nox python3 tre-agrep bsdextrautils)
+# The benchmarks (scripts/bench): Google Benchmark, SQLite, tre-agrep, `look` from
+# bsdextrautils, dictfmt and dictzip.
+NG_BENCH_PACKAGES=(cmake ninja-build g++ libgtest-dev googletest zlib1g-dev
+  libbenchmark-dev libsqlite3-dev sqlite3 hyperfine time strace gnuplot-nox python3 tre-agrep bsdextrautils
+  dictfmt dictzip)
 
 # ng_install_packages PACKAGE...: installs those that are missing, with apt
 # (through sudo when not root).

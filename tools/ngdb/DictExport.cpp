@@ -389,13 +389,22 @@ bool MakeExportFiles(const CExportGlossary& glossary, const ExportOptions& optio
 bool WriteExportFiles(const std::string& strBase, const std::vector<ExportFile>& vecFiles,
                       std::string& strReason)
 {
+    std::vector<FileBytes> vecBytes;
+    for (const ExportFile& file : vecFiles)
+        vecBytes.push_back(FileBytes{file.m_strSuffix, file.m_vecBytes.data(), file.m_vecBytes.size()});
+    return WriteFilesReplacing(strBase, vecBytes, strReason);
+}
+
+bool WriteFilesReplacing(const std::string& strBase, const std::vector<FileBytes>& vecFiles,
+                         std::string& strReason)
+{
     std::error_code error;
     const std::filesystem::path pathBase = PathFromUtf8(strBase);
     if (pathBase.has_parent_path())
         std::filesystem::create_directories(pathBase.parent_path(), error);
     std::vector<std::filesystem::path> vecWritten;
     bool bSound = true;
-    for (const ExportFile& file : vecFiles)
+    for (const FileBytes& file : vecFiles)
     {
         const std::filesystem::path pathTemporary = PathFromUtf8(strBase + file.m_strSuffix + ".tmp");
         vecWritten.push_back(pathTemporary);
@@ -403,8 +412,7 @@ bool WriteExportFiles(const std::string& strBase, const std::vector<ExportFile>&
         bool bWritten = pFile != nullptr;
         if (pFile != nullptr)
         {
-            bWritten = std::fwrite(file.m_vecBytes.data(), 1, file.m_vecBytes.size(), pFile) ==
-                       file.m_vecBytes.size();
+            bWritten = std::fwrite(file.m_pData, 1, file.m_nSize, pFile) == file.m_nSize;
             bWritten = std::fclose(pFile) == 0 && bWritten;
         }
         if (!bWritten)
@@ -418,6 +426,14 @@ bool WriteExportFiles(const std::string& strBase, const std::vector<ExportFile>&
     {
         const std::filesystem::path pathFinal = PathFromUtf8(strBase + vecFiles[i].m_strSuffix);
         std::filesystem::rename(vecWritten[i], pathFinal, error);
+        if (error)
+        {
+            // Windows replaces no file by a rename: the old one goes first.
+            std::error_code ignored;
+            std::filesystem::remove(pathFinal, ignored);
+            error.clear();
+            std::filesystem::rename(vecWritten[i], pathFinal, error);
+        }
         if (error)
         {
             strReason = PathToUtf8(pathFinal) + ": cannot write: " + error.message();

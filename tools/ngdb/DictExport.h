@@ -91,5 +91,17 @@ int ExportGlossary(const std::string& strInput, const ExportOptions& options, st
 bool WriteExportFiles(const std::string& strBase, const std::vector<ExportFile>& vecFiles,
                       std::string& strReason);
 
+// A file's bytes for WriteFilesReplacing, kept by the caller.
+struct FileBytes
+{
+    std::string m_strSuffix;
+    const unsigned char* m_pData;
+    std::size_t m_nSize;
+};
+
+// WriteExportFiles for bytes kept elsewhere (an import's source text, without a copy).
+bool WriteFilesReplacing(const std::string& strBase, const std::vector<FileBytes>& vecFiles,
+                         std::string& strReason);
+
 // dictd's numbers: offsets and lengths in base 64, most significant digit first.
 std::string EncodeDictdNumber(uint64_t nValue);

@@ -600,9 +600,9 @@ int ImportGlossary(const std::string& strInput, const ImportOptions& options, st
     }
     else
     {
-        std::vector<ExportFile> vecFiles;
-        vecFiles.push_back(ExportFile{"", std::vector<unsigned char>(strText.begin(), strText.end())});
-        if (!WriteExportFiles(options.m_strOut, vecFiles, strReason))
+        const std::vector<FileBytes> vecFiles = {
+            FileBytes{"", reinterpret_cast<const unsigned char*>(strText.data()), strText.size()}};
+        if (!WriteFilesReplacing(options.m_strOut, vecFiles, strReason))
         {
             std::fprintf(pErr, "ngdb import: %s; nothing written\n", strReason.c_str());
             return 2;

@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""The dictionary formats' figures of scripts/bench: ngdb export to dictd against
+dictfmt and dictzip making the same database from the same text, ngdb import of it
+against ngdb build of the same names, and the peak memory of both.
+
+Reads dict-*.json (hyperfine exports, one per round), dict-info.txt and the peak
+files from the results folder, prints the table and, with --docs, replaces the part
+of docs/benchmarks.md between the dictionary markers (appending the section when
+the markers are missing). Ratios are ours / theirs within one hyperfine run, paired
+round by round: the median and the range over the rounds.
+"""
+import argparse
+import glob
+import json
+import os
+import statistics
+
+BEGIN = "<!-- dictionary results begin: written by scripts/bench -->"
+END = "<!-- dictionary results end -->"
+
+# (file stem, our command's name, the other command's name, goal for ours / theirs)
+GOALS = [
+    ("dict-export", "ngdb export --format dictd", "dictfmt + dictzip", 1.0),
+    ("dict-import", "ngdb import --format dictd", "ngdb build", 1.0),
+]
+
+
+def spread(values, digits=2):
+    if not values:
+        return "n/a"
+    fmt = "{:.%df}" % digits
+    return "%s [%s-%s]" % (fmt.format(statistics.median(values)), fmt.format(min(values)), fmt.format(max(values)))
+
+
+def read_info(results):
+    info = {}
+    path = os.path.join(results, "dict-info.txt")
+    if os.path.exists(path):
+        with open(path) as f:
+            for line in f:
+                key, _, value = line.partition(":")
+                info[key.strip()] = value.strip()
+    return info
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--results", required=True)
+    parser.add_argument("--docs")
+    args = parser.parse_args()
+    info = read_info(args.results)
+
+    rows = []
+    for stem, ours, theirs, goal in GOALS:
+        ours_ms, theirs_ms, ratio = [], [], []
+        for path in sorted(glob.glob(os.path.join(args.results, stem + "-*.json"))):
+            with open(path) as f:
+                results = {r["command"]: r for r in json.load(f)["results"]}
+            if ours not in results or theirs not in results:
+                continue
+            a = statistics.median(results[ours]["times"]) * 1000.0
+            b = statistics.median(results[theirs]["times"]) * 1000.0
+            ours_ms.append(a)
+            theirs_ms.append(b)
+            ratio.append(a / b if b > 0 else float("inf"))
+        met = bool(ratio) and statistics.median(ratio) <= goal
+        rows.append(
+            "| %s | %s | %s | %s | %s | <= %.1f x%s |"
+            % (ours, spread(ours_ms, 0), theirs, spread(theirs_ms, 0), spread(ratio), goal, " met" if met else " **not met**")
+        )
+
+    source = float(info.get("source_bytes", "0") or 0)
+    memory_rows = []
+    for label, key in (("ngdb export --format dictd", "export_peak_kb"), ("ngdb import --format dictd", "import_peak_kb")):
+        kb = float(info.get(key, "0") or 0)
+        ratio = kb * 1024.0 / source if source > 0 else float("inf")
+        memory_rows.append(
+            "| %s | %.0f MiB | %.2f x | <= 1.5 x%s |" % (label, kb / 1024.0, ratio, " met" if ratio <= 1.5 else " **not met**")
+        )
+
+    lines = [
+        "### Dictionary formats (whole processes, %s names)" % info.get("names", "?"),
+        "",
+        "Measured by `scripts/bench` in the same run as the figures above (hyperfine, %s rounds; "
+        "wall times in ms, median [min-max] over the rounds; ratio = ngdb / the other, round by round)."
+        % info.get("rounds", "?"),
+        "",
+        "- Export: `ngdb export DB --format dictd` (index and `.dict.dz`) against `dictfmt -j --utf8 "
+        "--allchars` making the same database from the same entry texts (%s bytes of `:NAME:` text) "
+        "and `dictzip` compressing it." % info.get("jargon_bytes", "?"),
+        "- Import: `ngdb import --format dictd` of that export against `ngdb build` of the source "
+        "(%s bytes)." % info.get("source_bytes", "?"),
+        "",
+        "| ngdb | ms | other | ms | ratio | goal |",
+        "|---|---|---|---|---|---|",
+    ] + rows + [
+        "",
+        "Peak memory (maximum resident set, `/usr/bin/time -f %M`), against the source's size:",
+        "",
+        "| command | peak | peak / source | goal |",
+        "|---|---|---|---|",
+    ] + memory_rows
+    table = "\n".join(lines) + "\n"
+    print(table)
+
+    if args.docs:
+        doc = ""
+        if os.path.exists(args.docs):
+            with open(args.docs) as f:
+                doc = f.read()
+        block = BEGIN + "\n" + table + END
+        if BEGIN in doc and END in doc:
+            doc = doc[: doc.index(BEGIN)] + block + doc[doc.index(END) + len(END) :]
+        else:
+            doc = doc.rstrip("\n") + "\n\n" + block + "\n"
+        with open(args.docs, "w") as f:
+            f.write(doc)
+
+
+if __name__ == "__main__":
+    main()
