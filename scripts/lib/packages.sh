@@ -2,9 +2,11 @@
 # one list of them. Sourced by scripts/test, scripts/run, scripts/fuzz,
 # scripts/bench, scripts/test-valgrind and scripts/format.
 
+# MinGW-w64 in its "posix" threading flavour only (the toolchain files take it);
+# the metapackages would bring the "win32" flavour too, 110 MB more to fetch.
 NG_BUILD_PACKAGES=(
   cmake ninja-build g++ make
-  g++-mingw-w64-x86-64 g++-mingw-w64-i686
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   mingw-w64-x86-64-dev mingw-w64-i686-dev
   libgtest-dev googletest
@@ -16,6 +18,11 @@ NG_BUILD_PACKAGES=(
 # the tools that drive and see it; NSIS builds the installer that the tests install.
 NG_TEST_PACKAGES=(wine64 wine fonts-wine xvfb xdotool x11-utils imagemagick util-linux nsis
   sdcv dictd dict dictzip dictfmt)
+# What scripts/run needs, and no more: the 64-bit viewer and the native ngdb and
+# help compiler built without tests, Wine, a private X server and the tools that
+# drive and see it.
+NG_RUN_PACKAGES=(cmake ninja-build g++ g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+  libcli11-dev nlohmann-json3-dev zlib1g-dev libz-mingw-w64-dev wine64 wine fonts-wine xvfb xdotool imagemagick)
 # What scripts/release needs besides the build: the installers and the zips; the
 # Debian package of ngdb (dpkg-deb and dpkg-shlibdeps, lintian, man to read its
 # page, bash-completion to load its completion).
@@ -47,6 +54,9 @@ ng_install_packages() {
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   export DEBIAN_FRONTEND=noninteractive
+  # --force-unsafe-io: dpkg unpacks without a sync per file, a large part of the
+  # install time of these packages (a power cut during the install is the risk).
   "${sudo[@]}" apt-get update -qq &&
-    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends -o Dpkg::Options::=--force-unsafe-io \
+      "${missing[@]}" >/dev/null
 }
