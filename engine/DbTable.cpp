@@ -4,6 +4,7 @@
 #include "engine/IndexFormat.h"
 #include "engine/Query.h"
 #include "engine/ResultList.h"
+#include "engine/SwapGuard.h"
 #include "engine/TableFiles.h"
 #include "engine/TextFormat.h"
 #include "engine/TreeIndex.h"
@@ -23,7 +24,7 @@ CDbTable::CDbTable(const CEngineContext& context)
     : m_context(context), m_pIndex(nullptr), m_pImageIndex(nullptr), m_pImageIndexData(nullptr),
       m_pText(nullptr), m_pRecord(nullptr), m_pResultList(nullptr),
       m_nCurrentTextOffset(-1), m_szCurrentText{}, m_nRecordStride(0), m_nRecordTextSize(0), m_nTable(-1),
-      m_nRecordFileLength(0), m_bGeometryRead(false)
+      m_nRecordFileLength(0), m_bGeometryRead(false), m_bBusy(false)
 {
 }
 
@@ -42,6 +43,7 @@ void CDbTable::SetResultList(CResultList* pResultList)
 int CDbTable::Open(int32_t nTable)
 {
     Close();
+    m_bBusy = false;
     const char* pszBaseName = GetTableBaseName(nTable);
     if (pszBaseName == nullptr)
         return 0;
@@ -71,27 +73,105 @@ int CDbTable::Open(int32_t nTable)
     }
 
     const char* pszDirectory = m_context.DatabaseFolder();
+    const OpenRetryPolicy& policy = m_context.OpenRetry();
+    unsigned nWaitMs = static_cast<unsigned>(policy.m_nFirstWaitMs > 0 ? policy.m_nFirstWaitMs : 0);
+    for (int nAttempt = 0; nAttempt < policy.m_nAttempts; ++nAttempt)
+    {
+        if (nAttempt > 0)
+        {
+            m_context.NoteOpenStep(OpenStep::Waiting);
+            if (nWaitMs > 0)
+                PlatformSleep(nWaitMs);
+            nWaitMs = nWaitMs * 2 > static_cast<unsigned>(policy.m_nMaxWaitMs)
+                          ? static_cast<unsigned>(policy.m_nMaxWaitMs)
+                          : nWaitMs * 2;
+        }
+        switch (OpenFiles(pszDirectory, pszBaseName))
+        {
+            case FilesOpen::Opened:
+                return 1;
+            case FilesOpen::Failed:
+                return 0;
+            case FilesOpen::Changed:
+                Close();
+                break;
+        }
+    }
+    m_bBusy = true;
+    return 0;
+}
+
+namespace
+{
+// What the index's creation guard compares with.
+struct CreationGuard
+{
+    const char* m_pszDirectory;
+    const FolderReading* m_pBefore;
+};
+
+// A missing index is created only in a folder that reads as it did before the
+// opens and that no swap is working on.
+bool MayCreateIndex(void* pUser)
+{
+    const CreationGuard* pGuard = static_cast<const CreationGuard*>(pUser);
+    FolderReading now;
+    return ReadFolder(pGuard->m_pszDirectory, now) && !now.m_bJournal && IsSameBuild(*pGuard->m_pBefore, now);
+}
+
+bool FolderChanged(const char* pszDirectory, const FolderReading& before)
+{
+    FolderReading now;
+    return ReadFolder(pszDirectory, now) && !IsSameBuild(before, now);
+}
+}  // namespace
+
+CDbTable::FilesOpen CDbTable::OpenFiles(const char* pszDirectory, const char* pszBaseName)
+{
+    m_context.NoteOpenStep(OpenStep::Begin);
+    FolderReading before;
+    // A folder whose paths do not fit reads as one without marker and journal; the
+    // opens below then fail as they always have.
+    ReadFolder(pszDirectory, before);
+    if (IsSwapping(before))
+        return FilesOpen::Changed;
+    m_context.NoteOpenStep(OpenStep::FolderRead);
+
     char szPath[kTablePathSize];
     if (BuildTablePath(szPath, pszDirectory, pszBaseName, kTextFileExtension) &&
         m_textStream.Open(szPath, kTextBufferSize))
         m_pText = &m_textStream;
     if (m_pText == nullptr)
     {
+        if (FolderChanged(pszDirectory, before))
+            return FilesOpen::Changed;
         m_context.ShowMessage(kTextFileMessage, kMbOk | kMbIconExclamation);
-        return 0;
+        return FilesOpen::Failed;
     }
+    m_context.NoteOpenStep(OpenStep::TextOpened);
     if (BuildTablePath(szPath, pszDirectory, pszBaseName, kRecordFileExtension) &&
         m_recordStream.Open(szPath, 0))
         m_pRecord = &m_recordStream;
     if (m_pRecord == nullptr)
     {
+        if (FolderChanged(pszDirectory, before))
+            return FilesOpen::Changed;
         m_context.ShowMessage(kRecordFileMessage, kMbOk | kMbIconExclamation);
-        return 0;
+        return FilesOpen::Failed;
     }
+    m_context.NoteOpenStep(OpenStep::RecordOpened);
     // Same length as the ".ext" path, so it fits.
     BuildTablePath(szPath, pszDirectory, pszBaseName, kIndexFileExtension);
-    m_pIndex = new (std::nothrow) CTreeIndex(szPath, m_context);
-    return 1;
+    CreationGuard guard = {pszDirectory, &before};
+    m_pIndex = new (std::nothrow) CTreeIndex(szPath, m_context, &MayCreateIndex, &guard);
+    if (m_pIndex != nullptr && m_pIndex->WasMissing())
+        return FilesOpen::Changed;
+    m_context.NoteOpenStep(OpenStep::IndexOpened);
+
+    FolderReading after;
+    ReadFolder(pszDirectory, after);
+    m_context.NoteOpenStep(OpenStep::FolderReread);
+    return IsSameBuild(before, after) ? FilesOpen::Opened : FilesOpen::Changed;
 }
 
 void CDbTable::LoadGeometry() const
@@ -151,10 +231,17 @@ void CDbTable::Lookup(CQuery& query)
     if (m_pResultList == nullptr)
         return;
     m_pResultList->Reset();
-    if (!m_context.CheckDisc())
-        return;
-    if (Open(query.GetTableIndex()) == 0)
-        return;
+    // A swap that outlasts every attempt of an open counts as a missing database:
+    // the viewer asks for the disc, and OK tries again.
+    for (;;)
+    {
+        if (!m_context.CheckDisc())
+            return;
+        if (Open(query.GetTableIndex()) != 0)
+            break;
+        if (!m_bBusy || !m_context.AskAfterBusyOpen())
+            return;
+    }
 
     char szKey[kQueryNameSize];
     std::memcpy(szKey, query.GetName(), sizeof(szKey));

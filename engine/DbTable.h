@@ -43,11 +43,23 @@ public:
     //   characters: message "ext";
     // - ".cor" cannot be opened: message "cor"; ".ext" stays open until Close.
     // A missing ".tre" is created empty; one that is not an index ends the program.
+    //
+    // From a folder, the opens are bracketed by two readings of the folder's marker
+    // and swap journal (SwapGuard.h): the open counts only when both readings name
+    // one build, so the three files are one build's whatever a swap does meanwhile
+    // and however long an open stalls. Otherwise everything is closed and the open
+    // is tried again after a pause (the context's OpenRetryPolicy, about 2.5 seconds
+    // in all); a missing file is only reported, and a missing ".tre" only created,
+    // when the folder reads as before and no swap is at work. When every attempt
+    // met a swap the result is 0 without a message and IsBusy is true.
     // A record file that is shorter than 4 bytes or whose S is outside 1 to 256 still
     // opens (1): its geometry is unknown and every record reads as an empty one.
     // The record size is read from the file when it is first needed (a record fetch,
     // or the getters below), not at every open: a lookup that misses never reads it.
     int Open(int32_t nTable);
+
+    // The last Open gave up because the files kept changing (see Open).
+    bool IsBusy() const { return m_bBusy; }
 
     // Closes the index and both streams, whatever is open. Repeatable.
     void Close();
@@ -59,7 +71,9 @@ public:
     // query's table, and on a hit fills the list (range, name, first page).
     // A miss shows "Name not found."; so does a normalised key longer than 23
     // characters, which no index can hold. Without a result list it does nothing.
-    // The query's name is upper-cased in place on a hit.
+    // The query's name is upper-cased in place on a hit. An open that met a swap at
+    // every attempt counts as a missing database (CEngineContext::AskAfterBusyOpen):
+    // the viewer asks for the data disc, and OK begins again.
     void Lookup(CQuery& query);
 
     // Reads record nRecord into the current record. A record that does not lie
@@ -108,6 +122,14 @@ public:
     const CEngineContext& GetContext() const { return m_context; }
 
 private:
+    enum class FilesOpen
+    {
+        Opened,   // the three files, of one build
+        Failed,   // a file cannot be opened and the folder is as it was; the message is shown
+        Changed,  // a swap was at work: closed, to be tried again
+    };
+    // One attempt of Open from a folder.
+    FilesOpen OpenFiles(const char* pszDirectory, const char* pszBaseName);
     // Positions the text file at nOffset; false when there is no such position.
     bool SeekText(int32_t nOffset);
     void SetEmptyRecord();
@@ -131,6 +153,7 @@ private:
     int32_t m_nTable;                     // -1 until an Open passes the number test
     mutable int64_t m_nRecordFileLength;  // length of ".cor", read with the geometry
     mutable bool m_bGeometryRead;         // the trailer of the open ".cor" has been read
+    bool m_bBusy;                         // the last Open met a swap at every attempt
     // The ".ext" stream is buffered (4096 bytes): a summary and a whole line are read
     // from it byte by byte. The ".cor" stream is unbuffered: a record is one read of
     // S + 4 bytes.

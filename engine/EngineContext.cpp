@@ -18,7 +18,8 @@ bool RegisteredDiscCheck(void*)
 
 CEngineContext::CEngineContext()
     : m_bRegistered(false), m_pszDatabaseFolder(nullptr), m_pszScratchFolder(nullptr), m_pImages(nullptr),
-      m_pfnDiscCheck(nullptr), m_pfnMessage(nullptr), m_pfnDamage(nullptr), m_pUser(nullptr)
+      m_pfnDiscCheck(nullptr), m_pfnMessage(nullptr), m_pfnDamage(nullptr), m_pfnOpenObserver(nullptr),
+      m_openRetry(kDefaultOpenRetry), m_pUser(nullptr)
 {
 }
 
@@ -81,6 +82,24 @@ const char* CEngineContext::ScratchFolder() const
     if (m_bRegistered)
         return CurrentLinDir();
     return m_pszScratchFolder;
+}
+
+void CEngineContext::SetOpenObserver(EngineOpenObserver pfnObserver)
+{
+    m_pfnOpenObserver = pfnObserver;
+}
+
+void CEngineContext::SetOpenRetry(const OpenRetryPolicy& policy)
+{
+    m_openRetry = policy;
+}
+
+bool CEngineContext::AskAfterBusyOpen() const
+{
+    if (m_bRegistered)
+        return ShowMessage(kInsertDiscPrompt, kMbOkCancel | kMbIconExclamation) == kIdOk;
+    ShowMessage(kDatabaseBusyMessage, kMbOk | kMbIconExclamation);
+    return false;
 }
 
 bool CEngineContext::CheckDisc() const

@@ -18,6 +18,35 @@ using EngineDamageSink = void (*)(void* pUser, const char* pszReason);
 // Makes sure the database can be reached before a lookup; false when the user gave up.
 using EngineDiscCheck = bool (*)(void* pUser);
 
+// What a tool hears when the files kept changing while a table was opened.
+constexpr const char* kDatabaseBusyMessage =
+    "The database is being replaced (its files changed while they were opened); try again.";
+
+// The points of a table's open from a folder, in order (see CDbTable::Open).
+enum class OpenStep
+{
+    Begin,         // before the first reading of the folder
+    FolderRead,    // the marker and journal read; the files not yet opened
+    TextOpened,    // ".ext" open
+    RecordOpened,  // ".cor" open
+    IndexOpened,   // ".tre" open (or created)
+    FolderReread,  // the second reading taken; the open is about to be accepted or retried
+    Waiting,       // before a pause between two attempts
+};
+// Told about every point of an open, for tests that stall an open or interleave a swap with it.
+using EngineOpenObserver = void (*)(void* pUser, OpenStep step);
+
+// How often an open from a folder is tried while a swap changes the files under it,
+// and the pauses between attempts (each twice the one before, at most nMaxWaitMs).
+struct OpenRetryPolicy
+{
+    int m_nAttempts;
+    int m_nFirstWaitMs;
+    int m_nMaxWaitMs;
+};
+// About 2.5 seconds of attempts in all: longer than any swap takes.
+constexpr OpenRetryPolicy kDefaultOpenRetry = {13, 10, 320};
+
 // What a CDbTable and a CResultList need from their caller, passed in rather than
 // found in process-wide state: where the table's files are (a folder, or images in
 // memory), where the scratch file goes (or none), the data-disc check before each
@@ -52,6 +81,9 @@ public:
     void SetDamageSink(EngineDamageSink pfnSink);
     // Handed to every sink and check.
     void SetUser(void* pUser);
+    // nullptr: no observer.
+    void SetOpenObserver(EngineOpenObserver pfnObserver);
+    void SetOpenRetry(const OpenRetryPolicy& policy);
 
     // The folder of the table files; "" when unusable or the table is in images.
     const char* DatabaseFolder() const;
@@ -62,6 +94,17 @@ public:
 
     bool CheckDisc() const;
     int ShowMessage(const char* pszText, unsigned nStyle) const;
+    // An open that never found one build's files (a swap went on for all its
+    // attempts) counts as a missing database: the viewer's context asks for the data
+    // disc (kInsertDiscPrompt, OK/Cancel), any other says kDatabaseBusyMessage.
+    // True when the lookup is to be tried again (the user answered OK to the prompt).
+    bool AskAfterBusyOpen() const;
+    void NoteOpenStep(OpenStep step) const
+    {
+        if (m_pfnOpenObserver != nullptr)
+            m_pfnOpenObserver(m_pUser, step);
+    }
+    const OpenRetryPolicy& OpenRetry() const { return m_openRetry; }
     bool WantsDamage() const { return m_pfnDamage != nullptr; }
     // Formats a reason (printf style, cut at 255 characters) and hands it to the
     // damage sink; does nothing without one.
@@ -81,5 +124,7 @@ private:
     EngineDiscCheck m_pfnDiscCheck;
     EngineMessageSink m_pfnMessage;
     EngineDamageSink m_pfnDamage;
+    EngineOpenObserver m_pfnOpenObserver;
+    OpenRetryPolicy m_openRetry;
     void* m_pUser;
 };

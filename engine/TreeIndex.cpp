@@ -11,8 +11,14 @@
 CTreeIndex::CTreeIndex(const char* pszPath) : CTreeIndex(pszPath, CEngineContext::Registered()) {}
 
 CTreeIndex::CTreeIndex(const char* pszPath, const CEngineContext& context)
+    : CTreeIndex(pszPath, context, nullptr, nullptr)
+{
+}
+
+CTreeIndex::CTreeIndex(const char* pszPath, const CEngineContext& context, bool (*pfnMayCreate)(void*),
+                       void* pGuardUser)
     : m_context(context), m_nRootOffset(kNoOffset), m_nSecondWord(kNoOffset), m_ndRoot(EmptyIndexNode()),
-      m_pSource(nullptr), m_pCreatedFile(nullptr), m_nFileLength(0)
+      m_pSource(nullptr), m_pCreatedFile(nullptr), m_nFileLength(0), m_bMissing(false)
 {
     if (!m_stream.Open(pszPath, kIndexReadBlockSize))
     {
@@ -21,6 +27,11 @@ CTreeIndex::CTreeIndex(const char* pszPath, const CEngineContext& context)
         if (errno != ENOENT)
         {
             m_context.ReportDamage("%s: cannot be opened (%s); left as it is", pszPath, std::strerror(errno));
+            return;
+        }
+        if (pfnMayCreate != nullptr && !pfnMayCreate(pGuardUser))
+        {
+            m_bMissing = true;
             return;
         }
         // No index there: create an empty one. Read-only media leave no stream.
@@ -39,7 +50,7 @@ CTreeIndex::CTreeIndex(const char* pszPath, const CEngineContext& context)
 
 CTreeIndex::CTreeIndex(const FileImage& image, const CEngineContext& context)
     : m_context(context), m_nRootOffset(kNoOffset), m_nSecondWord(kNoOffset), m_ndRoot(EmptyIndexNode()),
-      m_pSource(nullptr), m_pCreatedFile(nullptr), m_nFileLength(0)
+      m_pSource(nullptr), m_pCreatedFile(nullptr), m_nFileLength(0), m_bMissing(false)
 {
     m_image.Open(image.m_pData, image.m_nSize);
     m_pSource = &m_image;

@@ -81,6 +81,11 @@ public:
     // - Damaged otherwise (too short for header and mark, root not a valid node):
     //   opens, every search that reaches damage misses, and says why to the sink.
     CTreeIndex(const char* pszPath, const CEngineContext& context);
+    // The same, but a missing index is created only when pfnMayCreate(pGuardUser)
+    // says so right before; otherwise nothing is created, every search misses and
+    // WasMissing is true (the folder is being swapped: its index will be back).
+    CTreeIndex(const char* pszPath, const CEngineContext& context, bool (*pfnMayCreate)(void*),
+               void* pGuardUser);
     // Reads the index from an image in memory (not owned; it must outlive this
     // object). Nothing is ever created, written or ended here: an image whose last
     // byte is not 4 (an empty one too) is reported to the damage sink and holds no keys.
@@ -133,6 +138,8 @@ public:
     // The file's length as read at open (0 for a missing or unreadable one).
     int64_t GetFileLength() const { return m_nFileLength; }
     bool IsOpen() const { return m_pSource != nullptr || m_pCreatedFile != nullptr; }
+    // The file was not there and its creation was refused.
+    bool WasMissing() const { return m_bMissing; }
 
 private:
     // First position p in 0..nCount with key <= pEntries[p], or nCount when the key is
@@ -160,6 +167,7 @@ private:
     CByteSource* m_pSource;     // m_stream or m_image while open for reading; nullptr otherwise
     std::FILE* m_pCreatedFile;  // the index the constructor created ("w+b"), or nullptr
     int64_t m_nFileLength;      // length at open, the bound for every node read
+    bool m_bMissing;            // not there, and not created
     // The read stream's buffer is kIndexReadBlockSize: a descent reads a node per
     // level, and nodes near one another on a path are then read with one system call.
     CStreamSource m_stream;

@@ -68,3 +68,6 @@ bool PlatformHasProfileSection(const char* pszSection, const char* pszFile);
 // names are appended to them, so the native build turns every '\\' into '/'
 // before opening. Every file open of the settings and the engine goes through here.
 std::FILE* PlatformOpenFile(const char* pszPath, const char* pszMode);
+
+// Pauses the calling thread for about nMilliseconds. Windows: Sleep. Native: nanosleep.
+void PlatformSleep(unsigned nMilliseconds);

@@ -3,9 +3,11 @@
 #include "settings/PlatformScript.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <time.h>
 
 namespace
 {
@@ -144,6 +146,15 @@ std::FILE* PlatformOpenFile(const char* pszPath, const char* pszMode)
             ch = '/';
     }
     return std::fopen(strPath.c_str(), pszMode);
+}
+
+void PlatformSleep(unsigned nMilliseconds)
+{
+    struct timespec pause = {static_cast<time_t>(nMilliseconds / 1000),
+                             static_cast<long>(nMilliseconds % 1000) * 1000000L};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR)
+    {
+    }
 }
 
 void QueueMessageBoxAnswer(int nAnswer)

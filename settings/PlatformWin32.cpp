@@ -79,3 +79,8 @@ std::FILE* PlatformOpenFile(const char* pszPath, const char* pszMode)
     }
     return std::fopen(pszPath, pszMode);
 }
+
+void PlatformSleep(unsigned nMilliseconds)
+{
+    ::Sleep(nMilliseconds);
+}

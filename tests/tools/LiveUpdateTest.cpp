@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
 {
-const std::vector<std::string> g_vecDatabaseFiles = {"ngdb.id", "nmean.cor", "nmean.ext", "nmean.tre"};
+// A built folder: the database, and the lock file that stays for the next build.
+const std::vector<std::string> g_vecDatabaseFiles = {".ngdb-lock", "ngdb.id", "nmean.cor", "nmean.ext",
+                                                     "nmean.tre"};
 
 class LiveUpdate : public ::testing::Test
 {
@@ -67,18 +70,35 @@ TEST_F(LiveUpdate, AFailedBuildLeavesTheOldDatabaseByteForByte)
     EXPECT_EQ(RunTool({"check", m_strDb}).m_nStatus, 0);
 }
 
-TEST_F(LiveUpdate, FilesThatAnEarlierSwapLeftBehindAreRemoved)
+TEST_F(LiveUpdate, FilesThatAnEarlierSwapLeftBehindAreRemovedButAKeepersFoldersStay)
 {
     // A viewer on Windows can keep replaced files open past a swap; their folder stays.
-    const std::filesystem::path pathRetired =
-        PathFromUtf8(m_strDb) / (std::string(kRetiredFolderPrefix) + "-0");
+    const std::filesystem::path pathDb = PathFromUtf8(m_strDb);
+    const std::filesystem::path pathRetired = pathDb / (std::string(kRetiredFolderPrefix) + "0");
     std::filesystem::create_directory(pathRetired);
     WriteBytes(pathRetired / "nmean.ext", "old");
-    const std::filesystem::path pathStaging = PathFromUtf8(m_strDb) / kStagingFolderName;
+    const std::filesystem::path pathStaging = pathDb / (std::string(kStagingFolderPrefix) + "4711");
     std::filesystem::create_directory(pathStaging);
     WriteBytes(pathStaging / "nmean.tre", "half");
+    // A keeper's own folders whose names only begin like ours: the cleanup matched
+    // ".ngdb-old" without its dash and deleted ".ngdb-older".
+    for (const char* pszKeepers : {".ngdb-older", ".ngdb-old-x", ".ngdb-new"})
+    {
+        std::filesystem::create_directory(pathDb / pszKeepers);
+        WriteBytes(pathDb / pszKeepers / "notes.txt", "mine");
+    }
+    const NgdbRun check = RunTool({"check", m_strDb});
+    EXPECT_EQ(check.m_nStatus, 0) << "leftovers are named, not graded";
+    EXPECT_NE(check.m_strOut.find(std::string(kRetiredFolderPrefix) + "0: replaced files"), std::string::npos)
+        << check.m_strOut;
+    EXPECT_NE(check.m_strOut.find(std::string(kStagingFolderPrefix) + "4711: the files of a build"),
+              std::string::npos)
+        << check.m_strOut;
     ASSERT_EQ(RunTool({"build", m_strNew, "--out", m_strDb, "--quiet"}).m_nStatus, 0);
-    EXPECT_EQ(FolderEntries(PathFromUtf8(m_strDb)), g_vecDatabaseFiles);
+    std::vector<std::string> vecExpected = g_vecDatabaseFiles;
+    vecExpected.insert(vecExpected.end(), {".ngdb-new", ".ngdb-old-x", ".ngdb-older"});
+    std::sort(vecExpected.begin(), vecExpected.end());
+    EXPECT_EQ(FolderEntries(pathDb), vecExpected);
     EXPECT_EQ(RunTool({"check", m_strDb}).m_nStatus, 0);
 }
 

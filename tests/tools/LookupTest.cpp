@@ -220,7 +220,8 @@ TEST_F(LookupTest, ADatabaseThatCannotBeOpenedExitsWithTwoAndIsNotTouched)
     EXPECT_NE(run.m_strErr.find("wrong file format!"), std::string::npos) << run.m_strErr;
     WriteBytes(pathDb / "nmean.tre", strGood);
 
-    const std::vector<std::string> vecFiles = {"ngdb.id", "nmean.cor", "nmean.ext", "nmean.tre"};
+    const std::vector<std::string> vecFiles = {".ngdb-lock", "ngdb.id", "nmean.cor", "nmean.ext",
+                                               "nmean.tre"};
     EXPECT_EQ(RunTool({"lookup", "--db", m_strDb, "SMITH", "NOBODY"}).m_nStatus, 1);
     EXPECT_EQ(FolderEntries(pathDb), vecFiles) << "no scratch file in the database folder";
     EXPECT_FALSE(std::filesystem::exists("history.buf")) << "no scratch file in the current folder";

@@ -6,6 +6,7 @@
 #include "engine/TableFiles.h"
 #include "engine/TextFormat.h"
 #include "settings/DataDisc.h"
+#include "tools/ngdb/BuildLock.h"
 #include "tools/ngdb/FileIo.h"
 #include "tools/ngdb/IndexLayout.h"
 #include "tools/ngdb/LiveSwap.h"
@@ -50,6 +51,13 @@ struct OutputFile
     std::filesystem::path m_pathTemporary;
     std::FILE* m_pFile;
 };
+
+void SayWaiting(void* pUser, const std::string& strHolder)
+{
+    if (pUser != nullptr)
+        std::fprintf(static_cast<std::FILE*>(pUser), "ngdb build: waiting for another build (%s)\n",
+                     strHolder.c_str());
+}
 
 void RemoveTemporaries(OutputFile* aFiles, int nCount)
 {
@@ -215,14 +223,42 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, co
         std::fprintf(pErr, "%s: cannot create the folder\n", strOutDir.c_str());
         return 2;
     }
-    // Everything is written beside the live files first, in a staging folder.
-    const std::filesystem::path pathStaging = pathOut / kStagingFolderName;
-    std::filesystem::remove_all(pathStaging, error);
-    std::filesystem::create_directory(pathStaging, error);
-    if (error || !std::filesystem::is_directory(pathStaging, error))
+    // One build at a time: the lock is held across the writing and the swap.
+    CBuildLock lock;
+    std::string strHolder;
+    const std::string strCommand = "ngdb build " + strSource + " --out " + strOutDir;
+    progress.Clear();
+    const CBuildLock::Result lockResult = lock.Acquire(pathOut, options.m_bWait, strCommand, strHolder,
+                                                       &SayWaiting, options.m_bQuiet ? nullptr : pErr);
+    if (lockResult != CBuildLock::Result::Acquired)
     {
-        progress.Clear();
-        std::fprintf(pErr, "%s: cannot create the folder\n", PathToUtf8(pathStaging).c_str());
+        if (lockResult == CBuildLock::Result::Held)
+            std::fprintf(pErr,
+                         "ngdb build: %s: another build is working there (%s); nothing written (--wait waits "
+                         "for it)\n",
+                         strOutDir.c_str(), strHolder.c_str());
+        else
+            std::fprintf(pErr, "ngdb build: %s; nothing written\n", strHolder.c_str());
+        return 2;
+    }
+    // A swap that a crash cut short is mended first, and what earlier builds left is removed.
+    std::string strRepair;
+    const RepairResult repair = RepairSwap(pathOut, options.m_pSwapFiles, strRepair);
+    if (repair == RepairResult::Damaged)
+    {
+        std::fprintf(pErr, "ngdb build: %s: %s; nothing written\n", strOutDir.c_str(), strRepair.c_str());
+        return 2;
+    }
+    if (repair != RepairResult::Nothing)
+        std::fprintf(pErr, "ngdb build: %s: %s\n", strOutDir.c_str(), strRepair.c_str());
+    RemoveLeftoverFolders(pathOut);
+    const std::string strMarker = MakeMarkerText(ReadMarkerGeneration(pathOut) + 1);
+
+    // Everything is written beside the live files first, in a staging folder of this build's own.
+    const std::filesystem::path pathStaging = MakeStagingFolder(pathOut);
+    if (pathStaging.empty())
+    {
+        std::fprintf(pErr, "%s: cannot create a staging folder there\n", strOutDir.c_str());
         return 2;
     }
 
@@ -260,7 +296,7 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, co
         CByteWriter extWriter(aFiles[2].m_pFile);
         CByteWriter idWriter(aFiles[3].m_pFile);
         bWritten = WriteTableFiles(reader, nRecordSize, treWriter, corWriter, extWriter, strReason);
-        idWriter.Write(kMarkerText, std::strlen(kMarkerText));
+        idWriter.Write(strMarker.data(), strMarker.size());
         CByteWriter* apWriters[4] = {&treWriter, &corWriter, &extWriter, &idWriter};
         for (int i = 0; i < 4 && bWritten; ++i)
         {
@@ -271,11 +307,11 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, co
             }
         }
     }
-    // A database that replaces another is on the disk before the old one goes.
-    const bool bReplacing = IsFile(pathOut / strTre) || IsFile(pathOut / strCor) || IsFile(pathOut / strExt);
+    // The new database is on the disk before the swap begins and anything old goes
+    // (a first build too: a crash must not leave a marker over files not yet written).
     for (OutputFile& file : aFiles)
     {
-        if (bWritten && bReplacing && !SyncFile(file.m_pFile))
+        if (bWritten && !SyncFile(file.m_pFile))
         {
             strReason = PathToUtf8(file.m_pathTemporary) + ": write error (disk full?)";
             bWritten = false;
@@ -296,8 +332,14 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, co
         return 2;
     }
 
+    CSwapFiles realFiles;
+    (options.m_pSwapFiles != nullptr ? *options.m_pSwapFiles : realFiles).SyncFolder(pathStaging);
+
     progress.Step("putting the new files in place");
-    const PlaceResult result = PlaceDatabase(pathStaging, pathOut, strReason);
+    SwapOptions swap;
+    swap.m_pFiles = options.m_pSwapFiles;
+    swap.m_nGatePauseMs = options.m_nGatePauseMs;
+    const PlaceResult result = PlaceDatabase(pathStaging, pathOut, swap, strReason);
     progress.Clear();
     switch (result)
     {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tools/ngdb/ByteWriter.h"
+#include "tools/ngdb/LiveSwap.h"
 #include "tools/ngdb/SourceReader.h"
 
 #include <cstdint>
@@ -11,9 +12,6 @@
 // Record text size S when the build is not told one: every name (at most 23
 // characters) fits with its NUL, and the size does not depend on the source.
 constexpr int32_t kDefaultRecordSize = 24;
-
-// The marker file's contents (only its existence counts).
-constexpr const char* kMarkerText = "Names Glossary names database\n";
 
 // Writes the three table files for the entries of a reader, which must have read
 // the source with the same record size and sorted its entries (SortEntries):
@@ -34,14 +32,23 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, in
 struct BuildOptions
 {
     int32_t m_nRecordSize = kDefaultRecordSize;
-    bool m_bQuiet = false;     // nothing but errors on pErr
-    bool m_bProgress = false;  // the steps of the build on pErr (when it is a terminal)
+    bool m_bQuiet = false;               // nothing but errors on pErr
+    bool m_bProgress = false;            // the steps of the build on pErr (when it is a terminal)
+    bool m_bWait = false;                // wait for another build in the folder instead of giving up
+    CSwapFiles* m_pSwapFiles = nullptr;  // the swap's file operations (nullptr: the real ones)
+    int m_nGatePauseMs = 200;            // see SwapOptions
 };
 
-// The build command with options. The files are written into a staging folder in
-// strOutDir and put in place by PlaceDatabase (LiveSwap.h), so that a viewer reading
-// strOutDir meanwhile sees the old database or the new one, never a mixture and
-// never a half-written file. When a file of the old database is held open and
-// cannot be replaced, the old database stays as it was and the result is 2.
+// The build command with options. Holds the folder's build lock (BuildLock.h) from
+// before the first file is written to after the swap: another build's lock gives 2
+// and a message naming its holder, or, with m_bWait, a wait. Mends a swap that a
+// crash cut short (RepairSwap) and removes what earlier builds left behind. The
+// files, the marker with its new line ("NGDB-BUILD <generation> ..."; generation
+// one more than the old marker's when that is ngdb's, else 1), are written into a
+// staging folder of the build's own in strOutDir, written through to the disk, and
+// put in place by PlaceDatabase (LiveSwap.h), so that a viewer reading strOutDir
+// meanwhile reads the old database or the new one, never a mixture and never a
+// half-written file. When a file of the old database is held open and cannot be
+// replaced, the old database stays as it was and the result is 2.
 int BuildDatabase(const std::string& strSource, const std::string& strOutDir, const BuildOptions& options,
                   std::FILE* pErr);

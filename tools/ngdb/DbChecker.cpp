@@ -40,6 +40,7 @@ public:
     {
         CheckRecords();  // first: the ranges of the index are checked against the record count
         CheckIndex();
+        CheckReach();
         CheckLines();
         if (m_pStats != nullptr)
             FinishStats();
@@ -140,6 +141,7 @@ private:
             return;
         }
         const IndexHeader header = DecodeIndexHeader(m_tre.m_pData);
+        m_bIndexRead = true;
         if (header.m_nRootOffset == kNoOffset)
             return;  // an index without keys
         const int64_t nFileLength = static_cast<int64_t>(nSize);
@@ -241,6 +243,8 @@ private:
                 Report(m_strTre, strNode + ": " + strKey + ": records " + Number(nFirst) + " to " +
                                      Number(nFirst + nCount - 1) + " lie beyond " + m_strCor + " (" +
                                      Number(m_nRecordCount) + " records)");
+            else
+                m_vecRanges.emplace_back(nFirst, nFirst + nCount);
         }
         // Children last to first, so that the walk reports in key order.
         for (int i = nKeyCount; i >= 0; --i)
@@ -258,6 +262,38 @@ private:
                                              i < nKeyCount ? apszKeys[i] : pending.m_pszHigh,
                                              pending.m_nDepth + 1});
         }
+    }
+
+    // Records that no key's range reaches can never be shown: an index that reaches
+    // none or only part of the records (an empty index left beside a full record
+    // file) is not sound, however well formed each of its nodes is.
+    void CheckReach()
+    {
+        if (!m_bIndexRead || m_nRecordCount <= 0)
+            return;
+        std::sort(m_vecRanges.begin(), m_vecRanges.end());
+        int64_t nReached = 0;
+        int64_t nCoveredTo = 0;  // records below this are reached
+        int64_t nFirstGap = -1;
+        for (const std::pair<int64_t, int64_t>& range : m_vecRanges)
+        {
+            if (range.first > nCoveredTo && nFirstGap < 0)
+                nFirstGap = nCoveredTo;
+            if (range.second > nCoveredTo)
+            {
+                nReached += range.second - std::max(range.first, nCoveredTo);
+                nCoveredTo = range.second;
+            }
+        }
+        if (nCoveredTo < m_nRecordCount && nFirstGap < 0)
+            nFirstGap = nCoveredTo;
+        if (nReached == 0)
+            Report(m_strTre, "reaches none of the " + Number(m_nRecordCount) + " records of " + m_strCor +
+                                 " (every lookup misses)");
+        else if (nReached < m_nRecordCount)
+            Report(m_strTre, "reaches " + Number(nReached) + " of the " + Number(m_nRecordCount) +
+                                 " records of " + m_strCor + " (record " + Number(nFirstGap) +
+                                 " is the first that no name reaches)");
     }
 
     void CheckLines()
@@ -392,6 +428,8 @@ private:
     std::size_t m_nProblems;
     int64_t m_nRecordCount;  // -1 while the record geometry is unknown
     std::vector<LineUse> m_vecLineUses;
+    std::vector<std::pair<int64_t, int64_t>> m_vecRanges;  // sound ranges of the index: [first, end)
+    bool m_bIndexRead = false;                             // the index's header could be read
     std::string m_strTre;
     std::string m_strCor;
     std::string m_strExt;

@@ -26,7 +26,9 @@ struct ByteSpan
 // and geometry; every record's text NUL-terminated and its text offset inside the
 // text file; every line that a record points at ending in LF within what the
 // viewer reads, free of NUL bytes, and each of its fields ended by 0xFF; the
-// composed answer within what the viewer holds.
+// composed answer within what the viewer holds; every record reached by the range
+// of some key (an index that reaches none or only part of the records is a
+// problem: "nmean.tre: reaches none of the 633 records of nmean.cor").
 // Not checked, because lookups never read them: bytes behind a key's NUL, entry and
 // child slots above a node's key count, the second header word, unreachable bytes,
 // and the order of records and lines.

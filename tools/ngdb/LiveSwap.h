@@ -1,49 +1,120 @@
-// Putting a freshly built database into a folder that a running viewer may be reading.
+// Putting a freshly built database into a folder that a running viewer may be reading, and mending a swap that was cut short.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
-// The staging folder inside a database folder, where a build writes before the swap.
-constexpr const char* kStagingFolderName = ".ngdb-new";
-// The prefix of the folder that holds the replaced files during a swap.
-constexpr const char* kRetiredFolderPrefix = ".ngdb-old";
+// The names ngdb gives its own entries in a database folder: a staging folder per
+// build (".ngdb-new-" and digits), retired folders (".ngdb-old-" and digits), the
+// swap journal (".ngdb-swap", engine/SwapGuard.h) and the lock (BuildLock.h). Only
+// names of exactly this form are ever removed: a keeper's ".ngdb-older" is not ours.
+constexpr const char* kStagingFolderPrefix = ".ngdb-new-";
+constexpr const char* kRetiredFolderPrefix = ".ngdb-old-";
+bool IsStagingFolderName(const std::string& strName);
+bool IsRetiredFolderName(const std::string& strName);
 
-// What PlaceDatabase did.
+// The marker's line: "NGDB-BUILD <generation> <16 hex digits>\n", unique to one build
+// (the digits mix the time, the process and a counter).
+std::string MakeMarkerText(uint64_t nGeneration);
+// The generation of a marker ngdb wrote; false for any other content (an empty
+// marker of an older build, a data disc's own).
+bool ParseMarkerGeneration(const std::string& strMarker, uint64_t& nGeneration);
+// The generation of the marker in pathLive (0 when it is not ours or not there).
+uint64_t ReadMarkerGeneration(const std::filesystem::path& pathLive);
+
+// The file operations of a swap, each a step that tests can fail or stop at.
+class CSwapFiles
+{
+public:
+    virtual ~CSwapFiles() = default;
+    // Called before each step of a swap or a repair, with its name ("journal",
+    // "marker aside", "retire nmean.ext", "place nmean.tre", "place ngdb.id",
+    // "journal remove", "undo nmean.cor", "undo ngdb.id", ...). The default stops
+    // the process (exit status 86) at the step named by the environment variable
+    // NGDB_TEST_STOP_AT, for the tests of what a crash leaves behind.
+    virtual void Reached(const std::string& strStep);
+    // Moves a file within one volume, replacing a file at pathTo (a stray file
+    // cannot block it). Windows: MoveFileExW with MOVEFILE_REPLACE_EXISTING and
+    // MOVEFILE_WRITE_THROUGH, tried again for about half a second while another
+    // program's open blocks it; POSIX: rename.
+    virtual bool Move(const std::filesystem::path& pathFrom, const std::filesystem::path& pathTo,
+                      std::string& strReason);
+    // Writes strBytes as the whole new content of path: into a temporary file beside
+    // it, written through to the disk, then moved over it.
+    virtual bool WriteWhole(const std::filesystem::path& path, const std::string& strBytes,
+                            std::string& strReason);
+    // Writes a folder's entries through to the disk (best effort where the system
+    // cannot: Windows flushes a folder only where it may open it for writing).
+    virtual void SyncFolder(const std::filesystem::path& path);
+    virtual bool Remove(const std::filesystem::path& path);
+};
+
+// What PlaceDatabase and RepairSwap did.
 enum class PlaceResult
 {
     Placed,   // the new database is in place
-    InUse,    // a file of the old database is held open; the old database is unchanged
-    Failed,   // something else went wrong; the old database is unchanged (strReason says)
-    Damaged,  // the swap could not be undone; strReason says where the files are
+    InUse,    // a file of the old database is held open; the old database is back
+    Failed,   // something else went wrong; the old database is back (strReason says)
+    Damaged,  // the swap could not be undone: the marker stays out, strReason says where each file is
+};
+
+struct SwapOptions
+{
+    CSwapFiles* m_pFiles = nullptr;  // nullptr: the real file system
+    int m_nGatePauseMs = 200;        // the pause for viewers that only probe the marker
 };
 
 // Moves the complete database in pathStaging (nmean.ext, nmean.cor, nmean.tre and
-// ngdb.id, all written and flushed) into pathLive.
+// ngdb.id, all written through to the disk) into pathLive. The caller holds the
+// folder's build lock.
 //
-// The viewer checks the marker ngdb.id before each search, then opens nmean.ext,
-// nmean.cor and nmean.tre, in that order, and keeps them open until its next
-// search. So, when pathLive already holds a database:
-//  1. the marker is moved aside first: a search that begins now finds no database
-//     (the viewer asks for the data disc; after OK it reads the new one), and
-//     never a mixture of old and new files;
-//  2. a short pause lets a search that had already passed the marker finish
-//     opening its three files;
-//  3. the old files are moved into a fresh retired folder in the viewer's open
-//     order; on Windows a file that another program holds open without sharing
-//     its deletion cannot be moved, and then everything is moved back, the marker
-//     last, and the result is InUse;
-//  4. the new files are moved in, the marker last;
-//  5. the retired folder is removed (on Windows a viewer may still read the old
-//     files through its open handles until its next search; the folder then
-//     stays and is removed by the next build).
-// Each file appears whole at once (a rename in the same folder), never half written.
+// Readers (the engine's open, ngdb's commands) read the marker before and after
+// they open the files, and count the open only when both readings are equal and
+// no swap is at work (engine/SwapGuard.h). So, in this order:
+//  1. the journal (.ngdb-swap) is written through: from now on a folder without
+//     the marker is a folder being swapped, and a crash can be mended;
+//  2. the marker is moved aside into a fresh retired folder, and a short pause
+//     lets an older viewer, which only probes for the marker, open its files;
+//  3. the old files are moved into the retired folder in the viewer's open order,
+//     and the journal records that the new files go in next;
+//  4. the new files are moved in, the marker last, and the folder is synced;
+//  5. the journal is removed, and the retired and staging folders (a viewer on
+//     Windows may hold old files open until its next search; the next build
+//     removes what stays).
+// A failure in 2 to 4 moves everything back, last first, and puts a marker with a
+// new line in last, so that a reader that read the old marker before the swap
+// cannot take the files for unchanged; when anything cannot be moved back the
+// marker stays out, the journal stays for the next build or check, and strReason
+// says where each file is.
 PlaceResult PlaceDatabase(const std::filesystem::path& pathStaging, const std::filesystem::path& pathLive,
-                          std::string& strReason);
+                          const SwapOptions& options, std::string& strReason);
 
-// Removes retired folders that earlier swaps left behind (best effort).
-void RemoveRetiredFolders(const std::filesystem::path& pathLive);
+// What RepairSwap found and did.
+enum class RepairResult
+{
+    Nothing,   // no journal: no swap was cut short
+    Finished,  // the new files were going in: the rest went in too
+    Undone,    // the old files were going out: they are back
+    Damaged,   // it could not be mended: strReport says where each file is
+};
 
-// Writes a file's data through to the disk (best effort): a replaced database is
-// only thrown away once the new one is safely stored.
+// Mends a swap that a crash or power cut cut short, from the journal in pathLive.
+// The caller holds the folder's build lock. strReport says what happened.
+RepairResult RepairSwap(const std::filesystem::path& pathLive, CSwapFiles* pFiles, std::string& strReport);
+
+// Staging and retired folders in pathLive, by name (sorted).
+std::vector<std::string> LeftoverFolders(const std::filesystem::path& pathLive);
+
+// Removes the staging and retired folders that earlier builds left behind (best
+// effort). The caller holds the folder's build lock and has repaired any swap.
+void RemoveLeftoverFolders(const std::filesystem::path& pathLive);
+
+// A staging folder of the build's own in pathLive; empty when none can be made.
+std::filesystem::path MakeStagingFolder(const std::filesystem::path& pathLive);
+
+// Writes a file's data through to the disk: a replaced database is only thrown
+// away once the new one is safely stored.
 bool SyncFile(std::FILE* pFile);

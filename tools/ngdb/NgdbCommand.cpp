@@ -16,6 +16,7 @@
 #include "tools/ngdb/DictImport.h"
 #include "tools/ngdb/FileIo.h"
 #include "tools/ngdb/KeeperQueries.h"
+#include "tools/ngdb/LiveFolder.h"
 #include "tools/ngdb/LookupOutput.h"
 #include "tools/ngdb/NameInput.h"
 #include "tools/ngdb/NearMatch.h"
@@ -96,7 +97,7 @@ const char* const g_pszExplainHelp =
     "opened.\n";
 
 const char* const g_pszBuildHelp =
-    "Usage: ngdb build SOURCE --out DIR [--record-size S] [--quiet]\n"
+    "Usage: ngdb build SOURCE --out DIR [--record-size S] [--quiet] [--wait]\n"
     "\n"
     "Builds nmean.tre, nmean.cor, nmean.ext and the marker ngdb.id in DIR from SOURCE,\n"
     "a UTF-8 text with one entry per line: NAME<TAB>EXPLANATION[<TAB>FIELD...].\n"
@@ -104,14 +105,17 @@ const char* const g_pszBuildHelp =
     "(after normalisation) become consecutive records of one name, in source order.\n"
     "DIR may be the folder a running viewer reads: the files are written beside it\n"
     "and swapped in so that the viewer never sees a mixture of old and new files.\n"
+    "One build at a time works in DIR; a swap that a crash cut short is mended first.\n"
     "\n"
     "  --out DIR          the database folder (created when missing)\n"
     "  --record-size S    the record text size, 1 to 256 (default 24: every name fits)\n"
     "  --quiet            no progress, only errors\n"
+    "  --wait             wait for another build in DIR to finish (otherwise exit 2)\n"
     "\n"
     "A bad line is reported as \"SOURCE:LINE: reason\" and nothing is written.\n"
     "Exit status: 0 built; 2 a usage error, a bad source, files that cannot be read or\n"
-    "written, or an old database held open (it then stays as it was).\n";
+    "written, an old database held open (it then stays as it was), or another build\n"
+    "working in DIR (the message names it).\n";
 
 const char* const g_pszCheckHelp =
     "Usage: ngdb check DIR\n"
@@ -119,8 +123,9 @@ const char* const g_pszCheckHelp =
     "Verifies the database in DIR completely: the index (mark byte, header, every node\n"
     "reached once, key counts, keys NUL-terminated, normalised and in order, ranges\n"
     "inside the record file), the record file (record size, geometry, texts, text\n"
-    "offsets), the lines the records point at, and the marker ngdb.id. Prints one line\n"
-    "per problem, then a summary line.\n"
+    "offsets), the lines the records point at, records that no name reaches, and the\n"
+    "marker ngdb.id. First mends a swap that a crash cut short, and names folders that\n"
+    "builds left behind. Prints one line per problem, then a summary line.\n"
     "Exit status: 0 sound; 1 problems found; 2 files that cannot be read.\n";
 
 const char* const g_pszDumpHelp =
@@ -644,6 +649,7 @@ int RunBuild(const std::vector<std::string>& vecArgs, std::FILE* pOut, std::FILE
     CLI::Option* pOutOption = app.add_option("--out", strOut);
     app.add_option("--record-size", options.m_nRecordSize);
     app.add_flag("--quiet,-q", options.m_bQuiet);
+    app.add_flag("--wait", options.m_bWait);
     app.add_option("SOURCE", vecSources);
     if (!line.Parse(vecArgs, "build", pErr))
     {
@@ -705,9 +711,7 @@ bool ParseFolderCommand(const std::vector<std::string>& vecArgs, const char* psz
 bool ReadTables(const std::string& strFolder, TableFile& tre, TableFile& cor, TableFile& ext, std::FILE* pErr)
 {
     std::string strReason;
-    if (!ReadTableFile(strFolder, kIndexFileExtension, tre, strReason) ||
-        !ReadTableFile(strFolder, kRecordFileExtension, cor, strReason) ||
-        !ReadTableFile(strFolder, kTextFileExtension, ext, strReason))
+    if (!ReadTablesOfOneBuild(strFolder, tre, cor, ext, strReason))
     {
         std::fprintf(pErr, "%s\n", strReason.c_str());
         return false;
@@ -722,6 +726,13 @@ int RunCheck(const std::vector<std::string>& vecArgs, std::FILE* pOut, std::FILE
     int nStatus = kExitTrouble;
     if (!ParseFolderCommand(vecArgs, "check", g_pszCheckHelp, false, strFolder, format, pOut, pErr, nStatus))
         return nStatus;
+    std::vector<std::string> vecNotes;
+    const bool bMended = NoteFolderState(strFolder, true, vecNotes);
+    for (const std::string& strNote : vecNotes)
+        Write(pOut, strFolder + ": " + strNote + "\n");
+    std::fflush(pOut);
+    if (!bMended)
+        return kExitTrouble;
     TableFile tre;
     TableFile cor;
     TableFile ext;
@@ -751,11 +762,14 @@ int RunDump(const std::vector<std::string>& vecArgs, std::FILE* pOut, std::FILE*
     int nStatus = kExitTrouble;
     if (!ParseFolderCommand(vecArgs, "dump", g_pszDumpHelp, false, strFolder, format, pOut, pErr, nStatus))
         return nStatus;
+    std::vector<std::string> vecNotes;
+    NoteFolderState(strFolder, false, vecNotes);
+    for (const std::string& strNote : vecNotes)
+        Write(pErr, strFolder + ": " + strNote + "\n");
     TableFile cor;
     TableFile ext;
     std::string strReason;
-    if (!ReadTableFile(strFolder, kRecordFileExtension, cor, strReason) ||
-        !ReadTableFile(strFolder, kTextFileExtension, ext, strReason))
+    if (!ReadRecordsOfOneBuild(strFolder, cor, ext, strReason))
     {
         std::fprintf(pErr, "%s\n", strReason.c_str());
         return kExitTrouble;

@@ -1,0 +1,57 @@
+// Reading a database folder's marker and swap journal, and comparing two readings.
+#include "engine/SwapGuard.h"
+
+#include "settings/DataDisc.h"
+#include "settings/InstallPaths.h"
+#include "settings/Platform.h"
+
+#include <cstdio>
+#include <cstring>
+
+bool ReadFolder(const char* pszFolder, FolderReading& reading)
+{
+    reading.m_bMarker = false;
+    reading.m_bMarkerLonger = false;
+    reading.m_bJournal = false;
+    reading.m_nMarkerLength = 0;
+    char szMarker[kProbePathSize];
+    char szJournal[kProbePathSize];
+    if (!BuildDirectoryPath(szMarker, sizeof(szMarker), pszFolder, kDataDiscMarker) ||
+        !BuildDirectoryPath(szJournal, sizeof(szJournal), pszFolder, kSwapJournalName))
+        return false;
+    // The marker first, then the journal: a swap writes the journal before it moves
+    // the marker out and removes it after the new marker is in.
+    if (std::FILE* pMarker = PlatformOpenFile(szMarker, "rb"))
+    {
+        unsigned char abBytes[kMarkerReadLimit + 1];
+        const std::size_t nRead = std::fread(abBytes, 1, sizeof(abBytes), pMarker);
+        std::fclose(pMarker);
+        reading.m_bMarker = true;
+        reading.m_bMarkerLonger = nRead > kMarkerReadLimit;
+        reading.m_nMarkerLength = nRead > kMarkerReadLimit ? kMarkerReadLimit : nRead;
+        std::memcpy(reading.m_abMarker, abBytes, reading.m_nMarkerLength);
+    }
+    if (std::FILE* pJournal = PlatformOpenFile(szJournal, "rb"))
+    {
+        std::fclose(pJournal);
+        reading.m_bJournal = true;
+    }
+    return true;
+}
+
+bool IsSwapping(const FolderReading& reading)
+{
+    return !reading.m_bMarker && reading.m_bJournal;
+}
+
+bool IsSameBuild(const FolderReading& before, const FolderReading& after)
+{
+    if (IsSwapping(before) || IsSwapping(after))
+        return false;
+    if (after.m_bJournal && !before.m_bJournal)
+        return false;
+    if (before.m_bMarker != after.m_bMarker || before.m_bMarkerLonger != after.m_bMarkerLonger ||
+        before.m_nMarkerLength != after.m_nMarkerLength)
+        return false;
+    return std::memcmp(before.m_abMarker, after.m_abMarker, before.m_nMarkerLength) == 0;
+}

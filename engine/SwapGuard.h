@@ -1,0 +1,41 @@
+// Names database engine: the readings of a database folder's marker and swap journal that tell one build's files from a mixture.
+#pragma once
+
+#include <cstddef>
+
+// While ngdb swaps a new database into a folder, the journal file lies there from
+// before the marker ngdb.id is moved aside until after the new marker is in place.
+// Each build writes a line of its own into the marker, so the marker's bytes name
+// the build whose files lie beside it.
+constexpr const char* kSwapJournalName = ".ngdb-swap";
+// Marker bytes compared; a longer marker (a data disc may hold anything) is
+// compared on these bytes and on being longer.
+constexpr std::size_t kMarkerReadLimit = 128;
+
+// One reading of a database folder: the marker's first bytes, and whether the
+// journal is there.
+struct FolderReading
+{
+    bool m_bMarker;        // the marker opened for reading
+    bool m_bMarkerLonger;  // it holds more than kMarkerReadLimit bytes
+    bool m_bJournal;       // the journal opened for reading
+    std::size_t m_nMarkerLength;
+    unsigned char m_abMarker[kMarkerReadLimit];
+};
+
+// Reads the marker (at most kMarkerReadLimit + 1 bytes) and probes the journal in
+// pszFolder (a directory setting ending in a separator), all through
+// PlatformOpenFile. False, reading empty, when a path does not fit.
+bool ReadFolder(const char* pszFolder, FolderReading& reading);
+
+// True while a swap has the marker out: the files may be any mixture, so they are
+// not opened.
+bool IsSwapping(const FolderReading& reading);
+
+// True when files opened between the readings before and after belong to one
+// build: the same marker bytes (or no marker either time), no swap under way in
+// either reading, and no journal that appeared in between. ngdb moves the marker
+// out before it moves any other file and puts a marker with a new line in last
+// (also when it undoes a swap), so equal readings mean that no file moved in
+// between.
+bool IsSameBuild(const FolderReading& before, const FolderReading& after);
