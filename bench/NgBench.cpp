@@ -9,6 +9,7 @@
 //   N/found.txt, N/missing.txt   the names to look up, one a line
 // Benchmarks, each for every size and for found and missing names:
 //   Viewer       the viewer's whole Search: reset, data-disc probe, open, lookup, first record, answer
+//   SwapCheck    what the swap check adds to a Search: two readings of the folder's marker and journal
 //   Floor        the system calls such a Search cannot avoid, alone, at the same nodes and records
 //   FloorSpec    the same, with the reads that opening a table asks for: the index's header, mark
 //                and root, and (for a found name) the record size, each one pread
@@ -22,6 +23,7 @@
 #include "engine/Query.h"
 #include "engine/RecordFormat.h"
 #include "engine/ResultList.h"
+#include "engine/SwapGuard.h"
 #include "engine/TextFormat.h"
 #include "settings/InstallPaths.h"
 #include "settings/Platform.h"
@@ -242,6 +244,24 @@ void BM_Viewer(benchmark::State& state, int nSize, int nFound)
     table.Close();
     if (nHits != (nFound ? static_cast<int64_t>(state.iterations()) : 0))
         state.SkipWithError("the viewer's answers are not the expected hits or misses");
+}
+
+// 1b. What the swap check adds to each of the viewer's Searches: the two readings
+// of the folder's marker and journal around the three opens (engine/SwapGuard.h).
+void BM_SwapCheck(benchmark::State& state, int nSize, int)
+{
+    Glossary& glossary = GetGlossary(nSize);
+    int64_t nSame = 0;
+    for (auto _ : state)
+    {
+        FolderReading before;
+        FolderReading after;
+        ReadFolder(glossary.m_strDb.c_str(), before);
+        ReadFolder(glossary.m_strDb.c_str(), after);
+        nSame += IsSameBuild(before, after) ? 1 : 0;
+    }
+    if (nSame != static_cast<int64_t>(state.iterations()))
+        state.SkipWithError("the folder's readings differ");
 }
 
 // 4. The floor: the system calls of a Search that follows the viewer's steps,
@@ -472,9 +492,10 @@ int main(int argc, char** argv)
         const char* m_pszName;
         void (*m_pfn)(benchmark::State&, int, int);
     };
-    const Kind aKinds[] = {{"Viewer", BM_Viewer},         {"Floor", BM_Floor}, {"FloorSpec", BM_FloorSpec},
-                           {"SqliteOpen", BM_SqliteOpen}, {"Tool", BM_Tool},   {"SqlitePrep", BM_SqlitePrep},
-                           {"SqliteFast", BM_SqliteFast}};
+    const Kind aKinds[] = {
+        {"Viewer", BM_Viewer},         {"Floor", BM_Floor},        {"FloorSpec", BM_FloorSpec},
+        {"SqliteOpen", BM_SqliteOpen}, {"Tool", BM_Tool},          {"SqlitePrep", BM_SqlitePrep},
+        {"SqliteFast", BM_SqliteFast}, {"SwapCheck", BM_SwapCheck}};
     for (int nSize : vecSizes)
     {
         for (int nFound = 1; nFound >= 0; --nFound)

@@ -102,8 +102,8 @@ def main():
                 parts = line.split()
                 if len(parts) == 3 and int(parts[2]) > 0:
                     syscalls[parts[0]] = int(parts[1]) / int(parts[2])
-    kinds = [("Viewer", "1 viewer"), ("Floor", "4 floor"), ("FloorSpec", "4b floor with the reads at open"),
-             ("SqliteOpen", "3a SQLite open-each"),
+    kinds = [("Viewer", "1 viewer"), ("SwapCheck", "1b swap check alone"), ("Floor", "4 floor"),
+             ("FloorSpec", "4b floor with the reads at open"), ("SqliteOpen", "3a SQLite open-each"),
              ("Tool", "2 ngdb"), ("SqlitePrep", "3b SQLite prepared"), ("SqliteFast", "3c SQLite fastest")]
     out.append("### Lookups in process: CPU time per lookup in microseconds (median [min-max]) "
                "and system calls per lookup (strace -c)")

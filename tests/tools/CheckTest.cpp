@@ -201,6 +201,58 @@ TEST_F(CheckTest, WhatLookupsNeverReadIsNoProblem)
     EXPECT_TRUE(Check(files).empty()) << ::testing::PrintToString(Check(files));
 }
 
+// An index that reaches none or only part of the records is not sound, however
+// well formed: the 9-byte index of no keys beside a full record file (what a
+// failed rollback left behind, with every name "Name not found.") was "sound".
+TEST_F(CheckTest, AnIndexThatReachesNoneOrPartOfTheRecordsIsAProblem)
+{
+    const std::string strEmptyIndex = std::string(8, '\xFF') + '\x04';
+    Files none = m_files;
+    none.m_strTre = strEmptyIndex;
+    // The name with two records claims only its first.
+    Files part = m_files;
+    std::size_t nEntry = 0;
+    for (std::size_t nNode = 0; nNode < 3 && nEntry == 0; ++nNode)
+    {
+        const std::size_t nAt = static_cast<std::size_t>(IndexNodeOffset(static_cast<int64_t>(nNode)));
+        for (int e = 0; e < GetInt(part.m_strTre, nAt) && nEntry == 0; ++e)
+        {
+            if (GetInt(part.m_strTre, EntryAt(nAt, e) + kEntryRecordCountAt) == 2)
+                nEntry = EntryAt(nAt, e);
+        }
+    }
+    ASSERT_NE(nEntry, 0u) << "the small source has a name with two records";
+    PutInt(part.m_strTre, nEntry + kEntryRecordCountAt, 1);
+    const int32_t nFirst = GetInt(part.m_strTre, nEntry + kEntryFirstRecordAt);
+    const int32_t nCount = 2;
+    const int64_t nRecords = static_cast<int64_t>((m_files.m_strCor.size() - 4) / 28);
+    const struct
+    {
+        const char* m_pszCase;
+        Files m_files;
+        std::string m_strProblem;
+    } aCases[] = {
+        {"empty index", none,
+         "nmean.tre: reaches none of the " + std::to_string(nRecords) +
+             " records of nmean.cor (every lookup misses)"},
+        {"one record fewer", part,
+         "nmean.tre: reaches " + std::to_string(nRecords - 1) + " of the " + std::to_string(nRecords) +
+             " records of nmean.cor (record " + std::to_string(nFirst + nCount - 1) +
+             " is the first that no name reaches)"},
+    };
+    for (const auto& test : aCases)
+        EXPECT_EQ(Check(test.m_files), std::vector<std::string>{test.m_strProblem}) << test.m_pszCase;
+
+    WriteBytes(PathFromUtf8(m_strDb) / "nmean.tre", strEmptyIndex);
+    const NgdbRun run = RunTool({"check", m_strDb});
+    EXPECT_EQ(run.m_nStatus, 1);
+    EXPECT_NE(run.m_strOut.find("reaches none"), std::string::npos) << run.m_strOut;
+    EXPECT_EQ(run.m_strOut.find("sound"), std::string::npos) << run.m_strOut;
+    // An empty database (no records) with the empty index is sound.
+    Files empty{strEmptyIndex, m_files.m_strCor.substr(m_files.m_strCor.size() - 4), ""};
+    EXPECT_TRUE(Check(empty).empty()) << ::testing::PrintToString(Check(empty));
+}
+
 // Nodes need not follow one another on the grid 8 + 152 k: another builder may leave
 // gaps. Five bytes behind the header and three between the first two nodes, every
 // link moved to match: the index is sound.

@@ -1,13 +1,17 @@
 // Tests of builds into a folder that already holds a database: swapped in whole, or left whole when held open.
 #include "tests/tools/NgdbTestSupport.h"
 
+#include "tools/ngdb/BuildLock.h"
 #include "tools/ngdb/FileIo.h"
 #include "tools/ngdb/LiveSwap.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 namespace
 {
@@ -125,5 +129,202 @@ TEST_F(LiveUpdate, AFileHeldOpenStopsTheSwapAndTheOldDatabaseStaysWhole)
     // Once nothing holds them, the same build goes through.
     EXPECT_EQ(RunTool({"build", m_strNew, "--out", m_strDb}).m_nStatus, 0);
     EXPECT_EQ(RunTool({"check", m_strDb}).m_nStatus, 0);
+}
+#endif
+
+#if defined(NGDB_EXE)
+namespace
+{
+// A path as the command processor of this platform takes it.
+std::string ForShell(const std::string& strPath)
+{
+#if defined(_WIN32)
+    std::string strOut = strPath;
+    if (!strOut.empty() && strOut[0] == '/')
+        strOut = "Z:" + strOut;  // the Unix side of Wine's drive Z:
+    for (char& ch : strOut)
+    {
+        if (ch == '/')
+            ch = '\\';
+    }
+    return "\"" + strOut + "\"";
+#else
+    return "'" + strPath + "'";
+#endif
+}
+
+// Runs the ngdb program with the arguments (quoted here) and the environment
+// variable NGDB_TEST_STOP_AT set to strStopAt (unset when empty); the outputs go to
+// files named after strTag in the folder.
+NgdbRun RunProgram(const CTempFolder& folder, const std::vector<std::string>& vecArgs,
+                   const std::string& strTag = "program", const std::string& strStopAt = std::string())
+{
+    const std::string strOut = folder / (strTag + ".out");
+    const std::string strErr = folder / (strTag + ".err");
+    std::string strCommand = ForShell(NGDB_EXE);
+    for (const std::string& strArg : vecArgs)
+        strCommand += " " + ForShell(strArg);
+    strCommand += " >" + ForShell(strOut) + " 2>" + ForShell(strErr);
+#if defined(NGDB_EMULATOR)
+    strCommand = ForShell(NGDB_EMULATOR) + " " + strCommand;
+#endif
+#if defined(_WIN32)
+    if (!strStopAt.empty())
+        strCommand = "set \"NGDB_TEST_STOP_AT=" + strStopAt + "\"&& " + strCommand;
+    strCommand = "\"" + strCommand + "\"";
+    const int nStatus = std::system(strCommand.c_str());
+#else
+    if (!strStopAt.empty())
+        strCommand = "NGDB_TEST_STOP_AT='" + strStopAt + "' " + strCommand;
+    const int nRaw = std::system(strCommand.c_str());
+    const int nStatus = WIFEXITED(nRaw) ? WEXITSTATUS(nRaw) : -1;
+#endif
+    return NgdbRun{nStatus, ReadBytes(PathFromUtf8(strOut)), ReadBytes(PathFromUtf8(strErr))};
+}
+
+// Sources whose files, mixed in any way, answer SMITH with neither's explanation.
+const char* const kOldSource = "SMITH\tan old explanation of Smith.\n";
+const char* const kNewSource = "ADAMS\tson of Adam.\nBAKER\ta baker.\nSMITH\ta new explanation.\n";
+const char* const kOldAnswer =
+    "The name, SMITH, is thought to have been derived from:  an old explanation of Smith.\n";
+const char* const kNewAnswer = "The name, SMITH, is thought to have been derived from:  a new explanation.\n";
+}  // namespace
+
+// The builder stopped at each step of its swap (as a crash or power cut stops it):
+// a search then gives the old answer, the new one, or says that the database is
+// being replaced, never a mixture; check mends the swap, says what happened, and
+// finds the database sound. (Nothing recorded the step reached, and check only
+// said "cannot read".)
+TEST(LiveUpdateCrash, ABuilderStoppedAtEachStepOfItsSwapIsMendedByCheck)
+{
+    struct StopCase
+    {
+        const char* m_pszStep;
+        const char* m_pszAfterCheck;  // the answer once check has mended the folder
+        const char* m_pszCheckSays;   // what check's output holds
+    };
+    const StopCase aCases[] = {
+        {"journal", kOldAnswer, "the files of a build that did not finish"},
+        {"marker aside", kOldAnswer, "was undone"},
+        {"retire nmean.ext", kOldAnswer, "was undone"},
+        {"retire nmean.cor", kOldAnswer, "was undone"},
+        {"retire nmean.tre", kOldAnswer, "was undone"},
+        {"journal place", kOldAnswer, "was undone"},
+        {"place nmean.ext", kNewAnswer, "was finished"},
+        {"place nmean.cor", kNewAnswer, "was finished"},
+        {"place nmean.tre", kNewAnswer, "was finished"},
+        {"place ngdb.id", kNewAnswer, "was finished"},
+        {"journal remove", kNewAnswer, "was finished"},
+    };
+    CTempFolder folder;
+    const std::string strOld = folder / "old.txt";
+    const std::string strNew = folder / "new.txt";
+    WriteBytes(PathFromUtf8(strOld), kOldSource);
+    WriteBytes(PathFromUtf8(strNew), kNewSource);
+    for (const StopCase& stop : aCases)
+    {
+        const std::string strDb = folder / "db";
+        std::error_code error;
+        std::filesystem::remove_all(PathFromUtf8(strDb), error);
+        ASSERT_EQ(RunTool({"build", strOld, "--out", strDb, "--quiet"}).m_nStatus, 0);
+        const NgdbRun build =
+            RunProgram(folder, {"build", strNew, "--out", strDb, "--quiet"}, "build", stop.m_pszStep);
+        ASSERT_EQ(build.m_nStatus, 86) << stop.m_pszStep << ": stopped there\n" << build.m_strErr;
+
+        const NgdbRun search = RunTool({"lookup", "--db", strDb, "SMITH"});
+        if (search.m_nStatus == 0)
+        {
+            EXPECT_TRUE(search.m_strOut == kOldAnswer || search.m_strOut == kNewAnswer)
+                << stop.m_pszStep << ": " << search.m_strOut;
+        }
+        else
+        {
+            EXPECT_EQ(search.m_nStatus, 2) << stop.m_pszStep << ": " << search.m_strOut << search.m_strErr;
+        }
+
+        const NgdbRun check = RunTool({"check", strDb});
+        EXPECT_EQ(check.m_nStatus, 0) << stop.m_pszStep << ":\n" << check.m_strOut << check.m_strErr;
+        EXPECT_NE(check.m_strOut.find(stop.m_pszCheckSays), std::string::npos) << stop.m_pszStep << ":\n"
+                                                                               << check.m_strOut;
+        EXPECT_EQ(RunTool({"lookup", "--db", strDb, "SMITH"}).m_strOut, stop.m_pszAfterCheck)
+            << stop.m_pszStep;
+        const NgdbRun again = RunTool({"check", strDb});
+        EXPECT_EQ(again.m_nStatus, 0) << stop.m_pszStep;
+        EXPECT_EQ(again.m_strOut.find("cut short"), std::string::npos) << stop.m_pszStep << ": mended once";
+
+        // And the next build mends what check has not seen.
+        std::filesystem::remove_all(PathFromUtf8(strDb), error);
+        ASSERT_EQ(RunTool({"build", strOld, "--out", strDb, "--quiet"}).m_nStatus, 0);
+        ASSERT_EQ(RunProgram(folder, {"build", strNew, "--out", strDb, "--quiet"}, "build", stop.m_pszStep)
+                      .m_nStatus,
+                  86);
+        const NgdbRun rebuild = RunTool({"build", strOld, "--out", strDb, "--quiet"});
+        EXPECT_EQ(rebuild.m_nStatus, 0) << stop.m_pszStep << ": " << rebuild.m_strErr;
+        EXPECT_EQ(RunTool({"lookup", "--db", strDb, "SMITH"}).m_strOut, kOldAnswer) << stop.m_pszStep;
+        EXPECT_EQ(FolderEntries(PathFromUtf8(strDb)), g_vecDatabaseFiles) << stop.m_pszStep;
+    }
+}
+
+// Two builds into one folder: the second one waits with --wait, or exits 2 naming
+// the holder. (The staging folder had a fixed name and there was no lock: the first
+// build exited 0 while the folder held the second one's text.)
+TEST_F(LiveUpdate, ASecondBuildWaitsOrExitsNamingTheFirst)
+{
+    {
+        CBuildLock lock;
+        std::string strHolder;
+        ASSERT_EQ(lock.Acquire(PathFromUtf8(m_strDb), false, "the test's own build", strHolder),
+                  CBuildLock::Result::Acquired);
+        const NgdbRun refused = RunTool({"build", m_strNew, "--out", m_strDb});
+        EXPECT_EQ(refused.m_nStatus, 2);
+        EXPECT_NE(refused.m_strErr.find("another build is working there"), std::string::npos)
+            << refused.m_strErr;
+        EXPECT_NE(refused.m_strErr.find("the test's own build"), std::string::npos) << refused.m_strErr;
+        EXPECT_NE(Answer("moore").find("MOORE"), std::string::npos) << "the old database is untouched";
+
+        NgdbRun waited{-1, "", ""};
+        std::thread waiter(
+            [&] {
+                waited = RunProgram(m_folder, {"build", m_strNew, "--out", m_strDb, "--wait"}, "waiter");
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        lock.Release();
+        waiter.join();
+        EXPECT_EQ(waited.m_nStatus, 0) << waited.m_strErr;
+        EXPECT_NE(waited.m_strErr.find("waiting for another build (pid"), std::string::npos)
+            << waited.m_strErr;
+    }
+    EXPECT_EQ(Answer("smith"),
+              "The name, SMITH, is thought to have been derived from:  a new explanation.\n");
+
+    // Two real builds started together, a few times: each exits 0, or 2 naming the
+    // other; the folder then holds one of the two databases, whole.
+    const std::string strOther = m_folder / "other.txt";
+    WriteBytes(PathFromUtf8(strOther), "SMITH\tthe other build's explanation.\n");
+    for (int nRound = 0; nRound < 3; ++nRound)
+    {
+        NgdbRun first{-1, "", ""};
+        NgdbRun second{-1, "", ""};
+        std::thread one([&] { first = RunProgram(m_folder, {"build", m_strNew, "--out", m_strDb}, "one"); });
+        std::thread two([&] { second = RunProgram(m_folder, {"build", strOther, "--out", m_strDb}, "two"); });
+        one.join();
+        two.join();
+        EXPECT_TRUE(first.m_nStatus == 0 || second.m_nStatus == 0) << first.m_strErr << second.m_strErr;
+        for (const NgdbRun* pRun : {&first, &second})
+        {
+            if (pRun->m_nStatus != 0)
+            {
+                EXPECT_EQ(pRun->m_nStatus, 2);
+                EXPECT_NE(pRun->m_strErr.find("another build is working there (pid"), std::string::npos)
+                    << pRun->m_strErr;
+            }
+        }
+        EXPECT_EQ(RunTool({"check", m_strDb}).m_strOut, m_strDb + ": sound\n");
+        const std::string strAnswer = Answer("smith");
+        EXPECT_TRUE(strAnswer.find("a new explanation") != std::string::npos ||
+                    strAnswer.find("the other build's") != std::string::npos)
+            << strAnswer;
+        EXPECT_EQ(FolderEntries(PathFromUtf8(m_strDb)), g_vecDatabaseFiles);
+    }
 }
 #endif

@@ -1,6 +1,7 @@
 // CBuildLock: flock on POSIX, LockFileEx on Windows, and the holder's line in the lock file.
 #include "tools/ngdb/BuildLock.h"
 
+#include "settings/Platform.h"
 #include "tools/ngdb/FileIo.h"
 
 #include <cerrno>
@@ -60,32 +61,40 @@ std::string HolderLine(const std::string& strCommand)
         if (c == '\n' || c == '\r')
             c = ' ';
     }
-    return "pid " + std::to_string(nPid) + " on " + HostName() + ", started " + szTime + ": " + strCommandLine +
-           "\n";
+    return "pid " + std::to_string(nPid) + " on " + HostName() + ", started " + szTime + ": " +
+           strCommandLine + "\n";
 }
 
-// The holder's line as the lock file holds it (its first line, at most 1000 bytes).
+// The holder's line as the lock file holds it (its first line, at most 1000
+// bytes). A holder writes its line right after it has the lock: an empty file is
+// read again a few times.
 std::string ReadHolder(const std::filesystem::path& path)
 {
     std::string strLine;
-    std::FILE* pFile = OpenFile(path, "rb");
-    if (pFile == nullptr)
-        return "unknown";
-    int nChar = 0;
-    while (strLine.size() < 1000 && (nChar = std::fgetc(pFile)) != EOF && nChar != '\n')
-        strLine += static_cast<char>(nChar);
-    std::fclose(pFile);
+    for (int nAttempt = 0; nAttempt < 10 && strLine.empty(); ++nAttempt)
+    {
+        if (nAttempt > 0)
+            PlatformSleep(20);
+        std::FILE* pFile = OpenFile(path, "rb");
+        if (pFile == nullptr)
+            continue;
+        int nChar = 0;
+        while (strLine.size() < 1000 && (nChar = std::fgetc(pFile)) != EOF && nChar != '\n')
+            strLine += static_cast<char>(nChar);
+        std::fclose(pFile);
+    }
     return strLine.empty() ? std::string("unknown") : strLine;
 }
 }  // namespace
 
-CBuildLock::CBuildLock() :
+CBuildLock::CBuildLock()
+    :
 #if defined(_WIN32)
-    m_hFile(INVALID_HANDLE_VALUE),
+      m_hFile(INVALID_HANDLE_VALUE),
 #else
-    m_nFile(-1),
+      m_nFile(-1),
 #endif
-    m_bHeld(false)
+      m_bHeld(false)
 {
 }
 
@@ -96,16 +105,16 @@ CBuildLock::~CBuildLock()
 
 CBuildLock::Result CBuildLock::Acquire(const std::filesystem::path& pathFolder, bool bWait,
                                        const std::string& strCommand, std::string& strHolder,
-                                       void (*pfnWaiting)(void* pUser, const std::string& strHolder), void* pUser)
+                                       void (*pfnWaiting)(void* pUser, const std::string& strHolder),
+                                       void* pUser)
 {
     Release();
     const std::filesystem::path pathLock = pathFolder / kLockFileName;
     const std::string strLine = HolderLine(strCommand);
 #if defined(_WIN32)
-    const HANDLE hFile =
-        ::CreateFileW(pathLock.c_str(), GENERIC_READ | GENERIC_WRITE,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE hFile = ::CreateFileW(pathLock.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
     {
         strHolder = PathToUtf8(pathLock) + ": cannot be created";

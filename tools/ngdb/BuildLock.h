@@ -32,7 +32,8 @@ public:
     // this process and strCommand. Held: strHolder is the holder's content (one
     // line). Failed: strHolder says why.
     Result Acquire(const std::filesystem::path& pathFolder, bool bWait, const std::string& strCommand,
-                   std::string& strHolder, void (*pfnWaiting)(void* pUser, const std::string& strHolder) = nullptr,
+                   std::string& strHolder,
+                   void (*pfnWaiting)(void* pUser, const std::string& strHolder) = nullptr,
                    void* pUser = nullptr);
     void Release();
     bool IsHeld() const { return m_bHeld; }

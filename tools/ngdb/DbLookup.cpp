@@ -1,11 +1,15 @@
 // CLookupSession: the viewer's engine over a database folder, with a context of its own (images, no scratch file, sinks).
 #include "tools/ngdb/DbLookup.h"
 
+#include "engine/SwapGuard.h"
+#include "settings/Platform.h"
+
 #include "engine/DbTable.h"
 #include "engine/IndexFormat.h"
 #include "engine/Query.h"
 #include "engine/RecordFormat.h"
 #include "engine/ResultList.h"
+#include "engine/SwapGuard.h"
 #include "engine/TableFiles.h"
 #include "engine/TextFields.h"
 #include "engine/TextFormat.h"
@@ -148,7 +152,40 @@ void CLookupSession::OnDamage(void* pUser, const char* pszReason)
 
 bool CLookupSession::Open(const std::string& strDirectory, std::string& strReason)
 {
+    // The files are mapped between two readings of the folder's marker and swap
+    // journal, as the engine opens them, and mapped again while a swap changes them.
+    const OpenRetryPolicy policy = kDefaultOpenRetry;
+    unsigned nWaitMs = static_cast<unsigned>(policy.m_nFirstWaitMs);
+    for (int nAttempt = 0; nAttempt < policy.m_nAttempts; ++nAttempt)
+    {
+        if (nAttempt > 0)
+        {
+            PlatformSleep(nWaitMs);
+            nWaitMs = nWaitMs * 2 > static_cast<unsigned>(policy.m_nMaxWaitMs)
+                          ? static_cast<unsigned>(policy.m_nMaxWaitMs)
+                          : nWaitMs * 2;
+        }
+        bool bChanged = false;
+        const bool bOpen = OpenOnce(strDirectory, strReason, bChanged);
+        if (!bChanged)
+            return bOpen;
+        Close();
+    }
+    strReason = WithSeparator(strDirectory) +
+                ": the database is being replaced (its files changed while they were opened); try again";
+    return false;
+}
+
+bool CLookupSession::OpenOnce(const std::string& strDirectory, std::string& strReason, bool& bChanged)
+{
     Close();
+    bChanged = false;
+    if (IsFile(PathFromUtf8(strDirectory) / kSwapJournalName) &&
+        !IsFile(PathFromUtf8(strDirectory) / kDataDiscMarker))
+    {
+        bChanged = true;  // a swap has the marker out
+        return false;
+    }
     const std::string strFolder = WithSeparator(strDirectory);
     const std::filesystem::path pathFolder = PathFromUtf8(strDirectory);
     const char* pszBase = GetTableBaseName(kNamesTable);
@@ -190,6 +227,13 @@ bool CLookupSession::Open(const std::string& strDirectory, std::string& strReaso
         return false;
     }
     m_strEngineFolder = strEngineFolder;
+    FolderReading before;
+    const bool bReadable = ReadFolder(m_strEngineFolder.c_str(), before);
+    if (bReadable && IsSwapping(before))
+    {
+        bChanged = true;
+        return false;
+    }
 
     // The files' images, when they can be had; the files through streams otherwise.
     m_pFiles.reset(new CMappedFile[3]);
@@ -230,6 +274,13 @@ bool CLookupSession::Open(const std::string& strDirectory, std::string& strReaso
     {
         strReason = strFolder + pszBase + kIndexFileExtension + ": not an index (wrong file format!)";
         Close();
+        return false;
+    }
+
+    FolderReading after;
+    if (bReadable && (!ReadFolder(m_strEngineFolder.c_str(), after) || !IsSameBuild(before, after)))
+    {
+        bChanged = true;
         return false;
     }
 

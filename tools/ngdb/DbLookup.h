@@ -52,7 +52,10 @@ public:
     // Checks that the folder holds a table the engine can open without creating or
     // ending anything: nmean.ext, nmean.cor and nmean.tre exist, the index ends in
     // its mark byte, and the marker file ngdb.id is there. Returns false with a
-    // reason ("DIR/nmean.tre: no such file") otherwise.
+    // reason ("DIR/nmean.tre: no such file") otherwise. The files are mapped between
+    // two readings of the folder's marker and swap journal (engine/SwapGuard.h) and
+    // mapped again while a swap changes them; a swap that outlasts about 2.5
+    // seconds of attempts gives false ("... is being replaced").
     bool Open(const std::string& strDirectory, std::string& strReason);
 
     // Looks a code page 1252 name up through CDbTable::Lookup. The name must be 1 to
@@ -71,6 +74,8 @@ public:
 
 private:
     void Close();
+    // One attempt of Open; bChanged when a swap changed the files meanwhile.
+    bool OpenOnce(const std::string& strDirectory, std::string& strReason, bool& bChanged);
     // Fills the answer from the loaded result list (and every record for bAll).
     void TakeAnswer(LookupAnswer& answer, bool bAll);
     static int OnMessage(void* pUser, const char* pszText, unsigned nStyle);

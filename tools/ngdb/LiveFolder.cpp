@@ -23,8 +23,8 @@ std::string AsDirectorySetting(const std::string& strFolder)
     return strSetting;
 }
 
-bool ReadOfOneBuild(const std::string& strFolder, const std::vector<std::pair<const char*, TableFile*>>& vecFiles,
-                    std::string& strReason)
+bool ReadOfOneBuild(const std::string& strFolder,
+                    const std::vector<std::pair<const char*, TableFile*>>& vecFiles, std::string& strReason)
 {
     const std::string strSetting = AsDirectorySetting(strFolder);
     const OpenRetryPolicy policy = kDefaultOpenRetry;
@@ -66,11 +66,13 @@ bool ReadOfOneBuild(const std::string& strFolder, const std::vector<std::pair<co
 bool ReadTablesOfOneBuild(const std::string& strFolder, TableFile& tre, TableFile& cor, TableFile& ext,
                           std::string& strReason)
 {
-    return ReadOfOneBuild(strFolder, {{kIndexFileExtension, &tre}, {kRecordFileExtension, &cor}, {kTextFileExtension, &ext}},
-                          strReason);
+    return ReadOfOneBuild(
+        strFolder, {{kIndexFileExtension, &tre}, {kRecordFileExtension, &cor}, {kTextFileExtension, &ext}},
+        strReason);
 }
 
-bool ReadRecordsOfOneBuild(const std::string& strFolder, TableFile& cor, TableFile& ext, std::string& strReason)
+bool ReadRecordsOfOneBuild(const std::string& strFolder, TableFile& cor, TableFile& ext,
+                           std::string& strReason)
 {
     return ReadOfOneBuild(strFolder, {{kRecordFileExtension, &cor}, {kTextFileExtension, &ext}}, strReason);
 }
@@ -84,7 +86,8 @@ bool NoteFolderState(const std::string& strFolder, bool bRepair, std::vector<std
         CBuildLock lock;
         std::string strHolder;
         const CBuildLock::Result result =
-            bRepair ? lock.Acquire(pathFolder, false, "ngdb check " + strFolder, strHolder) : CBuildLock::Result::Failed;
+            bRepair ? lock.Acquire(pathFolder, false, "ngdb check " + strFolder, strHolder)
+                    : CBuildLock::Result::Failed;
         if (result == CBuildLock::Result::Acquired)
         {
             std::string strReport;

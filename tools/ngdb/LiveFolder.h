@@ -14,7 +14,8 @@
 bool ReadTablesOfOneBuild(const std::string& strFolder, TableFile& tre, TableFile& cor, TableFile& ext,
                           std::string& strReason);
 // The same for the record and text files alone.
-bool ReadRecordsOfOneBuild(const std::string& strFolder, TableFile& cor, TableFile& ext, std::string& strReason);
+bool ReadRecordsOfOneBuild(const std::string& strFolder, TableFile& cor, TableFile& ext,
+                           std::string& strReason);
 
 // Before reading strFolder: when a swap journal is there, bRepair and no build
 // holds the folder's lock, mends the swap (LiveSwap.h RepairSwap) and says what it

@@ -338,8 +338,8 @@ uint64_t ReadMarkerGeneration(const std::filesystem::path& pathLive)
 
 void CSwapFiles::Reached(const std::string& strStep)
 {
-    static const char* const s_pszStopAt = std::getenv("NGDB_TEST_STOP_AT");
-    if (s_pszStopAt != nullptr && strStep == s_pszStopAt)
+    const char* pszStopAt = std::getenv("NGDB_TEST_STOP_AT");
+    if (pszStopAt != nullptr && strStep == pszStopAt)
     {
         std::fflush(nullptr);
         std::_Exit(kStoppedAtStepStatus);
