@@ -98,7 +98,8 @@ public:
         }
         return CSwapFiles::Move(pathFrom, pathTo, strReason);
     }
-    bool WriteWhole(const std::filesystem::path& path, const std::string& strBytes, std::string& strReason) override
+    bool WriteWhole(const std::filesystem::path& path, const std::string& strBytes,
+                    std::string& strReason) override
     {
         if (m_setFail.count(m_strStep) != 0)
         {
@@ -179,8 +180,7 @@ TEST_F(LiveSwap, AMixtureOfTheTwoDatabasesGivesAWrongAnswer)
     for (const char* pszNew : {"nmean.ext", "nmean.cor", "nmean.tre"})
     {
         PrepareLive();
-        std::filesystem::copy_file(m_pathStaging / pszNew, m_pathLive / pszNew,
-                                   std::filesystem::copy_options::overwrite_existing);
+        WriteBytes(m_pathLive / pszNew, ReadBytes(m_pathStaging / pszNew));
         ReaderHooks hooks;
         const std::string strAnswer = LookUpSmith(Setting(), hooks, 1);
         EXPECT_NE(strAnswer, m_strOldAnswer) << pszNew;

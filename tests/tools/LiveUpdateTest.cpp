@@ -287,7 +287,14 @@ TEST_F(LiveUpdate, ASecondBuildWaitsOrExitsNamingTheFirst)
             [&] {
                 waited = RunProgram(m_folder, {"build", m_strNew, "--out", m_strDb, "--wait"}, "waiter");
             });
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The lock is let go once the waiter says that it waits (a program starts slowly under Wine).
+        const std::filesystem::path pathWaiterErr = PathFromUtf8(m_folder / "waiter.err");
+        for (int nPoll = 0; nPoll < 600; ++nPoll)
+        {
+            if (IsFile(pathWaiterErr) && ReadBytes(pathWaiterErr).find("waiting") != std::string::npos)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         lock.Release();
         waiter.join();
         EXPECT_EQ(waited.m_nStatus, 0) << waited.m_strErr;
