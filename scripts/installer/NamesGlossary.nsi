@@ -499,6 +499,9 @@ Section "Uninstall"
   Call un.IsOurDatabase
   ${If} $R0 == 1
     !insertmacro NG_FOR_EACH_DATABASE_FILE NG_DELETE_FILE
+    ; ngdb's build lock holds no data; a keeper's earlier build in this folder
+    ; leaves it behind. A build that holds it keeps it open, and then it stays.
+    Delete "$INSTDIR\Database\.ngdb-lock"
   ${Else}
     DetailPrint "Kept the database in $INSTDIR\Database: it is not the one Setup installed."
   ${EndIf}
