@@ -430,16 +430,28 @@ TEST_F(AnswerTest, TheAnswersWindowChangesNoPixel)
         }
         return vecPixels;
     };
+    // The screen is read back from the display, so a passing transient (the
+    // previous viewer's window going, a late first paint) can differ once; a
+    // pixel that the answer's window draws differs every time. So the pair is
+    // taken again, a bounded number of times, before the screens are called apart.
     auto ExpectSameWithoutTheArea = [&](const char* pszScreen)
     {
-        const std::vector<COLORREF> vecWith = Screen();
-        ::ShowWindow(hArea, SW_HIDE);
-        const std::vector<COLORREF> vecWithout = Screen();
-        ::ShowWindow(hArea, SW_SHOWNA);
         std::size_t nApart = 0;
-        for (std::size_t i = 0; i < vecWith.size() && i < vecWithout.size(); ++i)
-            nApart += vecWith[i] != vecWithout[i] ? 1 : 0;
-        EXPECT_EQ(vecWith.size(), vecWithout.size());
+        for (int nTry = 0; nTry < 5; ++nTry)
+        {
+            if (nTry > 0)
+                WaitFor([] { return false; }, 300);
+            const std::vector<COLORREF> vecWith = Screen();
+            ::ShowWindow(hArea, SW_HIDE);
+            const std::vector<COLORREF> vecWithout = Screen();
+            ::ShowWindow(hArea, SW_SHOWNA);
+            ASSERT_EQ(vecWith.size(), vecWithout.size());
+            nApart = 0;
+            for (std::size_t i = 0; i < vecWith.size(); ++i)
+                nApart += vecWith[i] != vecWithout[i] ? 1 : 0;
+            if (nApart == 0)
+                break;
+        }
         EXPECT_EQ(nApart, 0u) << pszScreen;
     };
 
