@@ -32,6 +32,15 @@ else()
   target_link_libraries(ng_gtest_main INTERFACE GTest::gtest_main GTest::gtest)
 endif()
 
+# GoogleTest's header, precompiled once for every test program of the build: its
+# parse is most of the compile time of a test file. The test programs reuse it,
+# so they are compiled with the same options (-O1 below).
+file(WRITE ${CMAKE_BINARY_DIR}/ng_gtest_pch.cpp "// The precompiled GoogleTest header of the test programs.\n")
+add_library(ng_gtest_pch OBJECT ${CMAKE_BINARY_DIR}/ng_gtest_pch.cpp)
+target_link_libraries(ng_gtest_pch PRIVATE ng_gtest_main)
+target_compile_options(ng_gtest_pch PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O1>")
+target_precompile_headers(ng_gtest_pch PRIVATE <gtest/gtest.h>)
+
 function(ng_add_test name)
   cmake_parse_arguments(T "WINDOWS_ONLY" "" "SOURCES;LIBS" ${ARGN})
   if(T_WINDOWS_ONLY AND NOT NG_WINDOWS)
@@ -39,6 +48,10 @@ function(ng_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ng_gtest_main)
+  # The test code itself needs no speed: -O1 compiles it in a tenth to a fifth less
+  # time than -O2, and the code under test keeps its build's optimisation.
+  target_compile_options(${name} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O1>")
+  target_precompile_headers(${name} REUSE_FROM ng_gtest_pch)
   if(NG_WINDOWS AND NOT NG_RUN_WINDOWS_TESTS)
     return()  # the 32-bit build is compiled, never run, on these machines
   endif()
