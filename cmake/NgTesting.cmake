@@ -57,7 +57,9 @@ function(ng_add_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   if(NG_WINDOWS)
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_session)
+    # One at a time in the shared prefix and display (its tamber.ini, the
+    # keyboard focus); tests with a session of their own run beside them.
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_session RESOURCE_LOCK wine_session)
   endif()
 endfunction()
 
