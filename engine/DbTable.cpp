@@ -74,17 +74,13 @@ int CDbTable::Open(int32_t nTable)
 
     const char* pszDirectory = m_context.DatabaseFolder();
     const OpenRetryPolicy& policy = m_context.OpenRetry();
-    unsigned nWaitMs = static_cast<unsigned>(policy.m_nFirstWaitMs > 0 ? policy.m_nFirstWaitMs : 0);
     for (int nAttempt = 0; nAttempt < policy.m_nAttempts; ++nAttempt)
     {
         if (nAttempt > 0)
         {
             m_context.NoteOpenStep(OpenStep::Waiting);
-            if (nWaitMs > 0)
+            if (const unsigned nWaitMs = policy.WaitBeforeAttempt(nAttempt))
                 PlatformSleep(nWaitMs);
-            nWaitMs = nWaitMs * 2 > static_cast<unsigned>(policy.m_nMaxWaitMs)
-                          ? static_cast<unsigned>(policy.m_nMaxWaitMs)
-                          : nWaitMs * 2;
         }
         switch (OpenFiles(pszDirectory, pszBaseName))
         {

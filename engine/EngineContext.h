@@ -43,6 +43,16 @@ struct OpenRetryPolicy
     int m_nAttempts;
     int m_nFirstWaitMs;
     int m_nMaxWaitMs;
+
+    // The pause before attempt nAttempt (1 for the first retry): nFirstWaitMs, then
+    // each twice the one before, at most nMaxWaitMs.
+    unsigned WaitBeforeAttempt(int nAttempt) const
+    {
+        long long nWaitMs = m_nFirstWaitMs > 0 ? m_nFirstWaitMs : 0;
+        for (int i = 1; i < nAttempt; ++i)
+            nWaitMs = nWaitMs * 2 > m_nMaxWaitMs ? m_nMaxWaitMs : nWaitMs * 2;
+        return static_cast<unsigned>(nWaitMs > 0 ? nWaitMs : 0);
+    }
 };
 // About 2.5 seconds of attempts in all: longer than any swap takes.
 constexpr OpenRetryPolicy kDefaultOpenRetry = {13, 10, 320};

@@ -155,16 +155,10 @@ bool CLookupSession::Open(const std::string& strDirectory, std::string& strReaso
     // The files are mapped between two readings of the folder's marker and swap
     // journal, as the engine opens them, and mapped again while a swap changes them.
     const OpenRetryPolicy policy = kDefaultOpenRetry;
-    unsigned nWaitMs = static_cast<unsigned>(policy.m_nFirstWaitMs);
     for (int nAttempt = 0; nAttempt < policy.m_nAttempts; ++nAttempt)
     {
         if (nAttempt > 0)
-        {
-            PlatformSleep(nWaitMs);
-            nWaitMs = nWaitMs * 2 > static_cast<unsigned>(policy.m_nMaxWaitMs)
-                          ? static_cast<unsigned>(policy.m_nMaxWaitMs)
-                          : nWaitMs * 2;
-        }
+            PlatformSleep(policy.WaitBeforeAttempt(nAttempt));
         bool bChanged = false;
         const bool bOpen = OpenOnce(strDirectory, strReason, bChanged);
         if (!bChanged)

@@ -28,16 +28,10 @@ bool ReadOfOneBuild(const std::string& strFolder,
 {
     const std::string strSetting = AsDirectorySetting(strFolder);
     const OpenRetryPolicy policy = kDefaultOpenRetry;
-    unsigned nWaitMs = static_cast<unsigned>(policy.m_nFirstWaitMs);
     for (int nAttempt = 0; nAttempt < policy.m_nAttempts; ++nAttempt)
     {
         if (nAttempt > 0)
-        {
-            PlatformSleep(nWaitMs);
-            nWaitMs = nWaitMs * 2 > static_cast<unsigned>(policy.m_nMaxWaitMs)
-                          ? static_cast<unsigned>(policy.m_nMaxWaitMs)
-                          : nWaitMs * 2;
-        }
+            PlatformSleep(policy.WaitBeforeAttempt(nAttempt));
         FolderReading before;
         FolderReading after;
         const bool bReadable = ReadFolder(strSetting.c_str(), before);
