@@ -7,10 +7,25 @@
 ; NG_STAGE holds the files as they are installed (stage.cmake makes it);
 ; shipped.nsh beside it lists them, with the digests of the sample database.
 ;
-; For administrators:  setup.exe /S [/DESKTOP] [/NOTOOLS] [/D=C:\Folder]
-;   /S        silent; a database that tamber.ini already names is kept
+; Two kinds of install, chosen on a page of their own or on the command line:
+;   Everyone     (administrators) Program Files, the section [Lin7m] of tamber.ini
+;                in the Windows folder, the Start menu of all users, the uninstall
+;                entry under HKLM.
+;   Just for me  (no administrator rights) the user's own programs folder
+;                (%LOCALAPPDATA%\Programs), the section [Lin7m] of tamber.ini
+;                beside the program (the viewer reads it while the Windows folder's
+;                tamber.ini has no such section), the user's Start menu, the
+;                uninstall entry under HKCU. Nothing is written into the Windows
+;                folder or HKLM.
+;
+; Silently:  setup.exe /S [/CURRENTUSER] [/DESKTOP] [/NOTOOLS] [/D=C:\Folder]
+;   /S        silent, for everyone (an administrator's); a database that
+;             tamber.ini already names is kept
+;   /CURRENTUSER  just for me; /ALLUSERS  for everyone, without the page
 ;   /DESKTOP  also a desktop shortcut; /NOTOOLS  without the keeper's tool ngdb
 ;   /D=...    the install folder (last on the line, not quoted)
+; The uninstaller knows the kind of its install by the uninstall entry under
+; HKCU that names its folder (or by /CURRENTUSER on its command line).
 ;
 ; The sample database is placed only where no database is, or where the one
 ; there is byte for byte a sample that a setup shipped (its SHA-256 is this
@@ -19,8 +34,9 @@
 ; where it is. The uninstaller removes the database by the same test.
 ;
 ; Exit codes: 0 installed; 1 cancelled; 2 not installed (the viewer is running,
-; no administrator rights, a file could not be placed: the install is as it
-; was, or the message and the log say which files are in Setup.old).
+; no administrator rights for an install for everyone, a file could not be
+; placed: the install is as it was, or the message and the log say which files
+; are in Setup.old).
 
 Unicode true
 !if "${NG_ARCH}" == "win64"
@@ -37,11 +53,13 @@ Unicode true
 !include FileFunc.nsh
 !include Sections.nsh
 !include x64.nsh
+!include nsDialogs.nsh
 
 !define PRODUCT "Names Glossary"
 !define PUBLISHER "Names Glossary developers"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\NamesGlossary"
-!define SETTINGS "$WINDIR\tamber.ini"
+; The settings of an install for everyone (one just for me: $INSTDIR\tamber.ini).
+!define SETTINGS_EVERYONE "$WINDIR\tamber.ini"
 ; The viewer's single-instance guard: while this mutex exists, a copy runs.
 !define VIEWER_MUTEX "PreventAnotherNames Glossary"
 !define STAGE_DIR "Setup.new"
@@ -51,17 +69,14 @@ Unicode true
 
 Name "${PRODUCT} ${NG_VERSION}"
 OutFile "${NG_OUTFILE}"
-RequestExecutionLevel admin
+; Administrators are asked to elevate (an install for everyone needs it); other
+; users run setup as themselves, and may install just for themselves.
+RequestExecutionLevel highest
 SetCompressor /SOLID lzma
 ManifestSupportedOS all
 ManifestDPIAware true
-!if "${NG_ARCH}" == "win64"
-  InstallDir "$PROGRAMFILES64\${PRODUCT}"
-!else
-  InstallDir "$PROGRAMFILES\${PRODUCT}"
-!endif
-; An upgrade goes where the last install went (a /D= on the command line wins).
-InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
+; The install folder follows the kind of install (UseInstallMode): an upgrade
+; goes where the last install of that kind went, a /D= on the command line wins.
 ShowInstDetails show
 ShowUninstDetails show
 ; A file that cannot be written stops setup (no "skip" answer, silent or not).
@@ -79,8 +94,9 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 ${PUBLISHER}"
 !define MUI_ICON "${NG_ICON}"
 !define MUI_UNICON "${NG_ICON}"
 !define MUI_ABORTWARNING
-!define MUI_WELCOMEPAGE_TEXT "Setup will install ${PRODUCT} ${NG_VERSION}, the surname glossary viewer, with its sample database and help file.$\r$\n$\r$\nSetup needs administrator rights: it installs into Program Files and writes the section [Lin7m] of tamber.ini in the Windows folder.$\r$\n$\r$\nQuit ${PRODUCT} before you go on.$\r$\n$\r$\n$_CLICK"
+!define MUI_WELCOMEPAGE_TEXT "Setup will install ${PRODUCT} ${NG_VERSION}, the surname glossary viewer, with its sample database and help file.$\r$\n$\r$\nFor everyone on this computer, Setup needs administrator rights: it installs into Program Files and writes the section [Lin7m] of tamber.ini in the Windows folder. Just for you, it needs none: it installs into your own programs folder and keeps the settings beside the program.$\r$\n$\r$\nQuit ${PRODUCT} before you go on.$\r$\n$\r$\n$_CLICK"
 !insertmacro MUI_PAGE_WELCOME
+Page custom InstallModePage InstallModePageLeave
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -100,6 +116,13 @@ Var Failed       ; 1 once a file could not be placed
 Var Reported     ; 1 once a failure has been told
 Var KeepDatabase ; 1: the database in $INSTDIR\Database is not a sample: it stays
 Var Unrestored   ; the files that could not be put back, one a line
+Var PerUser      ; 1: just for me; 0: for everyone
+Var ModeFixed    ; 1: the command line chose the kind of install (no page)
+Var DirGiven     ; 1: /D= named the install folder
+Var IsAdmin      ; 1: the account is an administrator's
+Var Settings     ; the tamber.ini that this kind of install writes
+Var ModeEveryone ; the radio buttons of the page
+Var ModeJustMe
 
 ; ---- helpers ----------------------------------------------------------------
 
@@ -264,15 +287,16 @@ Var Unrestored   ; the files that could not be put back, one a line
 
   ; Whether the database in $INSTDIR\Database is a sample that a setup shipped:
   ; $R8 the number of its files there, $R0 1 when there are none or when every
-  ; one is byte for byte this release's sample or the one the last setup
-  ; recorded, else 0 (a keeper's database, or one that cannot be read).
+  ; one is byte for byte this release's sample or the one the last setup of
+  ; this kind recorded (SHCTX: HKLM for everyone, HKCU just for me), else 0 (a
+  ; keeper's database, or one that cannot be read).
   Function ${PREFIX}IsOurDatabase
     StrCpy $R8 0
     StrCpy $R9 ""
     !define NG_FN "${PREFIX}"
     !insertmacro NG_FOR_EACH_DATABASE_FILE NG_DATABASE_DIGEST
     !undef NG_FN
-    ReadRegStr $R7 HKLM "${UNINSTALL_KEY}" "${SAMPLE_VALUE}"
+    ReadRegStr $R7 SHCTX "${UNINSTALL_KEY}" "${SAMPLE_VALUE}"
     StrCpy $R0 0
     ${If} $R8 == 0
     ${OrIf} $R9 == "${NG_SAMPLE_DIGESTS}"
@@ -336,15 +360,55 @@ Function .onInit
   !endif
   UserInfo::GetAccountType
   Pop $0
-  ${If} $0 != "Admin"
+  StrCpy $IsAdmin 0
+  ${If} $0 == "Admin"
+    StrCpy $IsAdmin 1
+  ${EndIf}
+  ; Without InstallDir, only a /D= on the command line sets the folder by now.
+  StrCpy $DirGiven 0
+  ${If} $INSTDIR != ""
+    StrCpy $DirGiven 1
+  ${EndIf}
+
+  ; The kind of install: the command line's; else (the page offers the other)
+  ; the kind of the install there is, for everyone when the account may.
+  ${GetParameters} $R0
+  StrCpy $ModeFixed 0
+  StrCpy $PerUser 0
+  ClearErrors
+  ${GetOptions} $R0 "/CURRENTUSER" $R1
+  ${IfNot} ${Errors}
+    StrCpy $ModeFixed 1
+    StrCpy $PerUser 1
+  ${Else}
+    ClearErrors
+    ${GetOptions} $R0 "/ALLUSERS" $R1
+    ${IfNot} ${Errors}
+      StrCpy $ModeFixed 1
+    ${ElseIf} ${Silent}
+      ; Silent without a choice: for everyone, as setups before this one.
+      StrCpy $ModeFixed 1
+    ${Else}
+      ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+      ReadRegStr $2 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+      ${If} $IsAdmin != 1
+        StrCpy $PerUser 1
+      ${ElseIf} $1 != ""
+      ${AndIf} $2 == ""
+        StrCpy $PerUser 1
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  ${If} $PerUser == 0
+  ${AndIf} $IsAdmin != 1
+  ${AndIf} $ModeFixed == 1
     MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} Setup needs administrator rights: it installs into Program Files and writes tamber.ini in the Windows folder.$\r$\n$\r$\nRun it again as an administrator." /SD IDOK
     SetErrorLevel 2
     Quit
   ${EndIf}
   !insertmacro NG_REFUSE_WHILE_RUNNING "Setup"
+  Call UseInstallMode
 
-  ReadRegStr $PreviousDir HKLM "${UNINSTALL_KEY}" "InstallLocation"
-  ${GetParameters} $R0
   ClearErrors
   ${GetOptions} $R0 "/DESKTOP" $R1
   ${IfNot} ${Errors}
@@ -355,6 +419,74 @@ Function .onInit
   ${IfNot} ${Errors}
     !insertmacro UnselectSection ${SecTools}
   ${EndIf}
+FunctionEnd
+
+; Sets up the kind of install that $PerUser names: the shell folders and SHCTX
+; (the registry root of the uninstall entry), the install folder unless /D=
+; gave one (where the last install of this kind went, else the default), and
+; $PreviousDir.
+Function UseInstallMode
+  ${If} $PerUser == 1
+    SetShellVarContext current
+  ${Else}
+    SetShellVarContext all
+  ${EndIf}
+  ReadRegStr $PreviousDir SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $DirGiven == 0
+    ${If} $PreviousDir != ""
+      StrCpy $INSTDIR $PreviousDir
+    ${ElseIf} $PerUser == 1
+      StrCpy $INSTDIR "$LOCALAPPDATA\Programs\${PRODUCT}"
+    ${Else}
+      !if "${NG_ARCH}" == "win64"
+        StrCpy $INSTDIR "$PROGRAMFILES64\${PRODUCT}"
+      !else
+        StrCpy $INSTDIR "$PROGRAMFILES\${PRODUCT}"
+      !endif
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+; The page that chooses the kind of install (not shown when the command line
+; chose it).
+Function InstallModePage
+  ${If} $ModeFixed == 1
+    Abort
+  ${EndIf}
+  !insertmacro MUI_HEADER_TEXT "Choose Users" "Choose for whom to install ${PRODUCT}."
+  nsDialogs::Create 1018
+  Pop $0
+  ${If} $0 == error
+    Abort
+  ${EndIf}
+  ${NSD_CreateRadioButton} 0 0 100% 12u "&Everyone who uses this computer (needs administrator rights)"
+  Pop $ModeEveryone
+  ${NSD_CreateLabel} 12u 14u -12u 20u "Into Program Files, with the settings in tamber.ini in the Windows folder."
+  Pop $0
+  ${NSD_CreateRadioButton} 0 44u 100% 12u "&Just for me (no administrator rights needed)"
+  Pop $ModeJustMe
+  ${NSD_CreateLabel} 12u 58u -12u 20u "Into your own programs folder, with the settings in tamber.ini beside the program."
+  Pop $0
+  ${If} $PerUser == 1
+    ${NSD_Check} $ModeJustMe
+  ${Else}
+    ${NSD_Check} $ModeEveryone
+  ${EndIf}
+  nsDialogs::Show
+FunctionEnd
+
+Function InstallModePageLeave
+  ${NSD_GetState} $ModeJustMe $0
+  ${If} $0 == ${BST_CHECKED}
+    StrCpy $PerUser 1
+  ${Else}
+    ${If} $IsAdmin != 1
+      MessageBox MB_OK|MB_ICONSTOP "An install for everyone needs administrator rights: it installs into Program Files and writes tamber.ini in the Windows folder.$\r$\n$\r$\nChoose Just for me, or run Setup again as an administrator."
+      Abort
+    ${EndIf}
+    StrCpy $PerUser 0
+  ${EndIf}
+  Call UseInstallMode
 FunctionEnd
 
 ; Undoes what the staging did after a failure: the staging folder goes, and the
@@ -411,15 +543,27 @@ Section "-Place the files and write the settings"
   ; database that a setup shipped.
   RMDir /r "$INSTDIR\${BACKUP_DIR}"
   ${If} $KeepDatabase == 0
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "${SAMPLE_VALUE}" "${NG_SAMPLE_DIGESTS}"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "${SAMPLE_VALUE}" "${NG_SAMPLE_DIGESTS}"
   ${EndIf}
   ${IfNot} ${SectionIsSelected} ${SecTools}
     ; Not chosen this time: a tool left from an earlier install goes.
     !insertmacro NG_FOR_EACH_TOOL_FILE NG_DELETE_FILE
   ${EndIf}
 
-  ; tamber.ini, section [Lin7m]; the file's other sections are left as they are.
-  ReadINIStr $0 "${SETTINGS}" "Lin7m" "NGPath"
+  ; tamber.ini, section [Lin7m]: the Windows folder's for everyone, the one
+  ; beside the program just for me; the file's other sections are left as they are.
+  ${If} $PerUser == 1
+    StrCpy $Settings "$INSTDIR\tamber.ini"
+    ; The viewer reads the settings beside it only while the Windows folder's
+    ; tamber.ini has no section [Lin7m]: an install for everyone's wins.
+    ReadINIStr $0 "${SETTINGS_EVERYONE}" "Lin7m" "LinDir"
+    ${If} $0 != ""
+      MessageBox MB_OK|MB_ICONINFORMATION "${PRODUCT} is also installed for everyone on this computer, in $0$\r$\n$\r$\nWhile that install is there, the viewer reads its settings (tamber.ini in the Windows folder) and not the settings beside the viewer installed just for you." /SD IDOK
+    ${EndIf}
+  ${Else}
+    StrCpy $Settings "${SETTINGS_EVERYONE}"
+  ${EndIf}
+  ReadINIStr $0 "$Settings" "Lin7m" "NGPath"
   !insertmacro NG_WITH_BACKSLASH
   StrCpy $R0 $0
   StrCpy $0 "$INSTDIR"
@@ -435,18 +579,18 @@ Section "-Place the files and write the settings"
     MessageBox MB_YESNO|MB_ICONQUESTION "${PRODUCT} is set to use the database in$\r$\n$\r$\n$R0$\r$\n$\r$\nKeep using that database?$\r$\n$\r$\nYes keeps it. No uses the sample database installed in $R2" /SD IDYES IDNO +2
     StrCpy $R3 1
   ${EndIf}
-  WriteINIStr "${SETTINGS}" "Lin7m" "LinDir" "$R1"
+  WriteINIStr "$Settings" "Lin7m" "LinDir" "$R1"
   ${If} $R3 == 0
-    WriteINIStr "${SETTINGS}" "Lin7m" "CDPath" "$R2"
-    WriteINIStr "${SETTINGS}" "Lin7m" "CD2Path" ""
-    WriteINIStr "${SETTINGS}" "Lin7m" "NGPath" "$R2"
+    WriteINIStr "$Settings" "Lin7m" "CDPath" "$R2"
+    WriteINIStr "$Settings" "Lin7m" "CD2Path" ""
+    WriteINIStr "$Settings" "Lin7m" "NGPath" "$R2"
   ${Else}
     DetailPrint "Kept the database in $R0"
   ${EndIf}
-  FlushINI "${SETTINGS}"
+  FlushINI "$Settings"
 
-  ; Shortcuts, for every user of the computer.
-  SetShellVarContext all
+  ; Shortcuts: for every user of the computer, or just for this one
+  ; (UseInstallMode set the shell folders).
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\NamesGlossary.exe" "" "$INSTDIR\NamesGlossary.exe" 0
   ${If} ${SectionIsSelected} ${SecTools}
@@ -458,20 +602,20 @@ Section "-Place the files and write the settings"
     CreateShortcut "$DESKTOP\${PRODUCT}.lnk" "$INSTDIR\NamesGlossary.exe" "" "$INSTDIR\NamesGlossary.exe" 0
   ${EndIf}
 
-  ; Add/Remove Programs.
+  ; Add/Remove Programs: under HKLM for everyone, HKCU just for me (SHCTX).
   WriteUninstaller "$INSTDIR\Uninstall.exe"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${NG_VERSION}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\NamesGlossary.exe,0"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${NG_VERSION}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\NamesGlossary.exe,0"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   IntFmt $0 "0x%08X" $0
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" "$0"
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" "$0"
 SectionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
@@ -482,10 +626,40 @@ SectionEnd
 
 ; ---- uninstall --------------------------------------------------------------
 
+; The kind of install: just for me when the uninstall entry under HKCU names
+; this folder (or /CURRENTUSER says so), else for everyone, which needs
+; administrator rights.
 Function un.onInit
   !if "${NG_ARCH}" == "win64"
     SetRegView 64
   !endif
+  StrCpy $PerUser 0
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  !insertmacro NG_WITH_BACKSLASH
+  StrCpy $R0 $0
+  StrCpy $0 "$INSTDIR"
+  !insertmacro NG_WITH_BACKSLASH
+  ${If} $R0 == $0
+    StrCpy $PerUser 1
+  ${EndIf}
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/CURRENTUSER" $R1
+  ${IfNot} ${Errors}
+    StrCpy $PerUser 1
+  ${EndIf}
+  ${If} $PerUser == 1
+    SetShellVarContext current
+  ${Else}
+    SetShellVarContext all
+    UserInfo::GetAccountType
+    Pop $0
+    ${If} $0 != "Admin"
+      MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} was installed for everyone: removing it needs administrator rights.$\r$\n$\r$\nRun the uninstaller again as an administrator. Nothing has been changed." /SD IDOK
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+  ${EndIf}
   !insertmacro NG_REFUSE_WHILE_RUNNING "the uninstaller"
 FunctionEnd
 
@@ -507,24 +681,29 @@ Section "Uninstall"
   ${EndIf}
   RMDir "$INSTDIR\Database"
 
-  SetShellVarContext all
+  ; The shell folders and SHCTX are those of the install's kind (un.onInit).
   Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
   Delete "$SMPROGRAMS\${PRODUCT}\ngdb, the keeper's tool.lnk"
   RMDir "$SMPROGRAMS\${PRODUCT}"
   Delete "$DESKTOP\${PRODUCT}.lnk"
 
-  ; The section [Lin7m] goes only while it still points at this install.
-  ReadINIStr $0 "${SETTINGS}" "Lin7m" "LinDir"
-  !insertmacro NG_WITH_BACKSLASH
-  StrCpy $R0 $0
-  StrCpy $0 "$INSTDIR"
-  !insertmacro NG_WITH_BACKSLASH
-  ${If} $R0 == $0
-    DeleteINISec "${SETTINGS}" "Lin7m"
-    FlushINI "${SETTINGS}"
+  ${If} $PerUser == 1
+    ; The settings beside the program are the install's own.
+    Delete "$INSTDIR\tamber.ini"
+  ${Else}
+    ; The section [Lin7m] goes only while it still points at this install.
+    ReadINIStr $0 "${SETTINGS_EVERYONE}" "Lin7m" "LinDir"
+    !insertmacro NG_WITH_BACKSLASH
+    StrCpy $R0 $0
+    StrCpy $0 "$INSTDIR"
+    !insertmacro NG_WITH_BACKSLASH
+    ${If} $R0 == $0
+      DeleteINISec "${SETTINGS_EVERYONE}" "Lin7m"
+      FlushINI "${SETTINGS_EVERYONE}"
+    ${EndIf}
   ${EndIf}
 
-  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
   Delete "$INSTDIR\Uninstall.exe"
   SetOutPath "$TEMP"
   RMDir "$INSTDIR"

@@ -15,8 +15,9 @@ NG_BUILD_PACKAGES=(
 )
 # Wine (the 64-bit loader only: these machines cannot run 32-bit Linux
 # binaries), its fonts (Marlett draws the caption buttons), a private X server and
-# the tools that drive and see it; NSIS builds the installer that the tests install.
-NG_TEST_PACKAGES=(wine64 wine fonts-wine xvfb xdotool x11-utils imagemagick util-linux nsis
+# the tools that drive and see it; NSIS builds the installer that the tests install,
+# zip the portable zip that they unpack and run.
+NG_TEST_PACKAGES=(wine64 wine fonts-wine xvfb xdotool x11-utils imagemagick util-linux nsis zip
   sdcv dictd dict dictzip dictfmt)
 # What scripts/run needs, and no more: the 64-bit viewer and the native ngdb and
 # help compiler built without tests, Wine, a private X server and the tools that

@@ -1,5 +1,7 @@
-// The 64-bit setup program as an administrator and a user meet it, in a fresh
-// Wine prefix: a silent install, the installed viewer started from its Start-menu
+// The 64-bit setup program and the portable zip as an administrator and a user
+// meet them, in a fresh Wine prefix: the unpacked zip run with nothing in the
+// Windows folder, an install just for the user and its uninstall, which write
+// nothing into the Windows folder or HKLM; then for everyone: a silent install, the installed viewer started from its Start-menu
 // shortcut, an upgrade over the install and over a keeper's database in it, a
 // setup refused while the viewer runs or while its guard cannot be opened, files
 // that cannot be placed, the silent uninstall, and an install of the
@@ -15,8 +17,12 @@
 #include <shobjidl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // Older MinGW headers lack it: the 64-bit view of the registry for RegGetValue.
@@ -58,10 +64,10 @@ std::string SettingsPath()
     return std::string(sz) + "\\tamber.ini";
 }
 
-std::string Setting(const char* pszSection, const char* pszKey)
+std::string Setting(const char* pszSection, const char* pszKey, const std::string& strFile = SettingsPath())
 {
     char sz[512] = "";
-    ::GetPrivateProfileStringA(pszSection, pszKey, "<missing>", sz, sizeof sz, SettingsPath().c_str());
+    ::GetPrivateProfileStringA(pszSection, pszKey, "<missing>", sz, sizeof sz, strFile.c_str());
     return sz;
 }
 
@@ -200,12 +206,12 @@ DWORD RunSetup(const std::string& strArguments = "/S")
     return RunProgram(WindowsPath(NG_SETUP_EXE), strArguments);
 }
 
-std::string RegistryText(const char* pszValue)
+std::string RegistryText(const char* pszValue, HKEY hRoot = HKEY_LOCAL_MACHINE)
 {
     char sz[512] = "";
     DWORD nSize = sizeof sz;
-    if (::RegGetValueA(HKEY_LOCAL_MACHINE, kUninstallKey, pszValue, RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY,
-                       nullptr, sz, &nSize) != ERROR_SUCCESS)
+    if (::RegGetValueA(hRoot, kUninstallKey, pszValue, RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, sz,
+                       &nSize) != ERROR_SUCCESS)
         return "<missing>";
     return sz;
 }
@@ -218,17 +224,16 @@ bool RegistryDword(const char* pszValue, DWORD& nValue)
                           &nSize) == ERROR_SUCCESS;
 }
 
-bool UninstallKeyExists()
+bool UninstallKeyExists(HKEY hRoot = HKEY_LOCAL_MACHINE)
 {
     HKEY hKey = nullptr;
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ | KEY_WOW64_64KEY, &hKey) !=
-        ERROR_SUCCESS)
+    if (::RegOpenKeyExA(hRoot, kUninstallKey, 0, KEY_READ | KEY_WOW64_64KEY, &hKey) != ERROR_SUCCESS)
         return false;
     ::RegCloseKey(hKey);
     return true;
 }
 
-std::string CommonFolder(int nFolder)
+std::string ShellFolder(int nFolder)
 {
     char sz[MAX_PATH] = "";
     ::SHGetFolderPathA(nullptr, nFolder, nullptr, SHGFP_TYPE_CURRENT, sz);
@@ -237,7 +242,7 @@ std::string CommonFolder(int nFolder)
 
 std::string StartMenuFolder()
 {
-    return CommonFolder(CSIDL_COMMON_PROGRAMS) + "Names Glossary\\";
+    return ShellFolder(CSIDL_COMMON_PROGRAMS) + "Names Glossary\\";
 }
 
 std::string ViewerShortcut()
@@ -520,12 +525,261 @@ bool ShipsHelp()
     return std::find(files.begin(), files.end(), "lin7m.hlp") != files.end();
 }
 
+// Starts the viewer as a shortcut would, searches SMITH, opens Help (when the
+// release ships the help file) and quits with the Quit button.
+void ExpectViewerAnswersSmithOpensHelpAndQuits(const LinkTarget& target)
+{
+    CInstalledViewer viewer;
+    ASSERT_TRUE(viewer.Start(target)) << target.strPath;
+
+    TypeLine("SMITH");
+    EXPECT_TRUE(WaitFor([&] { return viewer.AnswerInk() > 50; })) << "no answer painted";
+    EXPECT_EQ(::FindWindowA(nullptr, "Name Glossary"), nullptr) << "a message box instead of the answer";
+
+    if (ShipsHelp())
+    {
+        ClickCentreOf(viewer.Control(kHelpId));
+        EXPECT_TRUE(WaitFor([] { return VisibleWindowWithTitlePart("Wine Help") != nullptr; }))
+            << "the help viewer did not open the installed help file";
+    }
+
+    ::SetForegroundWindow(::GetAncestor(viewer.View(), GA_ROOT));
+    ClickCentreOf(viewer.Control(kQuitId));
+    EXPECT_EQ(viewer.WaitForExit(), 0u);
+    if (HWND hHelp = VisibleWindowWithTitlePart("Wine Help"))
+    {
+        // The viewer's HELP_QUIT at its close ends the help viewer.
+        EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hHelp); }));
+    }
+}
+
+// ---- what is under the Windows folder and in HKLM, to compare
+
+constexpr int kMaxDepth = 24;
+
+// Every file and folder under strFolder (with its final backslash), a file with
+// its size and time of last write, one a line.
+void ListFiles(const std::string& strFolder, int nDepth, std::set<std::string>& lines)
+{
+    WIN32_FIND_DATAA data;
+    HANDLE h = ::FindFirstFileA((strFolder + "*").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    do
+    {
+        const std::string strName = data.cFileName;
+        if (strName == "." || strName == "..")
+            continue;
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        {
+            lines.insert(strFolder + strName + "\\");
+            if (nDepth < kMaxDepth && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+                ListFiles(strFolder + strName + "\\", nDepth + 1, lines);
+            continue;
+        }
+        char szFacts[80];
+        std::snprintf(szFacts, sizeof szFacts, " %lu:%lu %lu:%lu", data.nFileSizeHigh, data.nFileSizeLow,
+                      data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime);
+        lines.insert(strFolder + strName + szFacts);
+    } while (::FindNextFileA(h, &data));
+    ::FindClose(h);
+}
+
+// Every key under strPath of HKLM (its 64-bit view, which holds the 32-bit one
+// in its Wow6432Node), and every value with its type and data, one a line.
+void ListKeys(const std::string& strPath, int nDepth, std::set<std::string>& lines)
+{
+    HKEY hKey = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, strPath.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &hKey) !=
+        ERROR_SUCCESS)
+    {
+        lines.insert(strPath + "\\ <cannot be opened>");
+        return;
+    }
+    lines.insert(strPath + "\\");
+    DWORD nSubkeys = 0, nMaxSubkey = 0, nValues = 0, nMaxValueName = 0, nMaxData = 0;
+    if (::RegQueryInfoKeyA(hKey, nullptr, nullptr, nullptr, &nSubkeys, &nMaxSubkey, nullptr, &nValues,
+                           &nMaxValueName, &nMaxData, nullptr, nullptr) != ERROR_SUCCESS)
+    {
+        lines.insert(strPath + "\\ <cannot be read>");
+        ::RegCloseKey(hKey);
+        return;
+    }
+    std::vector<char> name(std::max(nMaxSubkey, nMaxValueName) + 2);
+    std::vector<char> value(nMaxData + 2);
+    for (DWORD i = 0; i < nValues; ++i)
+    {
+        DWORD nName = static_cast<DWORD>(name.size()), nData = static_cast<DWORD>(value.size()), nType = 0;
+        if (::RegEnumValueA(hKey, i, name.data(), &nName, nullptr, &nType,
+                            reinterpret_cast<BYTE*>(value.data()), &nData) != ERROR_SUCCESS)
+        {
+            lines.insert(strPath + "\\ <a value cannot be read>");
+            continue;
+        }
+        lines.insert(strPath + "\\" + std::string(name.data(), nName) + " = " + std::to_string(nType) + ":" +
+                     std::string(value.data(), std::min<size_t>(nData, value.size())));
+    }
+    std::vector<std::string> subkeys;
+    for (DWORD i = 0; i < nSubkeys; ++i)
+    {
+        DWORD nName = static_cast<DWORD>(name.size());
+        if (::RegEnumKeyExA(hKey, i, name.data(), &nName, nullptr, nullptr, nullptr, nullptr) ==
+            ERROR_SUCCESS)
+            subkeys.emplace_back(name.data(), nName);
+    }
+    ::RegCloseKey(hKey);
+    if (nDepth >= kMaxDepth)
+        return;
+    for (const std::string& strSubkey : subkeys)
+        ListKeys(strPath.empty() ? strSubkey : strPath + "\\" + strSubkey, nDepth + 1, lines);
+}
+
+// The files of the Windows folder and the keys and values of HKLM.
+struct MachineState
+{
+    std::set<std::string> files;
+    std::set<std::string> keys;
+};
+
+// Whether a line of ListKeys is Windows' list of files to delete at the next
+// start, naming only files in this user's Temp folder. The uninstaller, started
+// as Add/Remove Programs starts it, runs from a copy of itself there and asks
+// Windows to delete that copy at the next start; Windows keeps the request in
+// HKLM and takes it only from an administrator (from any other user it is
+// refused, and the copy stays in the user's Temp folder). Under Wine every user
+// is an administrator.
+bool IsTempCleanupRequest(const std::string& strLine)
+{
+    const std::string strValue =
+        "System\\CurrentControlSet\\Control\\Session Manager\\PendingFileRenameOperations = 7:";
+    if (strLine.compare(0, strValue.size(), strValue) != 0)
+        return false;
+    char szTemp[MAX_PATH] = "";
+    const DWORD nTemp = ::GetTempPathA(sizeof szTemp, szTemp);
+    if (nTemp == 0 || nTemp >= sizeof szTemp)
+        return false;
+    const std::string strPrefix = std::string("\\??\\") + szTemp;
+    size_t nStart = strValue.size();
+    while (nStart < strLine.size())
+    {
+        size_t nEnd = strLine.find('\0', nStart);
+        if (nEnd == std::string::npos)
+            nEnd = strLine.size();
+        const std::string strName = strLine.substr(nStart, nEnd - nStart);
+        if (!strName.empty() && (strName.size() < strPrefix.size() ||
+                                 ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, strName.c_str(),
+                                                  static_cast<int>(strPrefix.size()), strPrefix.c_str(),
+                                                  static_cast<int>(strPrefix.size())) != CSTR_EQUAL))
+            return false;
+        nStart = nEnd + 1;
+    }
+    return true;
+}
+
+MachineState TakeMachineState()
+{
+    MachineState state;
+    char sz[MAX_PATH] = "";
+    ::GetWindowsDirectoryA(sz, sizeof sz);
+    ListFiles(std::string(sz) + "\\", 0, state.files);
+    ListKeys("", 0, state.keys);
+    for (auto it = state.keys.begin(); it != state.keys.end();)
+        it = IsTempCleanupRequest(*it) ? state.keys.erase(it) : std::next(it);
+    return state;
+}
+
+// The lines of one list that the other lacks, a few of them, for a message.
+std::string Differences(const std::set<std::string>& before, const std::set<std::string>& after)
+{
+    std::string strText;
+    int nShown = 0;
+    for (const auto& [a, b, pszSign] :
+         {std::make_tuple(&before, &after, "- "), std::make_tuple(&after, &before, "+ ")})
+    {
+        for (const std::string& strLine : *a)
+        {
+            if (b->count(strLine) == 0 && nShown++ < 20)
+                strText += pszSign + strLine.substr(0, 200) + "\n";
+        }
+    }
+    return strText;
+}
+
+void ExpectMachineUnchanged(const MachineState& before, const char* pszWhen)
+{
+    SCOPED_TRACE(pszWhen);
+    const MachineState after = TakeMachineState();
+    EXPECT_GT(before.files.size(), 100u);
+    EXPECT_GT(before.keys.size(), 1000u);
+    EXPECT_TRUE(after.files == before.files) << "the Windows folder changed:\n"
+                                             << Differences(before.files, after.files);
+    EXPECT_TRUE(after.keys == before.keys) << "HKLM changed:\n" << Differences(before.keys, after.keys);
+}
+
 class InstallTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { ::CoInitialize(nullptr); }
     static void TearDownTestSuite() { ::CoUninitialize(); }
 };
+
+// The portable zip, unpacked (by the test run) into C:\Portable of the fresh
+// prefix, with no section [Lin7m] in the Windows folder: the viewer runs on the
+// zip's own tamber.ini, its folders relative to the viewer's folder whatever
+// the working folder.
+TEST_F(InstallTest, PortableZipAnswersSmithAndOpensHelpWithNothingInTheWindowsFolder)
+{
+    const std::string strFolder = std::string("C:\\Portable\\") + NG_PACKAGE_NAME + "\\";
+    ASSERT_TRUE(Exists(strFolder + "NamesGlossary.exe")) << "the zip is not unpacked in " << strFolder;
+    ASSERT_FALSE(SectionExists("Lin7m")) << "the prefix is not fresh";
+
+    ExpectViewerAnswersSmithOpensHelpAndQuits(LinkTarget{strFolder + "NamesGlossary.exe", "C:\\"});
+    EXPECT_TRUE(Exists(strFolder + "history.buf")) << "the scratch file is not in the viewer's folder";
+    EXPECT_FALSE(SectionExists("Lin7m"));
+}
+
+// Just for me: the user's own programs folder, the settings beside the viewer,
+// the user's Start menu and an uninstall entry under HKCU; nothing in the
+// Windows folder or HKLM, neither by setup nor by the viewer it installed; the
+// uninstaller removes it all.
+TEST_F(InstallTest, JustForMeWritesNothingForEveryoneAndItsUninstallRemovesItAll)
+{
+    const std::string strInstall = ShellFolder(CSIDL_LOCAL_APPDATA) + "Programs\\Names Glossary\\";
+    const std::string strStartMenu = ShellFolder(CSIDL_PROGRAMS) + "Names Glossary\\";
+    ASSERT_FALSE(Exists(strInstall)) << "the prefix is not fresh";
+    const MachineState before = TakeMachineState();
+
+    ASSERT_EQ(RunSetup("/S /CURRENTUSER"), 0u);
+
+    for (const std::string& strFile : ProgramFiles())
+        EXPECT_TRUE(Exists(strInstall + strFile)) << strFile;
+    EXPECT_FALSE(Exists(strInstall + "Setup.new"));
+    EXPECT_FALSE(Exists(strInstall + "Setup.old"));
+    const std::pair<const char*, std::string> settings[] = {{"LinDir", strInstall},
+                                                            {"NGPath", strInstall + "Database\\"},
+                                                            {"CDPath", strInstall + "Database\\"},
+                                                            {"CD2Path", ""}};
+    for (const auto& [key, value] : settings)
+        EXPECT_EQ(Setting("Lin7m", key, strInstall + "tamber.ini"), value) << key;
+    EXPECT_EQ(RegistryText("InstallLocation", HKEY_CURRENT_USER), WithoutBackslash(strInstall));
+    EXPECT_EQ(RegistryText("UninstallString", HKEY_CURRENT_USER), "\"" + strInstall + "Uninstall.exe\"");
+    EXPECT_EQ(RegistryText("DisplayName", HKEY_CURRENT_USER), "Names Glossary");
+    EXPECT_FALSE(UninstallKeyExists(HKEY_LOCAL_MACHINE));
+    EXPECT_FALSE(Exists(StartMenuFolder())) << "a shortcut in the Start menu of all users";
+
+    LinkTarget target;
+    ASSERT_TRUE(ReadShortcut(strStartMenu + "Names Glossary.lnk", target));
+    EXPECT_STRCASEEQ(target.strPath.c_str(), (strInstall + "NamesGlossary.exe").c_str());
+    ExpectViewerAnswersSmithOpensHelpAndQuits(target);
+    EXPECT_TRUE(Exists(strInstall + "history.buf"));
+    ExpectMachineUnchanged(before, "installed, and the viewer run");
+
+    ASSERT_EQ(RunProgram(strInstall + "Uninstall.exe", "/S"), 0u);
+    EXPECT_TRUE(WaitFor([&] { return !Exists(strInstall) && !UninstallKeyExists(HKEY_CURRENT_USER); }))
+        << "the install folder or the uninstall entry is left";
+    EXPECT_FALSE(Exists(strStartMenu));
+    ExpectMachineUnchanged(before, "uninstalled");
+}
 
 TEST_F(InstallTest, SilentInstallPlacesFilesSettingsUninstallEntryAndShortcuts)
 {
@@ -567,7 +821,7 @@ TEST_F(InstallTest, SilentInstallPlacesFilesSettingsUninstallEntryAndShortcuts)
     LinkTarget guide;
     ASSERT_TRUE(ReadShortcut(StartMenuFolder() + "ngdb, the keeper's tool.lnk", guide));
     EXPECT_STRCASEEQ(guide.strPath.c_str(), (kInstall + "ngdb.txt").c_str());
-    EXPECT_FALSE(Exists(CommonFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + "Names Glossary.lnk"))
+    EXPECT_FALSE(Exists(ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + "Names Glossary.lnk"))
         << "the desktop shortcut is optional and off by default";
 }
 
@@ -575,30 +829,9 @@ TEST_F(InstallTest, ViewerFromTheShortcutAnswersSmithOpensHelpAndQuits)
 {
     LinkTarget target;
     ASSERT_TRUE(ReadShortcut(ViewerShortcut(), target));
-    CInstalledViewer viewer;
-    ASSERT_TRUE(viewer.Start(target));
-
-    TypeLine("SMITH");
-    EXPECT_TRUE(WaitFor([&] { return viewer.AnswerInk() > 50; })) << "no answer painted";
-    EXPECT_EQ(::FindWindowA(nullptr, "Name Glossary"), nullptr) << "a message box instead of the answer";
-
-    if (ShipsHelp())
-    {
-        ClickCentreOf(viewer.Control(kHelpId));
-        EXPECT_TRUE(WaitFor([] { return VisibleWindowWithTitlePart("Wine Help") != nullptr; }))
-            << "the help viewer did not open the installed help file";
-    }
-
-    ::SetForegroundWindow(::GetAncestor(viewer.View(), GA_ROOT));
-    ClickCentreOf(viewer.Control(kQuitId));
-    EXPECT_EQ(viewer.WaitForExit(), 0u);
+    ExpectViewerAnswersSmithOpensHelpAndQuits(target);
     // The viewer made its scratch file in the install folder.
     EXPECT_TRUE(Exists(kInstall + "history.buf"));
-    if (HWND hHelp = VisibleWindowWithTitlePart("Wine Help"))
-    {
-        // The viewer's HELP_QUIT at its close ends the help viewer.
-        EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hHelp); }));
-    }
 }
 
 TEST_F(InstallTest, UpgradeReplacesProgramFilesAndKeepsTheSettings)
