@@ -47,6 +47,17 @@ const char* NameFault(const unsigned char* pName, std::size_t nLength)
 
 std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext, CByteWriter& out, std::vector<std::string>& vecProblems)
 {
+    return DumpDatabase(
+        cor, ext,
+        [](void* pUser, const char* pText, std::size_t nSize)
+        { static_cast<CByteWriter*>(pUser)->Write(pText, nSize); },
+        &out, vecProblems);
+}
+
+std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext,
+                         void (*fnText)(void* pSink, const char* pText, std::size_t nSize), void* pSink,
+                         std::vector<std::string>& vecProblems)
+{
     const std::string strCor = std::string(GetTableBaseName(kNamesTable)) + kRecordFileExtension;
     const std::string strExt = std::string(GetTableBaseName(kNamesTable)) + kTextFileExtension;
     std::size_t nProblems = 0;
@@ -70,7 +81,7 @@ std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext, CByteWriter& out, std::vect
     {
         const std::string strHeader = "# record size " + std::to_string(nTextSize) +
                                       ": build with --record-size " + std::to_string(nTextSize) + "\n";
-        out.Write(strHeader.data(), strHeader.size());
+        fnText(pSink, strHeader.data(), strHeader.size());
     }
 
     // The records and lines are read by the engine itself, over the images; its
@@ -157,7 +168,7 @@ std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext, CByteWriter& out, std::vect
             continue;
         }
         strLine += '\n';
-        out.Write(strLine.data(), strLine.size());
+        fnText(pSink, strLine.data(), strLine.size());
     }
     table.Close();
     return nProblems;

@@ -17,3 +17,10 @@
 // a name beginning with '#') is left out and reported in vecProblems; the index is
 // not read. Returns the number of problems (0: the dump is complete).
 std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext, CByteWriter& out, std::vector<std::string>& vecProblems);
+
+// The same, each piece of text (the comment line, then one source line per record,
+// each with its LF) handed to fnText(pUser, pText, nSize) instead of written: for a
+// caller that reads the records one by one.
+std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext,
+                         void (*fnText)(void* pUser, const char* pText, std::size_t nSize), void* pUser,
+                         std::vector<std::string>& vecProblems);

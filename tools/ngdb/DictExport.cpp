@@ -48,9 +48,9 @@ DictRecord RecordOf(const SourceLine& line)
 struct IndexWord
 {
     std::size_t m_nWordAt;
-    std::size_t m_nWordLength;
+    uint32_t m_nWordLength;
+    uint32_t m_nSize;
     uint64_t m_nOffset;
-    uint64_t m_nSize;
 };
 
 class CWordPool
@@ -58,15 +58,37 @@ class CWordPool
 public:
     void Add(const std::string& strWord, uint64_t nOffset, uint64_t nSize)
     {
-        m_vecWords.push_back(IndexWord{m_strPool.size(), strWord.size(), nOffset, nSize});
+        m_vecWords.push_back(IndexWord{m_strPool.size(), static_cast<uint32_t>(strWord.size()),
+                                       static_cast<uint32_t>(std::min<uint64_t>(nSize, 0xFFFFFFFFu)),
+                                       nOffset});
         m_strPool += strWord;
-    }
-    std::string Word(const IndexWord& word) const
-    {
-        return m_strPool.substr(word.m_nWordAt, word.m_nWordLength);
     }
     const char* Data(const IndexWord& word) const { return m_strPool.data() + word.m_nWordAt; }
     std::vector<IndexWord>& Words() { return m_vecWords; }
+
+    // Bytes in order (dictd), or StarDict's order: ASCII letters without case, then bytes.
+    bool BytesLess(const IndexWord& left, const IndexWord& right) const
+    {
+        const int nOrder =
+            std::memcmp(Data(left), Data(right), std::min(left.m_nWordLength, right.m_nWordLength));
+        return nOrder != 0 ? nOrder < 0 : left.m_nWordLength < right.m_nWordLength;
+    }
+    bool StarDictLess(const IndexWord& left, const IndexWord& right) const
+    {
+        const unsigned char* a = reinterpret_cast<const unsigned char*>(Data(left));
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(Data(right));
+        const uint32_t nCommon = std::min(left.m_nWordLength, right.m_nWordLength);
+        for (uint32_t i = 0; i < nCommon; ++i)
+        {
+            const int x = a[i] >= 'A' && a[i] <= 'Z' ? a[i] - 'A' + 'a' : a[i];
+            const int y = b[i] >= 'A' && b[i] <= 'Z' ? b[i] - 'A' + 'a' : b[i];
+            if (x != y)
+                return x < y;
+        }
+        if (left.m_nWordLength != right.m_nWordLength)
+            return left.m_nWordLength < right.m_nWordLength;
+        return BytesLess(left, right);
+    }
 
 private:
     std::string m_strPool;
@@ -98,46 +120,113 @@ std::string IfoValue(const std::string& strValue)
     return strOut;
 }
 
-bool CompressInto(ExportFile& file, const std::vector<unsigned char>& vecText, bool bCompress,
-                  std::string& strReason)
+// The text of the entries, compressed as it comes or kept plain.
+class CDictText
 {
-    if (!bCompress)
+public:
+    explicit CDictText(bool bCompress) : m_bCompress(bCompress) {}
+    void Append(const std::string& strText)
     {
-        file.m_vecBytes = vecText;
-        return true;
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(strText.data());
+        if (m_bCompress)
+            m_zip.Append(p, strText.size());
+        else
+            m_vecPlain.insert(m_vecPlain.end(), p, p + strText.size());
     }
-    return CompressDictzip(vecText.data(), vecText.size(), file.m_vecBytes, strReason);
+    uint64_t Size() const { return m_bCompress ? m_zip.TextSize() : m_vecPlain.size(); }
+    bool Finish(ExportFile& file, std::string& strReason)
+    {
+        file.m_strSuffix = m_bCompress ? ".dict.dz" : ".dict";
+        if (!m_bCompress)
+        {
+            file.m_vecBytes.swap(m_vecPlain);
+            return true;
+        }
+        return m_zip.Finish(file.m_vecBytes, strReason);
+    }
+
+private:
+    bool m_bCompress;
+    std::vector<unsigned char> m_vecPlain;
+    CDictzipWriter m_zip;
+};
+
+// What the writers share while the glossary is visited.
+struct ExportState
+{
+    const ExportOptions* m_pOptions;
+    CDictText m_text;
+    CWordPool m_pool;
+    std::string m_strOut;  // TSV and JSON
+    std::size_t m_nNames;
+    explicit ExportState(const ExportOptions& options)
+        : m_pOptions(&options), m_text(options.m_bCompress), m_nNames(0)
+    {
+    }
+    void AddText(const std::string& strWord, const std::string& strText)
+    {
+        m_pool.Add(strWord, m_text.Size(), strText.size());
+        m_text.Append(strText);
+    }
+};
+
+void VisitStarDict(void* pUser, const DictEntry& entry)
+{
+    ExportState& state = *static_cast<ExportState*>(pUser);
+    state.AddText(entry.m_strHeadword, ComposeDefinition(entry.m_vecRecords, entry.m_strHeadword));
 }
 
-bool MakeStarDict(const CExportGlossary& glossary, const ExportOptions& options,
-                  std::vector<ExportFile>& vecFiles, std::string& strReason)
+void VisitDictd(void* pUser, const DictEntry& entry)
 {
-    std::vector<unsigned char> vecText;
-    CWordPool pool;
-    DictEntry entry;
-    for (std::size_t n = 0; n < glossary.NameCount(); ++n)
+    ExportState& state = *static_cast<ExportState*>(pUser);
+    state.AddText(LowerCaseUtf8(entry.m_strHeadword),
+                  entry.m_strHeadword + "\n" + ComposeDefinition(entry.m_vecRecords, entry.m_strHeadword) +
+                      "\n");
+}
+
+void VisitTsv(void* pUser, const DictEntry& entry)
+{
+    ExportState& state = *static_cast<ExportState*>(pUser);
+    for (const DictRecord& record : entry.m_vecRecords)
     {
-        glossary.GetEntry(n, entry);
-        const std::string strDefinition = ComposeDefinition(entry.m_vecRecords, entry.m_strHeadword);
-        pool.Add(entry.m_strHeadword, vecText.size(), strDefinition.size());
-        Append(vecText, strDefinition);
+        state.m_strOut += record.m_strName;
+        for (const std::string& strField : record.m_vecFields)
+            state.m_strOut += "\t" + strField;
+        state.m_strOut += '\n';
     }
-    if (vecText.size() > 0xFFFFFFFFu)
+}
+
+void VisitJson(void* pUser, const DictEntry& entry)
+{
+    ExportState& state = *static_cast<ExportState*>(pUser);
+    nlohmann::ordered_json records = nlohmann::ordered_json::array();
+    for (const DictRecord& record : entry.m_vecRecords)
+        records.push_back({{"name", record.m_strName}, {"fields", record.m_vecFields}});
+    const nlohmann::ordered_json object = {{"name", entry.m_strHeadword}, {"records", records}};
+    state.m_strOut += state.m_nNames++ == 0 ? "\n" : ",\n";
+    state.m_strOut += object.dump();
+}
+
+bool FinishStarDict(ExportState& state, std::vector<ExportFile>& vecFiles, std::string& strReason)
+{
+    const ExportOptions& options = *state.m_pOptions;
+    if (state.m_text.Size() > 0xFFFFFFFFu)
     {
         strReason = "the text is larger than 4 GB, beyond the 32-bit offsets of a StarDict index";
         return false;
     }
+    CWordPool& pool = state.m_pool;
     std::vector<IndexWord>& vecWords = pool.Words();
     std::stable_sort(vecWords.begin(), vecWords.end(),
                      [&pool](const IndexWord& left, const IndexWord& right)
-                     { return CompareStarDictWords(pool.Word(left), pool.Word(right)) < 0; });
+                     { return pool.StarDictLess(left, right); });
     ExportFile idx{".idx", {}};
     for (const IndexWord& word : vecWords)
     {
         idx.m_vecBytes.insert(idx.m_vecBytes.end(), pool.Data(word), pool.Data(word) + word.m_nWordLength);
         idx.m_vecBytes.push_back(0);
         PutBe32(idx.m_vecBytes, static_cast<uint32_t>(word.m_nOffset));
-        PutBe32(idx.m_vecBytes, static_cast<uint32_t>(word.m_nSize));
+        PutBe32(idx.m_vecBytes, word.m_nSize);
     }
     ExportFile ifo{".ifo", {}};
     std::string strIfo = "StarDict's dict ifo file\nversion=3.0.0\n";
@@ -150,8 +239,8 @@ bool MakeStarDict(const CExportGlossary& glossary, const ExportOptions& options,
     if (!options.m_strUrl.empty())
         strIfo += "website=" + IfoValue(options.m_strUrl) + "\n";
     Append(ifo.m_vecBytes, strIfo);
-    ExportFile dict{options.m_bCompress ? ".dict.dz" : ".dict", {}};
-    if (!CompressInto(dict, vecText, options.m_bCompress, strReason))
+    ExportFile dict;
+    if (!state.m_text.Finish(dict, strReason))
         return false;
     vecFiles.push_back(std::move(ifo));
     vecFiles.push_back(std::move(idx));
@@ -159,35 +248,13 @@ bool MakeStarDict(const CExportGlossary& glossary, const ExportOptions& options,
     return true;
 }
 
-bool MakeDictd(const CExportGlossary& glossary, const ExportOptions& options,
-               std::vector<ExportFile>& vecFiles, std::string& strReason)
+bool FinishDictd(ExportState& state, std::vector<ExportFile>& vecFiles, std::string& strReason)
 {
-    std::vector<unsigned char> vecText;
-    CWordPool pool;
-    auto AddEntry = [&](const std::string& strWord, const std::string& strData)
-    {
-        pool.Add(strWord, vecText.size(), strData.size());
-        Append(vecText, strData);
-    };
-    // The database's own entries, as dictd and its clients read them: the short
-    // name after its headword line, the others as they stand.
-    AddEntry("00-database-allchars", "\n");
-    AddEntry("00-database-utf8", "\n");
-    AddEntry("00-database-short", "00-database-short\n     " + IfoValue(options.m_strName) + "\n");
-    AddEntry("00-database-info", options.m_strInfo + "\n");
-    AddEntry("00-database-url", options.m_strUrl + "\n");
-    DictEntry entry;
-    for (std::size_t n = 0; n < glossary.NameCount(); ++n)
-    {
-        glossary.GetEntry(n, entry);
-        AddEntry(LowerCaseUtf8(entry.m_strHeadword),
-                 entry.m_strHeadword + "\n" + ComposeDefinition(entry.m_vecRecords, entry.m_strHeadword) +
-                     "\n");
-    }
+    CWordPool& pool = state.m_pool;
     std::vector<IndexWord>& vecWords = pool.Words();
     std::stable_sort(vecWords.begin(), vecWords.end(),
                      [&pool](const IndexWord& left, const IndexWord& right)
-                     { return pool.Word(left) < pool.Word(right); });
+                     { return pool.BytesLess(left, right); });
     ExportFile index{".index", {}};
     for (const IndexWord& word : vecWords)
     {
@@ -196,39 +263,69 @@ bool MakeDictd(const CExportGlossary& glossary, const ExportOptions& options,
         Append(index.m_vecBytes,
                "\t" + EncodeDictdNumber(word.m_nOffset) + "\t" + EncodeDictdNumber(word.m_nSize) + "\n");
     }
-    ExportFile dict{options.m_bCompress ? ".dict.dz" : ".dict", {}};
-    if (!CompressInto(dict, vecText, options.m_bCompress, strReason))
+    ExportFile dict;
+    if (!state.m_text.Finish(dict, strReason))
         return false;
     vecFiles.push_back(std::move(index));
     vecFiles.push_back(std::move(dict));
     return true;
 }
 
-void MakeTsv(const CExportGlossary& glossary, std::vector<ExportFile>& vecFiles)
+// A record from a source line (UTF-8, NAME TAB FIELD...), without its LF.
+DictRecord RecordOfText(const char* p, std::size_t n)
 {
-    std::string strText;
-    for (std::size_t n = 0; n < glossary.NameCount(); ++n)
-        glossary.AppendSourceLines(n, strText);
-    vecFiles.push_back(ExportFile{"", std::vector<unsigned char>(strText.begin(), strText.end())});
+    DictRecord record;
+    const char* pTab = static_cast<const char*>(std::memchr(p, '\t', n));
+    const std::size_t nName = pTab == nullptr ? n : static_cast<std::size_t>(pTab - p);
+    record.m_strName.assign(p, nName);
+    std::size_t nBegin = nName + 1;
+    for (std::size_t i = nBegin; i <= n; ++i)
+    {
+        if (i == n || p[i] == '\t')
+        {
+            record.m_vecFields.emplace_back(p + nBegin, i - nBegin);
+            nBegin = i + 1;
+        }
+    }
+    if (record.m_vecFields.empty())
+        record.m_vecFields.emplace_back();
+    return record;
 }
 
-void MakeJson(const CExportGlossary& glossary, std::vector<ExportFile>& vecFiles)
+// Groups the dump's records, line by line, into names (consecutive records with one key).
+struct DumpGrouper
 {
-    std::string strText = "[";
-    DictEntry entry;
-    for (std::size_t n = 0; n < glossary.NameCount(); ++n)
+    void (*m_fnEntry)(void* pUser, const DictEntry& entry);
+    void* m_pUser;
+    DictEntry m_entry;
+    char m_szKey[kIndexKeySize];
+
+    void Flush()
     {
-        glossary.GetEntry(n, entry);
-        nlohmann::ordered_json records = nlohmann::ordered_json::array();
-        for (const DictRecord& record : entry.m_vecRecords)
-            records.push_back({{"name", record.m_strName}, {"fields", record.m_vecFields}});
-        const nlohmann::ordered_json object = {{"name", entry.m_strHeadword}, {"records", records}};
-        strText += n == 0 ? "\n" : ",\n";
-        strText += object.dump();
+        if (!m_entry.m_vecRecords.empty())
+            m_fnEntry(m_pUser, m_entry);
+        m_entry.m_vecRecords.clear();
     }
-    strText += "\n]\n";
-    vecFiles.push_back(ExportFile{"", std::vector<unsigned char>(strText.begin(), strText.end())});
-}
+
+    static void Text(void* pUser, const char* pText, std::size_t nSize)
+    {
+        DumpGrouper& grouper = *static_cast<DumpGrouper*>(pUser);
+        if (nSize == 0 || pText[0] == '#')
+            return;  // the comment line that names the record size
+        DictRecord record = RecordOfText(pText, pText[nSize - 1] == '\n' ? nSize - 1 : nSize);
+        std::string strName;
+        Utf8ToCp1252(record.m_strName.data(), record.m_strName.size(), strName, nullptr);
+        char szKey[kIndexKeySize];
+        MakeNameKey(reinterpret_cast<const unsigned char*>(strName.data()), strName.size(), szKey);
+        if (grouper.m_entry.m_vecRecords.empty() || std::memcmp(szKey, grouper.m_szKey, kIndexKeySize) != 0)
+        {
+            grouper.Flush();
+            std::memcpy(grouper.m_szKey, szKey, kIndexKeySize);
+            grouper.m_entry.m_strHeadword = record.m_strName;
+        }
+        grouper.m_entry.m_vecRecords.push_back(std::move(record));
+    }
+};
 
 bool IsFolder(const std::string& strPath)
 {
@@ -269,53 +366,40 @@ std::string EncodeDictdNumber(uint64_t nValue)
     return strDigits;
 }
 
-CExportGlossary::CExportGlossary() : m_reader(kMaxRecordTextSize) {}
+CExportGlossary::CExportGlossary() : m_bDatabase(false), m_reader(kMaxRecordTextSize) {}
 
 bool CExportGlossary::Load(const std::string& strInput, std::vector<std::string>& vecProblems)
 {
+    m_strInput = strInput;
     std::string strReason;
-    if (!IsFolder(strInput))
+    m_bDatabase = IsFolder(strInput);
+    if (m_bDatabase)
     {
-        std::vector<unsigned char> vecData;
-        if (!ReadWholeFile(PathFromUtf8(strInput), vecData, 1, strReason))
-        {
-            vecProblems.push_back(strInput + ": " + strReason);
-            return false;
-        }
-        if (!m_reader.ReadBytes(vecData.data(), vecData.size()))
-            return Prepare(strInput, vecProblems);
-        vecData = std::vector<unsigned char>();
-        return Prepare(strInput, vecProblems);
+        if (ReadTableFile(strInput, kRecordFileExtension, m_cor, strReason) &&
+            ReadTableFile(strInput, kTextFileExtension, m_ext, strReason))
+            return true;
+        vecProblems.push_back(strReason);
+        return false;
     }
-    // A database: its records as source lines, through the engine, then read as a source.
-    CByteWriter writer;
+    // The source goes straight into the reader's buffer, as ngdb build reads it.
+    const std::filesystem::path path = PathFromUtf8(strInput);
+    std::uintmax_t nSize = 0;
+    unsigned char* pBuffer = nullptr;
+    if (!GetFileSize(path, nSize, strReason) ||
+        (pBuffer = m_reader.PrepareBuffer(static_cast<std::size_t>(nSize))) == nullptr ||
+        !ReadFileInto(path, pBuffer, static_cast<std::size_t>(nSize), strReason))
     {
-        TableFile cor;
-        TableFile ext;
-        if (!ReadTableFile(strInput, kRecordFileExtension, cor, strReason) ||
-            !ReadTableFile(strInput, kTextFileExtension, ext, strReason))
-        {
-            vecProblems.push_back(strReason);
-            return false;
-        }
-        writer.Reserve(ext.m_nSize + ext.m_nSize / 4 + 64);
-        std::vector<std::string> vecDumpProblems;
-        if (DumpDatabase(cor.Span(), ext.Span(), writer, vecDumpProblems) > 0)
-        {
-            for (const std::string& strProblem : vecDumpProblems)
-                vecProblems.push_back(strInput + ": " + strProblem);
-            vecProblems.push_back(strInput +
-                                  ": records that no export can hold (see ngdb check and ngdb dump)");
-            return false;
-        }
+        vecProblems.push_back(strInput + ": " + (strReason.empty() ? "not enough memory" : strReason));
+        return false;
     }
-    m_reader.ReadBytes(writer.Bytes().data(), writer.Bytes().size());
+    m_reader.ReadPrepared(static_cast<std::size_t>(nSize));
     return Prepare(strInput, vecProblems);
 }
 
 bool CExportGlossary::LoadSourceBytes(const unsigned char* pData, std::size_t nSize,
                                       std::vector<std::string>& vecProblems)
 {
+    m_bDatabase = false;
     m_reader.ReadBytes(pData, nSize);
     return Prepare("source", vecProblems);
 }
@@ -340,49 +424,84 @@ bool CExportGlossary::Prepare(const std::string& strWhat, std::vector<std::strin
     return true;
 }
 
-void CExportGlossary::GetEntry(std::size_t nIndex, DictEntry& entry) const
+bool CExportGlossary::ForEachEntry(void (*fnEntry)(void* pUser, const DictEntry& entry), void* pUser,
+                                   std::vector<std::string>& vecProblems) const
 {
-    const CLargeArray<SourceEntry>& aEntries = m_reader.Entries();
-    const std::size_t nEnd =
-        nIndex + 1 < m_vecGroupStarts.size() ? m_vecGroupStarts[nIndex + 1] : aEntries.size();
-    entry.m_vecRecords.clear();
-    for (std::size_t i = m_vecGroupStarts[nIndex]; i < nEnd; ++i)
-        entry.m_vecRecords.push_back(RecordOf(m_reader.LineOf(aEntries[i])));
-    entry.m_strHeadword = entry.m_vecRecords.front().m_strName;
-}
-
-void CExportGlossary::AppendSourceLines(std::size_t nIndex, std::string& strOut) const
-{
-    const CLargeArray<SourceEntry>& aEntries = m_reader.Entries();
-    const std::size_t nEnd =
-        nIndex + 1 < m_vecGroupStarts.size() ? m_vecGroupStarts[nIndex + 1] : aEntries.size();
-    for (std::size_t i = m_vecGroupStarts[nIndex]; i < nEnd; ++i)
+    if (m_bDatabase)
     {
-        const SourceLine line = m_reader.LineOf(aEntries[i]);
-        strOut += Utf8Of(line.m_pName, line.m_nNameLength);
-        strOut += '\t';
-        strOut += Utf8Of(line.m_pFields, line.m_nFieldsLength);
-        strOut += '\n';
+        DumpGrouper grouper{fnEntry, pUser, {}, {}};
+        std::vector<std::string> vecDumpProblems;
+        if (DumpDatabase(m_cor.Span(), m_ext.Span(), &DumpGrouper::Text, &grouper, vecDumpProblems) > 0)
+        {
+            for (const std::string& strProblem : vecDumpProblems)
+                vecProblems.push_back(m_strInput + ": " + strProblem);
+            vecProblems.push_back(m_strInput +
+                                  ": records that no export can hold (see ngdb check and ngdb dump)");
+            return false;
+        }
+        grouper.Flush();
+        return true;
     }
+    const CLargeArray<SourceEntry>& aEntries = m_reader.Entries();
+    DictEntry entry;
+    for (std::size_t n = 0; n < m_vecGroupStarts.size(); ++n)
+    {
+        const std::size_t nEnd = n + 1 < m_vecGroupStarts.size() ? m_vecGroupStarts[n + 1] : aEntries.size();
+        entry.m_vecRecords.clear();
+        for (std::size_t i = m_vecGroupStarts[n]; i < nEnd; ++i)
+            entry.m_vecRecords.push_back(RecordOf(m_reader.LineOf(aEntries[i])));
+        entry.m_strHeadword = entry.m_vecRecords.front().m_strName;
+        fnEntry(pUser, entry);
+    }
+    return true;
 }
 
 bool MakeExportFiles(const CExportGlossary& glossary, const ExportOptions& options,
                      std::vector<ExportFile>& vecFiles, std::string& strReason)
 {
     vecFiles.clear();
+    ExportState state(options);
+    std::vector<std::string> vecProblems;
+    void (*fnVisit)(void*, const DictEntry&) = nullptr;
     switch (options.m_format)
     {
         case DictFormat::StarDict:
-            return MakeStarDict(glossary, options, vecFiles, strReason);
+            fnVisit = &VisitStarDict;
+            break;
         case DictFormat::Dictd:
-            return MakeDictd(glossary, options, vecFiles, strReason);
+            // The database's own entries, as dictd and its clients read them: the
+            // short name after its headword line, the others as they stand.
+            state.AddText("00-database-allchars", "\n");
+            state.AddText("00-database-utf8", "\n");
+            state.AddText("00-database-short",
+                          "00-database-short\n     " + IfoValue(options.m_strName) + "\n");
+            state.AddText("00-database-info", options.m_strInfo + "\n");
+            state.AddText("00-database-url", options.m_strUrl + "\n");
+            fnVisit = &VisitDictd;
+            break;
         case DictFormat::Tsv:
-            MakeTsv(glossary, vecFiles);
-            return true;
+            fnVisit = &VisitTsv;
+            break;
         case DictFormat::Json:
+            state.m_strOut = "[";
+            fnVisit = &VisitJson;
             break;
     }
-    MakeJson(glossary, vecFiles);
+    if (!glossary.ForEachEntry(fnVisit, &state, vecProblems))
+    {
+        strReason.clear();
+        for (const std::string& strProblem : vecProblems)
+            strReason += (strReason.empty() ? "" : "\n") + strProblem;
+        return false;
+    }
+    if (options.m_format == DictFormat::StarDict)
+        return FinishStarDict(state, vecFiles, strReason);
+    if (options.m_format == DictFormat::Dictd)
+        return FinishDictd(state, vecFiles, strReason);
+    if (options.m_format == DictFormat::Json)
+        state.m_strOut += "\n]\n";
+    vecFiles.push_back(
+        ExportFile{"", std::vector<unsigned char>(state.m_strOut.begin(), state.m_strOut.end())});
     return true;
 }
 
@@ -393,6 +512,26 @@ bool WriteExportFiles(const std::string& strBase, const std::vector<ExportFile>&
     for (const ExportFile& file : vecFiles)
         vecBytes.push_back(FileBytes{file.m_strSuffix, file.m_vecBytes.data(), file.m_vecBytes.size()});
     return WriteFilesReplacing(strBase, vecBytes, strReason);
+}
+
+bool MoveIntoPlace(const std::filesystem::path& pathFrom, const std::filesystem::path& pathTo,
+                   std::string& strReason)
+{
+    std::error_code error;
+    std::filesystem::rename(pathFrom, pathTo, error);
+    if (error)
+    {
+        // Windows replaces no file by a rename: the old one goes first.
+        std::error_code ignored;
+        std::filesystem::remove(pathTo, ignored);
+        error.clear();
+        std::filesystem::rename(pathFrom, pathTo, error);
+    }
+    if (!error)
+        return true;
+    strReason = PathToUtf8(pathTo) + ": cannot write: " + error.message();
+    std::filesystem::remove(pathFrom, error);
+    return false;
 }
 
 bool WriteFilesReplacing(const std::string& strBase, const std::vector<FileBytes>& vecFiles,
@@ -425,20 +564,8 @@ bool WriteFilesReplacing(const std::string& strBase, const std::vector<FileBytes
     for (std::size_t i = 0; i < vecFiles.size() && bSound; ++i)
     {
         const std::filesystem::path pathFinal = PathFromUtf8(strBase + vecFiles[i].m_strSuffix);
-        std::filesystem::rename(vecWritten[i], pathFinal, error);
-        if (error)
-        {
-            // Windows replaces no file by a rename: the old one goes first.
-            std::error_code ignored;
-            std::filesystem::remove(pathFinal, ignored);
-            error.clear();
-            std::filesystem::rename(vecWritten[i], pathFinal, error);
-        }
-        if (error)
-        {
-            strReason = PathToUtf8(pathFinal) + ": cannot write: " + error.message();
+        if (!MoveIntoPlace(vecWritten[i], pathFinal, strReason))
             bSound = false;
-        }
         const std::string& strSuffix = vecFiles[i].m_strSuffix;
         if (strSuffix == ".dict" || strSuffix == ".dict.dz")
             std::filesystem::remove(PathFromUtf8(strBase + (strSuffix == ".dict" ? ".dict.dz" : ".dict")),
@@ -467,13 +594,13 @@ int ExportGlossary(const std::string& strInput, const ExportOptions& options, st
         std::fprintf(pErr, "ngdb export: nothing written\n");
         return 2;
     }
-    progress.Step("writing " + std::to_string(glossary.NameCount()) + " names");
+    progress.Step("writing the " + std::string(options.m_bCompress ? "compressed " : "") + "files");
     std::vector<ExportFile> vecFiles;
     std::string strReason;
     if (!MakeExportFiles(glossary, options, vecFiles, strReason))
     {
         progress.Clear();
-        std::fprintf(pErr, "ngdb export: %s; nothing written\n", strReason.c_str());
+        std::fprintf(pErr, "%s\nngdb export: nothing written\n", strReason.c_str());
         return 2;
     }
     progress.Clear();

@@ -3,8 +3,10 @@
 
 #include "tools/ngdb/DictText.h"
 #include "tools/ngdb/SourceReader.h"
+#include "tools/ngdb/TableImage.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,8 +42,9 @@ struct DictEntry
     std::vector<DictRecord> m_vecRecords;
 };
 
-// A glossary read for export: a database folder (through the dump, so every record
-// is read by the engine) or a source file, checked and sorted by CSourceReader.
+// A glossary read for export, name by name in record order: a database folder
+// (its records read by the engine through the dump, one at a time, never held as
+// text) or a source file (checked and sorted by CSourceReader).
 class CExportGlossary
 {
 public:
@@ -49,22 +52,25 @@ public:
 
     // Reads strInput; false with the reasons in vecProblems.
     bool Load(const std::string& strInput, std::vector<std::string>& vecProblems);
-    // The same for source text in memory (tests, benchmarks).
+    // The same for source text in memory (tests, benchmarks, the fuzzers).
     bool LoadSourceBytes(const unsigned char* pData, std::size_t nSize,
                          std::vector<std::string>& vecProblems);
 
-    std::size_t NameCount() const { return m_vecGroupStarts.size(); }
-    std::size_t RecordCount() const { return m_reader.Entries().size(); }
-    // Name nIndex (0 to NameCount() - 1) in key order.
-    void GetEntry(std::size_t nIndex, DictEntry& entry) const;
-    // The records of name nIndex as source lines (NAME TAB FIELD..., UTF-8, each ended by LF).
-    void AppendSourceLines(std::size_t nIndex, std::string& strOut) const;
+    // Calls fnEntry(pUser, entry) for every name in record order. False, with the
+    // reasons in vecProblems, for a database with records that no export can hold
+    // (some names may have been visited before: the caller writes nothing then).
+    bool ForEachEntry(void (*fnEntry)(void* pUser, const DictEntry& entry), void* pUser,
+                      std::vector<std::string>& vecProblems) const;
 
 private:
     bool Prepare(const std::string& strWhat, std::vector<std::string>& vecProblems);
 
+    std::string m_strInput;
+    bool m_bDatabase;
+    TableFile m_cor;
+    TableFile m_ext;
     CSourceReader m_reader;
-    std::vector<std::size_t> m_vecGroupStarts;  // the first entry of each name
+    std::vector<std::size_t> m_vecGroupStarts;  // the first entry of each name (a source)
 };
 
 // The files of one export, in memory: name suffix and bytes.
@@ -90,6 +96,11 @@ int ExportGlossary(const std::string& strInput, const ExportOptions& options, st
 // reason; then no file of the export has been replaced.
 bool WriteExportFiles(const std::string& strBase, const std::vector<ExportFile>& vecFiles,
                       std::string& strReason);
+
+// Renames pathFrom to pathTo, replacing it (on Windows by removing it first); false
+// with a reason, and pathFrom removed, when it cannot.
+bool MoveIntoPlace(const std::filesystem::path& pathFrom, const std::filesystem::path& pathTo,
+                   std::string& strReason);
 
 // A file's bytes for WriteFilesReplacing, kept by the caller.
 struct FileBytes

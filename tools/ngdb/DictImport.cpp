@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 
 namespace
 {
@@ -38,14 +39,15 @@ uint64_t BigEndian(const unsigned char* p, std::size_t nBytes)
     return nValue;
 }
 
-bool CheckUtf8(const unsigned char* p, std::size_t n, const std::string& strPlace, std::string& strReason)
+template <typename PlaceFunction>
+bool CheckUtf8(const unsigned char* p, std::size_t n, PlaceFunction fnPlace, std::string& strReason)
 {
     std::size_t nBadAt = 0;
     if (IsValidUtf8(p, n, nBadAt))
         return true;
     char szByte[8];
     std::snprintf(szByte, sizeof(szByte), "0x%02X", static_cast<unsigned>(p[nBadAt]));
-    strReason = strPlace + ": invalid UTF-8 at byte " + std::to_string(nBadAt) + " (" + szByte + ")";
+    strReason = fnPlace() + ": invalid UTF-8 at byte " + std::to_string(nBadAt) + " (" + szByte + ")";
     return false;
 }
 
@@ -123,8 +125,9 @@ void AddField(char cType, const unsigned char* p, std::size_t n, std::string& st
 
 // The text of one entry's data: fields typed by strTypes (sametypesequence) or,
 // without it, each preceded by its type.
-bool EntryText(const unsigned char* p, std::size_t n, const std::string& strTypes,
-               const std::string& strPlace, std::string& strText, std::string& strReason)
+template <typename PlaceFunction>
+bool EntryText(const unsigned char* p, std::size_t n, const std::string& strTypes, PlaceFunction fnPlace,
+               std::string& strText, std::string& strReason)
 {
     strText.clear();
     std::size_t i = 0;
@@ -156,7 +159,7 @@ bool EntryText(const unsigned char* p, std::size_t n, const std::string& strType
             const void* pNul = std::memchr(p + i, 0, n - i);
             if (pNul == nullptr)
             {
-                strReason = strPlace + ": field " + std::to_string(nField) + " (type '" + cType +
+                strReason = fnPlace() + ": field " + std::to_string(nField) + " (type '" + cType +
                             "') has no NUL before the end of its data";
                 return false;
             }
@@ -169,7 +172,7 @@ bool EntryText(const unsigned char* p, std::size_t n, const std::string& strType
         {
             if (n - i < 4 || BigEndian(p + i, 4) > n - i - 4)
             {
-                strReason = strPlace + ": field " + std::to_string(nField) + " (type '" + cType +
+                strReason = fnPlace() + ": field " + std::to_string(nField) + " (type '" + cType +
                             "') is longer than its data";
                 return false;
             }
@@ -177,11 +180,11 @@ bool EntryText(const unsigned char* p, std::size_t n, const std::string& strType
         }
         else
         {
-            strReason = strPlace + ": field " + std::to_string(nField) + " has an unknown type byte";
+            strReason = fnPlace() + ": field " + std::to_string(nField) + " has an unknown type byte";
             return false;
         }
     }
-    strReason = strPlace + ": too many fields";
+    strReason = fnPlace() + ": too many fields";
     return false;
 }
 
@@ -247,55 +250,106 @@ std::string WithoutSuffix(const std::string& strPath, const std::string& strSuff
 }
 }  // namespace
 
-CImportWriter::CImportWriter() : m_reader(kDefaultRecordSize), m_nRecords(0) {}
-
-void CImportWriter::AddRecord(const std::string& strPlace, const DictRecord& record)
+std::string PlaceText(const ImportPlace& place, std::size_t nRecord)
 {
-    const std::string strName = Trimmed(record.m_strName);
-    m_strLine = strName;
-    for (const std::string& strField : record.m_vecFields)
-        m_strLine += "\t" + strField;
-    if (strName.empty())
-    {
-        m_vecSkips.push_back(ImportSkip{strPlace, "empty name"});
-        return;
-    }
-    AddChecked(strPlace, m_strLine);
+    std::string strText =
+        *place.m_pFile + (place.m_bWord ? ": word " : ":") + std::to_string(place.m_nNumber);
+    if (!place.m_strWord.empty() || place.m_bWord)
+        strText += " " + Quoted(place.m_strWord);
+    if (nRecord > 0)
+        strText += " record " + std::to_string(nRecord);
+    return strText;
 }
 
-void CImportWriter::AddDefinition(const std::string& strPlace, const std::string& strHeadword,
+CImportWriter::CImportWriter()
+    : m_reader(kDefaultRecordSize), m_nRecords(0), m_pOut(nullptr), m_bOutputFailed(false)
+{
+}
+
+void CImportWriter::AddDefinition(const ImportPlace& place, const std::string& strHeadword,
                                   const std::string& strText)
 {
     std::vector<DictRecord> vecRecords;
     ParseDefinition(strText, strHeadword, vecRecords);
     for (std::size_t r = 0; r < vecRecords.size(); ++r)
-        AddRecord(vecRecords.size() == 1 ? strPlace : strPlace + " record " + std::to_string(r + 1),
-                  vecRecords[r]);
+    {
+        const DictRecord& record = vecRecords[r];
+        const std::size_t nRecord = vecRecords.size() == 1 ? 0 : r + 1;
+        const std::string strName = Trimmed(record.m_strName);
+        if (strName.empty())
+        {
+            m_vecSkips.push_back(ImportSkip{PlaceText(place, nRecord), "empty name"});
+            continue;
+        }
+        m_strLine = strName;
+        for (const std::string& strField : record.m_vecFields)
+        {
+            m_strLine += '\t';
+            m_strLine += strField;
+        }
+        Queue(place, nRecord, m_strLine);
+    }
 }
 
-void CImportWriter::AddSourceLine(const std::string& strPlace, const std::string& strLine)
+void CImportWriter::AddSourceLine(const ImportPlace& place, const std::string& strLine)
 {
-    AddChecked(strPlace + " " + Quoted(strLine.substr(0, strLine.find('\t'))), strLine);
+    ImportPlace named = place;
+    named.m_strWord = strLine.substr(0, strLine.find('\t'));
+    Queue(named, 0, strLine);
 }
 
-void CImportWriter::AddChecked(const std::string& strPlace, const std::string& strLine)
+void CImportWriter::Queue(const ImportPlace& place, std::size_t nRecord, const std::string& strLine)
 {
     if (!strLine.empty() && strLine[0] == '#')
     {
-        m_vecSkips.push_back(ImportSkip{strPlace, "the name begins with '#', which marks a comment line"});
+        m_vecSkips.push_back(
+            ImportSkip{PlaceText(place, nRecord), "the name begins with '#', which marks a comment line"});
         return;
     }
-    if (!m_reader.ReadBytes(reinterpret_cast<const unsigned char*>(strLine.data()), strLine.size()) ||
-        m_reader.Entries().size() != 1)
+    m_vecPending.push_back(Pending{place, nRecord, m_strBatch.size(), m_strBatch.size() + strLine.size()});
+    m_strBatch += strLine;
+    m_strBatch += '\n';
+    if (m_strBatch.size() >= (std::size_t{1} << 20))
+        CheckBatch();
+}
+
+void CImportWriter::Emit(const char* pText, std::size_t nSize, std::size_t nLines)
+{
+    m_nRecords += nLines;
+    if (m_pOut == nullptr)
+        m_strText.append(pText, nSize);
+    else if (std::fwrite(pText, 1, nSize, m_pOut) != nSize)
+        m_bOutputFailed = true;
+}
+
+void CImportWriter::CheckBatch()
+{
+    if (m_vecPending.empty())
+        return;
+    const unsigned char* pBatch = reinterpret_cast<const unsigned char*>(m_strBatch.data());
+    if (m_reader.ReadBytes(pBatch, m_strBatch.size()) && m_reader.Entries().size() == m_vecPending.size())
+        Emit(m_strBatch.data(), m_strBatch.size(), m_vecPending.size());
+    else
     {
-        m_vecSkips.push_back(ImportSkip{strPlace, m_reader.Problems().empty()
-                                                      ? "not an entry line"
-                                                      : m_reader.Problems().front().m_strReason});
-        return;
+        for (const Pending& pending : m_vecPending)
+        {
+            const std::size_t nLength = pending.m_nEnd - pending.m_nBegin;
+            if (m_reader.ReadBytes(pBatch + pending.m_nBegin, nLength) && m_reader.Entries().size() == 1)
+                Emit(m_strBatch.data() + pending.m_nBegin, nLength + 1, 1);
+            else
+                m_vecSkips.push_back(ImportSkip{PlaceText(pending.m_place, pending.m_nRecord),
+                                                m_reader.Problems().empty()
+                                                    ? "not an entry line"
+                                                    : m_reader.Problems().front().m_strReason});
+        }
     }
-    m_strText += strLine;
-    m_strText += '\n';
-    ++m_nRecords;
+    m_strBatch.clear();
+    m_vecPending.clear();
+}
+
+void CImportWriter::Finish()
+{
+    CheckBatch();
 }
 
 bool DecodeDictdNumber(const char* p, std::size_t nLength, uint64_t& nValue)
@@ -370,38 +424,40 @@ bool ReadStarDict(const ImportFile& ifo, const ImportFile& idx, const ImportFile
     {
         const std::size_t nSearch = std::min(kMaxStarDictWord, idx.m_nSize - i);
         const void* pNul = std::memchr(idx.m_pData + i, 0, nSearch);
-        const std::string strAt =
-            idx.m_strName + ": word " + std::to_string(nWord + 1) + " (byte " + std::to_string(i) + ")";
+        auto At = [&]() {
+            return idx.m_strName + ": word " + std::to_string(nWord + 1) + " (byte " + std::to_string(i) +
+                   ")";
+        };
         if (pNul == nullptr ||
             static_cast<std::size_t>(static_cast<const unsigned char*>(pNul) - idx.m_pData) + 1 +
                     nOffsetBytes + 4 >
                 idx.m_nSize)
         {
             strReason =
-                strAt + ": the entry is cut short (a word of at most 255 bytes, its NUL, offset and size)";
+                At() + ": the entry is cut short (a word of at most 255 bytes, its NUL, offset and size)";
             return false;
         }
         const std::size_t nWordLength =
             static_cast<std::size_t>(static_cast<const unsigned char*>(pNul) - (idx.m_pData + i));
         const std::string strWord(reinterpret_cast<const char*>(idx.m_pData + i), nWordLength);
-        if (!CheckUtf8(idx.m_pData + i, nWordLength, strAt, strReason))
+        if (!CheckUtf8(idx.m_pData + i, nWordLength, At, strReason))
             return false;
-        const std::string strPlace =
-            idx.m_strName + ": word " + std::to_string(nWord + 1) + " " + Quoted(strWord);
+        const ImportPlace place{&idx.m_strName, true, nWord + 1, strWord};
+        auto Place = [&]() { return PlaceText(place); };
         i += nWordLength + 1;
         const uint64_t nOffset = BigEndian(idx.m_pData + i, nOffsetBytes);
         const uint64_t nSize = BigEndian(idx.m_pData + i + nOffsetBytes, 4);
         i += nOffsetBytes + 4;
         if (nOffset > dict.m_nSize || nSize > dict.m_nSize - nOffset)
         {
-            strReason = strPlace + ": its text at " + std::to_string(nOffset) + ", " + std::to_string(nSize) +
+            strReason = Place() + ": its text at " + std::to_string(nOffset) + ", " + std::to_string(nSize) +
                         " bytes, lies past the end of " + dict.m_strName + " (" +
                         std::to_string(dict.m_nSize) + " bytes)";
             return false;
         }
         if (nWord > 0 && CompareStarDictWords(strPrevious, strWord) > 0)
         {
-            strReason = strPlace + ": out of order (after " + Quoted(strPrevious) +
+            strReason = Place() + ": out of order (after " + Quoted(strPrevious) +
                         "; StarDict readers search an .idx in ASCII order without case)";
             return false;
         }
@@ -413,11 +469,12 @@ bool ReadStarDict(const ImportFile& ifo, const ImportFile& idx, const ImportFile
             return false;
         }
         const unsigned char* pEntry = dict.m_pData + nOffset;
-        if (!EntryText(pEntry, static_cast<std::size_t>(nSize), strTypes, strPlace, strText, strReason) ||
-            !CheckUtf8(reinterpret_cast<const unsigned char*>(strText.data()), strText.size(),
-                       strPlace + " text", strReason))
+        if (!EntryText(pEntry, static_cast<std::size_t>(nSize), strTypes, Place, strText, strReason) ||
+            !CheckUtf8(
+                reinterpret_cast<const unsigned char*>(strText.data()), strText.size(),
+                [&]() { return Place() + " text"; }, strReason))
             return false;
-        writer.AddDefinition(strPlace, strWord, strText);
+        writer.AddDefinition(place, strWord, strText);
         strPrevious = strWord;
     }
     if (nWord != nWordCount)
@@ -426,6 +483,7 @@ bool ReadStarDict(const ImportFile& ifo, const ImportFile& idx, const ImportFile
                     idx.m_strName + " holds " + std::to_string(nWord) + " words";
         return false;
     }
+    writer.Finish();
     return true;
 }
 
@@ -434,6 +492,7 @@ bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& w
     std::size_t nBegin = 0;
     std::size_t nLine = 0;
     std::string strText;
+    std::vector<std::string> vecColumns;
     while (nBegin < index.m_nSize)
     {
         ++nLine;
@@ -443,28 +502,27 @@ bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& w
             pEnd == nullptr ? index.m_nSize - nBegin
                             : static_cast<std::size_t>(static_cast<const unsigned char*>(pEnd) - pLine);
         nBegin += nLength + 1;
-        const std::string strAt = index.m_strName + ":" + std::to_string(nLine);
-        if (!CheckUtf8(pLine, nLength, strAt, strReason))
+        auto At = [&]() { return index.m_strName + ":" + std::to_string(nLine); };
+        if (!CheckUtf8(pLine, nLength, At, strReason))
             return false;
-        std::vector<std::string> vecColumns;
-        std::string strColumn;
+        vecColumns.clear();
+        std::size_t nColumnAt = 0;
         for (std::size_t c = 0; c <= nLength; ++c)
         {
             if (c == nLength || pLine[c] == '\t')
             {
-                vecColumns.push_back(strColumn);
-                strColumn.clear();
+                vecColumns.emplace_back(reinterpret_cast<const char*>(pLine) + nColumnAt, c - nColumnAt);
+                nColumnAt = c + 1;
             }
-            else
-                strColumn += static_cast<char>(pLine[c]);
         }
         if (vecColumns.size() < 3 || vecColumns.size() > 4)
         {
-            strReason = strAt + ": not WORD<TAB>OFFSET<TAB>LENGTH";
+            strReason = At() + ": not WORD<TAB>OFFSET<TAB>LENGTH";
             return false;
         }
         const std::string& strWord = vecColumns[0];
-        const std::string strPlace = strAt + " " + Quoted(strWord);
+        const ImportPlace place{&index.m_strName, false, nLine, strWord};
+        auto Place = [&]() { return PlaceText(place); };
         uint64_t nOffset = 0;
         uint64_t nSize = 0;
         for (int n = 1; n <= 2; ++n)
@@ -472,13 +530,13 @@ bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& w
             if (!DecodeDictdNumber(vecColumns[n].data(), vecColumns[n].size(), n == 1 ? nOffset : nSize))
             {
                 strReason =
-                    strPlace + ": " + Quoted(vecColumns[n]) + " is not a base-64 number (A-Z a-z 0-9 + /)";
+                    Place() + ": " + Quoted(vecColumns[n]) + " is not a base-64 number (A-Z a-z 0-9 + /)";
                 return false;
             }
         }
         if (nOffset > dict.m_nSize || nSize > dict.m_nSize - nOffset)
         {
-            strReason = strPlace + ": its text at " + std::to_string(nOffset) + ", " + std::to_string(nSize) +
+            strReason = Place() + ": its text at " + std::to_string(nOffset) + ", " + std::to_string(nSize) +
                         " bytes, lies past the end of " + dict.m_strName + " (" +
                         std::to_string(dict.m_nSize) + " bytes)";
             return false;
@@ -486,7 +544,8 @@ bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& w
         if (strWord.compare(0, 11, "00-database") == 0 || strWord.compare(0, 10, "00database") == 0)
             continue;  // the database's own entries: name, info, url, flags
         const unsigned char* pData = dict.m_pData + nOffset;
-        if (!CheckUtf8(pData, static_cast<std::size_t>(nSize), strPlace + " text", strReason))
+        if (!CheckUtf8(
+                pData, static_cast<std::size_t>(nSize), [&]() { return Place() + " text"; }, strReason))
             return false;
         strText.assign(reinterpret_cast<const char*>(pData), static_cast<std::size_t>(nSize));
         // The text begins with the headword as written when its first line is the
@@ -503,8 +562,9 @@ bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& w
         }
         if (!strText.empty() && strText.back() == '\n')
             strText.pop_back();
-        writer.AddDefinition(strPlace, strName, strText);
+        writer.AddDefinition(place, strName, strText);
     }
+    writer.Finish();
     return true;
 }
 
@@ -525,16 +585,70 @@ bool ReadTsv(const ImportFile& tsv, CImportWriter& writer, std::string& strReaso
         nBegin += nLength + 1;
         if (nLength > 0 && pLine[nLength - 1] == '\r')
             --nLength;
-        const std::string strAt = tsv.m_strName + ":" + std::to_string(nLine);
-        if (!CheckUtf8(pLine, nLength, strAt, strReason))
+        if (!CheckUtf8(
+                pLine, nLength, [&]() { return tsv.m_strName + ":" + std::to_string(nLine); }, strReason))
             return false;
         const std::string strLine(reinterpret_cast<const char*>(pLine), nLength);
         if (Trimmed(strLine).empty() || strLine[0] == '#')
             continue;
-        writer.AddSourceLine(strAt, strLine);
+        writer.AddSourceLine(ImportPlace{&tsv.m_strName, false, nLine, std::string()}, strLine);
     }
+    writer.Finish();
     return true;
 }
+
+namespace
+{
+// The source being written: under a temporary name beside its place, renamed there
+// when complete, removed when the import fails.
+class CTemporaryOutput
+{
+public:
+    explicit CTemporaryOutput(const std::string& strPath)
+        : m_strPath(strPath), m_pathTemporary(PathFromUtf8(strPath + ".tmp")), m_pFile(nullptr)
+    {
+        std::error_code error;
+        const std::filesystem::path pathFinal = PathFromUtf8(strPath);
+        if (pathFinal.has_parent_path())
+            std::filesystem::create_directories(pathFinal.parent_path(), error);
+        m_pFile = OpenFile(m_pathTemporary, "wb");
+    }
+    ~CTemporaryOutput()
+    {
+        if (m_pFile != nullptr)
+        {
+            std::fclose(m_pFile);
+            std::error_code error;
+            std::filesystem::remove(m_pathTemporary, error);
+        }
+    }
+    CTemporaryOutput(const CTemporaryOutput&) = delete;
+    CTemporaryOutput& operator=(const CTemporaryOutput&) = delete;
+
+    std::FILE* File() const { return m_pFile; }
+    std::string Name() const { return PathToUtf8(m_pathTemporary); }
+
+    // Closes the file and puts it in place; false with a reason.
+    bool Commit(std::string& strReason)
+    {
+        std::FILE* pFile = m_pFile;
+        m_pFile = nullptr;
+        if (std::fclose(pFile) != 0)
+        {
+            strReason = Name() + ": cannot write";
+            std::error_code error;
+            std::filesystem::remove(m_pathTemporary, error);
+            return false;
+        }
+        return MoveIntoPlace(m_pathTemporary, PathFromUtf8(m_strPath), strReason);
+    }
+
+private:
+    std::string m_strPath;
+    std::filesystem::path m_pathTemporary;
+    std::FILE* m_pFile;
+};
+}  // namespace
 
 int ImportGlossary(const std::string& strInput, const ImportOptions& options, std::FILE* pOut,
                    std::FILE* pErr)
@@ -543,6 +657,18 @@ int ImportGlossary(const std::string& strInput, const ImportOptions& options, st
     progress.Step("reading " + strInput);
     CImportWriter writer;
     std::string strReason;
+    // The source goes to its file as it is made (standard output: once complete).
+    std::unique_ptr<CTemporaryOutput> pOutput;
+    if (options.m_strOut != "-")
+    {
+        pOutput = std::make_unique<CTemporaryOutput>(options.m_strOut);
+        if (pOutput->File() == nullptr)
+        {
+            std::fprintf(pErr, "%s: cannot write\nngdb import: nothing written\n", pOutput->Name().c_str());
+            return 2;
+        }
+        writer.SetOutput(pOutput->File());
+    }
     bool bRead = false;
     {
         std::vector<unsigned char> vecMain;
@@ -589,24 +715,21 @@ int ImportGlossary(const std::string& strInput, const ImportOptions& options, st
                      writer.Skips().size());
         return 2;
     }
-    const std::string& strText = writer.Text();
-    if (options.m_strOut == "-")
+    if (pOutput == nullptr)
     {
+        const std::string& strText = writer.Text();
         if (std::fwrite(strText.data(), 1, strText.size(), pOut) != strText.size() || std::fflush(pOut) != 0)
         {
             std::fprintf(pErr, "ngdb import: cannot write the output\n");
             return 2;
         }
     }
-    else
+    else if (writer.OutputFailed() || !pOutput->Commit(strReason))
     {
-        const std::vector<FileBytes> vecFiles = {
-            FileBytes{"", reinterpret_cast<const unsigned char*>(strText.data()), strText.size()}};
-        if (!WriteFilesReplacing(options.m_strOut, vecFiles, strReason))
-        {
-            std::fprintf(pErr, "ngdb import: %s; nothing written\n", strReason.c_str());
-            return 2;
-        }
+        std::fprintf(pErr, "ngdb import: %s; nothing written\n",
+                     writer.OutputFailed() ? (pOutput->Name() + ": cannot write").c_str()
+                                           : strReason.c_str());
+        return 2;
     }
     if (!writer.Skips().empty())
     {

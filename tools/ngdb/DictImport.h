@@ -24,35 +24,65 @@ struct ImportSkip
     std::string m_strReason;
 };
 
+// Where an entry stands in its input; put into words only for a report.
+struct ImportPlace
+{
+    const std::string* m_pFile;
+    bool m_bWord;           // StarDict: "FILE: word N 'WORD'"; otherwise "FILE:N 'WORD'"
+    std::size_t m_nNumber;  // the word's number or the line's, from 1
+    std::string m_strWord;
+};
+
+// The place in words; nRecord (from 1) names one record of several.
+std::string PlaceText(const ImportPlace& place, std::size_t nRecord = 0);
+
 // Turns entries into source lines. Each record becomes NAME TAB FIELD... LF; a
 // record that the source cannot hold (checked by CSourceReader, with the rules
 // ngdb build applies: code page 1252, lengths, the viewer's limits) is left out
-// and listed in Skips(), never dropped in silence.
+// and listed in Skips(), never dropped in silence. Records are checked in batches
+// of about a megabyte, each read once by the source reader; a batch with a bad
+// record is checked again line by line to find it.
 class CImportWriter
 {
 public:
     CImportWriter();
 
+    // Writes the accepted lines to pFile (not owned) instead of keeping them in Text().
+    void SetOutput(std::FILE* pFile) { m_pOut = pFile; }
+
     // A headword and its definition text (UTF-8), read with ParseDefinition.
-    void AddDefinition(const std::string& strPlace, const std::string& strHeadword,
-                       const std::string& strText);
+    void AddDefinition(const ImportPlace& place, const std::string& strHeadword, const std::string& strText);
     // One source line (UTF-8, without its LF), as a TSV file holds it.
-    void AddSourceLine(const std::string& strPlace, const std::string& strLine);
+    void AddSourceLine(const ImportPlace& place, const std::string& strLine);
+    // Checks what is still waiting; the readers call it at their end.
+    void Finish();
 
     const std::string& Text() const { return m_strText; }
     const std::vector<ImportSkip>& Skips() const { return m_vecSkips; }
     std::size_t RecordCount() const { return m_nRecords; }
+    bool OutputFailed() const { return m_bOutputFailed; }
 
 private:
-    void AddRecord(const std::string& strPlace, const DictRecord& record);
-    // Checks one line with the source reader's rules; strPlace names the entry.
-    void AddChecked(const std::string& strPlace, const std::string& strLine);
+    struct Pending
+    {
+        ImportPlace m_place;
+        std::size_t m_nRecord;
+        std::size_t m_nBegin;  // the line in m_strBatch, without its LF
+        std::size_t m_nEnd;
+    };
+    void Queue(const ImportPlace& place, std::size_t nRecord, const std::string& strLine);
+    void CheckBatch();
+    void Emit(const char* pText, std::size_t nSize, std::size_t nLines);
 
     CSourceReader m_reader;
+    std::string m_strBatch;
+    std::vector<Pending> m_vecPending;
     std::string m_strText;
     std::string m_strLine;
     std::vector<ImportSkip> m_vecSkips;
     std::size_t m_nRecords;
+    std::FILE* m_pOut;
+    bool m_bOutputFailed;
 };
 
 // The readers: every offset, length and count checked against the bytes at hand.

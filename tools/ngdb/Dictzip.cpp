@@ -41,20 +41,95 @@ bool DeflateAll(z_stream& stream, int nFlush, std::vector<unsigned char>& vecOut
 }
 }  // namespace
 
-bool CompressDictzip(const unsigned char* pData, std::size_t nSize, std::vector<unsigned char>& vecOut,
-                     std::string& strReason)
+struct CDictzipWriter::ZStream
+{
+    z_stream m_stream;
+};
+
+CDictzipWriter::CDictzipWriter() : m_pStream(new ZStream{}), m_nCrc(0), m_nTextSize(0), m_bFailed(false)
+{
+    m_nCrc = static_cast<uint32_t>(crc32(0L, Z_NULL, 0));
+    if (deflateInit2(&m_pStream->m_stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
+                     Z_DEFAULT_STRATEGY) != Z_OK)
+    {
+        delete m_pStream;
+        m_pStream = nullptr;
+        m_bFailed = true;
+    }
+    m_vecPending.reserve(kDictzipChunkLength);
+}
+
+CDictzipWriter::~CDictzipWriter()
+{
+    if (m_pStream != nullptr)
+    {
+        deflateEnd(&m_pStream->m_stream);
+        delete m_pStream;
+    }
+}
+
+void CDictzipWriter::DeflateChunk(const unsigned char* pData, std::size_t nSize)
+{
+    if (m_bFailed)
+        return;
+    z_stream& stream = m_pStream->m_stream;
+    stream.next_in = const_cast<Bytef*>(pData);
+    stream.avail_in = static_cast<uInt>(nSize);
+    m_nCrc = static_cast<uint32_t>(crc32(m_nCrc, pData, static_cast<uInt>(nSize)));
+    const std::size_t nBefore = m_vecBody.size();
+    m_bFailed = !DeflateAll(stream, Z_FULL_FLUSH, m_vecBody) || stream.avail_in != 0;
+    const std::size_t nCompressed = m_vecBody.size() - nBefore;
+    m_bFailed = m_bFailed || nCompressed > 0xFFFF;
+    m_vecChunkSizes.push_back(nCompressed);
+}
+
+void CDictzipWriter::Append(const unsigned char* pData, std::size_t nSize)
+{
+    m_nTextSize += nSize;
+    while (nSize > 0)
+    {
+        const std::size_t nTake = std::min(nSize, kDictzipChunkLength - m_vecPending.size());
+        m_vecPending.insert(m_vecPending.end(), pData, pData + nTake);
+        pData += nTake;
+        nSize -= nTake;
+        if (m_vecPending.size() == kDictzipChunkLength)
+        {
+            DeflateChunk(m_vecPending.data(), m_vecPending.size());
+            m_vecPending.clear();
+        }
+    }
+}
+
+bool CDictzipWriter::Finish(std::vector<unsigned char>& vecOut, std::string& strReason)
 {
     vecOut.clear();
-    const std::size_t nChunks = nSize == 0 ? 1 : (nSize + kDictzipChunkLength - 1) / kDictzipChunkLength;
+    if (!m_vecPending.empty() || m_vecChunkSizes.empty())
+        DeflateChunk(m_vecPending.data(), m_vecPending.size());
+    m_vecPending = std::vector<unsigned char>();
+    const std::size_t nChunks = m_vecChunkSizes.size();
     if (nChunks > kMaxChunks)
     {
-        strReason = "the text is " + std::to_string(nSize) + " bytes; a dictzip file holds at most " +
+        strReason = "the text is " + std::to_string(m_nTextSize) + " bytes; a dictzip file holds at most " +
                     std::to_string(kMaxChunks * kDictzipChunkLength);
+        return false;
+    }
+    // The empty final block is not a chunk: readers never inflate it.
+    std::vector<unsigned char> vecEnd;
+    if (!m_bFailed)
+    {
+        z_stream& stream = m_pStream->m_stream;
+        stream.next_in = nullptr;
+        stream.avail_in = 0;
+        m_bFailed = !DeflateAll(stream, Z_FINISH, vecEnd);
+    }
+    if (m_bFailed)
+    {
+        strReason = "zlib failed while compressing";
         return false;
     }
     // Header (RFC 1952): magic, deflate, FEXTRA, no time, no extra flags, Unix.
     const std::size_t nExtraLength = 10 + 2 * nChunks;
-    vecOut.reserve(nSize / 3 + nExtraLength + 64);
+    vecOut.reserve(12 + nExtraLength + m_vecBody.size() + vecEnd.size() + 8);
     vecOut.insert(vecOut.end(), {0x1F, 0x8B, 8, 0x04, 0, 0, 0, 0, 0, 3});
     PutLe16(vecOut, nExtraLength);
     vecOut.push_back('R');
@@ -63,47 +138,22 @@ bool CompressDictzip(const unsigned char* pData, std::size_t nSize, std::vector<
     PutLe16(vecOut, 1);                 // version
     PutLe16(vecOut, kDictzipChunkLength);
     PutLe16(vecOut, nChunks);
-    const std::size_t nTableAt = vecOut.size();
-    vecOut.resize(vecOut.size() + 2 * nChunks, 0);
-
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    {
-        strReason = "zlib cannot start compressing";
-        return false;
-    }
-    bool bSound = true;
-    uLong nCrc = crc32(0L, Z_NULL, 0);
-    for (std::size_t c = 0; c < nChunks && bSound; ++c)
-    {
-        const std::size_t nBegin = c * kDictzipChunkLength;
-        const std::size_t nLength = std::min(kDictzipChunkLength, nSize - std::min(nSize, nBegin));
-        stream.next_in = const_cast<Bytef*>(pData + nBegin);
-        stream.avail_in = static_cast<uInt>(nLength);
-        nCrc = crc32(nCrc, pData + nBegin, static_cast<uInt>(nLength));
-        const std::size_t nBefore = vecOut.size();
-        bSound = DeflateAll(stream, Z_FULL_FLUSH, vecOut) && stream.avail_in == 0;
-        const std::size_t nCompressed = vecOut.size() - nBefore;
-        if (nCompressed > 0xFFFF)
-            bSound = false;
-        vecOut[nTableAt + 2 * c] = static_cast<unsigned char>(nCompressed & 0xFF);
-        vecOut[nTableAt + 2 * c + 1] = static_cast<unsigned char>((nCompressed >> 8) & 0xFF);
-    }
-    // The empty final block is not a chunk: readers never inflate it.
-    stream.next_in = nullptr;
-    stream.avail_in = 0;
-    if (bSound)
-        bSound = DeflateAll(stream, Z_FINISH, vecOut);
-    deflateEnd(&stream);
-    if (!bSound)
-    {
-        strReason = "zlib failed while compressing";
-        vecOut.clear();
-        return false;
-    }
-    PutLe32(vecOut, static_cast<uint32_t>(nCrc));
-    PutLe32(vecOut, static_cast<uint32_t>(nSize & 0xFFFFFFFFu));
+    for (std::size_t nSize : m_vecChunkSizes)
+        PutLe16(vecOut, nSize);
+    vecOut.insert(vecOut.end(), m_vecBody.begin(), m_vecBody.end());
+    m_vecBody = std::vector<unsigned char>();
+    vecOut.insert(vecOut.end(), vecEnd.begin(), vecEnd.end());
+    PutLe32(vecOut, m_nCrc);
+    PutLe32(vecOut, static_cast<uint32_t>(m_nTextSize & 0xFFFFFFFFu));
     return true;
+}
+
+bool CompressDictzip(const unsigned char* pData, std::size_t nSize, std::vector<unsigned char>& vecOut,
+                     std::string& strReason)
+{
+    CDictzipWriter writer;
+    writer.Append(pData, nSize);
+    return writer.Finish(vecOut, strReason);
 }
 
 bool InflateGzip(const unsigned char* pData, std::size_t nSize, std::vector<unsigned char>& vecOut,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,37 @@
 // an empty final block, the CRC-32 and the text length end the member.
 constexpr std::size_t kDictzipChunkLength = 58315;  // a chunk's deflate output always fits 16 bits
 
-// Compresses nSize bytes into a dictzip member in vecOut (replaced). The header
+// Compresses text as it comes, chunk by chunk, so that only the compressed chunks
+// and one chunk of text are held: Append the text, then Finish.
+class CDictzipWriter
+{
+public:
+    CDictzipWriter();
+    ~CDictzipWriter();
+    CDictzipWriter(const CDictzipWriter&) = delete;
+    CDictzipWriter& operator=(const CDictzipWriter&) = delete;
+
+    void Append(const unsigned char* pData, std::size_t nSize);
+    // Text bytes appended so far.
+    uint64_t TextSize() const { return m_nTextSize; }
+    // The whole member in vecOut (replaced). False with a reason when zlib failed or
+    // the text needs more chunks than the header can list (about 1.9 GB).
+    bool Finish(std::vector<unsigned char>& vecOut, std::string& strReason);
+
+private:
+    void DeflateChunk(const unsigned char* pData, std::size_t nSize);
+
+    struct ZStream;
+    ZStream* m_pStream;
+    std::vector<unsigned char> m_vecPending;  // text of the chunk not yet full
+    std::vector<unsigned char> m_vecBody;     // the compressed chunks
+    std::vector<std::size_t> m_vecChunkSizes;
+    uint32_t m_nCrc;
+    uint64_t m_nTextSize;
+    bool m_bFailed;
+};
+
+// Compresses nSize bytes into a dictzip member in vecOut (replaced), through CDictzipWriter. The header
 // holds no name and no time, so the same text gives the same bytes. False with a
 // reason when the text needs more chunks than the header can list (about 1.9 GB).
 bool CompressDictzip(const unsigned char* pData, std::size_t nSize, std::vector<unsigned char>& vecOut,
