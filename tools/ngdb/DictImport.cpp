@@ -442,7 +442,7 @@ bool ReadStarDict(const ImportFile& ifo, const ImportFile& idx, const ImportFile
         const std::string strWord(reinterpret_cast<const char*>(idx.m_pData + i), nWordLength);
         if (!CheckUtf8(idx.m_pData + i, nWordLength, At, strReason))
             return false;
-        const ImportPlace place{&idx.m_strName, true, nWord + 1, strWord};
+        const ImportPlace place{&idx.m_strName, true, static_cast<std::size_t>(nWord + 1), strWord};
         auto Place = [&]() { return PlaceText(place); };
         i += nWordLength + 1;
         const uint64_t nOffset = BigEndian(idx.m_pData + i, nOffsetBytes);
