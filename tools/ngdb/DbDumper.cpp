@@ -1,11 +1,11 @@
 // DumpDatabase: records and their text lines back to UTF-8 source lines.
 #include "tools/ngdb/DbDumper.h"
 
-#include "engine/DbTable.h"
-#include "engine/EngineContext.h"
 #include "engine/IndexFormat.h"
+#include "engine/RecordCursor.h"
 #include "engine/RecordFormat.h"
 #include "engine/TableFiles.h"
+#include "engine/TextFields.h"
 #include "engine/TextFormat.h"
 #include "tools/ngdb/Cp1252.h"
 #include "tools/ngdb/DbBuilder.h"
@@ -47,14 +47,18 @@ const char* NameFault(const unsigned char* pName, std::size_t nLength)
 
 std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext, CByteWriter& out, std::vector<std::string>& vecProblems)
 {
+    CImageSource corSource;
+    CImageSource extSource;
+    corSource.Open(cor.m_pData, cor.m_nSize);
+    extSource.Open(ext.m_pData, ext.m_nSize);
     return DumpDatabase(
-        cor, ext,
+        corSource, extSource,
         [](void* pUser, const char* pText, std::size_t nSize)
         { static_cast<CByteWriter*>(pUser)->Write(pText, nSize); },
         &out, vecProblems);
 }
 
-std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext,
+std::size_t DumpDatabase(CByteSource& cor, CByteSource& ext,
                          void (*fnText)(void* pSink, const char* pText, std::size_t nSize), void* pSink,
                          std::vector<std::string>& vecProblems)
 {
@@ -66,12 +70,15 @@ std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext,
         ++nProblems;
         vecProblems.push_back(strWhat);
     };
-    if (cor.m_nSize < kRecordTrailerSize)
+    unsigned char abTrailer[kRecordTrailerSize];
+    int64_t nCorSize = 0;
+    if (!cor.ReadTail(abTrailer, sizeof(abTrailer), nCorSize))
     {
-        Report(strCor + ": too short for the record size at its end");
+        Report(strCor +
+               (cor.HadReadError() ? ": cannot be read" : ": too short for the record size at its end"));
         return nProblems;
     }
-    const int32_t nTextSize = DecodeRecordTrailer(cor.m_pData + cor.m_nSize - kRecordTrailerSize);
+    const int32_t nTextSize = DecodeRecordTrailer(abTrailer);
     if (!IsValidRecordTextSize(nTextSize))
     {
         Report(strCor + ": record size " + std::to_string(nTextSize) + " is not 1 to 256");
@@ -84,47 +91,53 @@ std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext,
         fnText(pSink, strHeader.data(), strHeader.size());
     }
 
-    // The records and lines are read by the engine itself, over the images; its
-    // damage sink tells a record whose text has no NUL from one whose text is empty.
-    static const unsigned char s_abNoIndex[] = {
-        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, kIndexFormatMark};
-    const TableImages images{FileImage{ext.m_pData, ext.m_nSize}, FileImage{cor.m_pData, cor.m_nSize},
-                             FileImage{s_abNoIndex, sizeof(s_abNoIndex)}};
-    bool bDamaged = false;
-    CEngineContext context = CEngineContext::ForImages(&images);
-    context.SetDamageSink([](void* pUser, const char*) { *static_cast<bool*>(pUser) = true; });
-    context.SetUser(&bDamaged);
-    CDbTable table(context);
-    table.Open(kNamesTable);
-    const int64_t nRecords = RecordCapacity(static_cast<int64_t>(cor.m_nSize), nTextSize);
+    // Records and lines are read as the engine reads them for the viewer (the
+    // record cursor takes a record's text as the table's fetch does, the line read
+    // is bounded as its line read is), one at a time through the sources.
+    CRecordCursor cursor;
+    if (!cursor.Open(cor))
+    {
+        Report(strCor + ": " + cursor.Reason());
+        return nProblems;
+    }
+    const int64_t nRecords = cursor.Count();
     std::string strLine;
     std::vector<char> vecText(kLineBufferSize);
     for (int64_t r = 0; r < nRecords && r <= INT32_MAX; ++r)
     {
         const std::string strRecord = strCor + ": record " + std::to_string(r) + " left out: ";
-        bDamaged = false;
-        table.FetchRecord(static_cast<int32_t>(r));
-        if (bDamaged)
+        if (!cursor.Read(r))
         {
+            if (cor.HadReadError())
+            {
+                Report(strCor + ": record " + std::to_string(r) + ": cannot be read");
+                return nProblems;
+            }
             Report(strRecord + "its text has no NUL");
             continue;
         }
-        const unsigned char* pName = reinterpret_cast<const unsigned char*>(table.GetCurrentRecordText());
-        const std::size_t nNameLength = std::strlen(table.GetCurrentRecordText());
+        const unsigned char* pName = reinterpret_cast<const unsigned char*>(cursor.Text());
+        const std::size_t nNameLength = std::strlen(cursor.Text());
         if (const char* pszFault = NameFault(pName, nNameLength))
         {
             Report(strRecord + pszFault);
             continue;
         }
-        const int32_t nOffset = table.GetCurrentTextOffset();
-        if (nOffset < 0 || static_cast<std::size_t>(nOffset) >= ext.m_nSize)
+        std::size_t nRead = 0;
+        const TextLineRead result =
+            ReadTextLine(ext, cursor.TextOffset(), vecText.data(), vecText.size(), nRead);
+        if (result == TextLineRead::Unreadable)
         {
+            if (ext.HadReadError())
+            {
+                Report(strExt + ": the line of record " + std::to_string(r) + ": cannot be read");
+                return nProblems;
+            }
             Report(strRecord + "its text offset lies outside " + strExt);
             continue;
         }
-        const std::size_t nRead = table.ReadLine(nOffset, vecText.data(), vecText.size());
         const unsigned char* pText = reinterpret_cast<const unsigned char*>(vecText.data());
-        const bool bLineEnd = nRead > 0 && pText[nRead - 1] == kLineEnd;
+        const bool bLineEnd = result == TextLineRead::Whole;
         const std::size_t nLength = bLineEnd ? nRead - 1 : 0;
         if (!bLineEnd || nLength == 0 || pText[nLength - 1] != kFieldSeparator)
         {
@@ -170,6 +183,5 @@ std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext,
         strLine += '\n';
         fnText(pSink, strLine.data(), strLine.size());
     }
-    table.Close();
     return nProblems;
 }

@@ -1,6 +1,7 @@
 // Writing a names table back as source text, so that building it again gives the same files.
 #pragma once
 
+#include "engine/ByteSource.h"
 #include "tools/ngdb/ByteWriter.h"
 #include "tools/ngdb/DbChecker.h"
 
@@ -18,9 +19,10 @@
 // not read. Returns the number of problems (0: the dump is complete).
 std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext, CByteWriter& out, std::vector<std::string>& vecProblems);
 
-// The same, each piece of text (the comment line, then one source line per record,
-// each with its LF) handed to fnText(pUser, pText, nSize) instead of written: for a
-// caller that reads the records one by one.
-std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext,
+// The same over the files' byte sources (buffered streams: a record and its line at
+// a time, so that the files are never held whole), each piece of text (the comment
+// line, then one source line per record, each with its LF) handed to
+// fnText(pUser, pText, nSize) instead of written.
+std::size_t DumpDatabase(CByteSource& cor, CByteSource& ext,
                          void (*fnText)(void* pUser, const char* pText, std::size_t nSize), void* pUser,
                          std::vector<std::string>& vecProblems);

@@ -9,8 +9,8 @@
 #include "tools/ngdb/DbDumper.h"
 #include "tools/ngdb/Dictzip.h"
 #include "tools/ngdb/FileIo.h"
+#include "tools/ngdb/LiveFolder.h"
 #include "tools/ngdb/Progress.h"
-#include "tools/ngdb/TableImage.h"
 
 #include <nlohmann/json.hpp>
 
@@ -52,6 +52,14 @@ struct IndexWord
     uint32_t m_nSize;
     uint64_t m_nOffset;
 };
+
+// True when left was added before right, or both are alike: each text is added behind
+// the one before, so offsets grow and only an empty text shares its offset with the next.
+bool AddedBefore(const IndexWord& left, const IndexWord& right)
+{
+    return left.m_nOffset != right.m_nOffset ? left.m_nOffset < right.m_nOffset
+                                             : left.m_nSize < right.m_nSize;
+}
 
 class CWordPool
 {
@@ -101,11 +109,6 @@ void PutBe32(std::vector<unsigned char>& vec, uint32_t nValue)
         vec.push_back(static_cast<unsigned char>((nValue >> (8 * i)) & 0xFF));
 }
 
-void Append(std::vector<unsigned char>& vec, const std::string& str)
-{
-    vec.insert(vec.end(), str.begin(), str.end());
-}
-
 // An .ifo value on one line: line ends become <br> (StarDict's own convention for descriptions).
 std::string IfoValue(const std::string& strValue)
 {
@@ -119,6 +122,120 @@ std::string IfoValue(const std::string& strValue)
     }
     return strOut;
 }
+
+// Where the files of an export go, one after the other: into ExportFiles in memory,
+// or each into a temporary file beside its final name (strBase + suffix), all
+// renamed into place by Commit once every one is whole. Temporary files that are not
+// committed are removed.
+class CExportSink
+{
+public:
+    explicit CExportSink(std::vector<ExportFile>& vecMemory)
+        : m_pMemory(&vecMemory), m_pFile(nullptr), m_bFailed(false)
+    {
+    }
+    explicit CExportSink(const std::string& strBase)
+        : m_pMemory(nullptr), m_strBase(strBase), m_pFile(nullptr), m_bFailed(false)
+    {
+    }
+    ~CExportSink()
+    {
+        if (m_pFile != nullptr)
+            std::fclose(m_pFile);
+        RemoveTemporaries();
+    }
+    CExportSink(const CExportSink&) = delete;
+    CExportSink& operator=(const CExportSink&) = delete;
+
+    // Starts the file with the suffix (".idx", ".dict.dz"; "" for TSV and JSON).
+    bool Begin(const std::string& strSuffix, std::string& strReason)
+    {
+        m_bFailed = false;
+        if (m_pMemory != nullptr)
+        {
+            m_pMemory->push_back(ExportFile{strSuffix, {}});
+            return true;
+        }
+        const std::filesystem::path pathBase = PathFromUtf8(m_strBase);
+        std::error_code error;
+        if (m_vecTemporaries.empty() && pathBase.has_parent_path())
+            std::filesystem::create_directories(pathBase.parent_path(), error);
+        const std::filesystem::path pathTemporary = PathFromUtf8(m_strBase + strSuffix + ".tmp");
+        m_vecSuffixes.push_back(strSuffix);
+        m_vecTemporaries.push_back(pathTemporary);
+        m_pFile = OpenFile(pathTemporary, "wb");
+        if (m_pFile == nullptr)
+        {
+            strReason = PathToUtf8(pathTemporary) + ": cannot write";
+            return false;
+        }
+        return true;
+    }
+    void Write(const void* pData, std::size_t nSize)
+    {
+        if (nSize == 0)
+            return;
+        const unsigned char* p = static_cast<const unsigned char*>(pData);
+        if (m_pMemory != nullptr)
+            m_pMemory->back().m_vecBytes.insert(m_pMemory->back().m_vecBytes.end(), p, p + nSize);
+        else if (!m_bFailed && m_pFile != nullptr)
+            m_bFailed = std::fwrite(p, 1, nSize, m_pFile) != nSize;
+    }
+    void Write(const std::string& str) { Write(str.data(), str.size()); }
+    static void WriteBytes(void* pUser, const unsigned char* pData, std::size_t nSize)
+    {
+        static_cast<CExportSink*>(pUser)->Write(pData, nSize);
+    }
+    // Ends the file begun last; false with a reason when it could not be written whole.
+    bool End(std::string& strReason)
+    {
+        if (m_pMemory != nullptr)
+            return true;
+        bool bWritten = m_pFile != nullptr && !m_bFailed;
+        if (m_pFile != nullptr)
+            bWritten = std::fclose(m_pFile) == 0 && bWritten;
+        m_pFile = nullptr;
+        if (!bWritten)
+            strReason = PathToUtf8(m_vecTemporaries.back()) + ": cannot write";
+        return bWritten;
+    }
+    // Renames every file into place; the other form of the text (".dict" for
+    // ".dict.dz" and the other way round) is removed so that readers never pick a
+    // stale one. False with a reason when a file cannot be renamed.
+    bool Commit(std::string& strReason)
+    {
+        bool bSound = true;
+        std::error_code error;
+        for (std::size_t i = 0; i < m_vecTemporaries.size() && bSound; ++i)
+        {
+            const std::string& strSuffix = m_vecSuffixes[i];
+            if (!MoveIntoPlace(m_vecTemporaries[i], PathFromUtf8(m_strBase + strSuffix), strReason))
+                bSound = false;
+            if (strSuffix == ".dict" || strSuffix == ".dict.dz")
+                std::filesystem::remove(
+                    PathFromUtf8(m_strBase + (strSuffix == ".dict" ? ".dict.dz" : ".dict")), error);
+        }
+        if (bSound)
+            m_vecTemporaries.clear();
+        return bSound;
+    }
+
+private:
+    void RemoveTemporaries()
+    {
+        std::error_code error;
+        for (const std::filesystem::path& path : m_vecTemporaries)
+            std::filesystem::remove(path, error);
+        m_vecTemporaries.clear();
+    }
+
+    std::vector<ExportFile>* m_pMemory;
+    std::string m_strBase;
+    std::vector<std::string> m_vecSuffixes;
+    std::vector<std::filesystem::path> m_vecTemporaries;
+    std::FILE* m_pFile;
+    bool m_bFailed;
+};
 
 // The text of the entries, compressed as it comes or kept plain.
 class CDictText
@@ -134,15 +251,18 @@ public:
             m_vecPlain.insert(m_vecPlain.end(), p, p + strText.size());
     }
     uint64_t Size() const { return m_bCompress ? m_zip.TextSize() : m_vecPlain.size(); }
-    bool Finish(ExportFile& file, std::string& strReason)
+    bool Finish(CExportSink& sink, std::string& strReason)
     {
-        file.m_strSuffix = m_bCompress ? ".dict.dz" : ".dict";
+        if (!sink.Begin(m_bCompress ? ".dict.dz" : ".dict", strReason))
+            return false;
         if (!m_bCompress)
         {
-            file.m_vecBytes.swap(m_vecPlain);
-            return true;
+            sink.Write(m_vecPlain.data(), m_vecPlain.size());
+            m_vecPlain = std::vector<unsigned char>();
         }
-        return m_zip.Finish(file.m_vecBytes, strReason);
+        else if (!m_zip.Finish(&CExportSink::WriteBytes, &sink, strReason))
+            return false;
+        return sink.End(strReason);
     }
 
 private:
@@ -207,7 +327,7 @@ void VisitJson(void* pUser, const DictEntry& entry)
     state.m_strOut += object.dump();
 }
 
-bool FinishStarDict(ExportState& state, std::vector<ExportFile>& vecFiles, std::string& strReason)
+bool FinishStarDict(ExportState& state, CExportSink& sink, std::string& strReason)
 {
     const ExportOptions& options = *state.m_pOptions;
     if (state.m_text.Size() > 0xFFFFFFFFu)
@@ -217,58 +337,65 @@ bool FinishStarDict(ExportState& state, std::vector<ExportFile>& vecFiles, std::
     }
     CWordPool& pool = state.m_pool;
     std::vector<IndexWord>& vecWords = pool.Words();
-    std::stable_sort(vecWords.begin(), vecWords.end(),
-                     [&pool](const IndexWord& left, const IndexWord& right)
-                     { return pool.StarDictLess(left, right); });
-    ExportFile idx{".idx", {}};
+    // Equal words keep the order they were added in, as a stable sort would keep them,
+    // without its buffer of half the words.
+    std::sort(vecWords.begin(), vecWords.end(),
+              [&pool](const IndexWord& left, const IndexWord& right) {
+                  return pool.StarDictLess(left, right) ||
+                         (!pool.StarDictLess(right, left) && AddedBefore(left, right));
+              });
+    uint64_t nIdxSize = 0;
     for (const IndexWord& word : vecWords)
-    {
-        idx.m_vecBytes.insert(idx.m_vecBytes.end(), pool.Data(word), pool.Data(word) + word.m_nWordLength);
-        idx.m_vecBytes.push_back(0);
-        PutBe32(idx.m_vecBytes, static_cast<uint32_t>(word.m_nOffset));
-        PutBe32(idx.m_vecBytes, word.m_nSize);
-    }
-    ExportFile ifo{".ifo", {}};
+        nIdxSize += word.m_nWordLength + 1 + 4 + 4;
     std::string strIfo = "StarDict's dict ifo file\nversion=3.0.0\n";
     strIfo += "bookname=" + IfoValue(options.m_strName) + "\n";
     strIfo += "wordcount=" + std::to_string(vecWords.size()) + "\n";
-    strIfo += "idxfilesize=" + std::to_string(idx.m_vecBytes.size()) + "\n";
+    strIfo += "idxfilesize=" + std::to_string(nIdxSize) + "\n";
     strIfo += "sametypesequence=m\n";
     if (!options.m_strInfo.empty())
         strIfo += "description=" + IfoValue(options.m_strInfo) + "\n";
     if (!options.m_strUrl.empty())
         strIfo += "website=" + IfoValue(options.m_strUrl) + "\n";
-    Append(ifo.m_vecBytes, strIfo);
-    ExportFile dict;
-    if (!state.m_text.Finish(dict, strReason))
+    if (!sink.Begin(".ifo", strReason))
         return false;
-    vecFiles.push_back(std::move(ifo));
-    vecFiles.push_back(std::move(idx));
-    vecFiles.push_back(std::move(dict));
-    return true;
+    sink.Write(strIfo);
+    if (!sink.End(strReason) || !sink.Begin(".idx", strReason))
+        return false;
+    std::vector<unsigned char> vecEntry;
+    for (const IndexWord& word : vecWords)
+    {
+        vecEntry.assign(pool.Data(word), pool.Data(word) + word.m_nWordLength);
+        vecEntry.push_back(0);
+        PutBe32(vecEntry, static_cast<uint32_t>(word.m_nOffset));
+        PutBe32(vecEntry, word.m_nSize);
+        sink.Write(vecEntry.data(), vecEntry.size());
+    }
+    return sink.End(strReason) && state.m_text.Finish(sink, strReason);
 }
 
-bool FinishDictd(ExportState& state, std::vector<ExportFile>& vecFiles, std::string& strReason)
+bool FinishDictd(ExportState& state, CExportSink& sink, std::string& strReason)
 {
     CWordPool& pool = state.m_pool;
     std::vector<IndexWord>& vecWords = pool.Words();
-    std::stable_sort(vecWords.begin(), vecWords.end(),
-                     [&pool](const IndexWord& left, const IndexWord& right)
-                     { return pool.BytesLess(left, right); });
-    ExportFile index{".index", {}};
+    std::sort(vecWords.begin(), vecWords.end(),
+              [&pool](const IndexWord& left, const IndexWord& right) {
+                  return pool.BytesLess(left, right) ||
+                         (!pool.BytesLess(right, left) && AddedBefore(left, right));
+              });
+    if (!sink.Begin(".index", strReason))
+        return false;
+    std::string strLine;
     for (const IndexWord& word : vecWords)
     {
-        index.m_vecBytes.insert(index.m_vecBytes.end(), pool.Data(word),
-                                pool.Data(word) + word.m_nWordLength);
-        Append(index.m_vecBytes,
-               "\t" + EncodeDictdNumber(word.m_nOffset) + "\t" + EncodeDictdNumber(word.m_nSize) + "\n");
+        strLine.assign(pool.Data(word), word.m_nWordLength);
+        strLine += '\t';
+        strLine += EncodeDictdNumber(word.m_nOffset);
+        strLine += '\t';
+        strLine += EncodeDictdNumber(word.m_nSize);
+        strLine += '\n';
+        sink.Write(strLine);
     }
-    ExportFile dict;
-    if (!state.m_text.Finish(dict, strReason))
-        return false;
-    vecFiles.push_back(std::move(index));
-    vecFiles.push_back(std::move(dict));
-    return true;
+    return sink.End(strReason) && state.m_text.Finish(sink, strReason);
 }
 
 // A record from a source line (UTF-8, NAME TAB FIELD...), without its LF.
@@ -375,8 +502,7 @@ bool CExportGlossary::Load(const std::string& strInput, std::vector<std::string>
     m_bDatabase = IsFolder(strInput);
     if (m_bDatabase)
     {
-        if (ReadTableFile(strInput, kRecordFileExtension, m_cor, strReason) &&
-            ReadTableFile(strInput, kTextFileExtension, m_ext, strReason))
+        if (OpenRecordsOfOneBuild(strInput, m_cor, m_ext, strReason))
             return true;
         vecProblems.push_back(strReason);
         return false;
@@ -431,7 +557,7 @@ bool CExportGlossary::ForEachEntry(void (*fnEntry)(void* pUser, const DictEntry&
     {
         DumpGrouper grouper{fnEntry, pUser, {}, {}};
         std::vector<std::string> vecDumpProblems;
-        if (DumpDatabase(m_cor.Span(), m_ext.Span(), &DumpGrouper::Text, &grouper, vecDumpProblems) > 0)
+        if (DumpDatabase(m_cor, m_ext, &DumpGrouper::Text, &grouper, vecDumpProblems) > 0)
         {
             for (const std::string& strProblem : vecDumpProblems)
                 vecProblems.push_back(m_strInput + ": " + strProblem);
@@ -456,10 +582,11 @@ bool CExportGlossary::ForEachEntry(void (*fnEntry)(void* pUser, const DictEntry&
     return true;
 }
 
-bool MakeExportFiles(const CExportGlossary& glossary, const ExportOptions& options,
-                     std::vector<ExportFile>& vecFiles, std::string& strReason)
+namespace
 {
-    vecFiles.clear();
+bool MakeExport(const CExportGlossary& glossary, const ExportOptions& options, CExportSink& sink,
+                std::string& strReason)
+{
     ExportState state(options);
     std::vector<std::string> vecProblems;
     void (*fnVisit)(void*, const DictEntry&) = nullptr;
@@ -495,23 +622,24 @@ bool MakeExportFiles(const CExportGlossary& glossary, const ExportOptions& optio
         return false;
     }
     if (options.m_format == DictFormat::StarDict)
-        return FinishStarDict(state, vecFiles, strReason);
+        return FinishStarDict(state, sink, strReason);
     if (options.m_format == DictFormat::Dictd)
-        return FinishDictd(state, vecFiles, strReason);
+        return FinishDictd(state, sink, strReason);
     if (options.m_format == DictFormat::Json)
         state.m_strOut += "\n]\n";
-    vecFiles.push_back(
-        ExportFile{"", std::vector<unsigned char>(state.m_strOut.begin(), state.m_strOut.end())});
-    return true;
+    if (!sink.Begin("", strReason))
+        return false;
+    sink.Write(state.m_strOut);
+    return sink.End(strReason);
 }
+}  // namespace
 
-bool WriteExportFiles(const std::string& strBase, const std::vector<ExportFile>& vecFiles,
-                      std::string& strReason)
+bool MakeExportFiles(const CExportGlossary& glossary, const ExportOptions& options,
+                     std::vector<ExportFile>& vecFiles, std::string& strReason)
 {
-    std::vector<FileBytes> vecBytes;
-    for (const ExportFile& file : vecFiles)
-        vecBytes.push_back(FileBytes{file.m_strSuffix, file.m_vecBytes.data(), file.m_vecBytes.size()});
-    return WriteFilesReplacing(strBase, vecBytes, strReason);
+    vecFiles.clear();
+    CExportSink sink(vecFiles);
+    return MakeExport(glossary, options, sink, strReason);
 }
 
 bool MoveIntoPlace(const std::filesystem::path& pathFrom, const std::filesystem::path& pathTo,
@@ -534,51 +662,6 @@ bool MoveIntoPlace(const std::filesystem::path& pathFrom, const std::filesystem:
     return false;
 }
 
-bool WriteFilesReplacing(const std::string& strBase, const std::vector<FileBytes>& vecFiles,
-                         std::string& strReason)
-{
-    std::error_code error;
-    const std::filesystem::path pathBase = PathFromUtf8(strBase);
-    if (pathBase.has_parent_path())
-        std::filesystem::create_directories(pathBase.parent_path(), error);
-    std::vector<std::filesystem::path> vecWritten;
-    bool bSound = true;
-    for (const FileBytes& file : vecFiles)
-    {
-        const std::filesystem::path pathTemporary = PathFromUtf8(strBase + file.m_strSuffix + ".tmp");
-        vecWritten.push_back(pathTemporary);
-        std::FILE* pFile = OpenFile(pathTemporary, "wb");
-        bool bWritten = pFile != nullptr;
-        if (pFile != nullptr)
-        {
-            bWritten = std::fwrite(file.m_pData, 1, file.m_nSize, pFile) == file.m_nSize;
-            bWritten = std::fclose(pFile) == 0 && bWritten;
-        }
-        if (!bWritten)
-        {
-            strReason = PathToUtf8(pathTemporary) + ": cannot write";
-            bSound = false;
-            break;
-        }
-    }
-    for (std::size_t i = 0; i < vecFiles.size() && bSound; ++i)
-    {
-        const std::filesystem::path pathFinal = PathFromUtf8(strBase + vecFiles[i].m_strSuffix);
-        if (!MoveIntoPlace(vecWritten[i], pathFinal, strReason))
-            bSound = false;
-        const std::string& strSuffix = vecFiles[i].m_strSuffix;
-        if (strSuffix == ".dict" || strSuffix == ".dict.dz")
-            std::filesystem::remove(PathFromUtf8(strBase + (strSuffix == ".dict" ? ".dict.dz" : ".dict")),
-                                    error);
-    }
-    if (!bSound)
-    {
-        for (const std::filesystem::path& path : vecWritten)
-            std::filesystem::remove(path, error);
-    }
-    return bSound;
-}
-
 int ExportGlossary(const std::string& strInput, const ExportOptions& options, std::FILE* pOut,
                    std::FILE* pErr)
 {
@@ -595,17 +678,18 @@ int ExportGlossary(const std::string& strInput, const ExportOptions& options, st
         return 2;
     }
     progress.Step("writing the " + std::string(options.m_bCompress ? "compressed " : "") + "files");
-    std::vector<ExportFile> vecFiles;
     std::string strReason;
-    if (!MakeExportFiles(glossary, options, vecFiles, strReason))
+    const bool bOneFile = options.m_format == DictFormat::Tsv || options.m_format == DictFormat::Json;
+    if (options.m_strOut == "-" && bOneFile)
     {
+        std::vector<ExportFile> vecFiles;
+        if (!MakeExportFiles(glossary, options, vecFiles, strReason))
+        {
+            progress.Clear();
+            std::fprintf(pErr, "%s\nngdb export: nothing written\n", strReason.c_str());
+            return 2;
+        }
         progress.Clear();
-        std::fprintf(pErr, "%s\nngdb export: nothing written\n", strReason.c_str());
-        return 2;
-    }
-    progress.Clear();
-    if (options.m_strOut == "-" && vecFiles.size() == 1)
-    {
         const std::vector<unsigned char>& vecBytes = vecFiles[0].m_vecBytes;
         if (std::fwrite(vecBytes.data(), 1, vecBytes.size(), pOut) != vecBytes.size() ||
             std::fflush(pOut) != 0)
@@ -615,7 +699,17 @@ int ExportGlossary(const std::string& strInput, const ExportOptions& options, st
         }
         return 0;
     }
-    if (!WriteExportFiles(options.m_strOut, vecFiles, strReason))
+    // The files are written as they are made, each under a temporary name, and
+    // renamed into place once all are whole.
+    CExportSink sink(options.m_strOut);
+    if (!MakeExport(glossary, options, sink, strReason))
+    {
+        progress.Clear();
+        std::fprintf(pErr, "%s\nngdb export: nothing written\n", strReason.c_str());
+        return 2;
+    }
+    progress.Clear();
+    if (!sink.Commit(strReason))
     {
         std::fprintf(pErr, "ngdb export: %s; nothing written\n", strReason.c_str());
         return 2;

@@ -1,9 +1,9 @@
 // Export of a glossary to the formats of other dictionary programs: StarDict, dictd, TSV and JSON.
 #pragma once
 
+#include "engine/ByteSource.h"
 #include "tools/ngdb/DictText.h"
 #include "tools/ngdb/SourceReader.h"
-#include "tools/ngdb/TableImage.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -43,8 +43,9 @@ struct DictEntry
 };
 
 // A glossary read for export, name by name in record order: a database folder
-// (its records read by the engine through the dump, one at a time, never held as
-// text) or a source file (checked and sorted by CSourceReader).
+// (its record and text files opened as one build's and read through the dump, a
+// record and its line at a time, never held whole) or a source file (checked and
+// sorted by CSourceReader).
 class CExportGlossary
 {
 public:
@@ -67,8 +68,9 @@ private:
 
     std::string m_strInput;
     bool m_bDatabase;
-    TableFile m_cor;
-    TableFile m_ext;
+    // Read (and so moved) by the const visit: the streams' positions are no state of the glossary.
+    mutable CStreamSource m_cor;
+    mutable CStreamSource m_ext;
     CSourceReader m_reader;
     std::vector<std::size_t> m_vecGroupStarts;  // the first entry of each name (a source)
 };

@@ -76,11 +76,10 @@ void CDictzipWriter::DeflateChunk(const unsigned char* pData, std::size_t nSize)
     stream.next_in = const_cast<Bytef*>(pData);
     stream.avail_in = static_cast<uInt>(nSize);
     m_nCrc = static_cast<uint32_t>(crc32(m_nCrc, pData, static_cast<uInt>(nSize)));
-    const std::size_t nBefore = m_vecBody.size();
-    m_bFailed = !DeflateAll(stream, Z_FULL_FLUSH, m_vecBody) || stream.avail_in != 0;
-    const std::size_t nCompressed = m_vecBody.size() - nBefore;
-    m_bFailed = m_bFailed || nCompressed > 0xFFFF;
-    m_vecChunkSizes.push_back(nCompressed);
+    m_vecScratch.clear();
+    m_bFailed = !DeflateAll(stream, Z_FULL_FLUSH, m_vecScratch) || stream.avail_in != 0;
+    m_bFailed = m_bFailed || m_vecScratch.size() > 0xFFFF;
+    m_vecChunks.emplace_back(m_vecScratch.begin(), m_vecScratch.end());
 }
 
 void CDictzipWriter::Append(const unsigned char* pData, std::size_t nSize)
@@ -103,10 +102,23 @@ void CDictzipWriter::Append(const unsigned char* pData, std::size_t nSize)
 bool CDictzipWriter::Finish(std::vector<unsigned char>& vecOut, std::string& strReason)
 {
     vecOut.clear();
-    if (!m_vecPending.empty() || m_vecChunkSizes.empty())
+    return Finish(
+        [](void* pUser, const unsigned char* pData, std::size_t nSize)
+        {
+            static_cast<std::vector<unsigned char>*>(pUser)->insert(
+                static_cast<std::vector<unsigned char>*>(pUser)->end(), pData, pData + nSize);
+        },
+        &vecOut, strReason);
+}
+
+bool CDictzipWriter::Finish(void (*fnWrite)(void* pUser, const unsigned char* pData, std::size_t nSize),
+                            void* pUser, std::string& strReason)
+{
+    if (!m_vecPending.empty() || m_vecChunks.empty())
         DeflateChunk(m_vecPending.data(), m_vecPending.size());
     m_vecPending = std::vector<unsigned char>();
-    const std::size_t nChunks = m_vecChunkSizes.size();
+    m_vecScratch = std::vector<unsigned char>();
+    const std::size_t nChunks = m_vecChunks.size();
     if (nChunks > kMaxChunks)
     {
         strReason = "the text is " + std::to_string(m_nTextSize) + " bytes; a dictzip file holds at most " +
@@ -129,22 +141,25 @@ bool CDictzipWriter::Finish(std::vector<unsigned char>& vecOut, std::string& str
     }
     // Header (RFC 1952): magic, deflate, FEXTRA, no time, no extra flags, Unix.
     const std::size_t nExtraLength = 10 + 2 * nChunks;
-    vecOut.reserve(12 + nExtraLength + m_vecBody.size() + vecEnd.size() + 8);
-    vecOut.insert(vecOut.end(), {0x1F, 0x8B, 8, 0x04, 0, 0, 0, 0, 0, 3});
-    PutLe16(vecOut, nExtraLength);
-    vecOut.push_back('R');
-    vecOut.push_back('A');
-    PutLe16(vecOut, nExtraLength - 4);  // the subfield's own length
-    PutLe16(vecOut, 1);                 // version
-    PutLe16(vecOut, kDictzipChunkLength);
-    PutLe16(vecOut, nChunks);
-    for (std::size_t nSize : m_vecChunkSizes)
-        PutLe16(vecOut, nSize);
-    vecOut.insert(vecOut.end(), m_vecBody.begin(), m_vecBody.end());
-    m_vecBody = std::vector<unsigned char>();
-    vecOut.insert(vecOut.end(), vecEnd.begin(), vecEnd.end());
-    PutLe32(vecOut, m_nCrc);
-    PutLe32(vecOut, static_cast<uint32_t>(m_nTextSize & 0xFFFFFFFFu));
+    std::vector<unsigned char> vecHeader;
+    vecHeader.reserve(12 + nExtraLength);
+    vecHeader.insert(vecHeader.end(), {0x1F, 0x8B, 8, 0x04, 0, 0, 0, 0, 0, 3});
+    PutLe16(vecHeader, nExtraLength);
+    vecHeader.push_back('R');
+    vecHeader.push_back('A');
+    PutLe16(vecHeader, nExtraLength - 4);  // the subfield's own length
+    PutLe16(vecHeader, 1);                 // version
+    PutLe16(vecHeader, kDictzipChunkLength);
+    PutLe16(vecHeader, nChunks);
+    for (const std::vector<unsigned char>& vecChunk : m_vecChunks)
+        PutLe16(vecHeader, vecChunk.size());
+    fnWrite(pUser, vecHeader.data(), vecHeader.size());
+    for (const std::vector<unsigned char>& vecChunk : m_vecChunks)
+        fnWrite(pUser, vecChunk.data(), vecChunk.size());
+    m_vecChunks = std::vector<std::vector<unsigned char>>();
+    PutLe32(vecEnd, m_nCrc);
+    PutLe32(vecEnd, static_cast<uint32_t>(m_nTextSize & 0xFFFFFFFFu));
+    fnWrite(pUser, vecEnd.data(), vecEnd.size());
     return true;
 }
 

@@ -30,6 +30,10 @@ public:
     // The whole member in vecOut (replaced). False with a reason when zlib failed or
     // the text needs more chunks than the header can list (about 1.9 GB).
     bool Finish(std::vector<unsigned char>& vecOut, std::string& strReason);
+    // The same, the member handed to fnWrite(pUser, pData, nSize) piece by piece (the
+    // header, the compressed chunks as they are held, the end), without a copy of it.
+    bool Finish(void (*fnWrite)(void* pUser, const unsigned char* pData, std::size_t nSize), void* pUser,
+                std::string& strReason);
 
 private:
     void DeflateChunk(const unsigned char* pData, std::size_t nSize);
@@ -37,8 +41,9 @@ private:
     struct ZStream;
     ZStream* m_pStream;
     std::vector<unsigned char> m_vecPending;  // text of the chunk not yet full
-    std::vector<unsigned char> m_vecBody;     // the compressed chunks
-    std::vector<std::size_t> m_vecChunkSizes;
+    std::vector<unsigned char> m_vecScratch;  // the chunk being deflated
+    // The compressed chunks, each held apart at its own size: no growing copy of them all.
+    std::vector<std::vector<unsigned char>> m_vecChunks;
     uint32_t m_nCrc;
     uint64_t m_nTextSize;
     bool m_bFailed;

@@ -10,7 +10,10 @@
 #include "tools/ngdb/FileIo.h"
 #include "tools/ngdb/LiveSwap.h"
 
+#include <cerrno>
+#include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace
 {
@@ -23,8 +26,11 @@ std::string AsDirectorySetting(const std::string& strFolder)
     return strSetting;
 }
 
-bool ReadOfOneBuild(const std::string& strFolder,
-                    const std::vector<std::pair<const char*, TableFile*>>& vecFiles, std::string& strReason)
+// Calls fnRead between two readings of the folder until they show one build (or
+// the folder cannot be read that way); false with a reason when fnRead fails or every
+// attempt met a swap.
+template <typename ReadFiles>
+bool DoOfOneBuild(const std::string& strFolder, ReadFiles fnRead, std::string& strReason)
 {
     const std::string strSetting = AsDirectorySetting(strFolder);
     const OpenRetryPolicy policy = kDefaultOpenRetry;
@@ -37,13 +43,7 @@ bool ReadOfOneBuild(const std::string& strFolder,
         const bool bReadable = ReadFolder(strSetting.c_str(), before);
         if (bReadable && IsSwapping(before))
             continue;
-        bool bRead = true;
-        for (const auto& file : vecFiles)
-        {
-            bRead = ReadTableFile(strFolder, file.first, *file.second, strReason);
-            if (!bRead)
-                break;
-        }
+        const bool bRead = fnRead(strReason);
         // A folder whose path is too long for the engine's readings is read as it is.
         if (!bReadable)
             return bRead;
@@ -54,6 +54,23 @@ bool ReadOfOneBuild(const std::string& strFolder,
     strReason = strFolder + ": the database is being replaced (its files changed while they were read, "
                             "for about 2.5 seconds); try again";
     return false;
+}
+
+bool ReadOfOneBuild(const std::string& strFolder,
+                    const std::vector<std::pair<const char*, TableFile*>>& vecFiles, std::string& strReason)
+{
+    return DoOfOneBuild(
+        strFolder,
+        [&](std::string& strWhy)
+        {
+            for (const auto& file : vecFiles)
+            {
+                if (!ReadTableFile(strFolder, file.first, *file.second, strWhy))
+                    return false;
+            }
+            return true;
+        },
+        strReason);
 }
 }  // namespace
 
@@ -104,4 +121,29 @@ bool NoteFolderState(const std::string& strFolder, bool bRepair, std::vector<std
                                 : ": replaced files that a swap left behind (the next build removes them)"));
     }
     return bSound;
+}
+
+bool OpenRecordsOfOneBuild(const std::string& strFolder, CStreamSource& cor, CStreamSource& ext,
+                           std::string& strReason)
+{
+    return DoOfOneBuild(
+        strFolder,
+        [&](std::string& strWhy)
+        {
+            cor.Close();
+            ext.Close();
+            for (const auto& file :
+                 {std::make_pair(kRecordFileExtension, &cor), std::make_pair(kTextFileExtension, &ext)})
+            {
+                const std::string strName = std::string(GetTableBaseName(kNamesTable)) + file.first;
+                if (!file.second->Adopt(OpenFile(PathFromUtf8(strFolder) / strName, "rb"),
+                                        CStreamSource::kMaxBufferSize))
+                {
+                    strWhy = InFolder(strFolder, strName) + ": cannot read: " + std::strerror(errno);
+                    return false;
+                }
+            }
+            return true;
+        },
+        strReason);
 }

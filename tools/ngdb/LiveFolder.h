@@ -1,6 +1,7 @@
 // What the reading commands do in a database folder that a build may be swapping: one build's files read, a cut-short swap mended, leftovers named.
 #pragma once
 
+#include "engine/ByteSource.h"
 #include "tools/ngdb/TableImage.h"
 
 #include <string>
@@ -15,6 +16,13 @@ bool ReadTablesOfOneBuild(const std::string& strFolder, TableFile& tre, TableFil
                           std::string& strReason);
 // The same for the record and text files alone.
 bool ReadRecordsOfOneBuild(const std::string& strFolder, TableFile& cor, TableFile& ext,
+                           std::string& strReason);
+
+// Opens the record and text files of strFolder as buffered streams between two
+// readings of the folder, as the engine opens them, for a command that then reads
+// them record by record as the viewer reads its open files.
+// False with a reason when a file cannot be opened or every attempt met a swap.
+bool OpenRecordsOfOneBuild(const std::string& strFolder, CStreamSource& cor, CStreamSource& ext,
                            std::string& strReason);
 
 // Before reading strFolder: when a swap journal is there, bRepair and no build
