@@ -338,6 +338,48 @@ TEST(DictExport, UsageAndUnreadableInputWriteNothing)
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"bad.txt"});
 }
 
+// Export writes its files as it makes them, each under a temporary name: a database
+// found damaged part of the way through, or a file that cannot be put in place, must
+// leave the previous export as it was and no temporary file behind.
+TEST(DictExport, AFailureOnTheWayLeavesThePreviousExportAndNoTemporaryFile)
+{
+    CTempFolder folder;
+    BuildFromText(folder, g_pszEdgeSource, folder / "db");
+    const std::string strOut = folder / "out";
+    ASSERT_EQ(RunTool({"export", folder / "db", "--format", "dictd", "--out", strOut + "/dd"}).m_nStatus, 0);
+    const std::string strIndex = ReadBytes(PathFromUtf8(strOut + "/dd.index"));
+    const std::string strDict = ReadBytes(PathFromUtf8(strOut + "/dd.dict.dz"));
+    // The text file without its last line feed: the record whose line it ends is damaged.
+    const std::string strExt = ReadBytes(PathFromUtf8(folder / "db/nmean.ext"));
+    CTempFolder damaged;
+    BuildFromText(damaged, g_pszEdgeSource, damaged / "db");
+    WriteBytes(PathFromUtf8(damaged / "db/nmean.ext"), strExt.substr(0, strExt.size() - 1));
+    const struct
+    {
+        std::string m_strDatabase;
+        std::string m_strOut;
+        const char* m_pszMessage;
+    } aCases[] = {
+        {damaged / "db", strOut + "/dd", "its line is not fields ended by 0xFF"},
+        {folder / "db", strOut + "/stuck", "stuck.index: cannot write"},
+    };
+    // A folder (with a file in it) where the index of "stuck" would go.
+    std::filesystem::create_directories(PathFromUtf8(strOut + "/stuck.index"));
+    WriteBytes(PathFromUtf8(strOut + "/stuck.index/keep"), "kept");
+    for (const auto& c : aCases)
+    {
+        const NgdbRun run = RunTool({"export", c.m_strDatabase, "--format", "dictd", "--out", c.m_strOut});
+        EXPECT_EQ(run.m_nStatus, 2) << c.m_pszMessage;
+        EXPECT_NE(run.m_strErr.find(c.m_pszMessage), std::string::npos) << run.m_strErr;
+        EXPECT_NE(run.m_strErr.find("nothing written"), std::string::npos) << run.m_strErr;
+        EXPECT_EQ(FolderEntries(PathFromUtf8(strOut)),
+                  (std::vector<std::string>{"dd.dict.dz", "dd.index", "stuck.index"}))
+            << c.m_pszMessage;
+    }
+    EXPECT_EQ(ReadBytes(PathFromUtf8(strOut + "/dd.index")), strIndex);
+    EXPECT_EQ(ReadBytes(PathFromUtf8(strOut + "/dd.dict.dz")), strDict);
+}
+
 TEST(DictImport, DamagedStarDictIsRefusedWithItsPlaceAndNothingWritten)
 {
     const std::vector<std::pair<std::string, std::string>> vecWords = {
