@@ -17,7 +17,7 @@ namespace
 {
 constexpr std::size_t kMaxStarDictWord = 256;  // StarDict's own bound on a word's bytes, NUL included
 
-std::string Quoted(const std::string& strWord)
+std::string QuotedWord(const std::string& strWord)
 {
     return "'" + strWord.substr(0, 64) + (strWord.size() > 64 ? "...'" : "'");
 }
@@ -255,7 +255,7 @@ std::string PlaceText(const ImportPlace& place, std::size_t nRecord)
     std::string strText =
         *place.m_pFile + (place.m_bWord ? ": word " : ":") + std::to_string(place.m_nNumber);
     if (!place.m_strWord.empty() || place.m_bWord)
-        strText += " " + Quoted(place.m_strWord);
+        strText += " " + QuotedWord(place.m_strWord);
     if (nRecord > 0)
         strText += " record " + std::to_string(nRecord);
     return strText;
@@ -457,7 +457,7 @@ bool ReadStarDict(const ImportFile& ifo, const ImportFile& idx, const ImportFile
         }
         if (nWord > 0 && CompareStarDictWords(strPrevious, strWord) > 0)
         {
-            strReason = Place() + ": out of order (after " + Quoted(strPrevious) +
+            strReason = Place() + ": out of order (after " + QuotedWord(strPrevious) +
                         "; StarDict readers search an .idx in ASCII order without case)";
             return false;
         }
@@ -530,7 +530,7 @@ bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& w
             if (!DecodeDictdNumber(vecColumns[n].data(), vecColumns[n].size(), n == 1 ? nOffset : nSize))
             {
                 strReason =
-                    Place() + ": " + Quoted(vecColumns[n]) + " is not a base-64 number (A-Z a-z 0-9 + /)";
+                    Place() + ": " + QuotedWord(vecColumns[n]) + " is not a base-64 number (A-Z a-z 0-9 + /)";
                 return false;
             }
         }

@@ -31,7 +31,7 @@ std::string Utf8(const std::string& strCp1252)
 }
 
 // A key for a message: quoted UTF-8, its padding kept visible by the quotes.
-std::string Quoted(const std::string& strKey)
+std::string QuotedKey(const std::string& strKey)
 {
     return "\"" + Utf8(strKey) + "\"";
 }
@@ -194,7 +194,7 @@ std::string ExplanationText(const Explanation& e)
     if (e.m_strKey.empty())
         strOut += "key:       none: " + e.m_strMessage + "\n";
     else
-        strOut += "key:       " + Quoted(e.m_strKey) + " (" + std::to_string(e.m_strKey.size()) +
+        strOut += "key:       " + QuotedKey(e.m_strKey) + " (" + std::to_string(e.m_strKey.size()) +
                   " bytes: " + HexBytes(e.m_strKey) + ")\n";
     strOut += std::string("viewer:    ") +
               (e.m_bFitsBox ? "the name box holds it (at most 19 characters)"
@@ -215,7 +215,7 @@ std::string ExplanationText(const Explanation& e)
             }
             strOut += " (" + std::to_string(step.m_nKeyCount) + " keys): compared";
             for (const std::string& strKey : step.m_vecCompared)
-                strOut += " " + Quoted(Trimmed(strKey.c_str()));
+                strOut += " " + QuotedKey(Trimmed(strKey.c_str()));
             if (step.m_bMatch)
                 strOut += "; equal to entry " + std::to_string(step.m_nPosition) + ": found\n";
             else if (step.m_nNext == kNoOffset)
@@ -231,13 +231,13 @@ std::string ExplanationText(const Explanation& e)
                   std::to_string(e.m_nRecordCount) + ")\n";
     if (e.m_nRecordOffset >= 0)
         strOut += "record:    " + std::to_string(e.m_nFirstRecord) + " at byte " +
-                  std::to_string(e.m_nRecordOffset) + " of nmean.cor: " + Quoted(e.m_strRecordText) +
+                  std::to_string(e.m_nRecordOffset) + " of nmean.cor: " + QuotedKey(e.m_strRecordText) +
                   ", its line at byte " + std::to_string(e.m_nTextOffset) + " of nmean.ext\n";
     strOut +=
-        "before:    " + (e.m_bHasBefore ? Quoted(Trimmed(e.m_strBefore.c_str())) : std::string("(none)")) +
+        "before:    " + (e.m_bHasBefore ? QuotedKey(Trimmed(e.m_strBefore.c_str())) : std::string("(none)")) +
         "\n";
     strOut +=
-        "after:     " + (e.m_bHasAfter ? Quoted(Trimmed(e.m_strAfter.c_str())) : std::string("(none)")) +
+        "after:     " + (e.m_bHasAfter ? QuotedKey(Trimmed(e.m_strAfter.c_str())) : std::string("(none)")) +
         "\n";
     for (const std::string& strDamage : e.m_vecDamage)
         strOut += "damage:    " + strDamage + "\n";

@@ -170,10 +170,10 @@ void FormatResult(const LookupResult& result, OutputFormat format, bool bRaw, bo
                 object["damage"] = result.m_answer.m_vecDamage;
             if (result.m_bNearAsked)
             {
-                nlohmann::ordered_json near = nlohmann::ordered_json::array();
+                nlohmann::ordered_json jsonNear = nlohmann::ordered_json::array();
                 for (const NearMiss& miss : result.m_vecNear)
-                    near.push_back(Utf8(miss.m_strName));
-                object["near"] = near;
+                    jsonNear.push_back(Utf8(miss.m_strName));
+                object["near"] = jsonNear;
             }
             strOut += object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
             strOut += '\n';
