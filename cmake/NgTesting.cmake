@@ -42,7 +42,7 @@ target_compile_options(ng_gtest_pch PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O1>")
 target_precompile_headers(ng_gtest_pch PRIVATE <gtest/gtest.h>)
 
 function(ng_add_test name)
-  cmake_parse_arguments(T "WINDOWS_ONLY" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WINDOWS_ONLY;OWN_WINE_SESSION" "" "SOURCES;LIBS" ${ARGN})
   if(T_WINDOWS_ONLY AND NOT NG_WINDOWS)
     return()
   endif()
@@ -55,11 +55,24 @@ function(ng_add_test name)
   if(NG_WINDOWS AND NOT NG_RUN_WINDOWS_TESTS)
     return()  # the 32-bit build is compiled, never run, on these machines
   endif()
+  if(NG_WINDOWS AND T_OWN_WINE_SESSION)
+    # A test that opens no window runs in a Wine prefix and display of its own,
+    # beside the tests of the shared desktop.
+    set(state ${CMAKE_BINARY_DIR}/wine-${name})
+    add_test(NAME ${name}_session_start COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-session start ${state})
+    add_test(NAME ${name}_session_stop COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-session stop ${state})
+    set_tests_properties(${name}_session_start PROPERTIES FIXTURES_SETUP ${name}_session TIMEOUT 300)
+    set_tests_properties(${name}_session_stop PROPERTIES FIXTURES_CLEANUP ${name}_session TIMEOUT 60)
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-run ${state} $<TARGET_FILE:${name}>
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${name}_session TIMEOUT 600)
+    return()
+  endif()
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   if(NG_WINDOWS)
-    # One at a time in the shared prefix and display (its tamber.ini, the
-    # keyboard focus); tests with a session of their own run beside them.
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_session RESOURCE_LOCK wine_session)
+    # One at a time on the desktop (the shared prefix's tamber.ini, the keyboard
+    # focus, the windows on the display).
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_session RESOURCE_LOCK wine_desktop)
   endif()
 endfunction()
 
