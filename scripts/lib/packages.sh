@@ -10,20 +10,20 @@ NG_BUILD_PACKAGES=(
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   mingw-w64-x86-64-dev mingw-w64-i686-dev
   libgtest-dev googletest
-  libcli11-dev nlohmann-json3-dev
+  libcli11-dev nlohmann-json3-dev libasio-dev
   zlib1g-dev libz-mingw-w64-dev
 )
 # Wine (the 64-bit loader only: these machines cannot run 32-bit Linux
 # binaries), its fonts (Marlett draws the caption buttons), a private X server and
 # the tools that drive and see it; NSIS builds the installer that the tests install,
-# zip the portable zip that they unpack and run.
+# zip the portable zip that they unpack and run; dict and dico ask ngdb serve.
 NG_TEST_PACKAGES=(wine64 wine fonts-wine xvfb xdotool x11-utils imagemagick util-linux nsis zip
-  sdcv dictd dict dictzip dictfmt)
+  sdcv dictd dict dictzip dictfmt dico)
 # What scripts/run needs, and no more: the 64-bit viewer and the native ngdb and
 # help compiler built without tests, Wine, a private X server and the tools that
 # drive and see it.
 NG_RUN_PACKAGES=(cmake ninja-build g++ g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-  libcli11-dev nlohmann-json3-dev zlib1g-dev libz-mingw-w64-dev wine64 wine fonts-wine xvfb xdotool imagemagick)
+  libcli11-dev nlohmann-json3-dev libasio-dev zlib1g-dev libz-mingw-w64-dev wine64 wine fonts-wine xvfb xdotool imagemagick)
 # What scripts/release needs besides the build: the installers and the zips; the
 # Debian package of ngdb (dpkg-deb and dpkg-shlibdeps, lintian, man to read its
 # page, bash-completion to load its completion).

@@ -81,12 +81,20 @@ bool ListPrefix(const std::string& strDb, const std::string& strPrefix, std::siz
         strReason = "cannot open the database: " + strReason;
         return false;
     }
+    ListPrefixIn(session, strPrefix, nLimit, vecNames, strReason);
+    return true;
+}
+
+void ListPrefixIn(CLookupSession& session, const std::string& strPrefix, std::size_t nLimit,
+                  std::vector<PrefixName>& vecNames, std::string& strDamage)
+{
+    strDamage.clear();
     CTreeIndex* pIndex = session.Index();
     std::string strKeyPrefix = strPrefix.substr(0, kMaxKeyLength);
     for (char& c : strKeyPrefix)
         c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     if (pIndex == nullptr || strPrefix.size() > kMaxKeyLength)
-        return true;  // no index, or no key can begin with so long a prefix
+        return;  // no index, or no key can begin with so long a prefix
     CIndexCursor cursor;
     for (bool bAt = pIndex->SeekAtLeast(strKeyPrefix.c_str(), cursor); bAt; bAt = pIndex->Next(cursor))
     {
@@ -97,10 +105,8 @@ bool ListPrefix(const std::string& strDb, const std::string& strPrefix, std::siz
         if (nLimit != 0 && vecNames.size() >= nLimit)
             break;
     }
-    strReason.clear();
-    for (const std::string& strDamage : session.TakeDamage())
-        strReason += (strReason.empty() ? "" : "; ") + strDamage;
-    return true;
+    for (const std::string& strReason : session.TakeDamage())
+        strDamage += (strDamage.empty() ? "" : "; ") + strReason;
 }
 
 bool ExplainName(const std::string& strDb, const std::string& strTyped, const std::string& strName,

@@ -21,6 +21,12 @@ struct PrefixName
 bool ListPrefix(const std::string& strDb, const std::string& strPrefix, std::size_t nLimit,
                 std::vector<PrefixName>& vecNames, std::string& strReason);
 
+class CLookupSession;
+// The same walk in a session that is open already (ngdb serve keeps one per
+// database); damage met on the way ends the list and is said in strDamage.
+void ListPrefixIn(CLookupSession& session, const std::string& strPrefix, std::size_t nLimit,
+                  std::vector<PrefixName>& vecNames, std::string& strDamage);
+
 // One node of a search path.
 struct ExplainStep
 {

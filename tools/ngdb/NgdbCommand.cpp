@@ -13,7 +13,9 @@
 #include "tools/ngdb/DbDumper.h"
 #include "tools/ngdb/DbLookup.h"
 #include "tools/ngdb/DictExport.h"
+#include "tools/ngdb/DictGlossary.h"
 #include "tools/ngdb/DictImport.h"
+#include "tools/ngdb/DictServer.h"
 #include "tools/ngdb/FileIo.h"
 #include "tools/ngdb/KeeperQueries.h"
 #include "tools/ngdb/LiveFolder.h"
@@ -52,6 +54,7 @@ const char* const g_pszToolHelp =
     "  ngdb diff OLD NEW [--format json]              names added, removed and changed\n"
     "  ngdb export DIR --format F --out PATH          the glossary for StarDict, dictd, TSV, JSON\n"
     "  ngdb import --format F FILE --out SOURCE       a StarDict, dictd or TSV glossary as source\n"
+    "  ngdb serve DIR... [--listen ADDRESS:PORT]      serve databases over DICT (RFC 2229)\n"
     "  ngdb COMMAND --help                            help on one command\n"
     "  ngdb --version [--verbose]                     the version; with the licenses\n"
     "\n"
@@ -194,6 +197,28 @@ const char* const g_pszImportHelp =
     "Exit status: 0 every entry imported; 1 entries left out (reported); 2 a usage\n"
     "error, damaged or unreadable input, or entries left out with --strict (nothing\n"
     "is written).\n";
+
+const char* const g_pszServeHelp =
+    "Usage: ngdb serve DIR... [--listen ADDRESS:PORT]... [--name NAME]... [--info TEXT]...\n"
+    "                  [--max-clients N] [--idle-timeout SECONDS] [--threads N] [--quiet]\n"
+    "\n"
+    "Serves each database folder over the DICT protocol (RFC 2229) to dictionary\n"
+    "clients (dict, GoldenDict), until SIGINT or SIGTERM. A database rebuilt in its\n"
+    "folder is served from the next command on. One line per connection and per\n"
+    "command goes to standard error.\n"
+    "\n"
+    "  --listen ADDRESS:PORT  listen there (repeatable; IPv6 as [::1]:2628; port 0: a\n"
+    "                         free one); default 127.0.0.1:2628, this machine only\n"
+    "  --name NAME            the short name of each DIR in turn (default: the\n"
+    "                         folder's name)\n"
+    "  --info TEXT            the description of each DIR in turn\n"
+    "  --max-clients N        connections at once; more get 420 (default 500)\n"
+    "  --idle-timeout SECONDS close a client silent this long (default 300)\n"
+    "  --threads N            threads that run the event loop (default 2)\n"
+    "  --quiet                no log lines\n"
+    "\n"
+    "Exit status: 0 stopped by a signal; 2 a usage error, a folder that cannot be\n"
+    "opened or an address that cannot be bound.\n";
 
 void Write(std::FILE* pFile, const std::string& strText)
 {
@@ -988,6 +1013,82 @@ int RunImport(const std::vector<std::string>& vecArgs, std::FILE* pOut, std::FIL
     options.m_bProgress = !bQuiet && IsTerminal(pErr);
     return ImportGlossary(vecInputs[0], options, pOut, pErr);
 }
+// A folder's name as a database name: its last part, characters that a short name
+// cannot hold made '_'.
+std::string FolderDatabaseName(const std::string& strFolder)
+{
+    std::string strPath = strFolder;
+    while (strPath.size() > 1 && (strPath.back() == '/' || strPath.back() == '\\'))
+        strPath.pop_back();
+    const std::size_t nSlash = strPath.find_last_of("/\\");
+    std::string strName = nSlash == std::string::npos ? strPath : strPath.substr(nSlash + 1);
+    for (char& c : strName)
+    {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b <= 0x20 || b >= 0x7F || c == '"' || c == '\'' || c == '\\')
+            c = '_';
+    }
+    if (!IsDictDatabaseName(strName))
+        strName = "names";
+    return strName.substr(0, 64);
+}
+
+int RunServe(const std::vector<std::string>& vecArgs, std::FILE* pOut, std::FILE* pErr)
+{
+    CCommandLine line("serve");
+    CLI::App& app = line.App();
+    std::vector<std::string> vecFolders;
+    std::vector<std::string> vecListen;
+    std::vector<std::string> vecNames;
+    std::vector<std::string> vecInfos;
+    int nIdleSeconds = 300;
+    bool bQuiet = false;
+    DictServerOptions options;
+    app.add_option("--listen", vecListen);
+    app.add_option("--name", vecNames);
+    app.add_option("--info", vecInfos);
+    app.add_option("--max-clients", options.m_nMaxClients)->check(CLI::Range(1, 100000));
+    app.add_option("--idle-timeout", nIdleSeconds)->check(CLI::Range(1, 86400));
+    app.add_option("--threads", options.m_nThreads)->check(CLI::Range(1, 64));
+    app.add_flag("--quiet,-q", bQuiet);
+    app.add_option("DIR", vecFolders);
+    if (!line.Parse(vecArgs, "serve", pErr))
+        return kExitTrouble;
+    if (line.Help())
+    {
+        Write(pOut, g_pszServeHelp);
+        return kExitSuccess;
+    }
+    if (vecFolders.empty())
+        return UsageError(pErr, "serve", "give at least one database folder");
+    if (vecNames.size() > vecFolders.size() || vecInfos.size() > vecFolders.size())
+        return UsageError(pErr, "serve", "more --name or --info than folders");
+    std::vector<DictFolder> vecServed;
+    for (std::size_t n = 0; n < vecFolders.size(); ++n)
+    {
+        DictFolder folder;
+        folder.m_strFolder = vecFolders[n];
+        folder.m_strName = n < vecNames.size() ? vecNames[n] : FolderDatabaseName(vecFolders[n]);
+        if (!IsDictDatabaseName(folder.m_strName))
+            return UsageError(
+                pErr, "serve",
+                "--name " + vecNames[n] +
+                    ": a name is 1 to 64 characters without blanks, quotes, backslashes, and not * or !");
+        folder.m_strDescription = n < vecInfos.size() ? vecInfos[n] : "Names Glossary: " + folder.m_strName;
+        for (char& c : folder.m_strDescription)
+            c = c == '\n' || c == '\r' ? ' ' : c;
+        for (const DictFolder& other : vecServed)
+            if (other.m_strName == folder.m_strName)
+                return UsageError(pErr, "serve", "two databases named " + folder.m_strName + ": give --name");
+        vecServed.push_back(folder);
+    }
+    if (!vecListen.empty())
+        options.m_vecListen = vecListen;
+    options.m_nIdleMilliseconds = nIdleSeconds * 1000;
+    options.m_pLog = bQuiet ? nullptr : pErr;
+    options.m_strServer = "ngdb " NGDB_VERSION;
+    return ServeGlossary(vecServed, options, pOut, pErr);
+}
 }  // namespace
 
 int RunNgdb(const std::vector<std::string>& vecArgs, std::FILE* pIn, std::FILE* pOut, std::FILE* pErr)
@@ -1034,6 +1135,8 @@ int RunNgdb(const std::vector<std::string>& vecArgs, std::FILE* pIn, std::FILE* 
         return RunExport(vecArgs, pOut, pErr);
     if (strCommand == "import")
         return RunImport(vecArgs, pOut, pErr);
+    if (strCommand == "serve")
+        return RunServe(vecArgs, pOut, pErr);
     std::fprintf(pErr, "ngdb: unknown command '%s'\nTry 'ngdb --help'.\n", strCommand.c_str());
     return kExitTrouble;
 }

@@ -1,0 +1,149 @@
+// The DICT protocol (RFC 2229) of ngdb serve, without the network: command lines in, replies out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+// The match strategies, in the order SHOW STRAT lists them.
+enum class DictStrategy
+{
+    Exact,    // the name itself
+    Prefix,   // names that begin with the word, by a walk of the index from its position
+    Lev,      // names within one edit (insertion, deletion, substitution, exchange of neighbours)
+    Soundex,  // names with the word's American Soundex code
+    Near,     // ngdb lookup --near's ranking: one edit, two edits, then sound-alikes
+};
+constexpr int kDictStrategyCount = 5;
+
+// The strategy's protocol name ("exact", ...) and its description.
+const char* DictStrategyName(DictStrategy strategy);
+const char* DictStrategyDescription(DictStrategy strategy);
+// The strategy of a protocol name (compared without case); "." is the default, lev.
+// False for an unknown name.
+bool ParseDictStrategy(const std::string& strName, DictStrategy& strategy);
+
+// One served database as the protocol names it.
+struct DictDatabase
+{
+    std::string m_strName;         // short name, an atom: no blank, quote or control
+    std::string m_strDescription;  // UTF-8, one line
+};
+
+// One definition of a word.
+struct DictDefinition
+{
+    std::string m_strHeadword;  // UTF-8, as the database stores the name
+    std::string m_strText;      // UTF-8 lines separated by LF
+};
+
+// The databases behind a session. Calls may come from several sessions at once
+// (on several threads): an implementation serialises what needs it. Words come
+// in code page 1252, never empty, without NUL; answers go out in UTF-8.
+class IDictSource
+{
+public:
+    virtual ~IDictSource() = default;
+
+    virtual std::size_t DatabaseCount() const = 0;
+    // Database nDb, 0 to DatabaseCount() - 1.
+    virtual const DictDatabase& Database(std::size_t nDb) const = 0;
+    // Before each command that reads a database: picks up databases rebuilt since.
+    virtual void Refresh() = 0;
+    // The definitions of strWord in database nDb (none: no match).
+    virtual void Define(std::size_t nDb, const std::string& strWord, std::vector<DictDefinition>& vecOut) = 0;
+    // The names of database nDb that strWord matches under the strategy, at most
+    // nLimit: in key order, for Near best first.
+    virtual void Match(std::size_t nDb, DictStrategy strategy, const std::string& strWord, std::size_t nLimit,
+                       std::vector<std::string>& vecOut) = 0;
+    // SHOW INFO's text of database nDb (UTF-8 lines separated by LF).
+    virtual std::string Info(std::size_t nDb) = 0;
+};
+
+// What the server says of itself: in the banner and in SHOW SERVER.
+struct DictServerText
+{
+    std::string m_strHost = "localhost";  // the banner's host name and the msg-id's domain
+    std::string m_strServer;              // "ngdb 6.0.0"
+    std::string m_strMessageId;           // "<pid.serial.time@host>", unique per connection
+};
+
+// Bounds of one session.
+constexpr std::size_t kDictLineLimit = 1024;  // bytes of a command line with its CR LF (RFC 2229 2.2)
+constexpr std::size_t kDictMatchLimit = 10000;  // names listed per database by one MATCH
+
+// One answered command, for the log.
+struct DictCommandRecord
+{
+    std::string m_strCommand;  // the line, printable: controls and bytes above 0x7E as \xNN, at most 200 bytes
+    int m_nStatus;             // the last status code of the reply
+    int64_t m_nMicroseconds;
+};
+
+// One client's conversation. Bytes come in as they arrive (any split), lines are
+// answered one at a time in order (pipelining), each reply appended to the
+// caller's output. Memory stays bounded by what was received and not yet
+// answered: a line longer than kDictLineLimit is dropped as it arrives and gets
+// 500 in its turn. Not safe for concurrent use: one session per connection.
+class CDictSession
+{
+public:
+    CDictSession(IDictSource& source, const DictServerText& text);
+
+    // The banner: "220 host text <mime> <msg-id>".
+    std::string Banner() const;
+
+    // Takes received bytes.
+    void Receive(const char* pData, std::size_t nSize);
+    // The end of the client's sending (a half-close): a last line without a line
+    // end is answered as a line.
+    void ReceiveEnd();
+    // True when a whole line waits for its answer (and the session has not ended).
+    bool HasCommand() const;
+    // Answers the next line, appending the reply to strOut. False when none waits.
+    bool AnswerNext(std::string& strOut, DictCommandRecord* pRecord);
+    // True after QUIT: the connection closes once the reply is sent; later lines are ignored.
+    bool Ended() const { return m_bEnded; }
+    // Bytes held for lines not yet answered.
+    std::size_t PendingBytes() const;
+
+private:
+    struct Line
+    {
+        std::string m_strText;  // without its line end
+        bool m_bTooLong;
+    };
+
+    int Answer(const std::string& strLine, std::string& strOut);
+    int Define(const std::vector<std::string>& vecArgs, std::string& strOut);
+    int Match(const std::vector<std::string>& vecArgs, std::string& strOut);
+    int Show(const std::vector<std::string>& vecArgs, std::string& strOut);
+    // The databases that a name stands for: "*" all, "!" all (first with an
+    // answer), or the one of that name. False for an unknown name.
+    bool SelectDatabases(const std::string& strName, std::vector<std::size_t>& vecDbs, bool& bFirstOnly) const;
+    void StartText(std::string& strOut) const;
+
+    IDictSource& m_source;
+    DictServerText m_text;
+    std::deque<Line> m_queLines;  // whole lines waiting, in order
+    std::string m_strPartial;  // the line being received
+    bool m_bPartialTooLong;    // the line being received passed the limit: its bytes are dropped
+    bool m_bMime;
+    bool m_bEnded;
+    std::string m_strClient;  // what CLIENT said
+};
+
+// Splits a command line into its words (RFC 2229 2.2): atoms separated by spaces
+// and tabs, strings in double or single quotes, a backslash taking the next byte
+// as it is, inside or outside quotes. False for an unterminated quote or a
+// backslash at the end.
+bool SplitDictCommand(const std::string& strLine, std::vector<std::string>& vecWords);
+
+// Appends text as a DICT text block: each LF-separated line ended by CR LF, a
+// line that begins with "." doubled, then the "." line. CRs in the text are dropped.
+void AppendDictText(std::string& strOut, const std::string& strText);
+
+// The word in double quotes for a status line or a MATCH line, with \ and " escaped.
+std::string QuoteDictWord(const std::string& strWord);
