@@ -158,6 +158,7 @@ def main():
 
     faults(databases["small"][0])
     import_seeds(ngdb, entries)
+    serve_seeds()
 
 
 def export(ngdb, source_text, fmt, compress=True):
@@ -255,6 +256,24 @@ def faults(small):
     write_fault("settings", "values-259", b"[Lin7m]\nLinDir=" + b"L" * 259 + b"\nCDPath=" + b"C" * 259 +
                 b"\nCD2Path=" + b"D" * 258 + b"\\\nNGPath=" + b"N" * 253 + b"\n")
     write_fault("settings", "values-huge", b"[Lin7m]\nNGPath=" + b"\\" * 5000 + b"\nLinDir=\"\"\n")
+
+
+def serve_seeds():
+    """ngdb serve's session: what clients send, cut into receives at SEPARATOR."""
+    write("serve", "define", b'DEFINE * smith\r\nDEFINE ! SMITH\r\nDEFINE names JONES\r\nDEFINE more "JONES"\r\nQUIT\r\n')
+    write("serve", "match", b'MATCH * prefix "SM"\r\nMATCH names . abc\r\nMATCH more lev \'a b\'\r\n'
+          b'MATCH * soundex x\\"y\r\nMATCH * near ""\r\nMATCH * bad x\r\n')
+    write("serve", "show", b"SHOW DB\r\nSHOW DATABASES\r\nSHOW STRAT\r\nSHOW STRATEGIES\r\nSHOW INFO names\r\n"
+          b"SHOW INFO *\r\nSHOW SERVER\r\nSHOW\r\n")
+    write("serve", "others", b'CLIENT "x y"\r\nSTATUS\r\nHELP\r\nOPTION MIME\r\nDEFINE * SMITH\r\nAUTH a b\r\n'
+          b"SASLAUTH x\r\nFOO\r\n\r\n")
+    write("serve", "split", SEPARATOR.join([b"DEF", b"INE * SM", b"ITH\r", b"\nSTATUS"]))
+    write("serve", "line-limit", b"CLIENT " + b"x" * 1015 + b"\r\nCLIENT " + b"x" * 1016 + b"\r\nSTATUS\r\n" +
+          SEPARATOR + b"y" * 2000 + SEPARATOR + b"\nHELP\r\n")
+    write("serve", "bad-words", b'DEFINE * "unterminated\r\nDEFINE * end\\\r\nDEFINE * sm\x00th\r\n\x01\x02\xff\r\n'
+          b"DEFINE * \xc3(\r\nDEFINE * \xc5\x81\r\n")
+    write("serve", "quit-first", b"QUIT\r\nHELP\r\n" + SEPARATOR + b"STATUS\r\n")
+    write_fault("serve", "overlong-lines", (b"D" * 5000 + SEPARATOR) * 10 + b"\r\n")
 
 
 if __name__ == "__main__":

@@ -147,8 +147,8 @@ void CDictGlossary::Refresh()
         if (m_pLog != nullptr)
         {
             if (bOpened)
-                std::fprintf(m_pLog, "ngdb serve: %s: opened the new build of %s\n", pServed->m_db.m_strName.c_str(),
-                             pServed->m_strFolder.c_str());
+                std::fprintf(m_pLog, "ngdb serve: %s: opened the new build of %s\n",
+                             pServed->m_db.m_strName.c_str(), pServed->m_strFolder.c_str());
             else
                 std::fprintf(m_pLog, "ngdb serve: %s: the old build is served on: %s\n",
                              pServed->m_db.m_strName.c_str(), strReason.c_str());
@@ -178,12 +178,13 @@ void CDictGlossary::Define(std::size_t nDb, const std::string& strWord, std::vec
     }
     DictDefinition definition;
     definition.m_strHeadword = vecRecords.front().m_strName;
-    definition.m_strText = definition.m_strHeadword + "\n" + ComposeDefinition(vecRecords, definition.m_strHeadword);
+    definition.m_strText =
+        definition.m_strHeadword + "\n" + ComposeDefinition(vecRecords, definition.m_strHeadword);
     vecOut.push_back(std::move(definition));
 }
 
-void CDictGlossary::Match(std::size_t nDb, DictStrategy strategy, const std::string& strWord, std::size_t nLimit,
-                          std::vector<std::string>& vecOut)
+void CDictGlossary::Match(std::size_t nDb, DictStrategy strategy, const std::string& strWord,
+                          std::size_t nLimit, std::vector<std::string>& vecOut)
 {
     if (strWord.find('\0') != std::string::npos)
         return;
@@ -192,59 +193,60 @@ void CDictGlossary::Match(std::size_t nDb, DictStrategy strategy, const std::str
     const std::string strQuery = ComparableName(strWord.data(), strWord.size());
     switch (strategy)
     {
-    case DictStrategy::Exact:
-    case DictStrategy::Prefix:
-    {
-        std::vector<PrefixName> vecNames;
-        std::string strDamage;
-        ListPrefixIn(session, strQuery, strategy == DictStrategy::Exact ? 1 : nLimit, vecNames, strDamage);
-        for (const PrefixName& name : vecNames)
-            if (strategy == DictStrategy::Prefix || name.m_strName == strQuery)
-                vecOut.push_back(Utf8(name.m_strName));
-        break;
-    }
-    case DictStrategy::Lev:
-        if (strQuery.empty() || strQuery.size() > kMaxKeyLength + 1)
+        case DictStrategy::Exact:
+        case DictStrategy::Prefix:
+        {
+            std::vector<PrefixName> vecNames;
+            std::string strDamage;
+            ListPrefixIn(session, strQuery, strategy == DictStrategy::Exact ? 1 : nLimit, vecNames,
+                         strDamage);
+            for (const PrefixName& name : vecNames)
+                if (strategy == DictStrategy::Prefix || name.m_strName == strQuery)
+                    vecOut.push_back(Utf8(name.m_strName));
             break;
-        ForEachKey(session,
-                   [&](const std::string& strKey)
-                   {
-                       const std::size_t nShorter = std::min(strKey.size(), strQuery.size());
-                       const std::size_t nLonger = std::max(strKey.size(), strQuery.size());
-                       if (nLonger - nShorter <= 1 && BoundedEditDistance(strKey, strQuery, 1) <= 1)
-                           vecOut.push_back(Utf8(strKey));
-                       return vecOut.size() < nLimit;
-                   });
-        break;
-    case DictStrategy::Soundex:
-    {
-        const std::string strCode = AmericanSoundex(strQuery);
-        if (strCode.empty())
+        }
+        case DictStrategy::Lev:
+            if (strQuery.empty() || strQuery.size() > kMaxKeyLength + 1)
+                break;
+            ForEachKey(session,
+                       [&](const std::string& strKey)
+                       {
+                           const std::size_t nShorter = std::min(strKey.size(), strQuery.size());
+                           const std::size_t nLonger = std::max(strKey.size(), strQuery.size());
+                           if (nLonger - nShorter <= 1 && BoundedEditDistance(strKey, strQuery, 1) <= 1)
+                               vecOut.push_back(Utf8(strKey));
+                           return vecOut.size() < nLimit;
+                       });
             break;
-        ForEachKey(session,
-                   [&](const std::string& strKey)
-                   {
-                       if (AmericanSoundex(strKey) == strCode)
-                           vecOut.push_back(Utf8(strKey));
-                       return vecOut.size() < nLimit;
-                   });
-        break;
-    }
-    case DictStrategy::Near:
-    {
-        if (strQuery.empty() || strQuery.size() > kMaxKeyLength)
+        case DictStrategy::Soundex:
+        {
+            const std::string strCode = AmericanSoundex(strQuery);
+            if (strCode.empty())
+                break;
+            ForEachKey(session,
+                       [&](const std::string& strKey)
+                       {
+                           if (AmericanSoundex(strKey) == strCode)
+                               vecOut.push_back(Utf8(strKey));
+                           return vecOut.size() < nLimit;
+                       });
             break;
-        CNearFinder finder(strQuery, std::min(nLimit, kNearLimit));
-        ForEachKey(session,
-                   [&](const std::string& strKey)
-                   {
-                       finder.Offer(strKey.data(), strKey.size());
-                       return true;
-                   });
-        for (const NearMiss& miss : finder.Result())
-            vecOut.push_back(Utf8(miss.m_strName));
-        break;
-    }
+        }
+        case DictStrategy::Near:
+        {
+            if (strQuery.empty() || strQuery.size() > kMaxKeyLength)
+                break;
+            CNearFinder finder(strQuery, std::min(nLimit, kNearLimit));
+            ForEachKey(session,
+                       [&](const std::string& strKey)
+                       {
+                           finder.Offer(strKey.data(), strKey.size());
+                           return true;
+                       });
+            for (const NearMiss& miss : finder.Result())
+                vecOut.push_back(Utf8(miss.m_strName));
+            break;
+        }
     }
     session.TakeDamage();
 }
@@ -273,8 +275,8 @@ std::string CDictGlossary::Info(std::size_t nDb)
     return strText;
 }
 
-int ServeGlossary(const std::vector<DictFolder>& vecFolders, const DictServerOptions& options, std::FILE* pOut,
-                  std::FILE* pErr)
+int ServeGlossary(const std::vector<DictFolder>& vecFolders, const DictServerOptions& options,
+                  std::FILE* pOut, std::FILE* pErr)
 {
     CDictGlossary glossary;
     glossary.SetLog(options.m_pLog);
@@ -297,8 +299,8 @@ int ServeGlossary(const std::vector<DictFolder>& vecFolders, const DictServerOpt
         int nPort = 0;
         ParseListenAddress(options.m_vecListen[n], strHost, nPort);
         const bool bV6 = strHost.find(':') != std::string::npos;
-        std::fprintf(pOut, "ngdb serve: listening on %s%s%s:%d\n", bV6 ? "[" : "", strHost.c_str(), bV6 ? "]" : "",
-                     vecPorts[n]);
+        std::fprintf(pOut, "ngdb serve: listening on %s%s%s:%d\n", bV6 ? "[" : "", strHost.c_str(),
+                     bV6 ? "]" : "", vecPorts[n]);
     }
     std::fflush(pOut);
     return server.Run();

@@ -59,5 +59,5 @@ struct DictServerOptions;
 // ports bound go to pOut ("ngdb serve: listening on 127.0.0.1:2628"), problems
 // to pErr. Returns the exit status: 0 after a clean stop, 2 when a folder cannot
 // be opened or an address bound.
-int ServeGlossary(const std::vector<DictFolder>& vecFolders, const DictServerOptions& options, std::FILE* pOut,
-                  std::FILE* pErr);
+int ServeGlossary(const std::vector<DictFolder>& vecFolders, const DictServerOptions& options,
+                  std::FILE* pOut, std::FILE* pErr);

@@ -23,24 +23,24 @@ const StrategyRow g_aStrategies[kDictStrategyCount] = {
     {DictStrategy::Near, "near", "Near misses: one edit, two edits, then names that sound alike, best first"},
 };
 
-const char* const g_pszHelp =
-    "DEFINE database word         -- look a name up\n"
-    "MATCH database strategy word -- list the names that match\n"
-    "SHOW DB                      -- list the databases\n"
-    "SHOW STRAT                   -- list the match strategies\n"
-    "SHOW INFO database           -- say what a database holds\n"
-    "SHOW SERVER                  -- say what this server is\n"
-    "CLIENT info                  -- say what the client is\n"
-    "STATUS                       -- the session's counts\n"
-    "OPTION MIME                  -- put a MIME header before each text\n"
-    "HELP                         -- this text\n"
-    "QUIT                         -- end the session\n"
-    "\n"
-    "Database \"*\" is every database, \"!\" every database up to the first that\n"
-    "answers; strategy \".\" is lev. Words are UTF-8; a name has at most 23\n"
-    "characters, of code page 1252.";
+const char* const g_pszHelp = "DEFINE database word         -- look a name up\n"
+                              "MATCH database strategy word -- list the names that match\n"
+                              "SHOW DB                      -- list the databases\n"
+                              "SHOW STRAT                   -- list the match strategies\n"
+                              "SHOW INFO database           -- say what a database holds\n"
+                              "SHOW SERVER                  -- say what this server is\n"
+                              "CLIENT info                  -- say what the client is\n"
+                              "STATUS                       -- the session's counts\n"
+                              "OPTION MIME                  -- put a MIME header before each text\n"
+                              "HELP                         -- this text\n"
+                              "QUIT                         -- end the session\n"
+                              "\n"
+                              "Database \"*\" is every database, \"!\" every database up to the first that\n"
+                              "answers; strategy \".\" is lev. Words are UTF-8; a name has at most 23\n"
+                              "characters, of code page 1252.";
 
-constexpr const char* kMimeHeader = "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
+constexpr const char* kMimeHeader =
+    "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
 
 bool SameWord(const std::string& strLeft, const char* pszRight)
 {
@@ -301,7 +301,8 @@ bool CDictSession::AnswerNext(std::string& strOut, DictCommandRecord* pRecord)
         pRecord->m_strCommand = line.m_bTooLong ? std::string("(line too long)") : Printable(line.m_strText);
         pRecord->m_nStatus = nStatus;
         pRecord->m_nMicroseconds =
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+                .count();
     }
     return true;
 }
@@ -453,7 +454,8 @@ int CDictSession::Define(const std::vector<std::string>& vecArgs, std::string& s
         AppendStatus(strOut, 552, "no match");
         return 552;
     }
-    AppendStatus(strOut, 150, std::to_string(nCount) + (nCount == 1 ? " definition" : " definitions") + " retrieved");
+    AppendStatus(strOut, 150,
+                 std::to_string(nCount) + (nCount == 1 ? " definition" : " definitions") + " retrieved");
     strOut += strBody;
     AppendStatus(strOut, 250, "ok");
     return 250;
@@ -527,11 +529,12 @@ int CDictSession::Show(const std::vector<std::string>& vecArgs, std::string& str
             AppendStatus(strOut, 554, "no databases present");
             return 554;
         }
-        AppendStatus(strOut, 110, std::to_string(nCount) + (nCount == 1 ? " database" : " databases") + " present");
+        AppendStatus(strOut, 110,
+                     std::to_string(nCount) + (nCount == 1 ? " database" : " databases") + " present");
         std::string strBody;
         for (std::size_t n = 0; n < nCount; ++n)
-            strBody += m_source.Database(n).m_strName + " " + QuoteDictWord(m_source.Database(n).m_strDescription) +
-                       "\n";
+            strBody += m_source.Database(n).m_strName + " " +
+                       QuoteDictWord(m_source.Database(n).m_strDescription) + "\n";
         StartText(strOut);
         AppendDictText(strOut, strBody);
         AppendStatus(strOut, 250, "ok");
@@ -571,8 +574,9 @@ int CDictSession::Show(const std::vector<std::string>& vecArgs, std::string& str
         AppendStatus(strOut, 114, "server information follows");
         StartText(strOut);
         std::string strText = m_text.m_strServer + " on " + m_text.m_strHost + "\n";
-        strText += "Names Glossary over the DICT protocol (RFC 2229): " + std::to_string(m_source.DatabaseCount()) +
-                   (m_source.DatabaseCount() == 1 ? " database" : " databases") + ".";
+        strText +=
+            "Names Glossary over the DICT protocol (RFC 2229): " + std::to_string(m_source.DatabaseCount()) +
+            (m_source.DatabaseCount() == 1 ? " database" : " databases") + ".";
         AppendDictText(strOut, strText);
         AppendStatus(strOut, 250, "ok");
         return 250;

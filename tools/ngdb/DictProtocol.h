@@ -71,14 +71,15 @@ struct DictServerText
 };
 
 // Bounds of one session.
-constexpr std::size_t kDictLineLimit = 1024;  // bytes of a command line with its CR LF (RFC 2229 2.2)
+constexpr std::size_t kDictLineLimit = 1024;    // bytes of a command line with its CR LF (RFC 2229 2.2)
 constexpr std::size_t kDictMatchLimit = 10000;  // names listed per database by one MATCH
 
 // One answered command, for the log.
 struct DictCommandRecord
 {
-    std::string m_strCommand;  // the line, printable: controls and bytes above 0x7E as \xNN, at most 200 bytes
-    int m_nStatus;             // the last status code of the reply
+    std::string
+        m_strCommand;  // the line, printable: controls and bytes above 0x7E as \xNN, at most 200 bytes
+    int m_nStatus;     // the last status code of the reply
     int64_t m_nMicroseconds;
 };
 
@@ -122,14 +123,15 @@ private:
     int Show(const std::vector<std::string>& vecArgs, std::string& strOut);
     // The databases that a name stands for: "*" all, "!" all (first with an
     // answer), or the one of that name. False for an unknown name.
-    bool SelectDatabases(const std::string& strName, std::vector<std::size_t>& vecDbs, bool& bFirstOnly) const;
+    bool SelectDatabases(const std::string& strName, std::vector<std::size_t>& vecDbs,
+                         bool& bFirstOnly) const;
     void StartText(std::string& strOut) const;
 
     IDictSource& m_source;
     DictServerText m_text;
     std::deque<Line> m_queLines;  // whole lines waiting, in order
-    std::string m_strPartial;  // the line being received
-    bool m_bPartialTooLong;    // the line being received passed the limit: its bytes are dropped
+    std::string m_strPartial;     // the line being received
+    bool m_bPartialTooLong;       // the line being received passed the limit: its bytes are dropped
     bool m_bMime;
     bool m_bEnded;
     std::string m_strClient;  // what CLIENT said

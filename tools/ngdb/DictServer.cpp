@@ -131,7 +131,10 @@ public:
 
     bool Listen(std::string& strReason);
     int Run();
-    void Stop() { asio::post(m_io, [this] { DoStop(); }); }
+    void Stop()
+    {
+        asio::post(m_io, [this] { DoStop(); });
+    }
 
     void Log(const std::string& strLine)
     {
@@ -239,8 +242,8 @@ private:
         while (m_session.HasCommand() && m_strQueued.size() < m_server.m_options.m_nOutputCap)
         {
             m_session.AnswerNext(m_strQueued, &record);
-            m_server.Log(m_strClient + " " + record.m_strCommand + " " + std::to_string(record.m_nStatus) + " " +
-                         std::to_string(record.m_nMicroseconds) + "us");
+            m_server.Log(m_strClient + " " + record.m_strCommand + " " + std::to_string(record.m_nStatus) +
+                         " " + std::to_string(record.m_nMicroseconds) + "us");
         }
         if (!m_bWriting && !m_strQueued.empty())
         {
@@ -263,7 +266,8 @@ private:
             m_bReading = true;
             auto pSelf = shared_from_this();
             m_socket.async_read_some(asio::buffer(m_abRead, sizeof(m_abRead)),
-                                     [pSelf](const ErrorCode& ec, std::size_t nRead) { pSelf->OnRead(ec, nRead); });
+                                     [pSelf](const ErrorCode& ec, std::size_t nRead)
+                                     { pSelf->OnRead(ec, nRead); });
         }
     }
 
@@ -402,7 +406,8 @@ DictServerText CDictServer::CImpl::NextText()
 
 void CDictServer::CImpl::Accept(Listener& listener)
 {
-    listener.m_acceptor.async_accept(asio::make_strand(m_io), [this, &listener](const ErrorCode& ec, Tcp::socket socket)
+    listener.m_acceptor.async_accept(asio::make_strand(m_io),
+                                     [this, &listener](const ErrorCode& ec, Tcp::socket socket)
                                      { OnAccept(listener, ec, std::move(socket)); });
 }
 
@@ -423,7 +428,8 @@ void CDictServer::CImpl::OnAccept(Listener& listener, const ErrorCode& ec, Tcp::
         return;
     }
     bool bRefuse = false;
-    std::shared_ptr<CConnection> pConnection = std::make_shared<CConnection>(*this, std::move(socket), NextText());
+    std::shared_ptr<CConnection> pConnection =
+        std::make_shared<CConnection>(*this, std::move(socket), NextText());
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         bRefuse = m_setConnections.size() >= m_options.m_nMaxClients;

@@ -12,14 +12,16 @@ struct DictServerOptions
 {
     // Addresses to listen on, "HOST:PORT" or "[IPV6]:PORT" (port 0: any free one).
     std::vector<std::string> m_vecListen{"127.0.0.1:2628"};
-    std::size_t m_nMaxClients = 500;      // more get 420 and are closed
-    int m_nIdleMilliseconds = 300000;     // a client that sends nothing, or takes none of its replies, this long is closed
-    std::size_t m_nOutputCap = 256 * 1024;  // replies queued beyond this: no more commands are read until the client takes them
-    int m_nThreads = 2;                   // threads that run the event loop
-    bool m_bHandleSignals = true;         // SIGINT and SIGTERM stop the server
-    std::FILE* m_pLog = nullptr;          // a line per connection and per command; nullptr: none
-    std::string m_strHost;                // the banner's host name (empty: this machine's)
-    std::string m_strServer;              // "ngdb 6.0.0"
+    std::size_t m_nMaxClients = 500;  // more get 420 and are closed
+    int m_nIdleMilliseconds =
+        300000;  // a client that sends nothing, or takes none of its replies, this long is closed
+    std::size_t m_nOutputCap =
+        256 * 1024;      // replies queued beyond this: no more commands are read until the client takes them
+    int m_nThreads = 2;  // threads that run the event loop
+    bool m_bHandleSignals = true;  // SIGINT and SIGTERM stop the server
+    std::FILE* m_pLog = nullptr;   // a line per connection and per command; nullptr: none
+    std::string m_strHost;         // the banner's host name (empty: this machine's)
+    std::string m_strServer;       // "ngdb 6.0.0"
 };
 
 // Parses "HOST:PORT", "[IPV6]:PORT" or ":PORT"/"PORT" (loopback). False for anything else.

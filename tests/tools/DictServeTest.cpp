@@ -1,0 +1,526 @@
+// ngdb serve over a raw socket: the protocol's commands and codes, its bounds, its stop, and rebuilt databases.
+#include "tests/tools/NgdbTestSupport.h"
+
+#include "tools/ngdb/DictGlossary.h"
+#include "tools/ngdb/DictProtocol.h"
+#include "tools/ngdb/DictServer.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+const char* const g_pszSource =
+    "SMITH\tone who works in metal\tOld English\tEngland\n"
+    "SMYTHE\ta later spelling of Smith\tOld English\tEngland\n"
+    "SCHMIDT\ta smith\tGerman\tGermany\n"
+    "JONES\tson of John\tWelsh\tWales\n"
+    "JOHNSON\tson of John\tEnglish\tEngland\n"
+    "GARCÍA\tperhaps from a word for young\tSpanish\tSpain\n"
+    "O'BRIEN\tdescendant of Brian\tIrish\tIreland\n"
+    "DOTTY\t.. an explanation that begins with dots, to see them stuffed\n";
+
+// A client socket to 127.0.0.1:nPort whose reads give up after nTimeoutMs.
+int Connect(int nPort, int nTimeoutMs = 5000)
+{
+    const int nSocket = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(nPort));
+    timeval timeout{nTimeoutMs / 1000, (nTimeoutMs % 1000) * 1000};
+    setsockopt(nSocket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    setsockopt(nSocket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+    if (connect(nSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+    {
+        close(nSocket);
+        return -1;
+    }
+    return nSocket;
+}
+
+// Everything the server sends until it closes, or until a read times out.
+// bClosed tells which.
+std::string ReadAll(int nSocket, bool* pbClosed = nullptr)
+{
+    std::string strReply;
+    char abBuffer[65536];
+    bool bClosed = false;
+    for (int nReads = 0; nReads < 100000; ++nReads)
+    {
+        const ssize_t nGot = recv(nSocket, abBuffer, sizeof(abBuffer), 0);
+        if (nGot == 0 || (nGot < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+        {
+            bClosed = true;
+            break;
+        }
+        if (nGot < 0)
+            break;
+        strReply.append(abBuffer, static_cast<std::size_t>(nGot));
+    }
+    if (pbClosed != nullptr)
+        *pbClosed = bClosed;
+    return strReply;
+}
+
+// Reads up to and including the first line that begins with one of the codes.
+std::string ReadUntilStatus(int nSocket, const std::string& strCode)
+{
+    std::string strReply;
+    char c = 0;
+    std::string strLine;
+    while (strReply.size() < 1000000 && recv(nSocket, &c, 1, 0) == 1)
+    {
+        strReply += c;
+        strLine += c;
+        if (c == '\n')
+        {
+            if (strLine.compare(0, strCode.size(), strCode) == 0)
+                break;
+            strLine.clear();
+        }
+    }
+    return strReply;
+}
+
+// The status codes of a conversation, text blocks skipped; -1 for a line that is
+// neither a status line nor in a text block.
+std::vector<int> StatusCodes(const std::string& strReply)
+{
+    std::vector<int> vecCodes;
+    bool bInText = false;
+    std::size_t nAt = 0;
+    while (nAt < strReply.size())
+    {
+        std::size_t nEnd = strReply.find("\r\n", nAt);
+        if (nEnd == std::string::npos)
+        {
+            vecCodes.push_back(-1);  // a line without CR LF
+            break;
+        }
+        const std::string strLine = strReply.substr(nAt, nEnd - nAt);
+        nAt = nEnd + 2;
+        if (bInText)
+        {
+            bInText = strLine != ".";
+            continue;
+        }
+        if (strLine.size() < 4 || strLine[3] != ' ' || !isdigit(static_cast<unsigned char>(strLine[0])) ||
+            !isdigit(static_cast<unsigned char>(strLine[1])) || !isdigit(static_cast<unsigned char>(strLine[2])))
+        {
+            vecCodes.push_back(-1);
+            continue;
+        }
+        const int nCode = std::stoi(strLine.substr(0, 3));
+        vecCodes.push_back(nCode);
+        bInText = nCode == 110 || nCode == 111 || nCode == 112 || nCode == 113 || nCode == 114 || nCode == 151 ||
+                  nCode == 152;
+    }
+    return vecCodes;
+}
+
+// An in-process server on 127.0.0.1 and a free port, serving one database built
+// from g_pszSource (or the text given), run on a thread of its own and stopped
+// with the object.
+class CTestServer
+{
+public:
+    explicit CTestServer(DictServerOptions options = DictServerOptions(), const char* pszSource = g_pszSource)
+        : m_nPort(-1), m_nRunResult(-1)
+    {
+        BuildFromText(m_folder, pszSource, m_folder / "db");
+        std::string strReason;
+        m_bOpened = m_glossary.Open({DictFolder{m_folder / "db", "names", "Test names"}}, strReason);
+        EXPECT_TRUE(m_bOpened) << strReason;
+        options.m_vecListen = {"127.0.0.1:0"};
+        options.m_bHandleSignals = false;
+        options.m_strHost = "test.host";
+        options.m_strServer = "ngdb test";
+        m_pServer.reset(new CDictServer(m_glossary, options));
+        if (m_bOpened && m_pServer->Listen(strReason))
+        {
+            m_nPort = m_pServer->Ports().front();
+            m_thread = std::thread([this] { m_nRunResult = m_pServer->Run(); });
+        }
+        EXPECT_GT(m_nPort, 0) << strReason;
+    }
+    ~CTestServer() { Stop(); }
+
+    // Stops the server; true when Run returned within 5 seconds.
+    bool Stop()
+    {
+        if (!m_thread.joinable())
+            return true;
+        m_pServer->Stop();
+        // Run must end by itself: wait a bounded time, then let the join wait (a hang fails the test's timeout).
+        for (int n = 0; n < 100 && m_nRunResult.load() < 0; ++n)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const bool bStopped = m_nRunResult.load() >= 0;
+        m_thread.join();
+        return bStopped;
+    }
+
+    int Port() const { return m_nPort; }
+    CDictServer& Server() { return *m_pServer; }
+    const CTempFolder& Folder() const { return m_folder; }
+    int RunResult() const { return m_nRunResult.load(); }
+
+    // Sends the bytes, half-closes unless bKeepOpen, and returns all the server says.
+    std::string Converse(const std::string& strBytes, bool bHalfClose = false)
+    {
+        const int nSocket = Connect(m_nPort);
+        std::string strReply;
+        if (nSocket < 0)
+            return strReply;
+        send(nSocket, strBytes.data(), strBytes.size(), MSG_NOSIGNAL);
+        if (bHalfClose)
+            shutdown(nSocket, SHUT_WR);
+        strReply = ReadAll(nSocket);
+        close(nSocket);
+        return strReply;
+    }
+
+private:
+    CTempFolder m_folder;
+    CDictGlossary m_glossary;
+    bool m_bOpened;
+    std::unique_ptr<CDictServer> m_pServer;
+    int m_nPort;
+    std::atomic<int> m_nRunResult;
+    std::thread m_thread;
+};
+
+struct ProtocolCase
+{
+    const char* m_pszName;
+    std::string m_strSend;            // after the banner; "QUIT\r\n" is added
+    std::vector<int> m_vecCodes;      // after 220, before 221
+    const char* m_pszContains;        // the reply holds this, when not nullptr
+};
+
+TEST(DictServe, ProtocolTable)
+{
+    CTestServer server;
+    const std::string strLong(1024 - 2 - 7, 'x');  // "CLIENT " + x... + CR LF: exactly 1,024 bytes
+    const std::vector<ProtocolCase> vecCases = {
+        {"define found", "DEFINE names smith\r\n", {150, 151, 250}, "151 \"SMITH\" names \"Test names\"\r\nSMITH\r\n"},
+        {"define all databases", "DEFINE * Smith\r\n", {150, 151, 250}, "one who works in metal\r\n"},
+        {"define first database", "DEFINE ! smith\r\n", {150, 151, 250}, nullptr},
+        {"define missing", "DEFINE * nosuchname\r\n", {552}, "552 no match"},
+        {"define unknown database", "DEFINE other smith\r\n", {550}, nullptr},
+        {"define without word", "DEFINE *\r\n", {501}, nullptr},
+        {"define with extra word", "DEFINE * smith jones\r\n", {501}, nullptr},
+        {"define quoted", "DEFINE * \"o'brien\"\r\n", {150, 151, 250}, "descendant of Brian"},
+        {"define single-quoted with escape", "DEFINE * 'o\\'brien'\r\n", {150, 151, 250}, nullptr},
+        {"define UTF-8 word", "DEFINE * garc\xC3\x8D" "a\r\n", {150, 151, 250}, "151 \"GARC\xC3\x8D" "A\""},
+        {"define outside code page 1252", "DEFINE * \xC5\x81OD\r\n", {552}, nullptr},
+        {"define malformed UTF-8", "DEFINE * \xC3(\r\n", {501}, nullptr},
+        {"define overlong name", "DEFINE * " + std::string(300, 'A') + "\r\n", {552}, nullptr},
+        {"dot-stuffed text", "DEFINE * dotty\r\n", {150, 151, 250}, "\r\nDOTTY\r\n... an explanation"},
+        {"unterminated quote", "DEFINE * \"smith\r\n", {501}, nullptr},
+        {"escape at the end", "DEFINE * smith\\\r\n", {501}, nullptr},
+        {"NUL in a word", std::string("DEFINE * sm\0th\r\n", 16), {501}, nullptr},
+        {"binary command", std::string("\x01\x02\xFF\r\n", 5), {500}, nullptr},
+        {"empty line", "\r\n", {500}, nullptr},
+        {"bare LF ends a line", "STATUS\n", {210}, nullptr},
+        {"lower case", "show db\r\n", {110, 250}, "names \"Test names\"\r\n.\r\n"},
+        {"match exact", "MATCH * exact smith\r\n", {152, 250}, "names \"SMITH\"\r\n.\r\n"},
+        {"match exact missing", "MATCH * exact smit\r\n", {552}, nullptr},
+        {"match prefix in key order", "MATCH names prefix jo\r\n", {152, 250}, "names \"JOHNSON\"\r\nnames \"JONES\"\r\n"},
+        {"match empty prefix", "MATCH * prefix \"\"\r\n", {152, 250}, "8 matches found"},
+        {"match lev", "MATCH * lev smyth\r\n", {152, 250}, "names \"SMITH\"\r\nnames \"SMYTHE\"\r\n.\r\n"},
+        {"match default strategy is lev", "MATCH * . smyth\r\n", {152, 250}, "names \"SMITH\"\r\nnames \"SMYTHE\"\r\n"},
+        {"match soundex", "MATCH * soundex smitt\r\n", {152, 250}, "names \"SMITH\"\r\nnames \"SMYTHE\"\r\n"},
+        {"match near, best first", "MATCH * near smitj\r\n", {152, 250}, "names \"SMITH\"\r\n"},
+        {"match unknown strategy", "MATCH * regexp smith\r\n", {551}, nullptr},
+        {"match unknown database", "MATCH other exact smith\r\n", {550}, nullptr},
+        {"match missing word", "MATCH * exact\r\n", {501}, nullptr},
+        {"match nothing", "MATCH * lev qqqqqqq\r\n", {552}, nullptr},
+        {"show databases", "SHOW DATABASES\r\n", {110, 250}, "110 1 database present"},
+        {"show strategies", "SHOW STRAT\r\nSHOW STRATEGIES\r\n", {111, 250, 111, 250}, "\r\nnear \""},
+        {"show info", "SHOW INFO names\r\n", {112, 250}, "Names: 8"},
+        {"show info unknown", "SHOW INFO other\r\n", {550}, nullptr},
+        {"show info all", "SHOW INFO *\r\n", {550}, nullptr},
+        {"show server", "SHOW SERVER\r\n", {114, 250}, "ngdb test"},
+        {"show something else", "SHOW ME\r\n", {501}, nullptr},
+        {"client", "CLIENT \"a client 1.0\"\r\n", {250}, nullptr},
+        {"client without text", "CLIENT\r\n", {501}, nullptr},
+        {"status", "STATUS\r\n", {210}, nullptr},
+        {"help", "HELP\r\n", {113, 250}, "DEFINE database word"},
+        {"option mime", "OPTION MIME\r\nDEFINE * smith\r\n", {250, 150, 151, 250},
+         "151 \"SMITH\" names \"Test names\"\r\nContent-Type: text/plain; charset=utf-8\r\n"},
+        {"option unknown", "OPTION FOO\r\n", {501}, nullptr},
+        {"auth not implemented", "AUTH user secret\r\n", {502}, nullptr},
+        {"unknown command", "FROBNICATE\r\n", {500}, nullptr},
+        {"a line of 1,024 bytes", "CLIENT " + strLong + "\r\n", {250}, nullptr},
+        {"a line of 1,025 bytes, then on", "CLIENT x" + strLong + "\r\nSTATUS\r\n", {500, 210}, "500 syntax error, line too long"},
+        {"a very long line", std::string(100000, 'D') + "\r\nSTATUS\r\n", {500, 210}, nullptr},
+        {"pipelined in order", "STATUS\r\nDEFINE * jones\r\nMATCH * exact jones\r\nHELP\r\n",
+         {210, 150, 151, 250, 152, 250, 113, 250}, nullptr},
+    };
+    for (const ProtocolCase& test : vecCases)
+    {
+        const std::string strReply = server.Converse(test.m_strSend + "QUIT\r\n");
+        std::vector<int> vecExpected = {220};
+        vecExpected.insert(vecExpected.end(), test.m_vecCodes.begin(), test.m_vecCodes.end());
+        vecExpected.push_back(221);
+        EXPECT_EQ(StatusCodes(strReply), vecExpected) << test.m_pszName << "\n" << strReply;
+        if (test.m_pszContains != nullptr)
+        {
+            EXPECT_NE(strReply.find(test.m_pszContains), std::string::npos) << test.m_pszName << "\n" << strReply;
+        }
+    }
+}
+
+TEST(DictServe, BannerHasCapabilitiesAndAMessageIdPerConnection)
+{
+    CTestServer server;
+    const std::string strFirst = server.Converse("QUIT\r\n");
+    const std::string strSecond = server.Converse("QUIT\r\n");
+    ASSERT_EQ(strFirst.compare(0, 31, "220 test.host ngdb test <mime> "), 0) << strFirst;
+    const std::string strIdFirst = strFirst.substr(31, strFirst.find("\r\n") - 31);
+    const std::string strIdSecond = strSecond.substr(31, strSecond.find("\r\n") - 31);
+    EXPECT_EQ(strIdFirst.front(), '<');
+    EXPECT_EQ(strIdFirst.back(), '>');
+    EXPECT_NE(strIdFirst.find("@test.host>"), std::string::npos);
+    EXPECT_NE(strIdFirst, strIdSecond);
+}
+
+TEST(DictServe, LinesAfterQuitAreNotAnswered)
+{
+    CTestServer server;
+    EXPECT_EQ(StatusCodes(server.Converse("QUIT\r\nHELP\r\nSTATUS\r\n")), (std::vector<int>{220, 221}));
+}
+
+TEST(DictServe, HalfClosedClientGetsEveryAnswer)
+{
+    CTestServer server;
+    // The last line has no line end: the end of the client's sending ends it.
+    const std::string strReply = server.Converse("DEFINE * smith\r\nSTATUS\r\nMATCH * exact jones", true);
+    EXPECT_EQ(StatusCodes(strReply), (std::vector<int>{220, 150, 151, 250, 210, 152, 250})) << strReply;
+}
+
+TEST(DictServe, TooManyClientsGet420AndTheOthersGoOn)
+{
+    DictServerOptions options;
+    options.m_nMaxClients = 2;
+    CTestServer server(options);
+    const int nFirst = Connect(server.Port());
+    const int nSecond = Connect(server.Port());
+    ASSERT_GE(nFirst, 0);
+    ASSERT_GE(nSecond, 0);
+    EXPECT_EQ(ReadUntilStatus(nFirst, "220").compare(0, 4, "220 "), 0);
+    EXPECT_EQ(ReadUntilStatus(nSecond, "220").compare(0, 4, "220 "), 0);
+    const int nThird = Connect(server.Port());
+    ASSERT_GE(nThird, 0);
+    bool bClosed = false;
+    const std::string strRefused = ReadAll(nThird, &bClosed);
+    EXPECT_EQ(strRefused.compare(0, 4, "420 "), 0) << strRefused;
+    EXPECT_TRUE(bClosed);
+    close(nThird);
+    // The two in place are served as before.
+    const std::string strStatus = "STATUS\r\n";
+    send(nFirst, strStatus.data(), strStatus.size(), MSG_NOSIGNAL);
+    EXPECT_EQ(ReadUntilStatus(nFirst, "210").compare(0, 4, "210 "), 0);
+    close(nFirst);
+    close(nSecond);
+}
+
+TEST(DictServe, IdleClientIsClosed)
+{
+    DictServerOptions options;
+    options.m_nIdleMilliseconds = 200;
+    CTestServer server(options);
+    const int nSocket = Connect(server.Port());
+    ASSERT_GE(nSocket, 0);
+    const auto start = std::chrono::steady_clock::now();
+    bool bClosed = false;
+    const std::string strReply = ReadAll(nSocket, &bClosed);
+    close(nSocket);
+    EXPECT_TRUE(bClosed);
+    EXPECT_EQ(StatusCodes(strReply), (std::vector<int>{220}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+}
+
+TEST(DictServe, ClientThatNeverReadsIsClosedAndOthersAreServed)
+{
+    DictServerOptions options;
+    options.m_nIdleMilliseconds = 300;
+    options.m_nOutputCap = 16 * 1024;
+    CTestServer server(options);
+    const int nSocket = Connect(server.Port(), 200);
+    ASSERT_GE(nSocket, 0);
+    int nBuffer = 4096;
+    setsockopt(nSocket, SOL_SOCKET, SO_RCVBUF, &nBuffer, sizeof(nBuffer));
+    fcntl(nSocket, F_SETFL, fcntl(nSocket, F_GETFL) | O_NONBLOCK);
+    // Sends HELP lines (each answered with about 700 bytes) without reading, until
+    // the server takes no more or the connection breaks, for 3 seconds at most.
+    std::string strCommands;
+    for (int n = 0; n < 200; ++n)
+        strCommands += "HELP\r\n";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    std::size_t nSent = 0;
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        const ssize_t nPut = send(nSocket, strCommands.data(), strCommands.size(), MSG_NOSIGNAL);
+        if (nPut < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            break;  // closed by the server
+        if (nPut > 0)
+            nSent += static_cast<std::size_t>(nPut);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GT(nSent, 0u);
+    // Meanwhile another client is served.
+    EXPECT_EQ(StatusCodes(server.Converse("STATUS\r\nQUIT\r\n")), (std::vector<int>{220, 210, 221}));
+    // The one that never read is gone within the idle time (and a little).
+    for (int n = 0; n < 100 && server.Server().ClientCount() > 0; ++n)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(server.Server().ClientCount(), 0u);
+    close(nSocket);
+}
+
+TEST(DictServe, StopWithClientsConnectedEndsRun)
+{
+    CTestServer server;
+    const int nIdle = Connect(server.Port());
+    const int nBusy = Connect(server.Port());
+    ASSERT_GE(nIdle, 0);
+    ASSERT_GE(nBusy, 0);
+    EXPECT_EQ(ReadUntilStatus(nIdle, "220").compare(0, 4, "220 "), 0);
+    const std::string strCommands = "DEFINE * smith\r\n";
+    send(nBusy, strCommands.data(), strCommands.size(), MSG_NOSIGNAL);
+    EXPECT_NE(ReadUntilStatus(nBusy, "250").find("250 ok"), std::string::npos);
+    EXPECT_TRUE(server.Stop());
+    EXPECT_EQ(server.RunResult(), 0);
+    bool bClosed = false;
+    ReadAll(nIdle, &bClosed);
+    EXPECT_TRUE(bClosed);
+    ReadAll(nBusy, &bClosed);
+    EXPECT_TRUE(bClosed);
+    close(nIdle);
+    close(nBusy);
+    EXPECT_LT(Connect(server.Port()), 0);  // no more listening
+}
+
+TEST(DictServe, RebuiltDatabaseIsServedFromTheNextCommand)
+{
+    CTestServer server;
+    const int nSocket = Connect(server.Port());
+    ASSERT_GE(nSocket, 0);
+    ReadUntilStatus(nSocket, "220");
+    const std::string strDefine = "DEFINE * smith\r\n";
+    send(nSocket, strDefine.data(), strDefine.size(), MSG_NOSIGNAL);
+    EXPECT_NE(ReadUntilStatus(nSocket, "250").find("one who works in metal"), std::string::npos);
+    // A rebuild into the served folder, while the client stays connected.
+    const std::string strSource = server.Folder() / "rebuilt.txt";
+    WriteBytes(strSource, "SMITH\ta new explanation\tOld English\tEngland\nZED\tthe last letter\n");
+    const NgdbRun run = RunTool({"build", strSource, "--out", server.Folder() / "db"});
+    ASSERT_EQ(run.m_nStatus, 0) << run.m_strErr;
+    send(nSocket, strDefine.data(), strDefine.size(), MSG_NOSIGNAL);
+    const std::string strAfter = ReadUntilStatus(nSocket, "250");
+    EXPECT_NE(strAfter.find("a new explanation"), std::string::npos) << strAfter;
+    EXPECT_EQ(strAfter.find("one who works in metal"), std::string::npos) << strAfter;
+    const std::string strMatch = "MATCH * prefix \"\"\r\n";
+    send(nSocket, strMatch.data(), strMatch.size(), MSG_NOSIGNAL);
+    EXPECT_NE(ReadUntilStatus(nSocket, "250").find("152 2 matches found"), std::string::npos);
+    close(nSocket);
+}
+
+TEST(DictServe, LogsEachConnectionAndCommand)
+{
+    std::FILE* pLog = std::tmpfile();
+    ASSERT_NE(pLog, nullptr);
+    {
+        DictServerOptions options;
+        options.m_pLog = pLog;
+        CTestServer server(options);
+        server.Converse("DEFINE * smith\r\nQUIT\r\n");
+        EXPECT_TRUE(server.Stop());
+    }
+    std::rewind(pLog);
+    std::string strLog;
+    char abBuffer[4096];
+    std::size_t nGot = 0;
+    while ((nGot = std::fread(abBuffer, 1, sizeof(abBuffer), pLog)) > 0)
+        strLog.append(abBuffer, nGot);
+    std::fclose(pLog);
+    EXPECT_NE(strLog.find(" connected\n"), std::string::npos) << strLog;
+    EXPECT_NE(strLog.find(" DEFINE * smith 250 "), std::string::npos) << strLog;
+    EXPECT_NE(strLog.find(" QUIT 221 "), std::string::npos) << strLog;
+    EXPECT_NE(strLog.find(" closed\n"), std::string::npos) << strLog;
+}
+
+TEST(DictServe, ListenAddresses)
+{
+    struct Case
+    {
+        const char* m_pszText;
+        bool m_bValid;
+        const char* m_pszHost;
+        int m_nPort;
+    };
+    const Case aCases[] = {
+        {"127.0.0.1:2628", true, "127.0.0.1", 2628}, {"[::1]:2629", true, "::1", 2629},
+        {"2628", true, "127.0.0.1", 2628},           {":0", true, "127.0.0.1", 0},
+        {"localhost:7", true, "127.0.0.1", 7},       {"0.0.0.0:2628", true, "0.0.0.0", 2628},
+        {"::1:2628", false, "", 0},                   {"[::1]", false, "", 0},
+        {"127.0.0.1:65536", false, "", 0},           {"127.0.0.1:x", false, "", 0},
+        {"example.org:2628", false, "", 0},          {"127.0.0.1:", false, "", 0},
+    };
+    for (const Case& test : aCases)
+    {
+        std::string strHost;
+        int nPort = -1;
+        EXPECT_EQ(ParseListenAddress(test.m_pszText, strHost, nPort), test.m_bValid) << test.m_pszText;
+        if (test.m_bValid)
+        {
+            EXPECT_EQ(strHost, test.m_pszHost) << test.m_pszText;
+            EXPECT_EQ(nPort, test.m_nPort) << test.m_pszText;
+        }
+    }
+}
+
+TEST(DictServe, SplitsCommandWords)
+{
+    struct Case
+    {
+        const char* m_pszLine;
+        bool m_bValid;
+        std::vector<std::string> m_vecWords;
+    };
+    const Case aCases[] = {
+        {"DEFINE * smith", true, {"DEFINE", "*", "smith"}},
+        {"  MATCH\t*  prefix   \"van der\"  ", true, {"MATCH", "*", "prefix", "van der"}},
+        {"DEFINE * 'a \"b\"'", true, {"DEFINE", "*", "a \"b\""}},
+        {"DEFINE * \"a\\\"b\\\\\"", true, {"DEFINE", "*", "a\"b\\"}},
+        {"DEFINE * o\\ brien", true, {"DEFINE", "*", "o brien"}},
+        {"DEFINE * ab\"cd ef\"gh", true, {"DEFINE", "*", "abcd efgh"}},
+        {"DEFINE * \"\"", true, {"DEFINE", "*", ""}},
+        {"", true, {}},
+        {"DEFINE * \"open", false, {}},
+        {"DEFINE * end\\", false, {}},
+    };
+    for (const Case& test : aCases)
+    {
+        std::vector<std::string> vecWords;
+        EXPECT_EQ(SplitDictCommand(test.m_pszLine, vecWords), test.m_bValid) << test.m_pszLine;
+        if (test.m_bValid)
+        {
+            EXPECT_EQ(vecWords, test.m_vecWords) << test.m_pszLine;
+        }
+    }
+}
+}  // namespace
