@@ -119,7 +119,10 @@ public:
         if (strLine.compare(0, 25, "ngdb serve: listening on ") == 0 && nColon != std::string::npos)
             m_nPort = std::atoi(strLine.c_str() + nColon + 1);
     }
-    ~CServeProcess() { Stop(); }
+    ~CServeProcess()
+    {
+        Stop();
+    }
 
     // SIGTERM; the exit status, or -1 when the server did not end within 10 seconds (then SIGKILL).
     int Stop()
@@ -144,7 +147,10 @@ public:
         return m_nExit;
     }
 
-    int Port() const { return m_nPort; }
+    int Port() const
+    {
+        return m_nPort;
+    }
 
 private:
     pid_t m_nPid;
@@ -257,7 +263,8 @@ TEST_F(DictClients, DictMatchesWithEveryStrategy)
         else
         {
             EXPECT_NE(std::find(vecNames.begin(), vecNames.end(), test.m_pszName), vecNames.end())
-                << test.m_pszStrategy << "\n" << run.m_strOut;
+                << test.m_pszStrategy << "\n"
+                << run.m_strOut;
         }
     }
 }
@@ -276,7 +283,8 @@ TEST_F(DictClients, DictShowsDatabasesStrategiesInfoAndServer)
         EXPECT_NE(strategies.m_strOut.find(std::string(" ") + pszStrategy + " "), std::string::npos)
             << strategies.m_strOut;
     const ShellRun info = Shell(Dict() + "-i sample");
-    EXPECT_NE(info.m_strOut.find("Names: " + std::to_string(setNames.size())), std::string::npos) << info.m_strOut;
+    EXPECT_NE(info.m_strOut.find("Names: " + std::to_string(setNames.size())), std::string::npos)
+        << info.m_strOut;
     const ShellRun server = Shell(Dict() + "-I");
     EXPECT_NE(server.m_strOut.find("ngdb "), std::string::npos) << server.m_strOut;
 }

@@ -23,15 +23,14 @@
 
 namespace
 {
-const char* const g_pszSource =
-    "SMITH\tone who works in metal\tOld English\tEngland\n"
-    "SMYTHE\ta later spelling of Smith\tOld English\tEngland\n"
-    "SCHMIDT\ta smith\tGerman\tGermany\n"
-    "JONES\tson of John\tWelsh\tWales\n"
-    "JOHNSON\tson of John\tEnglish\tEngland\n"
-    "GARCÍA\tperhaps from a word for young\tSpanish\tSpain\n"
-    "O'BRIEN\tdescendant of Brian\tIrish\tIreland\n"
-    "DOTTY\t.. an explanation that begins with dots, to see them stuffed\n";
+const char* const g_pszSource = "SMITH\tone who works in metal\tOld English\tEngland\n"
+                                "SMYTHE\ta later spelling of Smith\tOld English\tEngland\n"
+                                "SCHMIDT\ta smith\tGerman\tGermany\n"
+                                "JONES\tson of John\tWelsh\tWales\n"
+                                "JOHNSON\tson of John\tEnglish\tEngland\n"
+                                "GARCÍA\tperhaps from a word for young\tSpanish\tSpain\n"
+                                "O'BRIEN\tdescendant of Brian\tIrish\tIreland\n"
+                                "DOTTY\t.. an explanation that begins with dots, to see them stuffed\n";
 
 // A client socket to 127.0.0.1:nPort whose reads give up after nTimeoutMs.
 int Connect(int nPort, int nTimeoutMs = 5000)
@@ -119,15 +118,16 @@ std::vector<int> StatusCodes(const std::string& strReply)
             continue;
         }
         if (strLine.size() < 4 || strLine[3] != ' ' || !isdigit(static_cast<unsigned char>(strLine[0])) ||
-            !isdigit(static_cast<unsigned char>(strLine[1])) || !isdigit(static_cast<unsigned char>(strLine[2])))
+            !isdigit(static_cast<unsigned char>(strLine[1])) ||
+            !isdigit(static_cast<unsigned char>(strLine[2])))
         {
             vecCodes.push_back(-1);
             continue;
         }
         const int nCode = std::stoi(strLine.substr(0, 3));
         vecCodes.push_back(nCode);
-        bInText = nCode == 110 || nCode == 111 || nCode == 112 || nCode == 113 || nCode == 114 || nCode == 151 ||
-                  nCode == 152;
+        bInText = nCode == 110 || nCode == 111 || nCode == 112 || nCode == 113 || nCode == 114 ||
+                  nCode == 151 || nCode == 152;
     }
     return vecCodes;
 }
@@ -206,9 +206,9 @@ private:
 struct ProtocolCase
 {
     const char* m_pszName;
-    std::string m_strSend;            // after the banner; "QUIT\r\n" is added
-    std::vector<int> m_vecCodes;      // after 220, before 221
-    const char* m_pszContains;        // the reply holds this, when not nullptr
+    std::string m_strSend;        // after the banner; "QUIT\r\n" is added
+    std::vector<int> m_vecCodes;  // after 220, before 221
+    const char* m_pszContains;    // the reply holds this, when not nullptr
 };
 
 TEST(DictServe, ProtocolTable)
@@ -216,7 +216,10 @@ TEST(DictServe, ProtocolTable)
     CTestServer server;
     const std::string strLong(1024 - 2 - 7, 'x');  // "CLIENT " + x... + CR LF: exactly 1,024 bytes
     const std::vector<ProtocolCase> vecCases = {
-        {"define found", "DEFINE names smith\r\n", {150, 151, 250}, "151 \"SMITH\" names \"Test names\"\r\nSMITH\r\n"},
+        {"define found",
+         "DEFINE names smith\r\n",
+         {150, 151, 250},
+         "151 \"SMITH\" names \"Test names\"\r\nSMITH\r\n"},
         {"define all databases", "DEFINE * Smith\r\n", {150, 151, 250}, "one who works in metal\r\n"},
         {"define first database", "DEFINE ! smith\r\n", {150, 151, 250}, nullptr},
         {"define missing", "DEFINE * nosuchname\r\n", {552}, "552 no match"},
@@ -225,7 +228,12 @@ TEST(DictServe, ProtocolTable)
         {"define with extra word", "DEFINE * smith jones\r\n", {501}, nullptr},
         {"define quoted", "DEFINE * \"o'brien\"\r\n", {150, 151, 250}, "descendant of Brian"},
         {"define single-quoted with escape", "DEFINE * 'o\\'brien'\r\n", {150, 151, 250}, nullptr},
-        {"define UTF-8 word", "DEFINE * garc\xC3\x8D" "a\r\n", {150, 151, 250}, "151 \"GARC\xC3\x8D" "A\""},
+        {"define UTF-8 word",
+         "DEFINE * garc\xC3\x8D"
+         "a\r\n",
+         {150, 151, 250},
+         "151 \"GARC\xC3\x8D"
+         "A\""},
         {"define outside code page 1252", "DEFINE * \xC5\x81OD\r\n", {552}, nullptr},
         {"define malformed UTF-8", "DEFINE * \xC3(\r\n", {501}, nullptr},
         {"define overlong name", "DEFINE * " + std::string(300, 'A') + "\r\n", {552}, nullptr},
@@ -239,10 +247,16 @@ TEST(DictServe, ProtocolTable)
         {"lower case", "show db\r\n", {110, 250}, "names \"Test names\"\r\n.\r\n"},
         {"match exact", "MATCH * exact smith\r\n", {152, 250}, "names \"SMITH\"\r\n.\r\n"},
         {"match exact missing", "MATCH * exact smit\r\n", {552}, nullptr},
-        {"match prefix in key order", "MATCH names prefix jo\r\n", {152, 250}, "names \"JOHNSON\"\r\nnames \"JONES\"\r\n"},
+        {"match prefix in key order",
+         "MATCH names prefix jo\r\n",
+         {152, 250},
+         "names \"JOHNSON\"\r\nnames \"JONES\"\r\n"},
         {"match empty prefix", "MATCH * prefix \"\"\r\n", {152, 250}, "8 matches found"},
         {"match lev", "MATCH * lev smyth\r\n", {152, 250}, "names \"SMITH\"\r\nnames \"SMYTHE\"\r\n.\r\n"},
-        {"match default strategy is lev", "MATCH * . smyth\r\n", {152, 250}, "names \"SMITH\"\r\nnames \"SMYTHE\"\r\n"},
+        {"match default strategy is lev",
+         "MATCH * . smyth\r\n",
+         {152, 250},
+         "names \"SMITH\"\r\nnames \"SMYTHE\"\r\n"},
         {"match soundex", "MATCH * soundex smitt\r\n", {152, 250}, "names \"SMITH\"\r\nnames \"SMYTHE\"\r\n"},
         {"match near, best first", "MATCH * near smitj\r\n", {152, 250}, "names \"SMITH\"\r\n"},
         {"match unknown strategy", "MATCH * regexp smith\r\n", {551}, nullptr},
@@ -260,16 +274,23 @@ TEST(DictServe, ProtocolTable)
         {"client without text", "CLIENT\r\n", {501}, nullptr},
         {"status", "STATUS\r\n", {210}, nullptr},
         {"help", "HELP\r\n", {113, 250}, "DEFINE database word"},
-        {"option mime", "OPTION MIME\r\nDEFINE * smith\r\n", {250, 150, 151, 250},
+        {"option mime",
+         "OPTION MIME\r\nDEFINE * smith\r\n",
+         {250, 150, 151, 250},
          "151 \"SMITH\" names \"Test names\"\r\nContent-Type: text/plain; charset=utf-8\r\n"},
         {"option unknown", "OPTION FOO\r\n", {501}, nullptr},
         {"auth not implemented", "AUTH user secret\r\n", {502}, nullptr},
         {"unknown command", "FROBNICATE\r\n", {500}, nullptr},
         {"a line of 1,024 bytes", "CLIENT " + strLong + "\r\n", {250}, nullptr},
-        {"a line of 1,025 bytes, then on", "CLIENT x" + strLong + "\r\nSTATUS\r\n", {500, 210}, "500 syntax error, line too long"},
+        {"a line of 1,025 bytes, then on",
+         "CLIENT x" + strLong + "\r\nSTATUS\r\n",
+         {500, 210},
+         "500 syntax error, line too long"},
         {"a very long line", std::string(100000, 'D') + "\r\nSTATUS\r\n", {500, 210}, nullptr},
-        {"pipelined in order", "STATUS\r\nDEFINE * jones\r\nMATCH * exact jones\r\nHELP\r\n",
-         {210, 150, 151, 250, 152, 250, 113, 250}, nullptr},
+        {"pipelined in order",
+         "STATUS\r\nDEFINE * jones\r\nMATCH * exact jones\r\nHELP\r\n",
+         {210, 150, 151, 250, 152, 250, 113, 250},
+         nullptr},
     };
     for (const ProtocolCase& test : vecCases)
     {
@@ -280,7 +301,8 @@ TEST(DictServe, ProtocolTable)
         EXPECT_EQ(StatusCodes(strReply), vecExpected) << test.m_pszName << "\n" << strReply;
         if (test.m_pszContains != nullptr)
         {
-            EXPECT_NE(strReply.find(test.m_pszContains), std::string::npos) << test.m_pszName << "\n" << strReply;
+            EXPECT_NE(strReply.find(test.m_pszContains), std::string::npos) << test.m_pszName << "\n"
+                                                                            << strReply;
         }
     }
 }
@@ -473,12 +495,18 @@ TEST(DictServe, ListenAddresses)
         int m_nPort;
     };
     const Case aCases[] = {
-        {"127.0.0.1:2628", true, "127.0.0.1", 2628}, {"[::1]:2629", true, "::1", 2629},
-        {"2628", true, "127.0.0.1", 2628},           {":0", true, "127.0.0.1", 0},
-        {"localhost:7", true, "127.0.0.1", 7},       {"0.0.0.0:2628", true, "0.0.0.0", 2628},
-        {"::1:2628", false, "", 0},                   {"[::1]", false, "", 0},
-        {"127.0.0.1:65536", false, "", 0},           {"127.0.0.1:x", false, "", 0},
-        {"example.org:2628", false, "", 0},          {"127.0.0.1:", false, "", 0},
+        {"127.0.0.1:2628", true, "127.0.0.1", 2628},
+        {"[::1]:2629", true, "::1", 2629},
+        {"2628", true, "127.0.0.1", 2628},
+        {":0", true, "127.0.0.1", 0},
+        {"localhost:7", true, "127.0.0.1", 7},
+        {"0.0.0.0:2628", true, "0.0.0.0", 2628},
+        {"::1:2628", false, "", 0},
+        {"[::1]", false, "", 0},
+        {"127.0.0.1:65536", false, "", 0},
+        {"127.0.0.1:x", false, "", 0},
+        {"example.org:2628", false, "", 0},
+        {"127.0.0.1:", false, "", 0},
     };
     for (const Case& test : aCases)
     {
