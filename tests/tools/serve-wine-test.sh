@@ -47,5 +47,5 @@ echo "$matched"
 echo "$matched" | grep -q "SMITH" || fail "dict did not match SMITH by its prefix"
 missing=$(timeout 30 dict -h 127.0.0.1 -p "$port" -s exact NOSUCHNAME 2>&1)
 [ $? -eq 20 ] || fail "dict found NOSUCHNAME: $missing"
-grep -q "DEFINE sample SMITH 250" "$work/err" || fail "no log line for the DEFINE"
+grep -q "define \* \"SMITH\" 250 " "$work/err" || fail "no log line for the DEFINE"
 echo "PASS"
