@@ -93,6 +93,13 @@ public:
             for (const char* psz : {NGDB_EXE, "serve", strFolder.c_str(), "--name", "sample", "--info",
                                     "The sample glossary", "--listen", "127.0.0.1:0", "--quiet"})
                 vecArgs.push_back(psz);
+#if defined(NGDB_EMULATOR)
+            // qemu-i386 aborts a static program with more than one thread at SIGTERM
+            // (in the emulator's signal delivery; the same program natively, and
+            // ngdb.exe under Wine, end with 0): one thread there.
+            vecArgs.push_back("--threads");
+            vecArgs.push_back("1");
+#endif
             std::vector<char*> vecArgv;
             for (std::string& strArg : vecArgs)
                 vecArgv.push_back(&strArg[0]);

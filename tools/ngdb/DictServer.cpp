@@ -17,6 +17,10 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
+#endif
 #include <ctime>
 #include <exception>
 #include <functional>
@@ -494,6 +498,15 @@ int CDictServer::CImpl::Run()
             m_io.stop();
         }
     };
+#ifndef _WIN32
+    // The helper threads start with every signal blocked, so that SIGINT and
+    // SIGTERM reach the thread that runs Run (Asio's handler turns them into an
+    // event of the loop); the calling thread's mask is restored after.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+#endif
     try
     {
         for (int n = 1; n < m_options.m_nThreads; ++n)
@@ -503,6 +516,9 @@ int CDictServer::CImpl::Run()
     {
         Log(std::string("fewer threads: ") + e.what());
     }
+#ifndef _WIN32
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+#endif
     fnRun();
     for (std::thread& thread : vecThreads)
         thread.join();
