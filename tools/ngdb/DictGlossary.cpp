@@ -16,11 +16,11 @@
 namespace
 {
 // Suggestions of the near strategy: as many as a reader takes in at a glance.
-constexpr std::size_t kNearLimit = 10;
+constexpr std::size_t kServeNearLimit = 10;
 // Attempts to open a folder between two equal readings of its marker and journal.
-constexpr int kOpenAttempts = 3;
+constexpr int kServeOpenAttempts = 3;
 
-std::string TrimmedKey(const char* pszKey)
+std::string ServedKey(const char* pszKey)
 {
     std::size_t nLength = std::strlen(pszKey);
     while (nLength > 0 && pszKey[nLength - 1] == ' ')
@@ -28,21 +28,21 @@ std::string TrimmedKey(const char* pszKey)
     return std::string(pszKey, nLength);
 }
 
-std::string Utf8(const std::string& strCp1252)
+std::string ServedUtf8(const std::string& strCp1252)
 {
     return Cp1252ToUtf8(strCp1252.data(), strCp1252.size());
 }
 
 // Calls fnKey(key) for every key of the session's index in order, until it returns false.
 template <typename Function>
-void ForEachKey(CLookupSession& session, Function fnKey)
+void ForEachServedKey(CLookupSession& session, Function fnKey)
 {
     CTreeIndex* pIndex = session.Index();
     if (pIndex == nullptr)
         return;
     CIndexCursor cursor;
     for (bool bAt = pIndex->SeekAtLeast("", cursor); bAt; bAt = pIndex->Next(cursor))
-        if (!fnKey(TrimmedKey(cursor.Entry().m_szKey)))
+        if (!fnKey(ServedKey(cursor.Entry().m_szKey)))
             break;
 }
 }  // namespace
@@ -71,7 +71,7 @@ struct CDictGlossary::Served
     // that the reading kept names the build whose files the session holds.
     bool Reopen(std::string& strReason)
     {
-        for (int nAttempt = 0; nAttempt < kOpenAttempts; ++nAttempt)
+        for (int nAttempt = 0; nAttempt < kServeOpenAttempts; ++nAttempt)
         {
             FolderReading before{};
             ReadFolder(m_strEngineFolder.c_str(), before);
@@ -169,9 +169,9 @@ void CDictGlossary::Define(std::size_t nDb, const std::string& strWord, std::vec
     for (const LookupRecord& record : answer.m_vecRecords)
     {
         DictRecord dict;
-        dict.m_strName = Utf8(TrimmedKey(record.m_strRecordText.c_str()));
+        dict.m_strName = ServedUtf8(ServedKey(record.m_strRecordText.c_str()));
         for (const std::string& strField : record.m_vecFields)
-            dict.m_vecFields.push_back(Utf8(strField));
+            dict.m_vecFields.push_back(ServedUtf8(strField));
         if (dict.m_vecFields.empty())
             dict.m_vecFields.emplace_back();
         vecRecords.push_back(std::move(dict));
@@ -202,49 +202,49 @@ void CDictGlossary::Match(std::size_t nDb, DictStrategy strategy, const std::str
                          strDamage);
             for (const PrefixName& name : vecNames)
                 if (strategy == DictStrategy::Prefix || name.m_strName == strQuery)
-                    vecOut.push_back(Utf8(name.m_strName));
+                    vecOut.push_back(ServedUtf8(name.m_strName));
             break;
         }
         case DictStrategy::Lev:
             if (strQuery.empty() || strQuery.size() > kMaxKeyLength + 1)
                 break;
-            ForEachKey(session,
-                       [&](const std::string& strKey)
-                       {
-                           const std::size_t nShorter = std::min(strKey.size(), strQuery.size());
-                           const std::size_t nLonger = std::max(strKey.size(), strQuery.size());
-                           if (nLonger - nShorter <= 1 && BoundedEditDistance(strKey, strQuery, 1) <= 1)
-                               vecOut.push_back(Utf8(strKey));
-                           return vecOut.size() < nLimit;
-                       });
+            ForEachServedKey(session,
+                             [&](const std::string& strKey)
+                             {
+                                 const std::size_t nShorter = std::min(strKey.size(), strQuery.size());
+                                 const std::size_t nLonger = std::max(strKey.size(), strQuery.size());
+                                 if (nLonger - nShorter <= 1 && BoundedEditDistance(strKey, strQuery, 1) <= 1)
+                                     vecOut.push_back(ServedUtf8(strKey));
+                                 return vecOut.size() < nLimit;
+                             });
             break;
         case DictStrategy::Soundex:
         {
             const std::string strCode = AmericanSoundex(strQuery);
             if (strCode.empty())
                 break;
-            ForEachKey(session,
-                       [&](const std::string& strKey)
-                       {
-                           if (AmericanSoundex(strKey) == strCode)
-                               vecOut.push_back(Utf8(strKey));
-                           return vecOut.size() < nLimit;
-                       });
+            ForEachServedKey(session,
+                             [&](const std::string& strKey)
+                             {
+                                 if (AmericanSoundex(strKey) == strCode)
+                                     vecOut.push_back(ServedUtf8(strKey));
+                                 return vecOut.size() < nLimit;
+                             });
             break;
         }
         case DictStrategy::Near:
         {
             if (strQuery.empty() || strQuery.size() > kMaxKeyLength)
                 break;
-            CNearFinder finder(strQuery, std::min(nLimit, kNearLimit));
-            ForEachKey(session,
-                       [&](const std::string& strKey)
-                       {
-                           finder.Offer(strKey.data(), strKey.size());
-                           return true;
-                       });
+            CNearFinder finder(strQuery, std::min(nLimit, kServeNearLimit));
+            ForEachServedKey(session,
+                             [&](const std::string& strKey)
+                             {
+                                 finder.Offer(strKey.data(), strKey.size());
+                                 return true;
+                             });
             for (const NearMiss& miss : finder.Result())
-                vecOut.push_back(Utf8(miss.m_strName));
+                vecOut.push_back(ServedUtf8(miss.m_strName));
             break;
         }
     }
@@ -258,12 +258,12 @@ std::string CDictGlossary::Info(std::size_t nDb)
     if (!served.m_bCounted)
     {
         served.m_nNames = 0;
-        ForEachKey(*served.m_pSession,
-                   [&](const std::string&)
-                   {
-                       ++served.m_nNames;
-                       return true;
-                   });
+        ForEachServedKey(*served.m_pSession,
+                         [&](const std::string&)
+                         {
+                             ++served.m_nNames;
+                             return true;
+                         });
         served.m_pSession->TakeDamage();
         served.m_bCounted = true;
     }

@@ -8,14 +8,14 @@
 
 namespace
 {
-struct StrategyRow
+struct DictStrategyRow
 {
     DictStrategy m_strategy;
     const char* m_pszName;
     const char* m_pszDescription;
 };
 
-const StrategyRow g_aStrategies[kDictStrategyCount] = {
+const DictStrategyRow g_aDictStrategies[kDictStrategyCount] = {
     {DictStrategy::Exact, "exact", "Match names exactly"},
     {DictStrategy::Prefix, "prefix", "Match names that begin with the word"},
     {DictStrategy::Lev, "lev", "Match names within one edit (Levenshtein distance 1)"},
@@ -23,26 +23,27 @@ const StrategyRow g_aStrategies[kDictStrategyCount] = {
     {DictStrategy::Near, "near", "Near misses: one edit, two edits, then names that sound alike, best first"},
 };
 
-const char* const g_pszHelp = "DEFINE database word         -- look a name up\n"
-                              "MATCH database strategy word -- list the names that match\n"
-                              "SHOW DB                      -- list the databases\n"
-                              "SHOW STRAT                   -- list the match strategies\n"
-                              "SHOW INFO database           -- say what a database holds\n"
-                              "SHOW SERVER                  -- say what this server is\n"
-                              "CLIENT info                  -- say what the client is\n"
-                              "STATUS                       -- the session's counts\n"
-                              "OPTION MIME                  -- put a MIME header before each text\n"
-                              "HELP                         -- this text\n"
-                              "QUIT                         -- end the session\n"
-                              "\n"
-                              "Database \"*\" is every database, \"!\" every database up to the first that\n"
-                              "answers; strategy \".\" is lev. Words are UTF-8; a name has at most 23\n"
-                              "characters, of code page 1252.";
+const char* const g_pszDictHelp =
+    "DEFINE database word         -- look a name up\n"
+    "MATCH database strategy word -- list the names that match\n"
+    "SHOW DB                      -- list the databases\n"
+    "SHOW STRAT                   -- list the match strategies\n"
+    "SHOW INFO database           -- say what a database holds\n"
+    "SHOW SERVER                  -- say what this server is\n"
+    "CLIENT info                  -- say what the client is\n"
+    "STATUS                       -- the session's counts\n"
+    "OPTION MIME                  -- put a MIME header before each text\n"
+    "HELP                         -- this text\n"
+    "QUIT                         -- end the session\n"
+    "\n"
+    "Database \"*\" is every database, \"!\" every database up to the first that\n"
+    "answers; strategy \".\" is lev. Words are UTF-8; a name has at most 23\n"
+    "characters, of code page 1252.";
 
-constexpr const char* kMimeHeader =
+constexpr const char* kDictMimeHeader =
     "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
 
-bool SameWord(const std::string& strLeft, const char* pszRight)
+bool SameDictWord(const std::string& strLeft, const char* pszRight)
 {
     std::size_t n = 0;
     for (; n < strLeft.size() && pszRight[n] != '\0'; ++n)
@@ -55,7 +56,7 @@ bool SameWord(const std::string& strLeft, const char* pszRight)
     return n == strLeft.size() && pszRight[n] == '\0';
 }
 
-bool HasControl(const std::string& strText)
+bool HasDictControl(const std::string& strText)
 {
     for (unsigned char c : strText)
         if (c < 0x20 || c == 0x7F)
@@ -63,7 +64,7 @@ bool HasControl(const std::string& strText)
     return false;
 }
 
-void AppendStatus(std::string& strOut, int nStatus, const std::string& strText)
+void AppendDictStatus(std::string& strOut, int nStatus, const std::string& strText)
 {
     strOut += std::to_string(nStatus);
     strOut += ' ';
@@ -74,7 +75,7 @@ void AppendStatus(std::string& strOut, int nStatus, const std::string& strText)
 // A word received in UTF-8 as the databases hold it: 0 when converted, 501 for
 // bytes that are not UTF-8, 552 for a character the code page cannot hold (no
 // stored name has it).
-int WordToCp1252(const std::string& strWord, std::string& strOut)
+int DictWordToCp1252(const std::string& strWord, std::string& strOut)
 {
     ConversionProblem problem{};
     if (Utf8ToCp1252(strWord.data(), strWord.size(), strOut, &problem))
@@ -82,7 +83,7 @@ int WordToCp1252(const std::string& strWord, std::string& strOut)
     return problem.m_bInvalidUtf8 ? 501 : 552;
 }
 
-std::string Printable(const std::string& strLine)
+std::string PrintableDictLine(const std::string& strLine)
 {
     std::string strOut;
     for (unsigned char c : strLine)
@@ -109,12 +110,12 @@ std::string Printable(const std::string& strLine)
 
 const char* DictStrategyName(DictStrategy strategy)
 {
-    return g_aStrategies[static_cast<int>(strategy)].m_pszName;
+    return g_aDictStrategies[static_cast<int>(strategy)].m_pszName;
 }
 
 const char* DictStrategyDescription(DictStrategy strategy)
 {
-    return g_aStrategies[static_cast<int>(strategy)].m_pszDescription;
+    return g_aDictStrategies[static_cast<int>(strategy)].m_pszDescription;
 }
 
 bool ParseDictStrategy(const std::string& strName, DictStrategy& strategy)
@@ -125,12 +126,12 @@ bool ParseDictStrategy(const std::string& strName, DictStrategy& strategy)
         return true;
     }
     std::string strUpper;
-    for (const StrategyRow& row : g_aStrategies)
+    for (const DictStrategyRow& row : g_aDictStrategies)
     {
         strUpper.clear();
         for (const char* p = row.m_pszName; *p != '\0'; ++p)
             strUpper += static_cast<char>(*p - 'a' + 'A');
-        if (SameWord(strName, strUpper.c_str()))
+        if (SameDictWord(strName, strUpper.c_str()))
         {
             strategy = row.m_strategy;
             return true;
@@ -293,12 +294,13 @@ bool CDictSession::AnswerNext(std::string& strOut, DictCommandRecord* pRecord)
     const auto start = std::chrono::steady_clock::now();
     int nStatus = 500;
     if (line.m_bTooLong)
-        AppendStatus(strOut, nStatus, "syntax error, line too long (at most 1024 bytes with CR LF)");
+        AppendDictStatus(strOut, nStatus, "syntax error, line too long (at most 1024 bytes with CR LF)");
     else
         nStatus = Answer(line.m_strText, strOut);
     if (pRecord != nullptr)
     {
-        pRecord->m_strCommand = line.m_bTooLong ? std::string("(line too long)") : Printable(line.m_strText);
+        pRecord->m_strCommand =
+            line.m_bTooLong ? std::string("(line too long)") : PrintableDictLine(line.m_strText);
         pRecord->m_nStatus = nStatus;
         pRecord->m_nMicroseconds =
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
@@ -312,77 +314,78 @@ int CDictSession::Answer(const std::string& strLine, std::string& strOut)
     std::vector<std::string> vecArgs;
     if (!SplitDictCommand(strLine, vecArgs))
     {
-        AppendStatus(strOut, 501, "syntax error, illegal parameters (an unterminated quote or escape)");
+        AppendDictStatus(strOut, 501, "syntax error, illegal parameters (an unterminated quote or escape)");
         return 501;
     }
-    if (vecArgs.empty() || HasControl(vecArgs[0]))
+    if (vecArgs.empty() || HasDictControl(vecArgs[0]))
     {
-        AppendStatus(strOut, 500, "syntax error, command not recognized");
+        AppendDictStatus(strOut, 500, "syntax error, command not recognized");
         return 500;
     }
     for (std::size_t n = 1; n < vecArgs.size(); ++n)
     {
-        if (HasControl(vecArgs[n]))
+        if (HasDictControl(vecArgs[n]))
         {
-            AppendStatus(strOut, 501, "syntax error, illegal parameters (a control character)");
+            AppendDictStatus(strOut, 501, "syntax error, illegal parameters (a control character)");
             return 501;
         }
     }
     const std::string& strCommand = vecArgs[0];
-    if (SameWord(strCommand, "DEFINE"))
+    if (SameDictWord(strCommand, "DEFINE"))
         return Define(vecArgs, strOut);
-    if (SameWord(strCommand, "MATCH"))
+    if (SameDictWord(strCommand, "MATCH"))
         return Match(vecArgs, strOut);
-    if (SameWord(strCommand, "SHOW"))
+    if (SameDictWord(strCommand, "SHOW"))
         return Show(vecArgs, strOut);
-    if (SameWord(strCommand, "CLIENT"))
+    if (SameDictWord(strCommand, "CLIENT"))
     {
         if (vecArgs.size() < 2)
         {
-            AppendStatus(strOut, 501, "syntax error, illegal parameters (CLIENT text)");
+            AppendDictStatus(strOut, 501, "syntax error, illegal parameters (CLIENT text)");
             return 501;
         }
         m_strClient = vecArgs[1];
-        AppendStatus(strOut, 250, "ok");
+        AppendDictStatus(strOut, 250, "ok");
         return 250;
     }
-    if (SameWord(strCommand, "STATUS"))
+    if (SameDictWord(strCommand, "STATUS"))
     {
-        AppendStatus(strOut, 210, "status [databases " + std::to_string(m_source.DatabaseCount()) + "]");
+        AppendDictStatus(strOut, 210, "status [databases " + std::to_string(m_source.DatabaseCount()) + "]");
         return 210;
     }
-    if (SameWord(strCommand, "HELP"))
+    if (SameDictWord(strCommand, "HELP"))
     {
-        AppendStatus(strOut, 113, "help text follows");
+        AppendDictStatus(strOut, 113, "help text follows");
         StartText(strOut);
-        AppendDictText(strOut, g_pszHelp);
-        AppendStatus(strOut, 250, "ok");
+        AppendDictText(strOut, g_pszDictHelp);
+        AppendDictStatus(strOut, 250, "ok");
         return 250;
     }
-    if (SameWord(strCommand, "OPTION"))
+    if (SameDictWord(strCommand, "OPTION"))
     {
-        if (vecArgs.size() == 2 && SameWord(vecArgs[1], "MIME"))
+        if (vecArgs.size() == 2 && SameDictWord(vecArgs[1], "MIME"))
         {
             m_bMime = true;
-            AppendStatus(strOut, 250, "ok - MIME headers will be sent");
+            AppendDictStatus(strOut, 250, "ok - MIME headers will be sent");
             return 250;
         }
-        AppendStatus(strOut, 501, "syntax error, illegal parameters (the option is MIME)");
+        AppendDictStatus(strOut, 501, "syntax error, illegal parameters (the option is MIME)");
         return 501;
     }
-    if (SameWord(strCommand, "QUIT"))
+    if (SameDictWord(strCommand, "QUIT"))
     {
-        AppendStatus(strOut, 221, "bye");
+        AppendDictStatus(strOut, 221, "bye");
         m_bEnded = true;
         m_queLines.clear();
         return 221;
     }
-    if (SameWord(strCommand, "AUTH") || SameWord(strCommand, "SASLAUTH") || SameWord(strCommand, "SASLRESP"))
+    if (SameDictWord(strCommand, "AUTH") || SameDictWord(strCommand, "SASLAUTH") ||
+        SameDictWord(strCommand, "SASLRESP"))
     {
-        AppendStatus(strOut, 502, "command not implemented");
+        AppendDictStatus(strOut, 502, "command not implemented");
         return 502;
     }
-    AppendStatus(strOut, 500, "syntax error, command not recognized");
+    AppendDictStatus(strOut, 500, "syntax error, command not recognized");
     return 500;
 }
 
@@ -401,28 +404,28 @@ bool CDictSession::SelectDatabases(const std::string& strName, std::vector<std::
 void CDictSession::StartText(std::string& strOut) const
 {
     if (m_bMime)
-        strOut += kMimeHeader;
+        strOut += kDictMimeHeader;
 }
 
 int CDictSession::Define(const std::vector<std::string>& vecArgs, std::string& strOut)
 {
     if (vecArgs.size() != 3)
     {
-        AppendStatus(strOut, 501, "syntax error, illegal parameters (DEFINE database word)");
+        AppendDictStatus(strOut, 501, "syntax error, illegal parameters (DEFINE database word)");
         return 501;
     }
     std::vector<std::size_t> vecDbs;
     bool bFirstOnly = false;
     if (!SelectDatabases(vecArgs[1], vecDbs, bFirstOnly))
     {
-        AppendStatus(strOut, 550, "invalid database, use \"SHOW DB\" for list of databases");
+        AppendDictStatus(strOut, 550, "invalid database, use \"SHOW DB\" for list of databases");
         return 550;
     }
     std::string strWord;
-    const int nWord = WordToCp1252(vecArgs[2], strWord);
+    const int nWord = DictWordToCp1252(vecArgs[2], strWord);
     if (nWord == 501)
     {
-        AppendStatus(strOut, 501, "syntax error, illegal parameters (the word is not UTF-8)");
+        AppendDictStatus(strOut, 501, "syntax error, illegal parameters (the word is not UTF-8)");
         return 501;
     }
     std::string strBody;
@@ -438,9 +441,9 @@ int CDictSession::Define(const std::vector<std::string>& vecArgs, std::string& s
             const DictDatabase& db = m_source.Database(nDb);
             for (const DictDefinition& definition : vecDefinitions)
             {
-                AppendStatus(strBody, 151,
-                             QuoteDictWord(definition.m_strHeadword) + " " + db.m_strName + " " +
-                                 QuoteDictWord(db.m_strDescription));
+                AppendDictStatus(strBody, 151,
+                                 QuoteDictWord(definition.m_strHeadword) + " " + db.m_strName + " " +
+                                     QuoteDictWord(db.m_strDescription));
                 StartText(strBody);
                 AppendDictText(strBody, definition.m_strText);
             }
@@ -451,13 +454,13 @@ int CDictSession::Define(const std::vector<std::string>& vecArgs, std::string& s
     }
     if (nCount == 0)
     {
-        AppendStatus(strOut, 552, "no match");
+        AppendDictStatus(strOut, 552, "no match");
         return 552;
     }
-    AppendStatus(strOut, 150,
-                 std::to_string(nCount) + (nCount == 1 ? " definition" : " definitions") + " retrieved");
+    AppendDictStatus(strOut, 150,
+                     std::to_string(nCount) + (nCount == 1 ? " definition" : " definitions") + " retrieved");
     strOut += strBody;
-    AppendStatus(strOut, 250, "ok");
+    AppendDictStatus(strOut, 250, "ok");
     return 250;
 }
 
@@ -465,27 +468,27 @@ int CDictSession::Match(const std::vector<std::string>& vecArgs, std::string& st
 {
     if (vecArgs.size() != 4)
     {
-        AppendStatus(strOut, 501, "syntax error, illegal parameters (MATCH database strategy word)");
+        AppendDictStatus(strOut, 501, "syntax error, illegal parameters (MATCH database strategy word)");
         return 501;
     }
     std::vector<std::size_t> vecDbs;
     bool bFirstOnly = false;
     if (!SelectDatabases(vecArgs[1], vecDbs, bFirstOnly))
     {
-        AppendStatus(strOut, 550, "invalid database, use \"SHOW DB\" for list of databases");
+        AppendDictStatus(strOut, 550, "invalid database, use \"SHOW DB\" for list of databases");
         return 550;
     }
     DictStrategy strategy = DictStrategy::Lev;
     if (!ParseDictStrategy(vecArgs[2], strategy))
     {
-        AppendStatus(strOut, 551, "invalid strategy, use \"SHOW STRAT\" for a list of strategies");
+        AppendDictStatus(strOut, 551, "invalid strategy, use \"SHOW STRAT\" for a list of strategies");
         return 551;
     }
     std::string strWord;
-    const int nWord = WordToCp1252(vecArgs[3], strWord);
+    const int nWord = DictWordToCp1252(vecArgs[3], strWord);
     if (nWord == 501)
     {
-        AppendStatus(strOut, 501, "syntax error, illegal parameters (the word is not UTF-8)");
+        AppendDictStatus(strOut, 501, "syntax error, illegal parameters (the word is not UTF-8)");
         return 501;
     }
     std::string strBody;
@@ -509,49 +512,49 @@ int CDictSession::Match(const std::vector<std::string>& vecArgs, std::string& st
     }
     if (nCount == 0)
     {
-        AppendStatus(strOut, 552, "no match");
+        AppendDictStatus(strOut, 552, "no match");
         return 552;
     }
-    AppendStatus(strOut, 152, std::to_string(nCount) + (nCount == 1 ? " match" : " matches") + " found");
+    AppendDictStatus(strOut, 152, std::to_string(nCount) + (nCount == 1 ? " match" : " matches") + " found");
     StartText(strOut);
     AppendDictText(strOut, strBody);
-    AppendStatus(strOut, 250, "ok");
+    AppendDictStatus(strOut, 250, "ok");
     return 250;
 }
 
 int CDictSession::Show(const std::vector<std::string>& vecArgs, std::string& strOut)
 {
-    if (vecArgs.size() == 2 && (SameWord(vecArgs[1], "DB") || SameWord(vecArgs[1], "DATABASES")))
+    if (vecArgs.size() == 2 && (SameDictWord(vecArgs[1], "DB") || SameDictWord(vecArgs[1], "DATABASES")))
     {
         const std::size_t nCount = m_source.DatabaseCount();
         if (nCount == 0)
         {
-            AppendStatus(strOut, 554, "no databases present");
+            AppendDictStatus(strOut, 554, "no databases present");
             return 554;
         }
-        AppendStatus(strOut, 110,
-                     std::to_string(nCount) + (nCount == 1 ? " database" : " databases") + " present");
+        AppendDictStatus(strOut, 110,
+                         std::to_string(nCount) + (nCount == 1 ? " database" : " databases") + " present");
         std::string strBody;
         for (std::size_t n = 0; n < nCount; ++n)
             strBody += m_source.Database(n).m_strName + " " +
                        QuoteDictWord(m_source.Database(n).m_strDescription) + "\n";
         StartText(strOut);
         AppendDictText(strOut, strBody);
-        AppendStatus(strOut, 250, "ok");
+        AppendDictStatus(strOut, 250, "ok");
         return 250;
     }
-    if (vecArgs.size() == 2 && (SameWord(vecArgs[1], "STRAT") || SameWord(vecArgs[1], "STRATEGIES")))
+    if (vecArgs.size() == 2 && (SameDictWord(vecArgs[1], "STRAT") || SameDictWord(vecArgs[1], "STRATEGIES")))
     {
-        AppendStatus(strOut, 111, std::to_string(kDictStrategyCount) + " strategies available");
+        AppendDictStatus(strOut, 111, std::to_string(kDictStrategyCount) + " strategies available");
         std::string strBody;
-        for (const StrategyRow& row : g_aStrategies)
+        for (const DictStrategyRow& row : g_aDictStrategies)
             strBody += std::string(row.m_pszName) + " " + QuoteDictWord(row.m_pszDescription) + "\n";
         StartText(strOut);
         AppendDictText(strOut, strBody);
-        AppendStatus(strOut, 250, "ok");
+        AppendDictStatus(strOut, 250, "ok");
         return 250;
     }
-    if (vecArgs.size() == 3 && SameWord(vecArgs[1], "INFO"))
+    if (vecArgs.size() == 3 && SameDictWord(vecArgs[1], "INFO"))
     {
         std::size_t nDb = 0;
         for (; nDb < m_source.DatabaseCount(); ++nDb)
@@ -559,28 +562,29 @@ int CDictSession::Show(const std::vector<std::string>& vecArgs, std::string& str
                 break;
         if (nDb == m_source.DatabaseCount())
         {
-            AppendStatus(strOut, 550, "invalid database, use \"SHOW DB\" for list of databases");
+            AppendDictStatus(strOut, 550, "invalid database, use \"SHOW DB\" for list of databases");
             return 550;
         }
         m_source.Refresh();
-        AppendStatus(strOut, 112, "database information follows");
+        AppendDictStatus(strOut, 112, "database information follows");
         StartText(strOut);
         AppendDictText(strOut, m_source.Info(nDb));
-        AppendStatus(strOut, 250, "ok");
+        AppendDictStatus(strOut, 250, "ok");
         return 250;
     }
-    if (vecArgs.size() == 2 && SameWord(vecArgs[1], "SERVER"))
+    if (vecArgs.size() == 2 && SameDictWord(vecArgs[1], "SERVER"))
     {
-        AppendStatus(strOut, 114, "server information follows");
+        AppendDictStatus(strOut, 114, "server information follows");
         StartText(strOut);
         std::string strText = m_text.m_strServer + " on " + m_text.m_strHost + "\n";
         strText +=
             "Names Glossary over the DICT protocol (RFC 2229): " + std::to_string(m_source.DatabaseCount()) +
             (m_source.DatabaseCount() == 1 ? " database" : " databases") + ".";
         AppendDictText(strOut, strText);
-        AppendStatus(strOut, 250, "ok");
+        AppendDictStatus(strOut, 250, "ok");
         return 250;
     }
-    AppendStatus(strOut, 501, "syntax error, illegal parameters (SHOW DB, STRAT, INFO database or SERVER)");
+    AppendDictStatus(strOut, 501,
+                     "syntax error, illegal parameters (SHOW DB, STRAT, INFO database or SERVER)");
     return 501;
 }

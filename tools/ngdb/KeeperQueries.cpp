@@ -25,7 +25,7 @@ std::string Trimmed(const char* pszKey)
     return strKey;
 }
 
-std::string Utf8(const std::string& strCp1252)
+std::string KeeperUtf8(const std::string& strCp1252)
 {
     return Cp1252ToUtf8(strCp1252.data(), strCp1252.size());
 }
@@ -33,7 +33,7 @@ std::string Utf8(const std::string& strCp1252)
 // A key for a message: quoted UTF-8, its padding kept visible by the quotes.
 std::string QuotedKey(const std::string& strKey)
 {
-    return "\"" + Utf8(strKey) + "\"";
+    return "\"" + KeeperUtf8(strKey) + "\"";
 }
 
 std::string HexBytes(const std::string& strBytes)
@@ -258,7 +258,7 @@ std::string ExplanationJson(const Explanation& e)
     {
         nlohmann::ordered_json compared = nlohmann::ordered_json::array();
         for (const std::string& strKey : step.m_vecCompared)
-            compared.push_back(Utf8(strKey));
+            compared.push_back(KeeperUtf8(strKey));
         path.push_back({{"offset", step.m_nOffset},
                         {"keys", step.m_nKeyCount},
                         {"compared", compared},
@@ -269,7 +269,7 @@ std::string ExplanationJson(const Explanation& e)
     nlohmann::ordered_json object = {
         {"name", e.m_strTyped},
         {"key",
-         e.m_strKey.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(Utf8(e.m_strKey))},
+         e.m_strKey.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(KeeperUtf8(e.m_strKey))},
         {"key_bytes", HexBytes(e.m_strKey)},
         {"fits_box", e.m_bFitsBox},
         {"fits_key", e.m_bFitsKey},
@@ -280,9 +280,9 @@ std::string ExplanationJson(const Explanation& e)
         {"record_offset", e.m_nRecordOffset},
         {"text_offset", e.m_nTextOffset},
         {"before",
-         e.m_bHasBefore ? nlohmann::ordered_json(Utf8(e.m_strBefore)) : nlohmann::ordered_json(nullptr)},
+         e.m_bHasBefore ? nlohmann::ordered_json(KeeperUtf8(e.m_strBefore)) : nlohmann::ordered_json(nullptr)},
         {"after",
-         e.m_bHasAfter ? nlohmann::ordered_json(Utf8(e.m_strAfter)) : nlohmann::ordered_json(nullptr)},
+         e.m_bHasAfter ? nlohmann::ordered_json(KeeperUtf8(e.m_strAfter)) : nlohmann::ordered_json(nullptr)},
         {"answer", e.m_bFound ? nlohmann::ordered_json(AnswerLine(e.m_strAnswer, false))
                               : nlohmann::ordered_json(nullptr)},
         {"message", e.m_strMessage},
