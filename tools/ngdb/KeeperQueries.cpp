@@ -268,8 +268,8 @@ std::string ExplanationJson(const Explanation& e)
     }
     nlohmann::ordered_json object = {
         {"name", e.m_strTyped},
-        {"key",
-         e.m_strKey.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(KeeperUtf8(e.m_strKey))},
+        {"key", e.m_strKey.empty() ? nlohmann::ordered_json(nullptr)
+                                   : nlohmann::ordered_json(KeeperUtf8(e.m_strKey))},
         {"key_bytes", HexBytes(e.m_strKey)},
         {"fits_box", e.m_bFitsBox},
         {"fits_key", e.m_bFitsKey},
@@ -279,8 +279,8 @@ std::string ExplanationJson(const Explanation& e)
         {"record_count", e.m_nRecordCount},
         {"record_offset", e.m_nRecordOffset},
         {"text_offset", e.m_nTextOffset},
-        {"before",
-         e.m_bHasBefore ? nlohmann::ordered_json(KeeperUtf8(e.m_strBefore)) : nlohmann::ordered_json(nullptr)},
+        {"before", e.m_bHasBefore ? nlohmann::ordered_json(KeeperUtf8(e.m_strBefore))
+                                  : nlohmann::ordered_json(nullptr)},
         {"after",
          e.m_bHasAfter ? nlohmann::ordered_json(KeeperUtf8(e.m_strAfter)) : nlohmann::ordered_json(nullptr)},
         {"answer", e.m_bFound ? nlohmann::ordered_json(AnswerLine(e.m_strAnswer, false))
