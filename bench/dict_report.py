@@ -7,7 +7,9 @@ Reads dict-*.json (hyperfine exports, one per round), dict-info.txt and the peak
 files from the results folder, prints the table and, with --docs, replaces the part
 of docs/benchmarks.md between the dictionary markers (appending the section when
 the markers are missing). Ratios are ours / theirs within one hyperfine run, paired
-round by round: the median and the range over the rounds.
+round by round: the median and the range over the rounds, of the wall time and of
+the processor time (user + system, hyperfine's means), which a loaded machine
+disturbs less.
 """
 import argparse
 import glob
@@ -47,12 +49,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--results", required=True)
     parser.add_argument("--docs")
+    parser.add_argument("--command", default="scripts/bench")
     args = parser.parse_args()
     info = read_info(args.results)
 
     rows = []
     for stem, ours, theirs, goal in GOALS:
-        ours_ms, theirs_ms, ratio = [], [], []
+        ours_ms, theirs_ms, ratio, ours_cpu, theirs_cpu, cpu_ratio = [], [], [], [], [], []
         for path in sorted(glob.glob(os.path.join(args.results, stem + "-*.json"))):
             with open(path) as f:
                 results = {r["command"]: r for r in json.load(f)["results"]}
@@ -63,10 +66,28 @@ def main():
             ours_ms.append(a)
             theirs_ms.append(b)
             ratio.append(a / b if b > 0 else float("inf"))
+            c = (results[ours]["user"] + results[ours]["system"]) * 1000.0
+            d = (results[theirs]["user"] + results[theirs]["system"]) * 1000.0
+            ours_cpu.append(c)
+            theirs_cpu.append(d)
+            cpu_ratio.append(c / d if d > 0 else float("inf"))
         met = bool(ratio) and statistics.median(ratio) <= goal
+        cpu_met = bool(cpu_ratio) and statistics.median(cpu_ratio) <= goal
         rows.append(
-            "| %s | %s | %s | %s | %s | <= %.1f x%s |"
-            % (ours, spread(ours_ms, 0), theirs, spread(theirs_ms, 0), spread(ratio), goal, " met" if met else " **not met**")
+            "| %s | %s | %s | %s | %s | %s | %s | %s | <= %.1f x: wall%s, processor%s |"
+            % (
+                ours,
+                spread(ours_ms, 0),
+                spread(ours_cpu, 0),
+                theirs,
+                spread(theirs_ms, 0),
+                spread(theirs_cpu, 0),
+                spread(ratio),
+                spread(cpu_ratio),
+                goal,
+                " met" if met else " **not met**",
+                " met" if cpu_met else " **not met**",
+            )
         )
 
     source = float(info.get("source_bytes", "0") or 0)
@@ -81,9 +102,16 @@ def main():
     lines = [
         "### Dictionary formats (whole processes, %s names)" % info.get("names", "?"),
         "",
-        "Measured by `scripts/bench` in the same run as the figures above (hyperfine, %s rounds; "
-        "wall times in ms, median [min-max] over the rounds; ratio = ngdb / the other, round by round)."
-        % info.get("rounds", "?"),
+        "Measured by `%s` on %s (load before: %s; after: %s; hyperfine, %s rounds; wall and processor "
+        "(user + system) times in ms, median [min-max] over the rounds; ratio = ngdb / the other, round by "
+        "round)."
+        % (
+            args.command,
+            info.get("date", "?"),
+            info.get("load_before", "?"),
+            info.get("load_after", "?"),
+            info.get("rounds", "?"),
+        ),
         "",
         "- Export: `ngdb export DB --format dictd` (index and `.dict.dz`) against `dictfmt -j --utf8 "
         "--allchars` making the same database from the same entry texts (%s bytes of `:NAME:` text) "
@@ -91,11 +119,12 @@ def main():
         "- Import: `ngdb import --format dictd` of that export against `ngdb build` of the source "
         "(%s bytes)." % info.get("source_bytes", "?"),
         "",
-        "| ngdb | ms | other | ms | ratio | goal |",
-        "|---|---|---|---|---|---|",
+        "| ngdb | wall ms | processor ms | other | wall ms | processor ms | wall ratio | processor ratio | goal |",
+        "|---|---|---|---|---|---|---|---|---|",
     ] + rows + [
         "",
-        "Peak memory (maximum resident set, `/usr/bin/time -f %M`), against the source's size:",
+        "Peak memory (maximum resident set, `/usr/bin/time -f %M`), against the source's size (for the "
+        "export, its files hold %s bytes):" % info.get("export_bytes", "?"),
         "",
         "| command | peak | peak / source | goal |",
         "|---|---|---|---|",
