@@ -123,7 +123,7 @@ def main():
         "|---|---|---|---|---|---|---|---|---|",
     ] + rows + [
         "",
-        "Peak memory (maximum resident set, `/usr/bin/time -f %M`), against the source's size (for the "
+        "Peak memory (maximum resident set, `/usr/bin/time -f %%M`), against the source's size (for the "
         "export, its files hold %s bytes):" % info.get("export_bytes", "?"),
         "",
         "| command | peak | peak / source | goal |",

@@ -73,7 +73,8 @@ std::string JoinPlain(const std::string& strText)
 bool ParseLayout(const std::string& strText, const std::string& strHeadword,
                  std::vector<DictRecord>& vecRecords)
 {
-    if (strText.find_first_of("\t\r") != std::string::npos)
+    // Two scans of one character each: find_first_of looks up the set once per character.
+    if (strText.find('\t') != std::string::npos || strText.find('\r') != std::string::npos)
         return false;
     const std::vector<std::string> vecLines = SplitLines(strText);
     std::size_t i = 0;
