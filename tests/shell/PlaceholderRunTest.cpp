@@ -22,9 +22,19 @@ TEST(PlaceholderRunTest, ShowsTheFixedCentredWindowAndEndsWithZero)
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     std::string strCmd = "\"" + strExe + "\" some-file.txt";
-    ASSERT_TRUE(
-        ::CreateProcessA(strExe.c_str(), &strCmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        << strExe;
+    // Under Wine on a busy machine a start can fail once for want of the Wine
+    // server's time; a program that cannot start fails every attempt.
+    BOOL bStarted = FALSE;
+    DWORD nError = 0;
+    for (int nAttempt = 0; nAttempt < 3 && !bStarted; ++nAttempt)
+    {
+        if (nAttempt > 0)
+            ::Sleep(1000);
+        bStarted = ::CreateProcessA(strExe.c_str(), &strCmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                    &si, &pi);
+        nError = bStarted ? 0 : ::GetLastError();
+    }
+    ASSERT_TRUE(bStarted) << strExe << ": error " << nError;
     HWND hWnd = nullptr;
     for (int i = 0; i < 200 && hWnd == nullptr; ++i)
     {
