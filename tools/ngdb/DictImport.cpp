@@ -306,6 +306,16 @@ void CImportWriter::Queue(const ImportPlace& place, std::size_t nRecord, const s
             ImportSkip{PlaceText(place, nRecord), "the name begins with '#', which marks a comment line"});
         return;
     }
+    // The source reader drops a byte order mark at the start of what it reads, and
+    // each batch (or, after a refusal, each line) is read on its own: a line that
+    // begins with one would pass here and be refused by ngdb build in the file.
+    if (strLine.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    {
+        m_vecSkips.push_back(ImportSkip{PlaceText(place, nRecord),
+                                        "the name begins with U+FEFF (a byte order mark), which cannot be "
+                                        "written in code page 1252"});
+        return;
+    }
     m_vecPending.push_back(Pending{place, nRecord, m_strBatch.size(), m_strBatch.size() + strLine.size()});
     m_strBatch += strLine;
     m_strBatch += '\n';
