@@ -120,7 +120,7 @@ public:
 
     CImpl(IDictSource& source, const DictServerOptions& options)
         : m_source(source), m_options(options), m_io(options.m_nThreads > 0 ? options.m_nThreads : 1),
-          m_signals(m_io), m_nSerial(0), m_bStopped(false)
+          m_strand(asio::make_strand(m_io)), m_signals(m_strand), m_nSerial(0), m_bStopped(false)
     {
         std::random_device device;
         m_nStartTag = device();
@@ -137,7 +137,7 @@ public:
     int Run();
     void Stop()
     {
-        asio::post(m_io, [this] { DoStop(); });
+        asio::post(m_strand, [this] { DoStop(); });
     }
 
     void Log(const std::string& strLine)
@@ -163,12 +163,18 @@ public:
     IDictSource& m_source;
     DictServerOptions m_options;
     asio::io_context m_io;
+    // The listeners, the signals and the stop: their handlers run one at a time,
+    // so a stop never closes a listener while an accept is being started on it.
+    asio::strand<asio::io_context::executor_type> m_strand;
     std::vector<int> m_vecPorts;
 
 private:
     struct Listener
     {
-        explicit Listener(asio::io_context& io) : m_acceptor(io), m_pause(io) {}
+        explicit Listener(const asio::strand<asio::io_context::executor_type>& strand)
+            : m_acceptor(strand), m_pause(strand)
+        {
+        }
         Tcp::acceptor m_acceptor;
         asio::steady_timer m_pause;
     };
@@ -371,7 +377,7 @@ bool CDictServer::CImpl::Listen(std::string& strReason)
         }
         ErrorCode ec;
         const Tcp::endpoint endpoint(asio::ip::make_address(strHost, ec), static_cast<unsigned short>(nPort));
-        std::unique_ptr<Listener> pListener(new Listener(m_io));
+        std::unique_ptr<Listener> pListener(new Listener(m_strand));
         Tcp::acceptor& acceptor = pListener->m_acceptor;
         acceptor.open(endpoint.protocol(), ec);
 #ifndef _WIN32
