@@ -11,7 +11,10 @@
 #include "tools/ngdb/KeeperQueries.h"
 #include "tools/ngdb/NearMatch.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <set>
 
 namespace
 {
@@ -64,8 +67,29 @@ struct CDictGlossary::Served
     std::string m_strEngineFolder;  // with a separator, for ReadFolder
     std::unique_ptr<CLookupSession> m_pSession;
     FolderReading m_reading;
+    // Read by one walk of the keys when first needed, again after a reopen: the
+    // number of names, and which bytes the keys hold (the alphabet of lev's candidates).
     bool m_bCounted = false;
     std::size_t m_nNames = 0;
+    bool m_abKeyBytes[256] = {};
+
+    void Count()
+    {
+        if (m_bCounted)
+            return;
+        m_nNames = 0;
+        std::fill(std::begin(m_abKeyBytes), std::end(m_abKeyBytes), false);
+        ForEachServedKey(*m_pSession,
+                         [this](const std::string& strKey)
+                         {
+                             ++m_nNames;
+                             for (unsigned char c : strKey)
+                                 m_abKeyBytes[c] = true;
+                             return true;
+                         });
+        m_pSession->TakeDamage();
+        m_bCounted = true;
+    }
 
     // Opens the folder between two equal readings of its marker and journal, so
     // that the reading kept names the build whose files the session holds.
@@ -189,7 +213,8 @@ void CDictGlossary::Match(std::size_t nDb, DictStrategy strategy, const std::str
     if (strWord.find('\0') != std::string::npos)
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
-    CLookupSession& session = *m_vecServed[nDb]->m_pSession;
+    Served& served = *m_vecServed[nDb];
+    CLookupSession& session = *served.m_pSession;
     const std::string strQuery = ComparableName(strWord.data(), strWord.size());
     switch (strategy)
     {
@@ -206,18 +231,54 @@ void CDictGlossary::Match(std::size_t nDb, DictStrategy strategy, const std::str
             break;
         }
         case DictStrategy::Lev:
+        {
             if (strQuery.empty() || strQuery.size() > kMaxKeyLength + 1)
                 break;
-            ForEachServedKey(session,
-                             [&](const std::string& strKey)
-                             {
-                                 const std::size_t nShorter = std::min(strKey.size(), strQuery.size());
-                                 const std::size_t nLonger = std::max(strKey.size(), strQuery.size());
-                                 if (nLonger - nShorter <= 1 && BoundedEditDistance(strKey, strQuery, 1) <= 1)
-                                     vecOut.push_back(ServedUtf8(strKey));
-                                 return vecOut.size() < nLimit;
-                             });
+            // The words within one edit of the query, each looked for in the index (as
+            // dictd does): some 2 x length x alphabet searches instead of a walk of
+            // every key. The alphabet is the bytes that the keys hold.
+            served.Count();
+            std::vector<char> vecAlphabet;
+            for (int c = 1; c < 256; ++c)
+                if (served.m_abKeyBytes[c])
+                    vecAlphabet.push_back(static_cast<char>(c));
+            std::set<std::string> setCandidates{strQuery};
+            for (std::size_t n = 0; n < strQuery.size(); ++n)
+            {
+                setCandidates.insert(strQuery.substr(0, n) + strQuery.substr(n + 1));
+                if (n + 1 < strQuery.size())
+                {
+                    std::string strSwapped = strQuery;
+                    std::swap(strSwapped[n], strSwapped[n + 1]);
+                    setCandidates.insert(strSwapped);
+                }
+            }
+            for (std::size_t n = 0; n <= strQuery.size(); ++n)
+            {
+                for (char c : vecAlphabet)
+                {
+                    if (n < strQuery.size() && c != strQuery[n])
+                    {
+                        std::string strChanged = strQuery;
+                        strChanged[n] = c;
+                        setCandidates.insert(strChanged);
+                    }
+                    setCandidates.insert(strQuery.substr(0, n) + c + strQuery.substr(n));
+                }
+            }
+            std::vector<PrefixName> vecNames;
+            std::string strDamage;
+            for (const std::string& strCandidate : setCandidates)
+            {
+                if (strCandidate.empty() || strCandidate.size() > kMaxKeyLength || vecOut.size() >= nLimit)
+                    continue;
+                vecNames.clear();
+                ListPrefixIn(session, strCandidate, 1, vecNames, strDamage);
+                if (!vecNames.empty() && vecNames.front().m_strName == strCandidate)
+                    vecOut.push_back(ServedUtf8(strCandidate));
+            }
             break;
+        }
         case DictStrategy::Soundex:
         {
             const std::string strCode = AmericanSoundex(strQuery);
@@ -255,18 +316,7 @@ std::string CDictGlossary::Info(std::size_t nDb)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Served& served = *m_vecServed[nDb];
-    if (!served.m_bCounted)
-    {
-        served.m_nNames = 0;
-        ForEachServedKey(*served.m_pSession,
-                         [&](const std::string&)
-                         {
-                             ++served.m_nNames;
-                             return true;
-                         });
-        served.m_pSession->TakeDamage();
-        served.m_bCounted = true;
-    }
+    served.Count();
     std::string strText = "Database " + served.m_db.m_strName + ": " + served.m_db.m_strDescription + "\n\n";
     strText += "Names: " + std::to_string(served.m_nNames) + "\n";
     strText += "Definitions are the glossary's entries: the explanation of each record, its\n";
