@@ -21,11 +21,10 @@ bool ReadFolder(const char* pszFolder, FolderReading& reading)
         return false;
     // The marker first, then the journal: a swap writes the journal before it moves
     // the marker out and removes it after the new marker is in.
-    if (std::FILE* pMarker = PlatformOpenFile(szMarker, "rb"))
+    unsigned char abBytes[kMarkerReadLimit + 1];
+    std::size_t nRead = 0;
+    if (PlatformReadFileStart(szMarker, abBytes, sizeof(abBytes), nRead))
     {
-        unsigned char abBytes[kMarkerReadLimit + 1];
-        const std::size_t nRead = std::fread(abBytes, 1, sizeof(abBytes), pMarker);
-        std::fclose(pMarker);
         reading.m_bMarker = true;
         reading.m_bMarkerLonger = nRead > kMarkerReadLimit;
         reading.m_nMarkerLength = nRead > kMarkerReadLimit ? kMarkerReadLimit : nRead;

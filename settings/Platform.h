@@ -69,5 +69,14 @@ bool PlatformHasProfileSection(const char* pszSection, const char* pszFile);
 // before opening. Every file open of the settings and the engine goes through here.
 std::FILE* PlatformOpenFile(const char* pszPath, const char* pszMode);
 
+// Reads up to nCapacity bytes from the start of a small file: true, with the count
+// in nRead, when the file opened. Paths as for PlatformOpenFile. The swap check reads
+// the database's marker this way twice in every search, so the native build does
+// it in three system calls (open, one read, close: a read of a regular file that
+// returns less than asked for has reached its end), where a stream would take five.
+// Windows: PlatformOpenFile and fread.
+bool PlatformReadFileStart(const char* pszPath, unsigned char* pBuffer, std::size_t nCapacity,
+                           std::size_t& nRead);
+
 // Pauses the calling thread for about nMilliseconds. Windows: Sleep. Native: nanosleep.
 void PlatformSleep(unsigned nMilliseconds);

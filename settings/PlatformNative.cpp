@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace
 {
@@ -146,6 +148,36 @@ std::FILE* PlatformOpenFile(const char* pszPath, const char* pszMode)
             ch = '/';
     }
     return std::fopen(strPath.c_str(), pszMode);
+}
+
+bool PlatformReadFileStart(const char* pszPath, unsigned char* pBuffer, std::size_t nCapacity,
+                           std::size_t& nRead)
+{
+    g_nErrorModeAtLastOpen = g_nErrorMode;
+    nRead = 0;
+    std::string strPath = pszPath;
+    for (char& ch : strPath)
+    {
+        if (ch == '\\')
+            ch = '/';
+    }
+    const int nFile = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (nFile < 0)
+        return false;
+    while (nRead < nCapacity)
+    {
+        const std::size_t nWanted = nCapacity - nRead;
+        const ssize_t nGot = read(nFile, pBuffer + nRead, nWanted);
+        if (nGot < 0 && errno == EINTR)
+            continue;
+        if (nGot <= 0)
+            break;
+        nRead += static_cast<std::size_t>(nGot);
+        if (static_cast<std::size_t>(nGot) < nWanted)
+            break;  // a short read: the end of the file
+    }
+    close(nFile);
+    return true;
 }
 
 void PlatformSleep(unsigned nMilliseconds)

@@ -80,6 +80,18 @@ std::FILE* PlatformOpenFile(const char* pszPath, const char* pszMode)
     return std::fopen(pszPath, pszMode);
 }
 
+bool PlatformReadFileStart(const char* pszPath, unsigned char* pBuffer, std::size_t nCapacity,
+                           std::size_t& nRead)
+{
+    nRead = 0;
+    std::FILE* pFile = PlatformOpenFile(pszPath, "rb");
+    if (pFile == nullptr)
+        return false;
+    nRead = std::fread(pBuffer, 1, nCapacity, pFile);
+    std::fclose(pFile);
+    return true;
+}
+
 void PlatformSleep(unsigned nMilliseconds)
 {
     ::Sleep(nMilliseconds);
