@@ -108,9 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
         const CExactBytes bytes(vecParts[nPart]);
         const bool bEndedBefore = session.Ended();
         session.Receive(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
-        if (nPart + 1 == vecParts.size())
-            session.ReceiveEnd();
         nHeld += bytes.Size();
+        if (nPart + 1 == vecParts.size())
+        {
+            session.ReceiveEnd();
+            ++nHeld;  // the end of the input ends the last line, counted with a line end it never had
+        }
         FUZZ_CHECK(session.PendingBytes() <= nHeld);
         if (bEndedBefore)
             FUZZ_CHECK(!session.HasCommand());

@@ -85,24 +85,20 @@ int DictWordToCp1252(const std::string& strWord, std::string& strOut)
 
 std::string PrintableDictLine(const std::string& strLine)
 {
+    // At most 200 characters of the line, then "...": an escaped byte is never cut.
+    constexpr std::size_t kMaxShown = 200;
     std::string strOut;
     for (unsigned char c : strLine)
     {
-        if (strOut.size() >= 200)
+        char szPiece[8] = {static_cast<char>(c), '\0'};
+        if (c < 0x20 || c >= 0x7F)
+            std::snprintf(szPiece, sizeof(szPiece), "\\x%02X", static_cast<unsigned>(c));
+        if (strOut.size() + std::strlen(szPiece) > kMaxShown)
         {
             strOut += "...";
             break;
         }
-        if (c < 0x20 || c >= 0x7F)
-        {
-            char szByte[8];
-            std::snprintf(szByte, sizeof(szByte), "\\x%02X", static_cast<unsigned>(c));
-            strOut += szByte;
-        }
-        else
-        {
-            strOut += static_cast<char>(c);
-        }
+        strOut += szPiece;
     }
     return strOut;
 }
