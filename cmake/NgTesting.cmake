@@ -19,8 +19,9 @@ if(NG_WINDOWS OR NG_GTEST_FROM_SOURCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL)
-  # Third-party code: build it quietly rather than with our warning set.
-  set_target_properties(gtest gtest_main PROPERTIES COMPILE_OPTIONS "-w")
+  # Third-party code: build it quietly rather than with our warning set, and at
+  # -O1 (the test runner's own speed does not matter; -O2 costs it a third more).
+  set_target_properties(gtest gtest_main PROPERTIES COMPILE_OPTIONS "-w;-O1")
   add_library(ng_gtest_main INTERFACE)
   target_link_libraries(ng_gtest_main INTERFACE gtest_main gtest)
   if(NG_RUN_WINDOWS_TESTS)
@@ -39,7 +40,10 @@ file(WRITE ${CMAKE_BINARY_DIR}/ng_gtest_pch.cpp "// The precompiled GoogleTest h
 add_library(ng_gtest_pch OBJECT ${CMAKE_BINARY_DIR}/ng_gtest_pch.cpp)
 target_link_libraries(ng_gtest_pch PRIVATE ng_gtest_main)
 target_compile_options(ng_gtest_pch PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O1>")
-target_precompile_headers(ng_gtest_pch PRIVATE <gtest/gtest.h>)
+# With it the standard headers that the test files and their support code use
+# most, which GoogleTest's header does not bring.
+target_precompile_headers(ng_gtest_pch PRIVATE <gtest/gtest.h> <filesystem> <fstream> <functional> <cstdio>
+                          <cstring> <string> <vector>)
 
 function(ng_add_test name)
   cmake_parse_arguments(T "WINDOWS_ONLY;OWN_WINE_SESSION" "" "SOURCES;LIBS" ${ARGN})
