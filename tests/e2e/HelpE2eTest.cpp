@@ -183,12 +183,19 @@ protected:
         ClickAt(POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
     }
 
-    // Quit with its key, as a user would, once the viewer is in front again.
+    // Quit with its key, as a user would, once the viewer is in front again. Under
+    // Wine the help viewer can take the focus back just as the key is sent, so the
+    // key is sent again, a bounded number of times, while the viewer still runs.
     static void QuitViewer(CViewer& viewer)
     {
-        ASSERT_TRUE(MakeForeground(viewer.Main()));
-        PressKey('Q', false, true);
-        EXPECT_EQ(viewer.WaitForExit(), 0u);
+        DWORD nExitCode = STILL_ACTIVE;
+        for (int nTry = 0; nTry < 3 && nExitCode == STILL_ACTIVE; ++nTry)
+        {
+            ASSERT_TRUE(MakeForeground(viewer.Main()));
+            PressKey('Q', false, true);
+            nExitCode = viewer.WaitForExit(nTry < 2 ? 5000 : kWaitMs);
+        }
+        EXPECT_EQ(nExitCode, 0u);
     }
 };
 
