@@ -387,41 +387,86 @@ TEST(DictServe, IdleClientIsClosed)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
-TEST(DictServe, ClientThatNeverReadsIsClosedAndOthersAreServed)
+// Everything written to a log file so far.
+std::string ReadLog(std::FILE* pLog)
 {
+    std::fflush(pLog);
+    std::rewind(pLog);
+    std::string strLog;
+    char abBuffer[4096];
+    std::size_t nGot = 0;
+    while ((nGot = std::fread(abBuffer, 1, sizeof(abBuffer), pLog)) > 0)
+        strLog.append(abBuffer, nGot);
+    return strLog;
+}
+
+// Regression: a client that sent commands and never read its replies was only
+// closed at the idle timeout (the server stopped reading it once the cap was
+// passed); it is closed as soon as a command comes while more than the cap waits.
+TEST(DictServe, ClientThatNeverReadsIsClosedAtTheCapAndOthersAreServed)
+{
+    std::FILE* pLog = std::tmpfile();
+    ASSERT_NE(pLog, nullptr);
     DictServerOptions options;
-    options.m_nIdleMilliseconds = 300;
+    options.m_nIdleMilliseconds = 60000;  // far beyond the waits below: the idle timeout closes nothing here
     options.m_nOutputCap = 16 * 1024;
+    options.m_pLog = pLog;
     CTestServer server(options);
+    // A client that pipelines more than the cap's worth of replies and reads them
+    // all is served in full (a close at the cap before the socket was offered the
+    // replies cut it off: its commands came in one read).
+    std::string strPipelined;
+    std::vector<int> vecExpected = {220};
+    for (int n = 0; n < 100; ++n)
+    {
+        strPipelined += "HELP\r\n";
+        vecExpected.insert(vecExpected.end(), {113, 250});
+    }
+    vecExpected.push_back(221);
+    EXPECT_EQ(StatusCodes(server.Converse(strPipelined + "QUIT\r\n")), vecExpected);
+    // A client that reads, connected throughout.
+    const int nReader = Connect(server.Port());
+    ASSERT_GE(nReader, 0);
+    EXPECT_EQ(ReadUntilStatus(nReader, "220").compare(0, 4, "220 "), 0);
     const int nSocket = Connect(server.Port(), 200);
     ASSERT_GE(nSocket, 0);
     int nBuffer = 4096;
     setsockopt(nSocket, SOL_SOCKET, SO_RCVBUF, &nBuffer, sizeof(nBuffer));
     fcntl(nSocket, F_SETFL, fcntl(nSocket, F_GETFL) | O_NONBLOCK);
     // Sends HELP lines (each answered with about 700 bytes) without reading, until
-    // the server takes no more or the connection breaks, for 3 seconds at most.
+    // the server breaks the connection, for 5 seconds at most.
     std::string strCommands;
     for (int n = 0; n < 200; ++n)
         strCommands += "HELP\r\n";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto start = std::chrono::steady_clock::now();
     std::size_t nSent = 0;
-    while (std::chrono::steady_clock::now() < deadline)
+    bool bBroken = false;
+    while (!bBroken && std::chrono::steady_clock::now() < start + std::chrono::seconds(5))
     {
         const ssize_t nPut = send(nSocket, strCommands.data(), strCommands.size(), MSG_NOSIGNAL);
-        if (nPut < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            break;  // closed by the server
+        bBroken = nPut < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
         if (nPut > 0)
             nSent += static_cast<std::size_t>(nPut);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        else if (!bBroken)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_GT(nSent, 0u);
-    // Meanwhile another client is served.
-    EXPECT_EQ(StatusCodes(server.Converse("STATUS\r\nQUIT\r\n")), (std::vector<int>{220, 210, 221}));
-    // The one that never read is gone within the idle time (and a little).
-    for (int n = 0; n < 100 && server.Server().ClientCount() > 0; ++n)
+    EXPECT_TRUE(bBroken) << "the server still took commands after 5 seconds";
+    // Closed on the server's side too, well before the idle timeout.
+    for (int n = 0; n < 60 && server.Server().ClientCount() > 1; ++n)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(server.Server().ClientCount(), 0u);
+    EXPECT_EQ(server.Server().ClientCount(), 1u);
     close(nSocket);
+    // The reader connected throughout and a new client are served.
+    const std::string strStatus = "STATUS\r\n";
+    send(nReader, strStatus.data(), strStatus.size(), MSG_NOSIGNAL);
+    EXPECT_EQ(ReadUntilStatus(nReader, "210").compare(0, 4, "210 "), 0);
+    close(nReader);
+    EXPECT_EQ(StatusCodes(server.Converse("STATUS\r\nQUIT\r\n")), (std::vector<int>{220, 210, 221}));
+    EXPECT_TRUE(server.Stop());
+    const std::string strLog = ReadLog(pLog);
+    std::fclose(pLog);
+    EXPECT_NE(strLog.find(" closed: takes none of its replies: "), std::string::npos) << strLog;
 }
 
 TEST(DictServe, StopWithClientsConnectedEndsRun)
@@ -482,12 +527,7 @@ TEST(DictServe, LogsEachConnectionAndCommand)
         server.Converse("DEFINE * smith\r\nQUIT\r\n");
         EXPECT_TRUE(server.Stop());
     }
-    std::rewind(pLog);
-    std::string strLog;
-    char abBuffer[4096];
-    std::size_t nGot = 0;
-    while ((nGot = std::fread(abBuffer, 1, sizeof(abBuffer), pLog)) > 0)
-        strLog.append(abBuffer, nGot);
+    const std::string strLog = ReadLog(pLog);
     std::fclose(pLog);
     EXPECT_NE(strLog.find(" connected\n"), std::string::npos) << strLog;
     EXPECT_NE(strLog.find(" DEFINE * smith 250 "), std::string::npos) << strLog;

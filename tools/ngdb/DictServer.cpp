@@ -12,7 +12,6 @@
 #include <asio/signal_set.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
-#include <asio/write.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -202,8 +201,8 @@ class CDictServer::CImpl::CConnection : public std::enable_shared_from_this<CCon
 public:
     CConnection(CImpl& server, Tcp::socket socket, const DictServerText& text)
         : m_server(server), m_socket(std::move(socket)), m_timer(m_socket.get_executor()),
-          m_session(server.m_source, text), m_bReading(false), m_bWriting(false), m_bReadEnded(false),
-          m_bStopping(false), m_bClosed(false)
+          m_session(server.m_source, text), m_nWritten(0), m_bReading(false), m_bWriting(false),
+          m_bReadEnded(false), m_bStopping(false), m_bClosed(false)
     {
         ErrorCode ec;
         m_strClient = EndpointText(m_socket.remote_endpoint(ec));
@@ -243,26 +242,48 @@ public:
     }
 
 private:
-    // Answers what waits while the queue has room, writes, reads, or closes.
+    // Replies produced and not yet taken by the socket: the rest of the write in
+    // flight and what waits behind it.
+    std::size_t Unsent() const { return m_strWriting.size() - m_nWritten + m_strQueued.size(); }
+
+    // Answers what waits, writes, reads, or closes. Once more than the cap of
+    // replies is unsent, the next command waits until the socket has been offered
+    // them; a client that sends on while the socket takes no more of them (a write
+    // still in flight) does not read what it asks for and is closed at once, which
+    // frees what it holds. A client that reads gets any amount, however it
+    // pipelines: one reply is always made whole, and the socket's pace sets the rest.
     void Pump()
     {
         if (m_bClosed)
             return;
         DictCommandRecord record;
-        while (m_session.HasCommand() && m_strQueued.size() < m_server.m_options.m_nOutputCap)
+        while (m_session.HasCommand())
         {
+            if (Unsent() > m_server.m_options.m_nOutputCap)
+            {
+                if (!m_bWriting)
+                    break;  // offered to the socket below; its completion comes back here
+                Close("takes none of its replies: " + std::to_string(Unsent()) +
+                      " bytes unsent, above the cap of " + std::to_string(m_server.m_options.m_nOutputCap));
+                return;
+            }
             m_session.AnswerNext(m_strQueued, &record);
             m_server.Log(m_strClient + " " + record.m_strCommand + " " + std::to_string(record.m_nStatus) +
                          " " + std::to_string(record.m_nMicroseconds) + "us");
         }
-        if (!m_bWriting && !m_strQueued.empty())
+        if (!m_bWriting && m_strWriting.empty() && !m_strQueued.empty())
         {
             m_strWriting.swap(m_strQueued);
             m_strQueued.clear();
+            m_nWritten = 0;
+        }
+        if (!m_bWriting && !m_strWriting.empty())
+        {
             m_bWriting = true;
             auto pSelf = shared_from_this();
-            asio::async_write(m_socket, asio::buffer(m_strWriting),
-                              [pSelf](const ErrorCode& ec, std::size_t) { pSelf->OnWrite(ec); });
+            m_socket.async_write_some(
+                asio::buffer(m_strWriting.data() + m_nWritten, m_strWriting.size() - m_nWritten),
+                [pSelf](const ErrorCode& ec, std::size_t nWritten) { pSelf->OnWrite(ec, nWritten); });
         }
         const bool bDone = m_session.Ended() || ((m_bStopping || m_bReadEnded) && !m_session.HasCommand());
         if (bDone)
@@ -271,7 +292,9 @@ private:
                 Close("");
             return;
         }
-        if (!m_bReading && !m_bReadEnded && !m_session.HasCommand())
+        // Read on even while commands wait behind unsent replies (a few kilobytes at
+        // a time): what the client sends then is what closes it.
+        if (!m_bReading && !m_bReadEnded && !m_bStopping)
         {
             m_bReading = true;
             auto pSelf = shared_from_this();
@@ -305,16 +328,21 @@ private:
         Pump();
     }
 
-    void OnWrite(const ErrorCode& ec)
+    void OnWrite(const ErrorCode& ec, std::size_t nWritten)
     {
         m_bWriting = false;
-        m_strWriting.clear();
         if (m_bClosed)
             return;
         if (ec)
         {
             Close(ec.message());
             return;
+        }
+        m_nWritten += nWritten;
+        if (m_nWritten >= m_strWriting.size())
+        {
+            m_strWriting.clear();
+            m_nWritten = 0;
         }
         if (!m_bStopping)
             ArmTimer(m_server.m_options.m_nIdleMilliseconds);
@@ -355,7 +383,8 @@ private:
     CDictSession m_session;
     std::string m_strClient;
     std::string m_strQueued;   // replies not yet handed to the socket
-    std::string m_strWriting;  // the replies being written
+    std::string m_strWriting;  // the replies being written ...
+    std::size_t m_nWritten;    // ... of which the socket has taken this many bytes
     char m_abRead[kReadSize];
     bool m_bReading;
     bool m_bWriting;

@@ -15,9 +15,10 @@ struct DictServerOptions
     std::size_t m_nMaxClients = 500;  // more get 420 and are closed
     int m_nIdleMilliseconds =
         300000;  // a client that sends nothing, or takes none of its replies, this long is closed
-    std::size_t m_nOutputCap =
-        256 * 1024;      // replies queued beyond this: no more commands are read until the client takes them
-    int m_nThreads = 2;  // threads that run the event loop
+    // Replies that the socket has not taken: a client that sends a command while
+    // more than this waits for it is closed (it does not read what it asks for).
+    std::size_t m_nOutputCap = 256 * 1024;
+    int m_nThreads = 2;            // threads that run the event loop
     bool m_bHandleSignals = true;  // SIGINT and SIGTERM stop the server
     std::FILE* m_pLog = nullptr;   // a line per connection and per command; nullptr: none
     std::string m_strHost;         // the banner's host name (empty: this machine's)
