@@ -32,23 +32,47 @@ const char* const g_pszSource = "SMITH\tone who works in metal\tOld English\tEng
                                 "O'BRIEN\tdescendant of Brian\tIrish\tIreland\n"
                                 "DOTTY\t.. an explanation that begins with dots, to see them stuffed\n";
 
-// A client socket to 127.0.0.1:nPort whose reads give up after nTimeoutMs.
-int Connect(int nPort, int nTimeoutMs = 5000)
+// A client socket to 127.0.0.1:nPort (with bIpv6 [::1]:nPort) whose reads give up after nTimeoutMs.
+int Connect(int nPort, int nTimeoutMs = 5000, bool bIpv6 = false)
 {
-    const int nSocket = socket(AF_INET, SOCK_STREAM, 0);
+    const int nSocket = socket(bIpv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+    if (nSocket < 0)
+        return -1;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<uint16_t>(nPort));
+    sockaddr_in6 address6{};
+    address6.sin6_family = AF_INET6;
+    address6.sin6_addr = in6addr_loopback;
+    address6.sin6_port = htons(static_cast<uint16_t>(nPort));
     timeval timeout{nTimeoutMs / 1000, (nTimeoutMs % 1000) * 1000};
     setsockopt(nSocket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
     setsockopt(nSocket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
-    if (connect(nSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+    const int nConnected = bIpv6 ? connect(nSocket, reinterpret_cast<sockaddr*>(&address6), sizeof(address6))
+                                 : connect(nSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    if (nConnected != 0)
     {
         close(nSocket);
         return -1;
     }
     return nSocket;
+}
+
+// True when a socket can be bound to the IPv6 loopback [::1] (a container may have
+// no IPv6 at all).
+bool HasIpv6Loopback()
+{
+    const int nSocket = socket(AF_INET6, SOCK_STREAM, 0);
+    if (nSocket < 0)
+        return false;
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    address.sin6_port = 0;
+    const bool bBound = bind(nSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    close(nSocket);
+    return bBound;
 }
 
 // Everything the server sends until it closes, or until a read times out.
@@ -132,20 +156,21 @@ std::vector<int> StatusCodes(const std::string& strReply)
     return vecCodes;
 }
 
-// An in-process server on 127.0.0.1 and a free port, serving one database built
-// from g_pszSource (or the text given), run on a thread of its own and stopped
-// with the object.
+// An in-process server on 127.0.0.1 (or the address given) and a free port,
+// serving one database built from g_pszSource (or the text given), run on a
+// thread of its own and stopped with the object.
 class CTestServer
 {
 public:
-    explicit CTestServer(DictServerOptions options = DictServerOptions(), const char* pszSource = g_pszSource)
+    explicit CTestServer(DictServerOptions options = DictServerOptions(), const char* pszSource = g_pszSource,
+                         const char* pszListen = "127.0.0.1:0")
         : m_nPort(-1), m_nRunResult(-1)
     {
         BuildFromText(m_folder, pszSource, m_folder / "db");
         std::string strReason;
         m_bOpened = m_glossary.Open({DictFolder{m_folder / "db", "names", "Test names"}}, strReason);
         EXPECT_TRUE(m_bOpened) << strReason;
-        options.m_vecListen = {"127.0.0.1:0"};
+        options.m_vecListen = {pszListen};
         options.m_bHandleSignals = false;
         options.m_strHost = "test.host";
         options.m_strServer = "ngdb test";
@@ -533,6 +558,31 @@ TEST(DictServe, LogsEachConnectionAndCommand)
     EXPECT_NE(strLog.find(" DEFINE * smith 250 "), std::string::npos) << strLog;
     EXPECT_NE(strLog.find(" QUIT 221 "), std::string::npos) << strLog;
     EXPECT_NE(strLog.find(" closed\n"), std::string::npos) << strLog;
+}
+
+TEST(DictServe, ServesOnTheIpv6Loopback)
+{
+    if (!HasIpv6Loopback())
+        GTEST_SKIP() << "this machine has no IPv6 loopback: a socket cannot be bound to [::1]";
+    std::FILE* pLog = std::tmpfile();
+    ASSERT_NE(pLog, nullptr);
+    DictServerOptions options;
+    options.m_pLog = pLog;
+    CTestServer server(options, g_pszSource, "[::1]:0");
+    const int nSocket = Connect(server.Port(), 5000, true);
+    ASSERT_GE(nSocket, 0);
+    const std::string strCommands = "DEFINE * smith\r\nQUIT\r\n";
+    send(nSocket, strCommands.data(), strCommands.size(), MSG_NOSIGNAL);
+    const std::string strReply = ReadAll(nSocket);
+    close(nSocket);
+    EXPECT_EQ(StatusCodes(strReply), (std::vector<int>{220, 150, 151, 250, 221})) << strReply;
+    EXPECT_NE(strReply.find("one who works in metal"), std::string::npos) << strReply;
+    // Nothing listens on IPv4 for it.
+    EXPECT_LT(Connect(server.Port(), 1000), 0);
+    EXPECT_TRUE(server.Stop());
+    const std::string strLog = ReadLog(pLog);
+    std::fclose(pLog);
+    EXPECT_NE(strLog.find(" [::1]:"), std::string::npos) << strLog;
 }
 
 TEST(DictServe, ListenAddresses)
