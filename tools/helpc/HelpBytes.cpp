@@ -29,13 +29,18 @@ void CHelpByteWriter::PutFixedString(const std::string& str, std::size_t nSize)
     }
 }
 
-void CHelpByteWriter::PatchInt32(std::size_t nAt, int32_t nValue)
+bool PatchInt32(HelpBytes& bytes, std::size_t nAt, int32_t nValue)
 {
-    const uint32_t nBits = static_cast<uint32_t>(nValue);
-    for (int i = 0; i < 4; ++i)
+    if (nAt > bytes.size() || bytes.size() - nAt < 4)
     {
-        m_bytes.at(nAt + i) = static_cast<unsigned char>((nBits >> (8 * i)) & 0xFFu);
+        return false;
     }
+    const uint32_t nBits = static_cast<uint32_t>(nValue);
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        bytes[nAt + i] = static_cast<unsigned char>((nBits >> (8 * i)) & 0xFFu);
+    }
+    return true;
 }
 
 bool CHelpByteReader::Have(std::size_t nCount)

@@ -20,6 +20,11 @@ inline HelpSpan SpanOf(const HelpBytes& bytes)
     return HelpSpan{bytes.data(), bytes.size()};
 }
 
+// Overwrites the four bytes at nAt of bytes already written with nValue,
+// little-endian (a size or a link known only later). False, nothing written, when
+// they are not all there.
+bool PatchInt32(HelpBytes& bytes, std::size_t nAt, int32_t nValue);
+
 // Appends integers little-endian, strings with their NUL, and raw bytes.
 class CHelpByteWriter
 {
@@ -36,8 +41,9 @@ public:
     void PutBytes(const HelpBytes& bytes) { m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end()); }
     void PutZeros(std::size_t nCount) { m_bytes.insert(m_bytes.end(), nCount, 0); }
 
-    // Overwrites four bytes already written at nAt (a size or link known only later).
-    void PatchInt32(std::size_t nAt, int32_t nValue);
+    // Overwrites four bytes already written at nAt (a size or link known only
+    // later); false, nothing written, when they have not all been written.
+    bool PatchInt32(std::size_t nAt, int32_t nValue) { return ::PatchInt32(m_bytes, nAt, nValue); }
 
     std::size_t Size() const { return m_bytes.size(); }
     const HelpBytes& Bytes() const { return m_bytes; }

@@ -128,15 +128,6 @@ int32_t TopicPosOf(const LinkPlace& link)
                                 link.m_nOffset);
 }
 
-void Patch(HelpBytes& bytes, std::size_t nAt, int32_t nValue)
-{
-    const uint32_t nBits = static_cast<uint32_t>(nValue);
-    for (std::size_t i = 0; i < 4; ++i)
-    {
-        bytes.at(nAt + i) = static_cast<unsigned char>((nBits >> (8 * i)) & 0xFFu);
-    }
-}
-
 // One paragraph's LinkData1 and LinkData2: the strings and commands alternate,
 // a string (perhaps empty) before each command.
 class CParagraphWriter
@@ -241,7 +232,7 @@ LinkPlace ParagraphLink(const HelpParagraph& paragraph)
     PutCompressedLong(data1, static_cast<int32_t>(strings.size()));
     PutCompressedUShort(data1, static_cast<unsigned int>(strings.size()));
     data1.PutByte(0);
-    data1.PutByte(0x80);
+    data1.PutByte(kParagraphOpening);
     data1.PutUInt16(0);
     data1.PutUInt16(nBits);
     PutCompressedShort(data1, nSpaceAbove);
@@ -324,8 +315,8 @@ bool EncodeTopicFile(const HelpProject& project, HelpBytes& fileOut, std::vector
     // Link the links both ways, and the topic headers to their text and to each other.
     for (std::size_t i = 0; i < vecLinks.size(); ++i)
     {
-        Patch(vecLinks[i].m_bytes, 8, i == 0 ? -1 : TopicPosOf(vecLinks[i - 1]));
-        Patch(vecLinks[i].m_bytes, 12, i + 1 == vecLinks.size() ? -1 : TopicPosOf(vecLinks[i + 1]));
+        PatchInt32(vecLinks[i].m_bytes, 8, i == 0 ? -1 : TopicPosOf(vecLinks[i - 1]));
+        PatchInt32(vecLinks[i].m_bytes, 12, i + 1 == vecLinks.size() ? -1 : TopicPosOf(vecLinks[i + 1]));
     }
     for (std::size_t nTopic = 0; nTopic < vecTopicLinks.size(); ++nTopic)
     {
@@ -338,9 +329,9 @@ bool EncodeTopicFile(const HelpProject& project, HelpBytes& fileOut, std::vector
             nSize += vecLinks[i].m_bytes.size();
         }
         HelpBytes& header = vecLinks[nFirst].m_bytes;
-        Patch(header, kTopicLinkHeaderSize, static_cast<int32_t>(nSize));
-        Patch(header, kTopicLinkHeaderSize + 20, TopicPosOf(vecLinks[nFirst + 1]));
-        Patch(header, kTopicLinkHeaderSize + 24, bLast ? -1 : TopicPosOf(vecLinks[nEnd]));
+        PatchInt32(header, kTopicLinkHeaderSize, static_cast<int32_t>(nSize));
+        PatchInt32(header, kTopicLinkHeaderSize + 20, TopicPosOf(vecLinks[nFirst + 1]));
+        PatchInt32(header, kTopicLinkHeaderSize + 24, bLast ? -1 : TopicPosOf(vecLinks[nEnd]));
     }
 
     // Topic offsets: the block of the header's link and the characters before it in that block.
@@ -418,27 +409,28 @@ bool DecodeParagraph(CHelpByteReader& data1, CHelpByteReader& data2, DecodedTopi
     GetCompressedUShort(data1);
     data1.Skip(4);
     const unsigned int nBits = data1.GetUInt16();
-    if (nBits & 0x0001)
+    if (nBits & kParagraphUnknownLong)
     {
         GetCompressedLong(data1);
     }
-    for (unsigned int nBit : {0x0002u, 0x0004u, 0x0008u, 0x0010u, 0x0020u, 0x0040u})
+    for (unsigned int nBit : {kParagraphSpaceAbove, kParagraphSpaceBelow, kParagraphLineSpacing,
+                              kParagraphLeftIndent, kParagraphRightIndent, kParagraphFirstLineIndent})
     {
         if (nBits & nBit)
         {
             GetCompressedShort(data1);
         }
     }
-    if (nBits & 0x0100)
+    if (nBits & kParagraphBorder)
     {
-        data1.Skip(3);
+        data1.Skip(kParagraphBorderSize);
     }
-    if (nBits & 0x0200)
+    if (nBits & kParagraphTabs)
     {
         const int nTabs = GetCompressedShort(data1);
         for (int i = 0; i < nTabs && data1.Ok(); ++i)
         {
-            if (GetCompressedUShort(data1) & 0x4000)
+            if (GetCompressedUShort(data1) & kTabStopTyped)
             {
                 GetCompressedUShort(data1);
             }
@@ -461,20 +453,20 @@ bool DecodeParagraph(CHelpByteReader& data1, CHelpByteReader& data2, DecodedTopi
             case kCommandFont:
                 data1.Skip(2);
                 break;
-            case 0x81:
+            case kCommandLineBreak:
             case kCommandEndParagraph:
                 topic.m_strText += '\n';
                 break;
-            case 0x83:
+            case kCommandTab:
                 topic.m_strText += '\t';
                 break;
             case kCommandEndJump:
                 topic.m_strText += "]";
                 break;
-            case 0xE2:
+            case kCommandPopup:
             case kCommandJump:
-            case 0xE6:
-            case 0xE7:
+            case kCommandPopupPlain:
+            case kCommandJumpPlain:
             {
                 const int32_t nHash = data1.GetInt32();
                 char szHash[16];

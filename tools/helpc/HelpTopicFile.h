@@ -50,14 +50,33 @@ constexpr std::size_t kTopicLinkHeaderSize = 21;
 constexpr std::size_t kTopicHeaderSize = 28;
 constexpr unsigned int kLinkTopicHeader = 0x02;
 constexpr unsigned int kLinkText = 0x20;
+// The byte after the 0 that opens a paragraph's LinkData1.
+constexpr unsigned int kParagraphOpening = 0x80;
+// Formatting commands: the writer writes font, end of paragraph, jump, end of jump
+// and end; the reader also takes the line break, the tab and the other jumps and
+// pop-ups that help files hold (each an int32 hash, like the jump).
 constexpr unsigned int kCommandFont = 0x80;
+constexpr unsigned int kCommandLineBreak = 0x81;
 constexpr unsigned int kCommandEndParagraph = 0x82;
-constexpr unsigned int kCommandJump = 0xE3;
+constexpr unsigned int kCommandTab = 0x83;
 constexpr unsigned int kCommandEndJump = 0x89;
+constexpr unsigned int kCommandPopup = 0xE2;
+constexpr unsigned int kCommandJump = 0xE3;
+constexpr unsigned int kCommandPopupPlain = 0xE6;  // a pop-up without the hot spot's font
+constexpr unsigned int kCommandJumpPlain = 0xE7;   // a jump without the hot spot's font
 constexpr unsigned int kCommandEnd = 0xFF;
-constexpr unsigned int kParagraphSpaceAbove = 0x0002;
+// Paragraph bits, each announcing the value that follows the bits (in this order).
+constexpr unsigned int kParagraphUnknownLong = 0x0001;  // a compressed long
+constexpr unsigned int kParagraphSpaceAbove = 0x0002;   // the compressed shorts ...
 constexpr unsigned int kParagraphSpaceBelow = 0x0004;
+constexpr unsigned int kParagraphLineSpacing = 0x0008;
 constexpr unsigned int kParagraphLeftIndent = 0x0010;
+constexpr unsigned int kParagraphRightIndent = 0x0020;
+constexpr unsigned int kParagraphFirstLineIndent = 0x0040;
+constexpr unsigned int kParagraphBorder = 0x0100;  // 3 bytes of border
+constexpr unsigned int kParagraphTabs = 0x0200;    // a count of tab stops, then each
+constexpr unsigned int kTabStopTyped = 0x4000;     // a tab stop followed by its type
+constexpr std::size_t kParagraphBorderSize = 3;
 
 // Writes the topics of a project. vecTopicOffsetsOut gets each topic's offset, in
 // the project's order (the context files and keywords point there). False with

@@ -11,24 +11,37 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 namespace
 {
-bool ReadWholeFile(const std::string& strPath, std::string& strOut)
+// The whole file, or false with the reason ("No such file or directory", "read error").
+bool ReadWholeFile(const std::string& strPath, std::string& strOut, std::string& strReason)
 {
-    std::ifstream in(strPath, std::ios::binary);
-    if (!in)
+    std::FILE* pFile = std::fopen(strPath.c_str(), "rb");
+    if (pFile == nullptr)
     {
+        strReason = std::strerror(errno);
         return false;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    strOut = buffer.str();
-    return !in.bad();
+    strOut.clear();
+    char abBuffer[65536];
+    std::size_t nRead = 0;
+    while ((nRead = std::fread(abBuffer, 1, sizeof(abBuffer), pFile)) > 0)
+    {
+        strOut.append(abBuffer, nRead);
+    }
+    const bool bFailed = std::ferror(pFile) != 0;
+    std::fclose(pFile);
+    if (bFailed)
+    {
+        strReason = "read error";
+    }
+    return !bFailed;
 }
 
 // Writes beside the target and renames, so that a reader never sees half a file.
@@ -51,9 +64,10 @@ bool WriteWholeFile(const std::string& strPath, const HelpBytes& bytes)
 int Compile(const std::string& strSource, const std::string& strOut)
 {
     std::string strText;
-    if (!ReadWholeFile(strSource, strText))
+    std::string strReason;
+    if (!ReadWholeFile(strSource, strText, strReason))
     {
-        std::cerr << "ng_helpc: cannot read " << strSource << "\n";
+        std::cerr << "ng_helpc: cannot read " << strSource << ": " << strReason << "\n";
         return 2;
     }
     HelpProject project;
@@ -80,9 +94,10 @@ int Compile(const std::string& strSource, const std::string& strOut)
 int Dump(const std::string& strFile)
 {
     std::string strBytes;
-    if (!ReadWholeFile(strFile, strBytes))
+    std::string strReason;
+    if (!ReadWholeFile(strFile, strBytes, strReason))
     {
-        std::cerr << "ng_helpc: cannot read " << strFile << "\n";
+        std::cerr << "ng_helpc: cannot read " << strFile << ": " << strReason << "\n";
         return 2;
     }
     HelpFileContents contents;
