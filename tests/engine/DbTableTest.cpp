@@ -3,6 +3,7 @@
 #include "engine/Query.h"
 #include "engine/ResultList.h"
 #include "tests/engine/DatabaseFixture.h"
+#include "tests/support/DamageSweep.h"
 
 #include <gtest/gtest.h>
 
@@ -315,17 +316,9 @@ TEST_F(DbTableTest, RecordFileDamageSweepStaysInBounds)
         EXPECT_LT(std::strlen(m_list.GetEntry(0).m_szRecordText), kRecordTextFieldSize) << strWhat;
         EXPECT_LT(std::strlen(m_list.ComposeEntryText(0)), kComposedTextSize) << strWhat;
     };
-    for (std::size_t nAt = 0; nAt < strGood.size(); ++nAt)
-    {
-        for (unsigned char bXor : {0x01, 0x80, 0xFF})
-        {
-            std::string strBytes = strGood;
-            strBytes[nAt] = static_cast<char>(strBytes[nAt] ^ bXor);
-            Check(strBytes, "byte " + std::to_string(nAt));
-        }
-    }
-    for (std::size_t nLength = 0; nLength < strGood.size(); ++nLength)
-        Check(strGood.substr(0, nLength), "cut at " + std::to_string(nLength));
+    testsupport::SweepDamage(strGood, testsupport::DamagePlan{},
+                             [&](const testsupport::Damage& damage)
+                             { Check(damage.m_strBytes, damage.m_strWhat); });
 }
 
 TEST_F(DbTableTest, WrongIndexFormatEndsTheProgram)

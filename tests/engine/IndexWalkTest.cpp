@@ -2,6 +2,7 @@
 #include "engine/ByteOrder.h"
 #include "engine/TreeIndex.h"
 #include "tests/engine/DatabaseFixture.h"
+#include "tests/support/DamageSweep.h"
 
 #include <gtest/gtest.h>
 
@@ -286,17 +287,18 @@ TEST(IndexSourcesTest, FileAndImageAgreeOnEveryDamage)
             vecAnswers.push_back("damage " + strReason);
         return vecAnswers;
     };
-    for (std::size_t nAt = 0; nAt + 1 < strGood.size(); ++nAt)
-    {
-        std::string strBytes = strGood;
-        strBytes[nAt] = static_cast<char>(strBytes[nAt] ^ 0x5A);
-        EXPECT_EQ(Answers(Source::File, strBytes), Answers(Source::Image, strBytes)) << "byte " << nAt;
-    }
-    for (std::size_t nLength = 0; nLength < strGood.size(); nLength += 7)
-    {
-        const std::string strBytes = strGood.substr(0, nLength) + "\x04";
-        EXPECT_EQ(Answers(Source::File, strBytes), Answers(Source::Image, strBytes)) << "cut at " << nLength;
-    }
+    DamagePlan plan;
+    plan.m_vecMasks = {0x5A};
+    plan.m_nKeepLast = 1;  // the mark byte
+    plan.m_nCutStep = 7;
+    plan.m_strCutTail = "\x04";
+    SweepDamage(
+        strGood, plan,
+        [&](const Damage& damage)
+        {
+            EXPECT_EQ(Answers(Source::File, damage.m_strBytes), Answers(Source::Image, damage.m_strBytes))
+                << damage.m_strWhat;
+        });
     EXPECT_TRUE(boxes.All().empty());
 }
 

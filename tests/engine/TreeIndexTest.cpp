@@ -1,6 +1,7 @@
 // Tests of CTreeIndex: searching tree shapes, creating an empty index, the format mark, damaged files.
 #include "engine/TreeIndex.h"
 #include "tests/engine/DatabaseFixture.h"
+#include "tests/support/DamageSweep.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,9 @@ protected:
     CTempDir m_dir;
     std::string m_strPath = m_dir.File("nmean.tre");
     CMessageBoxes m_boxes;
+    // The index's folder; messages through the application's message box (m_boxes).
+    std::string m_strFolder = m_dir.AsSetting();
+    CEngineContext m_context = CEngineContext::ForFolder(m_strFolder.c_str());
 };
 }  // namespace
 
@@ -51,7 +55,7 @@ TEST_F(TreeIndexTest, FindsEveryKeyOfTreesOfManyShapes)
         for (int i = 0; i < nKeys; ++i)
             vecEntries.push_back(MakeEntry(Name(2 * i + 1), 100 * i, i + 1));
         WriteFile(m_strPath, BuildTreeIndex(vecEntries));
-        CTreeIndex index(m_strPath.c_str());
+        CTreeIndex index(m_strPath.c_str(), m_context);
         for (int i = 0; i < nKeys; ++i)
         {
             const SearchResult hit = Find(index, Name(2 * i + 1));
@@ -78,7 +82,7 @@ TEST_F(TreeIndexTest, KeyInInnerNodeIsReportedWithoutDescending)
     vecNodes[1].m_vecEntries = {MakeEntry("ASH", 1, 1), MakeEntry("HILL", 99, 99)};
     vecNodes[2].m_vecEntries = {MakeEntry("WOOD", 3, 1)};
     WriteFile(m_strPath, BuildIndex(vecNodes, 0));
-    CTreeIndex index(m_strPath.c_str());
+    CTreeIndex index(m_strPath.c_str(), m_context);
     EXPECT_EQ(Find(index, "HILL").m_nFirst, 7);
     EXPECT_EQ(Find(index, "ASH").m_nFirst, 1);
     EXPECT_EQ(Find(index, "WOOD").m_nFirst, 3);
@@ -96,7 +100,7 @@ TEST_F(TreeIndexTest, KeysCompareAsUnsignedBytes)
     vecNodes[1].m_vecEntries = {MakeEntry("MOORE", 2, 1), MakeEntry("MOORES", 3, 1)};
     vecNodes[2].m_vecEntries = {MakeEntry("\xC4NDER", 4, 1)};
     WriteFile(m_strPath, BuildIndex(vecNodes, 0));
-    CTreeIndex index(m_strPath.c_str());
+    CTreeIndex index(m_strPath.c_str(), m_context);
     EXPECT_EQ(Find(index, "moore").m_nFirst, 2);
     EXPECT_EQ(Find(index, "Moores").m_nFirst, 3);
     EXPECT_EQ(Find(index, "\xC4nder").m_nFirst, 4);
@@ -135,7 +139,7 @@ TEST_F(TreeIndexTest, FindsKeysOfNodesOffTheGrid)
     strBytes.insert(kIndexHeaderSize, 5, '\x55');
     WriteFile(m_strPath, strBytes);
 
-    CTreeIndex index(m_strPath.c_str());
+    CTreeIndex index(m_strPath.c_str(), m_context);
     for (int i = 0; i < nKeys; ++i)
     {
         const SearchResult hit = Find(index, Name(i));
@@ -153,20 +157,20 @@ TEST_F(TreeIndexTest, RootNoneMissesWithoutReadingANode)
     std::vector<FixtureNode> vecNodes(1);
     vecNodes[0].m_vecEntries = {MakeEntry("HILL", 7, 2)};
     WriteFile(m_strPath, BuildIndex(vecNodes, -1));
-    CTreeIndex index(m_strPath.c_str());
+    CTreeIndex index(m_strPath.c_str(), m_context);
     EXPECT_EQ(Find(index, "HILL").m_nFirst, -1);
 }
 
 TEST_F(TreeIndexTest, MissingIndexIsCreatedEmptyAndReopens)
 {
     {
-        CTreeIndex index(m_strPath.c_str());
+        CTreeIndex index(m_strPath.c_str(), m_context);
         EXPECT_TRUE(index.IsOpen());
         EXPECT_EQ(Find(index, "HILL").m_nFirst, -1);
         index.Close();
     }
     EXPECT_EQ(ReadFile(m_strPath), std::string(8, '\xFF') + "\x04");
-    CTreeIndex index(m_strPath.c_str());
+    CTreeIndex index(m_strPath.c_str(), m_context);
     EXPECT_EQ(index.GetRootOffset(), -1);
     EXPECT_EQ(index.GetSecondWord(), -1);
     EXPECT_EQ(Find(index, "HILL").m_nFirst, -1);
@@ -183,7 +187,7 @@ TEST_F(TreeIndexTest, ExistingIndexIsLeftByteForByte)
     const std::string strBytes = BuildTreeIndex(vecEntries);
     WriteFile(m_strPath, strBytes);
     {
-        CTreeIndex index(m_strPath.c_str());
+        CTreeIndex index(m_strPath.c_str(), m_context);
         Find(index, Name(3));
         index.Close();
         index.Close();  // repeatable
@@ -196,7 +200,7 @@ TEST_F(TreeIndexTest, ExistingIndexIsLeftByteForByte)
 TEST_F(TreeIndexTest, IndexThatCannotBeCreatedMissesEverySearch)
 {
     const std::string strPath = m_dir.File("no-such-folder") + "\\nmean.tre";
-    CTreeIndex index(strPath.c_str());
+    CTreeIndex index(strPath.c_str(), m_context);
     EXPECT_FALSE(index.IsOpen());
     EXPECT_EQ(Find(index, "HILL").m_nFirst, -1);
     index.Close();
@@ -211,7 +215,8 @@ TEST_F(TreeIndexTest, WrongFormatMarkEndsTheProgramWithStatus1)
          {strIndex.substr(0, 8) + "\x03", strIndex.substr(0, 8) + "\x05", std::string()})
     {
         WriteFile(m_strPath, strBytes);
-        EXPECT_EXIT(CTreeIndex index(m_strPath.c_str()), ::testing::ExitedWithCode(1), "wrong file format!");
+        EXPECT_EXIT(CTreeIndex index(m_strPath.c_str(), m_context), ::testing::ExitedWithCode(1),
+                    "wrong file format!");
     }
     SetMessageBoxRoute(nullptr);
 }
@@ -266,7 +271,7 @@ TEST_F(TreeIndexTest, DamagedIndexesAnswerMisses)
     for (const auto& damage : aCases)
     {
         WriteFile(m_strPath, damage.m_strBytes);
-        CTreeIndex index(m_strPath.c_str());
+        CTreeIndex index(m_strPath.c_str(), m_context);
         for (const char* pszKey : {"KEY0", "KEY1", "KEY5", "A", "ZZZZ"})
         {
             const SearchResult result = Find(index, pszKey, true);
@@ -283,7 +288,7 @@ TEST_F(TreeIndexTest, DamagedIndexesAnswerMisses)
 TEST_F(TreeIndexTest, SearchKeyWithoutNulMisses)
 {
     WriteFile(m_strPath, BuildTreeIndex({MakeEntry("HILL", 1, 1)}));
-    CTreeIndex index(m_strPath.c_str());
+    CTreeIndex index(m_strPath.c_str(), m_context);
     IndexEntry key = MakeEntry("HILL", 0, 0);
     std::memset(key.m_szKey, 'H', kIndexKeySize);
     int32_t nFirst = 0;
@@ -318,7 +323,7 @@ TEST_F(TreeIndexTest, DamageSweepGivesRightAnswersOrMisses)
     auto Check = [&](const std::string& strBytes, bool bRecordFieldChanged, const std::string& strWhat)
     {
         WriteFile(m_strPath, strBytes);
-        CTreeIndex index(m_strPath.c_str());
+        CTreeIndex index(m_strPath.c_str(), m_context);
         for (int i = 0; i < nKeys; ++i)
         {
             const SearchResult result = Find(index, Name(i));
@@ -333,16 +338,15 @@ TEST_F(TreeIndexTest, DamageSweepGivesRightAnswersOrMisses)
         index.Close();
     };
 
-    for (std::size_t nAt = 0; nAt + 1 < strGood.size(); ++nAt)  // the mark byte is the death test's
-    {
-        for (unsigned char bXor : {0x01, 0x80, 0xFF})
-        {
-            std::string strBytes = strGood;
-            strBytes[nAt] = static_cast<char>(strBytes[nAt] ^ bXor);
-            Check(strBytes, IsRecordField(nAt), "byte " + std::to_string(nAt) + " ^ " + std::to_string(bXor));
-        }
-    }
-    for (std::size_t nLength = 0; nLength + 1 < strGood.size(); ++nLength)
-        Check(strGood.substr(0, nLength) + "\x04", false, "cut at " + std::to_string(nLength));
+    DamagePlan plan;
+    plan.m_nKeepLast = 1;  // the mark byte is the death test's
+    plan.m_strCutTail = "\x04";
+    SweepDamage(strGood, plan,
+                [&](const Damage& damage)
+                {
+                    Check(damage.m_strBytes,
+                          damage.m_kind == Damage::Kind::Flip && IsRecordField(damage.m_nAt),
+                          damage.m_strWhat);
+                });
     EXPECT_TRUE(m_boxes.All().empty());
 }

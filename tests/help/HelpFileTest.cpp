@@ -1,4 +1,5 @@
 // Tests of whole help files: compiled and read back, topics across blocks, the help file the build made, damage sweeps.
+#include "tests/support/DamageSweep.h"
 #include "tools/helpc/HelpCompiler.h"
 #include "tools/helpc/HelpFileSystem.h"
 #include "tools/helpc/HelpReader.h"
@@ -211,24 +212,24 @@ TEST(HelpFileTest, DamagedFilesAreReadWithinTheirBounds)
     const HelpBytes good = Compile(kSmallSource);
     HelpFileContents contents;
     std::string strError;
-    std::size_t nRefused = 0;
-    for (std::size_t nLength = 0; nLength < good.size(); ++nLength)
-    {
-        const HelpBytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(nLength));
-        nRefused += ReadHelpFile(SpanOf(cut), contents, strError) ? 0 : 1;
-    }
+    std::size_t nCuts = 0;
+    std::size_t nCutsRefused = 0;
+    testsupport::DamagePlan plan;
+    plan.m_vecExtensions = {std::string(1, '\0'), std::string(64, '\xFF')};
+    testsupport::SweepDamage(std::string(good.begin(), good.end()), plan,
+                             [&](const testsupport::Damage& damage)
+                             {
+                                 const HelpBytes bad(damage.m_strBytes.begin(), damage.m_strBytes.end());
+                                 const bool bRead = ReadHelpFile(SpanOf(bad), contents, strError);
+                                 if (damage.m_kind == testsupport::Damage::Kind::Cut)
+                                 {
+                                     ++nCuts;
+                                     nCutsRefused += bRead ? 0 : 1;
+                                 }
+                             });
     // The directory is at the end and the header gives the file's size: every
     // shorter file is refused.
-    EXPECT_EQ(nRefused, good.size());
-
-    for (std::size_t nAt = 0; nAt < good.size(); ++nAt)
-    {
-        for (unsigned char nValue : {0x00, 0x7F, 0xFF})
-        {
-            HelpBytes bad = good;
-            bad[nAt] = nValue;
-            ReadHelpFile(SpanOf(bad), contents, strError);
-        }
-    }
+    EXPECT_EQ(nCuts, good.size());
+    EXPECT_EQ(nCutsRefused, good.size());
 }
 }  // namespace

@@ -1,4 +1,5 @@
 // Tests of ngdb check: a sound database, each kind of damage found and named, and damage sweeps without a fault.
+#include "tests/support/DamageSweep.h"
 #include "tests/tools/NgdbTestSupport.h"
 
 #include "engine/ByteOrder.h"
@@ -316,31 +317,29 @@ TEST_F(CheckTest, AFileTooLargeForThisProgramIsUnreadableNotSound)
         << run.m_strErr;
 }
 
-// Every single-byte change and every truncation of each file: the checker reads
-// nothing outside the files (the sanitizer build watches) and never stops early.
+// Every single-byte change, every truncation and a few extensions of each file:
+// the checker reads nothing outside the files (the sanitizer build watches) and
+// never stops early; a cut index or record file is never sound.
 TEST_F(CheckTest, DamageSweepNeverFaults)
 {
+    testsupport::DamagePlan plan;
+    plan.m_vecExtensions = {std::string(1, '\0'), std::string(4, '\xFF'), std::string(37, 'x')};
     for (int nFile = 0; nFile < 3; ++nFile)
     {
         std::string Files::*pMember = nFile == 0   ? &Files::m_strTre
                                       : nFile == 1 ? &Files::m_strCor
                                                    : &Files::m_strExt;
-        const std::string& strOriginal = m_files.*pMember;
-        for (std::size_t nAt = 0; nAt < strOriginal.size(); ++nAt)
-        {
-            for (const unsigned char nMask : {0x01, 0x80, 0xFF})
-            {
-                Files files = m_files;
-                (files.*pMember)[nAt] = static_cast<char>((files.*pMember)[nAt] ^ nMask);
-                Check(files);
-            }
-            Files files = m_files;
-            (files.*pMember).resize(nAt);
-            const std::vector<std::string> vecProblems = Check(files);
-            if (nFile < 2)
-            {
-                EXPECT_FALSE(vecProblems.empty()) << "file " << nFile << " cut at " << nAt;
-            }
-        }
+        testsupport::SweepDamage(m_files.*pMember, plan,
+                                 [&](const testsupport::Damage& damage)
+                                 {
+                                     Files files = m_files;
+                                     files.*pMember = damage.m_strBytes;
+                                     const std::vector<std::string> vecProblems = Check(files);
+                                     if (nFile < 2 && damage.m_kind == testsupport::Damage::Kind::Cut)
+                                     {
+                                         EXPECT_FALSE(vecProblems.empty())
+                                             << "file " << nFile << " " << damage.m_strWhat;
+                                     }
+                                 });
     }
 }

@@ -408,15 +408,18 @@ TEST_F(KeeperCommands, ExplainShowsTheKeyThePathTheRangeAndTheNeighbours)
     // Text, and a name the viewer's box cuts short but a key holds.
     const NgdbRun text = RunTool({"explain", "--db", m_strDb, "featherstonehaugh"});
     EXPECT_EQ(text.m_nStatus, 0);
-    for (const char* pszPart :
-         {"key:       \"FEATHERSTONEHAUGH\" (17 bytes: 46 45 41", "the name box holds only its first 19",
-          "range:     records 2 to 2 (1)", "before:    \"BAKER\"", "answer:    The name, FEATHERSTONEHAUGH"})
-    {
-        if (std::string(pszPart).find("19") != std::string::npos)
-            continue;  // 17 characters fit the box
-        EXPECT_NE(text.m_strOut.find(pszPart), std::string::npos) << pszPart << "\n" << text.m_strOut;
-    }
-    EXPECT_NE(text.m_strOut.find("the name box holds it"), std::string::npos);
+    // Each part is in the text, or (false) is not: 17 characters fit the box.
+    const std::pair<const char*, bool> aParts[] = {
+        {"key:       \"FEATHERSTONEHAUGH\" (17 bytes: 46 45 41", true},
+        {"the name box holds it", true},
+        {"the name box holds only its first 19", false},
+        {"range:     records 2 to 2 (1)", true},
+        {"before:    \"BAKER\"", true},
+        {"answer:    The name, FEATHERSTONEHAUGH", true},
+    };
+    for (const auto& part : aParts)
+        EXPECT_EQ(text.m_strOut.find(part.first) != std::string::npos, part.second) << part.first << "\n"
+                                                                                    << text.m_strOut;
 
     const NgdbRun tooLong = RunTool({"explain", "--db", m_strDb, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"});
     EXPECT_EQ(tooLong.m_nStatus, 1);

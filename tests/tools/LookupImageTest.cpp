@@ -1,4 +1,5 @@
 // Tests of ngdb lookup's reading of the table from file images: on damaged tables too, the viewer's answers exactly.
+#include "tests/support/DamageSweep.h"
 #include "tests/tools/NgdbTestSupport.h"
 
 #include "engine/DbTable.h"
@@ -105,19 +106,15 @@ TEST(LookupImage, DamagedTablesGiveTheViewersAnswersByteForByte)
     Compare(0, vecTable[0], "sound table");
     for (int f = 0; f < 3; ++f)
     {
-        const std::size_t nLast = f == 0 ? vecTable[f].size() - 1 : vecTable[f].size();
-        for (std::size_t i = 0; i < nLast; ++i)
-        {
-            std::string strBytes = vecTable[f];
-            strBytes[i] = static_cast<char>(strBytes[i] ^ (i % 2 == 0 ? 0x5A : 0xFF));
-            Compare(f, strBytes, std::string(apszFiles[f]) + " byte " + std::to_string(i) + " changed");
-        }
-        if (f > 0)  // a cut index loses its mark byte
-        {
-            for (std::size_t n = 0; n < vecTable[f].size(); n += 3)
-                Compare(f, vecTable[f].substr(0, n),
-                        std::string(apszFiles[f]) + " cut to " + std::to_string(n) + " bytes");
-        }
+        testsupport::DamagePlan plan;
+        plan.m_vecMasks = {0x5A, 0xFF};
+        plan.m_bOneMaskPerByte = true;
+        plan.m_nKeepLast = f == 0 ? 1 : 0;  // the index's mark byte
+        plan.m_nCutStep = f == 0 ? 0 : 3;   // a cut index loses its mark byte
+        testsupport::SweepDamage(
+            vecTable[f], plan,
+            [&](const testsupport::Damage& damage)
+            { Compare(f, damage.m_strBytes, std::string(apszFiles[f]) + " " + damage.m_strWhat); });
         WriteBytes(PathFromUtf8(strDamaged) / apszFiles[f], vecTable[f]);
     }
 }
