@@ -8,8 +8,10 @@
 //   N/nmean.sqlite the same rows in SQLite: nmean(name TEXT PRIMARY KEY, explanation TEXT) WITHOUT ROWID
 //   N/found.txt, N/missing.txt   the names to look up, one a line
 // Benchmarks, each for every size and for found and missing names:
-//   Viewer       the viewer's whole Search: reset, data-disc probe, open, lookup, first record, answer
-//   SwapCheck    what the swap check adds to a Search: two readings of the folder's marker and journal
+//   Viewer       the viewer's whole Search: reset, the folder's readings and the data-disc probe, open,
+//                lookup, first record, answer
+//   SwapCheck    the swap check of a Search: two readings of the folder (the marker; the journal only
+//                when the marker is out); the first also stands for the data-disc probe
 //   Floor        the system calls such a Search cannot avoid, alone, at the same nodes and records
 //   FloorSpec    the same, with the reads that opening a table asks for: the index's header, mark
 //                and root, and (for a found name) the record size, each one pread
@@ -265,8 +267,9 @@ void BM_SwapCheck(benchmark::State& state, int nSize, int)
 }
 
 // 4. The floor: the system calls of a Search that follows the viewer's steps,
-// with nothing else: the marker probe, two scratch-file resets, the three files
-// closed and opened, one read per level below the root, the record and the line.
+// with nothing else: the marker read (it is the data-disc probe too), two
+// scratch-file resets, the three files closed and opened, the marker read again
+// (the live-update check), one read per level below the root, the record and the line.
 void FloorLoop(benchmark::State& state, int nSize, int nFound, bool bOpenReads)
 {
     Glossary& glossary = GetGlossary(nSize);
@@ -281,11 +284,17 @@ void FloorLoop(benchmark::State& state, int nSize, int nFound, bool bOpenReads)
     int nCor = open(strCor.c_str(), O_RDONLY);
     int nTre = open(strTre.c_str(), O_RDONLY);
     unsigned char abBuffer[8192];
+    auto ReadMarker = [&]()
+    {
+        const int nMarker = open(strMarker.c_str(), O_RDONLY);
+        benchmark::DoNotOptimize(read(nMarker, abBuffer, kMarkerReadLimit + 1));
+        close(nMarker);
+    };
     std::size_t i = 0;
     for (auto _ : state)
     {
         const QueryPlan& plan = vecPlans[i++ % vecPlans.size()];
-        close(open(strMarker.c_str(), O_RDONLY));
+        ReadMarker();
         for (int nReset = 0; nReset < 2; ++nReset)
         {
             close(nHistory);
@@ -298,6 +307,7 @@ void FloorLoop(benchmark::State& state, int nSize, int nFound, bool bOpenReads)
         nExt = open(strExt.c_str(), O_RDONLY);
         nCor = open(strCor.c_str(), O_RDONLY);
         nTre = open(strTre.c_str(), O_RDONLY);
+        ReadMarker();
         struct stat status;
         if (bOpenReads)
         {

@@ -42,6 +42,11 @@ void CDbTable::SetResultList(CResultList* pResultList)
 
 int CDbTable::Open(int32_t nTable)
 {
+    return OpenTable(nTable, nullptr);
+}
+
+int CDbTable::OpenTable(int32_t nTable, const FolderReading* pFirstReading)
+{
     Close();
     m_bBusy = false;
     const char* pszBaseName = GetTableBaseName(nTable);
@@ -82,7 +87,7 @@ int CDbTable::Open(int32_t nTable)
             if (const unsigned nWaitMs = policy.WaitBeforeAttempt(nAttempt))
                 PlatformSleep(nWaitMs);
         }
-        switch (OpenFiles(pszDirectory, pszBaseName))
+        switch (OpenFiles(pszDirectory, pszBaseName, nAttempt == 0 ? pFirstReading : nullptr))
         {
             case FilesOpen::Opened:
                 return 1;
@@ -112,7 +117,8 @@ bool MayCreateIndex(void* pUser)
 {
     const CreationGuard* pGuard = static_cast<const CreationGuard*>(pUser);
     FolderReading now;
-    return ReadFolder(pGuard->m_pszDirectory, now) && !now.m_bJournal && IsSameBuild(*pGuard->m_pBefore, now);
+    return ReadFolder(pGuard->m_pszDirectory, now) && IsSameBuild(*pGuard->m_pBefore, now) &&
+           !HasSwapJournal(pGuard->m_pszDirectory);
 }
 
 bool FolderChanged(const char* pszDirectory, const FolderReading& before)
@@ -122,13 +128,21 @@ bool FolderChanged(const char* pszDirectory, const FolderReading& before)
 }
 }  // namespace
 
-CDbTable::FilesOpen CDbTable::OpenFiles(const char* pszDirectory, const char* pszBaseName)
+CDbTable::FilesOpen CDbTable::OpenFiles(const char* pszDirectory, const char* pszBaseName,
+                                        const FolderReading* pBefore)
 {
-    m_context.NoteOpenStep(OpenStep::Begin);
     FolderReading before;
-    // A folder whose paths do not fit reads as one without marker and journal; the
-    // opens below then fail as they always have.
-    ReadFolder(pszDirectory, before);
+    if (pBefore != nullptr)
+    {
+        before = *pBefore;
+    }
+    else
+    {
+        m_context.NoteOpenStep(OpenStep::Begin);
+        // A folder whose paths do not fit reads as one without marker and journal;
+        // the opens below then fail as they always have.
+        ReadFolder(pszDirectory, before);
+    }
     if (IsSwapping(before))
         return FilesOpen::Changed;
     m_context.NoteOpenStep(OpenStep::FolderRead);
@@ -222,6 +236,22 @@ void CDbTable::NormalizeKey(char* pszName)
     ::NormalizeKey(pszName);
 }
 
+bool CDbTable::ReadFolderBeforeDiscCheck(int32_t nTable, FolderReading& reading)
+{
+    // The opens begin with this reading of the marker anyway; taken before the disc
+    // check, a marker found in the database folder is the disc check's answer too,
+    // and the check's own probe of the same file is saved. Without a marker there
+    // the check runs as always (the other folder, the prompt) and the open reads
+    // the folder again afterwards.
+    if (m_context.Images() != nullptr || GetTableBaseName(nTable) == nullptr)
+        return false;
+    m_context.NoteOpenStep(OpenStep::Begin);
+    const unsigned nPreviousMode = PlatformSetErrorMode(kSemFailCriticalErrors);
+    const bool bRead = ReadFolder(m_context.DatabaseFolder(), reading);
+    PlatformSetErrorMode(nPreviousMode);
+    return bRead && reading.m_bMarker;
+}
+
 void CDbTable::Lookup(CQuery& query)
 {
     if (m_pResultList == nullptr)
@@ -231,9 +261,11 @@ void CDbTable::Lookup(CQuery& query)
     // the viewer asks for the disc, and OK tries again.
     for (;;)
     {
-        if (!m_context.CheckDisc())
+        FolderReading first;
+        const bool bMarkerRead = ReadFolderBeforeDiscCheck(query.GetTableIndex(), first);
+        if (!bMarkerRead && !m_context.CheckDisc())
             return;
-        if (Open(query.GetTableIndex()) != 0)
+        if (OpenTable(query.GetTableIndex(), bMarkerRead ? &first : nullptr) != 0)
             break;
         if (!m_bBusy || !m_context.AskAfterBusyOpen())
             return;

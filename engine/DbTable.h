@@ -11,6 +11,7 @@
 class CQuery;
 class CResultList;
 class CTreeIndex;
+struct FolderReading;
 
 constexpr const char* kNameNotFoundMessage = "Name not found.";
 constexpr const char* kTextFileMessage = "ext";
@@ -67,7 +68,8 @@ public:
     // Key form of a name, in place (see ::NormalizeKey). Requires room for 23 bytes.
     static void NormalizeKey(char* pszName);
 
-    // One whole lookup: resets the result list, checks the data disc, opens the
+    // One whole lookup: resets the result list, checks the data disc (a marker that
+    // the open's first reading finds in the database folder is the disc), opens the
     // query's table, and on a hit fills the list (range, name, first page).
     // A miss shows "Name not found."; so does a normalised key longer than 23
     // characters, which no index can hold. Without a result list it does nothing.
@@ -128,8 +130,15 @@ private:
         Failed,   // a file cannot be opened and the folder is as it was; the message is shown
         Changed,  // a swap was at work: closed, to be tried again
     };
-    // One attempt of Open from a folder.
-    FilesOpen OpenFiles(const char* pszDirectory, const char* pszBaseName);
+    // Open, with the folder's first reading already taken (nullptr: Open takes it).
+    int OpenTable(int32_t nTable, const FolderReading* pFirstReading);
+    // One attempt of Open from a folder; pBefore is the reading taken just before,
+    // or nullptr for the attempt to take its own.
+    FilesOpen OpenFiles(const char* pszDirectory, const char* pszBaseName, const FolderReading* pBefore);
+    // Lookup's first reading of the database folder, taken before the disc check
+    // and under its error mode (a drive without a medium fails quietly). True when
+    // it found the marker, which also answers the disc check.
+    bool ReadFolderBeforeDiscCheck(int32_t nTable, FolderReading& reading);
     // Positions the text file at nOffset; false when there is no such position.
     bool SeekText(int32_t nOffset);
     void SetEmptyRecord();

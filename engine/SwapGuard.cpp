@@ -15,9 +15,7 @@ bool ReadFolder(const char* pszFolder, FolderReading& reading)
     reading.m_bJournal = false;
     reading.m_nMarkerLength = 0;
     char szMarker[kProbePathSize];
-    char szJournal[kProbePathSize];
-    if (!BuildDirectoryPath(szMarker, sizeof(szMarker), pszFolder, kDataDiscMarker) ||
-        !BuildDirectoryPath(szJournal, sizeof(szJournal), pszFolder, kSwapJournalName))
+    if (!BuildDirectoryPath(szMarker, sizeof(szMarker), pszFolder, kDataDiscMarker))
         return false;
     // The marker first, then the journal: a swap writes the journal before it moves
     // the marker out and removes it after the new marker is in.
@@ -29,12 +27,21 @@ bool ReadFolder(const char* pszFolder, FolderReading& reading)
         reading.m_bMarkerLonger = nRead > kMarkerReadLimit;
         reading.m_nMarkerLength = nRead > kMarkerReadLimit ? kMarkerReadLimit : nRead;
         std::memcpy(reading.m_abMarker, abBytes, reading.m_nMarkerLength);
+        return true;
     }
-    if (std::FILE* pJournal = PlatformOpenFile(szJournal, "rb"))
-    {
-        std::fclose(pJournal);
-        reading.m_bJournal = true;
-    }
+    reading.m_bJournal = HasSwapJournal(pszFolder);
+    return true;
+}
+
+bool HasSwapJournal(const char* pszFolder)
+{
+    char szJournal[kProbePathSize];
+    if (!BuildDirectoryPath(szJournal, sizeof(szJournal), pszFolder, kSwapJournalName))
+        return false;
+    std::FILE* pJournal = PlatformOpenFile(szJournal, "rb");
+    if (pJournal == nullptr)
+        return false;
+    std::fclose(pJournal);
     return true;
 }
 

@@ -12,21 +12,29 @@ constexpr const char* kSwapJournalName = ".ngdb-swap";
 // compared on these bytes and on being longer.
 constexpr std::size_t kMarkerReadLimit = 128;
 
-// One reading of a database folder: the marker's first bytes, and whether the
-// journal is there.
+// One reading of a database folder: the marker's first bytes, and, when there is
+// no marker, whether the journal is there.
 struct FolderReading
 {
     bool m_bMarker;        // the marker opened for reading
     bool m_bMarkerLonger;  // it holds more than kMarkerReadLimit bytes
-    bool m_bJournal;       // the journal opened for reading
+    bool m_bJournal;       // no marker, and the journal opened for reading
     std::size_t m_nMarkerLength;
     unsigned char m_abMarker[kMarkerReadLimit];
 };
 
-// Reads the marker (at most kMarkerReadLimit + 1 bytes) and probes the journal in
-// pszFolder (a directory setting ending in a separator), all through
-// PlatformOpenFile. False, reading empty, when a path does not fit.
+// Reads the marker (at most kMarkerReadLimit + 1 bytes) in pszFolder (a directory
+// setting ending in a separator) and, only when it is absent, probes the journal.
+// A marker that is in place says all a reader needs: a swap moves the marker out
+// before any other file and puts a marker with new bytes in last, so a journal
+// beside a marker that reads as before means that no file has moved yet. Saving
+// that probe saves a system call at each of a search's two readings.
+// False, reading empty, when a path does not fit.
 bool ReadFolder(const char* pszFolder, FolderReading& reading);
+
+// Whether the journal is in pszFolder, whatever the marker: a swap may be about to
+// begin, so nothing is created there.
+bool HasSwapJournal(const char* pszFolder);
 
 // True while a swap has the marker out: the files may be any mixture, so they are
 // not opened.
