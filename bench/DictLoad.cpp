@@ -1,11 +1,12 @@
 // ng_dict_load: a load generator for DICT servers (ngdb serve, dictd, dicod): DEFINE over many connections, or many idle ones.
 //
 // Usage:
-//   ng_dict_load PORT NAMES --connections N --seconds S [--reconnect]
+//   ng_dict_load PORT NAMES --connections N --seconds S [--reconnect] [--command TEXT]
 //     N persistent connections to 127.0.0.1:PORT, each sending "DEFINE * NAME"
 //     for the names of the file NAMES in turn (one per line; found and missing
 //     alike) and waiting for the whole reply before the next; with --reconnect a
-//     new connection per query (banner, DEFINE, QUIT). Prints one line:
+//     new connection per query (banner, DEFINE, QUIT); with --command the text
+//     before the name instead of "DEFINE *" ("MATCH * soundex"). Prints one line:
 //     "queries Q seconds S qps X p50_us A p99_us B errors E".
 //   ng_dict_load PORT --idle N --seconds S
 //     opens N connections, reads their banners and holds them S seconds; prints
@@ -110,7 +111,8 @@ std::vector<std::string> ReadNames(const char* pszFile)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: ng_dict_load PORT NAMES --connections N --seconds S [--reconnect]\n"
+    std::fprintf(stderr, "usage: ng_dict_load PORT NAMES --connections N --seconds S [--reconnect] "
+                         "[--command TEXT]\n"
                          "       ng_dict_load PORT --idle N --seconds S\n");
     return 2;
 }
@@ -124,6 +126,7 @@ int main(int nArgs, char** apszArgs)
     int nConnections = 1;
     double dSeconds = 5;
     bool bReconnect = false;
+    std::string strCommand = "DEFINE *";
     int nIdle = 0;
     const char* pszNames = nullptr;
     for (int i = 2; i < nArgs; ++i)
@@ -137,6 +140,8 @@ int main(int nArgs, char** apszArgs)
             nIdle = std::atoi(apszArgs[++i]);
         else if (strArg == "--reconnect")
             bReconnect = true;
+        else if (strArg == "--command" && i + 1 < nArgs)
+            strCommand = apszArgs[++i];
         else if (pszNames == nullptr && strArg[0] != '-')
             pszNames = apszArgs[i];
         else
@@ -206,7 +211,7 @@ int main(int nArgs, char** apszArgs)
     const auto fnSend = [&](Connection& connection)
     {
         const std::string& strName = vecNames[nNext++ % vecNames.size()];
-        connection.m_strOut += "DEFINE * \"" + strName + "\"\r\n";
+        connection.m_strOut += strCommand + " \"" + strName + "\"\r\n";
         if (bReconnect)
             connection.m_strOut += "QUIT\r\n";
         connection.m_sent = Clock::now();
