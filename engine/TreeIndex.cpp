@@ -348,6 +348,15 @@ bool CTreeIndex::Next(CIndexCursor& cursor)
     return Settle(cursor);
 }
 
+bool CTreeIndex::ReadEntry(int32_t nNodeOffset, int nSlot, IndexEntry& entry)
+{
+    IndexNode node;
+    if (!ReadNode(nNodeOffset, node) || nSlot < 0 || nSlot >= node.m_nKeyCount)
+        return false;
+    entry = node.m_aEntries[nSlot];
+    return true;
+}
+
 bool CTreeIndex::FindBefore(const char* pszKey, IndexEntry& entry)
 {
     if (pszKey == nullptr || std::memchr(pszKey, '\0', kIndexKeySize) == nullptr)

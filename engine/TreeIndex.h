@@ -45,6 +45,9 @@ public:
     }
     // The offset of the node that holds the current entry (IsValid only).
     int32_t NodeOffset() const { return m_aFrames[m_nDepth - 1].m_nOffset; }
+    // The current entry's place in that node, 0 to kMaxNodeKeys - 1 (IsValid only):
+    // with NodeOffset, what CTreeIndex::ReadEntry reads the entry back by.
+    int Slot() const { return m_aFrames[m_nDepth - 1].m_nPosition; }
 
 private:
     friend class CTreeIndex;
@@ -127,6 +130,13 @@ public:
     // SeekAtLeast(pszKey) finds, into entry. False when there is none (pszKey is at
     // or before the first key), the key is too long, or the descent met damage.
     bool FindBefore(const char* pszKey, IndexEntry& entry);
+
+    // Reads back an entry that a walk stood at, by its node's offset and its place
+    // in the node (CIndexCursor::NodeOffset and Slot), so that a caller can keep
+    // 6 bytes per key instead of the key. The node is read and checked as in Search
+    // (damage goes to the sink); false, entry untouched, when it cannot be used or
+    // nSlot is not one of its entries.
+    bool ReadEntry(int32_t nNodeOffset, int nSlot, IndexEntry& entry);
 
     // Writes back what the constructor created (header, then the mark 4 when the
     // last byte is not already 4) and closes the file. An index that existed is

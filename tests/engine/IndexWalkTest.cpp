@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace testsupport;
@@ -160,6 +161,47 @@ TEST_P(IndexWalkTest, WalksEveryTreeInOrderFromAnyPosition)
         }
         EXPECT_EQ(index.WalkFrom(""), vecSorted);
         EXPECT_TRUE(index.Log().m_vecReasons.empty()) << index.Log().All();
+    }
+}
+
+// Every entry a walk stands at is read back by its node and slot; an offset that
+// is not a node, or a slot beyond the node's keys, reads nothing.
+TEST_P(IndexWalkTest, EntriesAreReadBackByNodeAndSlot)
+{
+    std::vector<IndexEntry> vecEntries;
+    for (int i = 0; i < 24; ++i)
+        vecEntries.push_back(MakeEntry(Name(i), i, 1));
+    CIndexUnderTest index(GetParam(), BuildTreeIndex(vecEntries), m_dir);
+    std::vector<std::pair<int32_t, int>> vecPlaces;
+    CIndexCursor cursor;
+    for (bool bAt = index.Index().SeekAtLeast("", cursor); bAt; bAt = index.Index().Next(cursor))
+        vecPlaces.emplace_back(cursor.NodeOffset(), cursor.Slot());
+    ASSERT_EQ(vecPlaces.size(), vecEntries.size());
+    for (std::size_t i = 0; i < vecPlaces.size(); ++i)
+    {
+        IndexEntry entry{};
+        ASSERT_TRUE(index.Index().ReadEntry(vecPlaces[i].first, vecPlaces[i].second, entry)) << i;
+        EXPECT_EQ(std::string(entry.m_szKey), KeyOf(Name(static_cast<int>(i))));
+        EXPECT_EQ(entry.m_nFirstRecord, static_cast<int32_t>(i));
+    }
+    EXPECT_TRUE(index.Log().m_vecReasons.empty()) << index.Log().All();
+    const int32_t nLength = static_cast<int32_t>(index.Index().GetFileLength());
+    const struct
+    {
+        int32_t m_nOffset;
+        int m_nSlot;
+    } aBad[] = {{vecPlaces[0].first, -1},
+                {vecPlaces[0].first, kMaxNodeKeys},
+                {0, 0},
+                {vecPlaces[0].first + 1, 0},
+                {nLength, 0},
+                {-8, 0}};
+    for (const auto& bad : aBad)
+    {
+        IndexEntry entry = MakeEntry("UNTOUCHED", 7, 1);
+        EXPECT_FALSE(index.Index().ReadEntry(bad.m_nOffset, bad.m_nSlot, entry))
+            << bad.m_nOffset << " " << bad.m_nSlot;
+        EXPECT_EQ(std::string(entry.m_szKey), KeyOf("UNTOUCHED"));
     }
 }
 

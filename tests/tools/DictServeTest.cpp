@@ -4,6 +4,7 @@
 #include "tools/ngdb/DictGlossary.h"
 #include "tools/ngdb/DictProtocol.h"
 #include "tools/ngdb/DictServer.h"
+#include "tools/ngdb/NearMatch.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -526,6 +530,9 @@ TEST(DictServe, RebuiltDatabaseIsServedFromTheNextCommand)
     const std::string strDefine = "DEFINE * smith\r\n";
     send(nSocket, strDefine.data(), strDefine.size(), MSG_NOSIGNAL);
     EXPECT_NE(ReadUntilStatus(nSocket, "250").find("one who works in metal"), std::string::npos);
+    const std::string strSoundexBefore = "MATCH * soundex smith\r\n";
+    send(nSocket, strSoundexBefore.data(), strSoundexBefore.size(), MSG_NOSIGNAL);
+    EXPECT_NE(ReadUntilStatus(nSocket, "250").find("names \"SMYTHE\""), std::string::npos);
     // A rebuild into the served folder, while the client stays connected.
     const std::string strSource = server.Folder() / "rebuilt.txt";
     WriteBytes(strSource, "SMITH\ta new explanation\tOld English\tEngland\nZED\tthe last letter\n");
@@ -538,7 +545,108 @@ TEST(DictServe, RebuiltDatabaseIsServedFromTheNextCommand)
     const std::string strMatch = "MATCH * prefix \"\"\r\n";
     send(nSocket, strMatch.data(), strMatch.size(), MSG_NOSIGNAL);
     EXPECT_NE(ReadUntilStatus(nSocket, "250").find("152 2 matches found"), std::string::npos);
+    // The Soundex codes are the new build's (SMYTHE was in the old one only).
+    const std::string strSoundex = "MATCH * soundex smyth\r\n";
+    send(nSocket, strSoundex.data(), strSoundex.size(), MSG_NOSIGNAL);
+    const std::string strSoundexReply = ReadUntilStatus(nSocket, "250");
+    EXPECT_NE(strSoundexReply.find("152 1 match found\r\nnames \"SMITH\"\r\n.\r\n"), std::string::npos)
+        << strSoundexReply;
     close(nSocket);
+}
+
+// Some 400 names over many index nodes, many of them sharing a Soundex code.
+std::vector<std::string> ManySoundAlikes()
+{
+    std::set<std::string> setNames;
+    for (const char* pszStart : {"SM", "SN", "SCH", "ST", "R", "ROB", "PF"})
+        for (const char* pszMiddle : {"A", "E", "I", "O", "U", "Y"})
+            for (const char* pszEnd : {"TH", "T", "D", "DT", "N", "NN", "M", "RT", "BERT", "PERT"})
+                setNames.insert(std::string(pszStart) + pszMiddle + pszEnd);
+    return std::vector<std::string>(setNames.begin(), setNames.end());
+}
+
+// MATCH soundex reads its names back from their places in the index by their
+// codes: for every query, exactly the names of the query's code, in key order,
+// the same as a comparison with every name; the limit takes the first ones.
+TEST(DictServe, SoundexListsEveryNameOfTheCodeInKeyOrder)
+{
+    const std::vector<std::string> vecNames = ManySoundAlikes();
+    std::string strSource;
+    for (const std::string& strName : vecNames)
+        strSource += strName + "\ta name\n";
+    CTempFolder folder;
+    BuildFromText(folder, strSource, folder / "db");
+    CDictGlossary glossary;
+    std::string strReason;
+    ASSERT_TRUE(glossary.Open({DictFolder{folder / "db", "names", "Names"}}, strReason)) << strReason;
+    for (const char* pszQuery :
+         {"SMITH", "smyth", "ROBERT", "Rupert", "SCHMIDT", "PFEND", "STONE", "QQ", "X"})
+    {
+        const std::string strCode = AmericanSoundex(ComparableName(pszQuery, std::strlen(pszQuery)));
+        std::vector<std::string> vecExpected;
+        for (const std::string& strName : vecNames)
+            if (AmericanSoundex(strName) == strCode)
+                vecExpected.push_back(strName);
+        std::vector<std::string> vecGot;
+        glossary.Match(0, DictStrategy::Soundex, pszQuery, kDictMatchLimit, vecGot);
+        EXPECT_EQ(vecGot, vecExpected) << pszQuery << " " << strCode;
+        vecGot.clear();
+        glossary.Match(0, DictStrategy::Soundex, pszQuery, 3, vecGot);
+        vecExpected.resize(std::min<std::size_t>(vecExpected.size(), 3));
+        EXPECT_EQ(vecGot, vecExpected) << pszQuery << ", the first 3";
+    }
+    std::vector<std::string> vecSmith;
+    glossary.Match(0, DictStrategy::Soundex, "SMITH", kDictMatchLimit, vecSmith);
+    EXPECT_GT(vecSmith.size(), 20u);  // the case above spans many nodes
+}
+
+// MATCH near walks every key without the lock that DEFINE takes, through an index
+// of its own over the build it began with: near and DEFINE on two threads while the
+// folder is rebuilt and reopened between commands, every answer whole and from one
+// build (ASan: no build is freed while a walk reads it).
+TEST(DictServe, NearWalksBesideDefinesAcrossARebuild)
+{
+    CTempFolder folder;
+    BuildFromText(folder, g_pszSource, folder / "db");
+    CDictGlossary glossary;
+    std::string strReason;
+    ASSERT_TRUE(glossary.Open({DictFolder{folder / "db", "names", "Names"}}, strReason)) << strReason;
+    std::atomic<int> nNearBad(0);
+    std::thread nearThread(
+        [&]
+        {
+            for (int n = 0; n < 40; ++n)
+            {
+                glossary.Refresh();
+                std::vector<std::string> vecNear;
+                glossary.Match(0, DictStrategy::Near, "SMITJ", 10, vecNear);
+                // Before the rebuild SMITH and SMYTHE, after it SMITH alone: never nothing.
+                if (vecNear.empty() || vecNear.front() != "SMITH")
+                    ++nNearBad;
+            }
+        });
+    const std::string strSource = folder / "rebuilt.txt";
+    WriteBytes(strSource, "SMITH\ta new explanation\nZED\tthe last letter\n");
+    int nDefineBad = 0;
+    for (int n = 0; n < 40; ++n)
+    {
+        if (n == 10)
+        {
+            const NgdbRun run = RunTool({"build", strSource, "--out", folder / "db"});
+            EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
+        }
+        glossary.Refresh();
+        std::vector<DictDefinition> vecDefinitions;
+        glossary.Define(0, "SMITH", vecDefinitions);
+        if (vecDefinitions.size() != 1)
+            ++nDefineBad;
+    }
+    nearThread.join();
+    EXPECT_EQ(nNearBad.load(), 0);
+    EXPECT_EQ(nDefineBad, 0);
+    std::vector<std::string> vecAfter;
+    glossary.Match(0, DictStrategy::Near, "ZEE", 10, vecAfter);
+    EXPECT_EQ(vecAfter, (std::vector<std::string>{"ZED"}));
 }
 
 TEST(DictServe, LogsEachConnectionAndCommand)

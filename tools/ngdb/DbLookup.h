@@ -69,6 +69,11 @@ public:
     // these reads meet is collected into TakeDamage.
     CDbTable* Table() { return m_pTable; }
     CTreeIndex* Index();
+    // The table's three files as images in memory, or nullptr when the session reads
+    // the files through streams. They stay as they are for the session's life, and
+    // only reads of them are made: another thread may read them through objects of
+    // its own (a CTreeIndex over m_index) while the session serves lookups.
+    const TableImages* Images() const { return m_pFiles ? &m_images : nullptr; }
     // The damage reasons collected since the last call (each once), and forgets them.
     std::vector<std::string> TakeDamage();
 

@@ -24,8 +24,12 @@ bool IsDictDatabaseName(const std::string& strName);
 // (DbLookup.h), looked up with the engine (CDbTable::Lookup for DEFINE, walks of
 // its CTreeIndex for MATCH). Before each command that reads them, Refresh reads
 // each folder's marker and swap journal (engine/SwapGuard.h): a folder that
-// holds another build is opened again, between two commands, so one command
-// never reads two builds. Calls are serialised by one lock.
+// holds another build is opened again, between two commands, and each command
+// reads the build it began with to its end, so no command reads two builds.
+// DEFINE and the searches of the index take one lock (a session reads for one
+// thread at a time); the walks of every key (MATCH near, and the one walk per
+// build that counts the names, gathers lev's alphabet and files every name by
+// its Soundex code for MATCH soundex) read the mapped index without it.
 class CDictGlossary : public IDictSource
 {
 public:
@@ -46,7 +50,11 @@ public:
     std::string Info(std::size_t nDb) override;
 
 private:
+    struct Build;
     struct Served;
+
+    // The build of database nDb served now.
+    std::shared_ptr<Build> Current(std::size_t nDb);
 
     std::mutex m_mutex;
     std::vector<std::unique_ptr<Served>> m_vecServed;
