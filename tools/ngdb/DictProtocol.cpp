@@ -403,37 +403,53 @@ void CDictSession::StartText(std::string& strOut) const
         strOut += kDictMimeHeader;
 }
 
-int CDictSession::Define(const std::vector<std::string>& vecArgs, std::string& strOut)
+int CDictSession::CheckLookup(const std::vector<std::string>& vecArgs, DictStrategy* pStrategy,
+                              LookupTarget& target, std::string& strOut) const
 {
-    if (vecArgs.size() != 3)
+    if (vecArgs.size() != (pStrategy != nullptr ? 4u : 3u))
     {
-        AppendDictStatus(strOut, 501, "syntax error, illegal parameters (DEFINE database word)");
+        AppendDictStatus(strOut, 501,
+                         pStrategy != nullptr
+                             ? "syntax error, illegal parameters (MATCH database strategy word)"
+                             : "syntax error, illegal parameters (DEFINE database word)");
         return 501;
     }
-    std::vector<std::size_t> vecDbs;
-    bool bFirstOnly = false;
-    if (!SelectDatabases(vecArgs[1], vecDbs, bFirstOnly))
+    if (!SelectDatabases(vecArgs[1], target.m_vecDbs, target.m_bFirstOnly))
     {
         AppendDictStatus(strOut, 550, "invalid database, use \"SHOW DB\" for list of databases");
         return 550;
     }
-    std::string strWord;
-    const int nWord = DictWordToCp1252(vecArgs[2], strWord);
+    if (pStrategy != nullptr && !ParseDictStrategy(vecArgs[2], *pStrategy))
+    {
+        AppendDictStatus(strOut, 551, "invalid strategy, use \"SHOW STRAT\" for a list of strategies");
+        return 551;
+    }
+    const int nWord = DictWordToCp1252(vecArgs.back(), target.m_strWord);
     if (nWord == 501)
     {
         AppendDictStatus(strOut, 501, "syntax error, illegal parameters (the word is not UTF-8)");
         return 501;
     }
+    target.m_bStorable = nWord == 0;
+    return 0;
+}
+
+int CDictSession::Define(const std::vector<std::string>& vecArgs, std::string& strOut)
+{
+    LookupTarget target;
+    const int nCheck = CheckLookup(vecArgs, nullptr, target, strOut);
+    if (nCheck != 0)
+        return nCheck;
     std::string strBody;
     std::size_t nCount = 0;
-    if (nWord == 0 && !strWord.empty())
+    if (target.m_bStorable && !target.m_strWord.empty())
     {
         m_source.Refresh();
         std::vector<DictDefinition> vecDefinitions;
-        for (std::size_t nDb : vecDbs)
+        for (std::size_t nDb : target.m_vecDbs)
         {
             vecDefinitions.clear();
-            m_source.Define(nDb, strWord, vecDefinitions);
+            m_source.Define(nDb, target.m_strWord, vecDefinitions);
             const DictDatabase& db = m_source.Database(nDb);
             for (const DictDefinition& definition : vecDefinitions)
             {
@@ -444,7 +460,7 @@ int CDictSession::Define(const std::vector<std::string>& vecArgs, std::string& s
                 AppendDictText(strBody, definition.m_strText);
             }
             nCount += vecDefinitions.size();
-            if (bFirstOnly && nCount > 0)
+            if (target.m_bFirstOnly && nCount > 0)
                 break;
         }
     }
@@ -462,47 +478,27 @@ int CDictSession::Define(const std::vector<std::string>& vecArgs, std::string& s
 
 int CDictSession::Match(const std::vector<std::string>& vecArgs, std::string& strOut)
 {
-    if (vecArgs.size() != 4)
-    {
-        AppendDictStatus(strOut, 501, "syntax error, illegal parameters (MATCH database strategy word)");
-        return 501;
-    }
-    std::vector<std::size_t> vecDbs;
-    bool bFirstOnly = false;
-    if (!SelectDatabases(vecArgs[1], vecDbs, bFirstOnly))
-    {
-        AppendDictStatus(strOut, 550, "invalid database, use \"SHOW DB\" for list of databases");
-        return 550;
-    }
+    LookupTarget target;
     DictStrategy strategy = DictStrategy::Lev;
-    if (!ParseDictStrategy(vecArgs[2], strategy))
-    {
-        AppendDictStatus(strOut, 551, "invalid strategy, use \"SHOW STRAT\" for a list of strategies");
-        return 551;
-    }
-    std::string strWord;
-    const int nWord = DictWordToCp1252(vecArgs[3], strWord);
-    if (nWord == 501)
-    {
-        AppendDictStatus(strOut, 501, "syntax error, illegal parameters (the word is not UTF-8)");
-        return 501;
-    }
+    const int nCheck = CheckLookup(vecArgs, &strategy, target, strOut);
+    if (nCheck != 0)
+        return nCheck;
     std::string strBody;
     std::size_t nCount = 0;
     // Only a prefix may be empty: it lists the first names of the database.
-    if (nWord == 0 && (!strWord.empty() || strategy == DictStrategy::Prefix))
+    if (target.m_bStorable && (!target.m_strWord.empty() || strategy == DictStrategy::Prefix))
     {
         m_source.Refresh();
         std::vector<std::string> vecNames;
-        for (std::size_t nDb : vecDbs)
+        for (std::size_t nDb : target.m_vecDbs)
         {
             vecNames.clear();
-            m_source.Match(nDb, strategy, strWord, kDictMatchLimit, vecNames);
+            m_source.Match(nDb, strategy, target.m_strWord, kDictMatchLimit, vecNames);
             const DictDatabase& db = m_source.Database(nDb);
             for (const std::string& strName : vecNames)
                 strBody += db.m_strName + " " + QuoteDictWord(strName) + "\n";
             nCount += vecNames.size();
-            if (bFirstOnly && nCount > 0)
+            if (target.m_bFirstOnly && nCount > 0)
                 break;
         }
     }

@@ -117,7 +117,22 @@ private:
         bool m_bTooLong;
     };
 
+    // What DEFINE and MATCH look in and for.
+    struct LookupTarget
+    {
+        std::vector<std::size_t> m_vecDbs;
+        bool m_bFirstOnly = false;  // "!": up to the first database with an answer
+        std::string m_strWord;      // code page 1252
+        bool m_bStorable = false;   // false: a character no stored name holds (no match)
+    };
+
     int Answer(const std::string& strLine, std::string& strOut);
+    // The checks that DEFINE (pStrategy nullptr) and MATCH make before a lookup, in
+    // order: the number of words (501), the database (550), MATCH's strategy (551),
+    // the word as UTF-8 (501). 0 when all hold; otherwise the status, whose line
+    // went to strOut.
+    int CheckLookup(const std::vector<std::string>& vecArgs, DictStrategy* pStrategy, LookupTarget& target,
+                    std::string& strOut) const;
     int Define(const std::vector<std::string>& vecArgs, std::string& strOut);
     int Match(const std::vector<std::string>& vecArgs, std::string& strOut);
     int Show(const std::vector<std::string>& vecArgs, std::string& strOut);
