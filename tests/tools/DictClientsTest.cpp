@@ -94,9 +94,13 @@ public:
                                     "The sample glossary", "--listen", "127.0.0.1:0", "--quiet"})
                 vecArgs.push_back(psz);
 #if defined(NGDB_EMULATOR)
-            // qemu-i386 aborts a static program with more than one thread at SIGTERM
-            // (in the emulator's signal delivery; the same program natively, and
-            // ngdb.exe under Wine, end with 0): one thread there.
+            // One thread under qemu-i386 (7.2): once the emulated main thread has run
+            // a signal handler, its thread pointer is the last thread's (the
+            // emulator keeps one table of TLS segments for all threads and reloads
+            // it at the handler's return), so pthread_join of a helper thread says
+            // EDEADLK, std::thread::join throws, and the program aborts at
+            // SIGTERM. A 20-line C program with one helper thread and raise() does
+            // the same there; natively, and ngdb.exe under Wine, it ends with 0.
             vecArgs.push_back("--threads");
             vecArgs.push_back("1");
 #endif
