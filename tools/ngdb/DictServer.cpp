@@ -26,6 +26,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <system_error>
 #include <thread>
 
 namespace
@@ -556,7 +557,20 @@ int CDictServer::CImpl::Run()
 #endif
     fnRun();
     for (std::thread& thread : vecThreads)
-        thread.join();
+    {
+        // A join that fails (under qemu-i386 after a signal handler: EDEADLK) lets
+        // the thread go, its loop ended, rather than end the program at the
+        // destruction of a thread still joinable.
+        try
+        {
+            thread.join();
+        }
+        catch (const std::system_error& e)
+        {
+            Log(std::string("a helper thread could not be joined: ") + e.what());
+            thread.detach();
+        }
+    }
     return nResult.load();
 }
 
