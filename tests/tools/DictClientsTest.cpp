@@ -98,9 +98,10 @@ public:
             // a signal handler, its thread pointer is the last thread's (the
             // emulator keeps one table of TLS segments for all threads and reloads
             // it at the handler's return), so pthread_join of a helper thread says
-            // EDEADLK, std::thread::join throws, and the program aborts at
-            // SIGTERM. A 20-line C program with one helper thread and raise() does
-            // the same there; natively, and ngdb.exe under Wine, it ends with 0.
+            // EDEADLK (ngdb serve logs it and ends with 0; it used to abort), and
+            // until then the main thread works with another thread's errno and
+            // allocator caches. A 20-line C program with one helper thread and
+            // raise() does the same there; natively, and under Wine, neither does.
             vecArgs.push_back("--threads");
             vecArgs.push_back("1");
 #endif
