@@ -154,6 +154,22 @@ TEST(Build, UsageErrorsExitWithTwo)
         EXPECT_FALSE(run.m_strErr.empty());
     }
     EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(folder / "db") / "nmean.tre"));
+
+    // A bad record size is one usage error, whatever is wrong with it (a size that
+    // did not parse once gave the option library's message and a second one).
+    for (const char* pszSize : {"0", "257", "12x", "", "-3", "99999999999"})
+    {
+        const NgdbRun run = RunTool({"build", strSource, "--out", folder / "db", "--record-size", pszSize});
+        EXPECT_EQ(run.m_nStatus, 2) << pszSize;
+        EXPECT_EQ(run.m_strErr, "ngdb build: --record-size: the record size must be a number from 1 to 256\n"
+                                "Try 'ngdb build --help'.\n")
+            << pszSize;
+    }
+    // A leading zero is decimal, not octal.
+    ASSERT_EQ(
+        RunTool({"build", strSource, "--out", folder / "db", "--record-size", "010", "--quiet"}).m_nStatus,
+        0);
+    EXPECT_EQ(RunTool({"dump", folder / "db"}).m_strOut.rfind("# record size 10:", 0), 0u);
 }
 
 TEST(Ngdb, HelpAndVersion)
@@ -161,13 +177,83 @@ TEST(Ngdb, HelpAndVersion)
     const NgdbRun version = RunTool({"--version"});
     EXPECT_EQ(version.m_nStatus, 0);
     EXPECT_EQ(version.m_strOut, "ngdb 6.0.0\n");
-    for (const char* pszCommand : {"lookup", "build", "check", "dump"})
+    // Each command's help: its usage line made from its declared options, and an
+    // option's description; --help wins over a bad option; "help COMMAND" and
+    // "--help COMMAND" are the same. The tool's help lists every command.
+    const std::pair<const char*, const char*> aHelps[] = {
+        {"lookup", "--near-count N"},
+        {"explain", "--format text|json"},
+        {"build", "--record-size S"},
+        {"check", "DIR"},
+        {"dump", "DIR"},
+        {"stats", "--format text|json"},
+        {"diff", "OLD NEW"},
+        {"export", "--format stardict|dictd|tsv|json --out PATH"},
+        {"import", "--format stardict|dictd|tsv FILE --out SOURCE"},
+        {"serve", "--listen ADDRESS:PORT"},
+    };
+    const NgdbRun tool = RunTool({"--help"});
+    EXPECT_EQ(tool.m_nStatus, 0);
+    for (const auto& help : aHelps)
     {
-        const NgdbRun help = RunTool({pszCommand, "--help"});
-        EXPECT_EQ(help.m_nStatus, 0);
-        EXPECT_EQ(help.m_strOut.rfind(std::string("Usage: ngdb ") + pszCommand, 0), 0u) << help.m_strOut;
+        const std::string strUsage = std::string("Usage: ngdb ") + help.first;
+        for (const std::vector<std::string>& vecArgs :
+             std::vector<std::vector<std::string>>{{help.first, "--help"},
+                                                   {help.first, "--bogus", "-h"},
+                                                   {"help", help.first},
+                                                   {"--help", help.first}})
+        {
+            const NgdbRun run = RunTool(vecArgs);
+            EXPECT_EQ(run.m_nStatus, 0) << vecArgs[0] << " " << vecArgs[1];
+            EXPECT_EQ(run.m_strOut.rfind(strUsage, 0), 0u) << run.m_strOut;
+            EXPECT_NE(run.m_strOut.find(help.second), std::string::npos) << run.m_strOut;
+            EXPECT_EQ(run.m_strErr, "");
+        }
+        EXPECT_NE(tool.m_strOut.find(std::string("\n  ") + help.first + " "), std::string::npos)
+            << tool.m_strOut;
     }
-    EXPECT_EQ(RunTool({"--help"}).m_nStatus, 0);
-    EXPECT_EQ(RunTool({}).m_nStatus, 2);
-    EXPECT_EQ(RunTool({"frobnicate"}).m_nStatus, 2);
+    EXPECT_EQ(RunTool({"help"}).m_strOut, tool.m_strOut);
+    const NgdbRun none = RunTool({});
+    EXPECT_EQ(none.m_nStatus, 2);
+    EXPECT_EQ(none.m_strErr, tool.m_strOut);
+    // Each case and the word that the message names.
+    const std::pair<std::vector<std::string>, const char*> aUnknown[] = {
+        {{"frobnicate"}, "frobnicate"},
+        {{"--bogus"}, "--bogus"},
+        {{"--verbose"}, "--verbose"},
+        {{"help", "frobnicate"}, "frobnicate"},
+        {{"frobnicate", "--help"}, "frobnicate"},
+    };
+    for (const auto& unknown : aUnknown)
+    {
+        const NgdbRun run = RunTool(unknown.first);
+        EXPECT_EQ(run.m_nStatus, 2) << unknown.second;
+        EXPECT_EQ(run.m_strOut, "") << unknown.second;
+        EXPECT_EQ(run.m_strErr,
+                  std::string("ngdb: unknown command '") + unknown.second + "'\nTry 'ngdb --help'.\n");
+    }
+    for (const std::vector<std::string>& vecArgs :
+         std::vector<std::vector<std::string>>{{"--version", "--verbose", "x"}, {"--version", "--version"}})
+    {
+        const NgdbRun run = RunTool(vecArgs);
+        EXPECT_EQ(run.m_nStatus, 2);
+        EXPECT_EQ(run.m_strErr, "ngdb --version: the only option is --verbose\nTry 'ngdb --help'.\n");
+    }
+}
+
+// A command's arguments are its own: a command's word or "--help" after "--" is a
+// name to look up, not the tool's (parsing a command as a subcommand of the tool's
+// options gave "--help" after "--" to the tool, which printed the help).
+TEST(Ngdb, ACommandsArgumentsAreItsOwn)
+{
+    CTempFolder folder;
+    BuildFromText(folder, "BUILD\tfrom build\nHELP\thelpful\nSMITH\tfrom a smith\n", folder / "db");
+    const NgdbRun words = RunTool({"lookup", "--db", folder / "db", "build", "help", "smith"});
+    EXPECT_EQ(words.m_nStatus, 0) << words.m_strErr;
+    EXPECT_NE(words.m_strOut.find("The name, BUILD,"), std::string::npos) << words.m_strOut;
+    EXPECT_NE(words.m_strOut.find("The name, HELP,"), std::string::npos) << words.m_strOut;
+    const NgdbRun marked = RunTool({"lookup", "--db", folder / "db", "smith", "--", "--help"});
+    EXPECT_EQ(marked.m_nStatus, 1);
+    EXPECT_EQ(marked.m_strOut.rfind("The name, SMITH,", 0), 0u) << marked.m_strOut;
+    EXPECT_NE(marked.m_strErr.find("--help: Name not found."), std::string::npos) << marked.m_strErr;
 }

@@ -1,11 +1,13 @@
-// tools: ngdb, the glossary keeper's command-line tool: subcommands lookup, build, check and dump.
+// ngdb, the glossary keeper's command-line tool: its exit statuses and its entry point over the
+// table of commands (lookup, explain, build, check, dump, stats, diff, export, import, serve: one
+// file each in tools/ngdb/commands/).
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-// Exit statuses of every subcommand.
+// Exit statuses of every command.
 constexpr int kExitSuccess = 0;
 constexpr int kExitFindings = 1;  // a name not found, problems in a database or a dump
 constexpr int kExitTrouble = 2;   // a usage error, a bad source, files that cannot be read or written

@@ -1,0 +1,75 @@
+// ngdb check: a database verified completely, one line per problem and a summary.
+#include "tools/ngdb/commands/Command.h"
+
+#include "settings/DataDisc.h"
+#include "tools/ngdb/DbChecker.h"
+#include "tools/ngdb/FileIo.h"
+#include "tools/ngdb/LiveFolder.h"
+#include "tools/ngdb/TableImage.h"
+
+namespace
+{
+class CCheckCommand final : public CNgdbCommand
+{
+public:
+    void Declare(CLI::App& app) override
+    {
+        app.description("verify a database completely\n"
+                        "Verifies the database in DIR completely: the index (mark byte, header, every node\n"
+                        "reached once, key counts, keys NUL-terminated, normalised and in order, ranges\n"
+                        "inside the record file), the record file (record size, geometry, texts, text\n"
+                        "offsets), the lines the records point at, records that no name reaches, and the\n"
+                        "marker ngdb.id. First mends a swap that a crash cut short, and names folders that\n"
+                        "builds left behind. Prints one line per problem, then a summary line.");
+        app.add_option("DIR", m_vecFolders, "the database folder")->option_text("DIR");
+        app.footer("Exit status: 0 sound; 1 problems found; 2 files that cannot be read.");
+    }
+
+    int Run(const CommandStreams& streams) override
+    {
+        std::FILE* pOut = streams.m_pOut;
+        if (!OneFolder(m_vecFolders, "check", streams.m_pErr))
+            return kExitTrouble;
+        const std::string& strFolder = m_vecFolders[0];
+        std::vector<std::string> vecNotes;
+        const bool bMended = NoteFolderState(strFolder, true, vecNotes);
+        for (const std::string& strNote : vecNotes)
+            Write(pOut, strFolder + ": " + strNote + "\n");
+        std::fflush(pOut);
+        if (!bMended)
+            return kExitTrouble;
+        TableFile tre;
+        TableFile cor;
+        TableFile ext;
+        std::string strReason;
+        if (!ReadTablesOfOneBuild(strFolder, tre, cor, ext, strReason))
+        {
+            std::fprintf(streams.m_pErr, "%s\n", strReason.c_str());
+            return kExitTrouble;
+        }
+
+        std::vector<std::string> vecProblems;
+        CheckDatabase(tre.Span(), cor.Span(), ext.Span(), vecProblems);
+        if (!IsFile(PathFromUtf8(strFolder) / kDataDiscMarker))
+            vecProblems.push_back(std::string(kDataDiscMarker) +
+                                  ": missing (the viewer would ask for the data disc)");
+        for (const std::string& strProblem : vecProblems)
+            Write(pOut, strProblem + "\n");
+        if (vecProblems.empty())
+            Write(pOut, strFolder + ": sound\n");
+        else
+            Write(pOut, strFolder + ": " + std::to_string(vecProblems.size()) +
+                            (vecProblems.size() == 1 ? " problem\n" : " problems\n"));
+        std::fflush(pOut);
+        return vecProblems.empty() ? kExitSuccess : kExitFindings;
+    }
+
+private:
+    std::vector<std::string> m_vecFolders;
+};
+}  // namespace
+
+std::unique_ptr<CNgdbCommand> MakeCheckCommand()
+{
+    return std::make_unique<CCheckCommand>();
+}

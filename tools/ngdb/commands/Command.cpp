@@ -1,0 +1,83 @@
+// What the commands share: messages, the format and database options, and the code-page check.
+#include "tools/ngdb/commands/Command.h"
+
+#include "tools/ngdb/Cp1252.h"
+
+const char* const g_pszNeededGroup = "Needed";
+
+void Write(std::FILE* pFile, const std::string& strText)
+{
+    std::fwrite(strText.data(), 1, strText.size(), pFile);
+}
+
+int UsageError(std::FILE* pErr, const char* pszCommand, const std::string& strError)
+{
+    std::fprintf(pErr, "ngdb %s: %s\nTry 'ngdb %s --help'.\n", pszCommand, strError.c_str(), pszCommand);
+    return kExitTrouble;
+}
+
+void AddFormatOption(CLI::App& app, std::string& strFormat, bool bTsv, const char* pszDescription)
+{
+    strFormat = "text";
+    const std::string strNames = bTsv ? "text|tsv|json" : "text|json";
+    const std::string strUse = bTsv ? "text, tsv or json" : "text or json";
+    auto fnCheck = [bTsv, strUse](std::string& strValue) -> std::string
+    {
+        OutputFormat format = OutputFormat::Text;
+        if (ParseOutputFormat(strValue, format) && (bTsv || format != OutputFormat::Tsv))
+            return std::string();
+        return "unknown format '" + strValue + "' (use " + strUse + ")";
+    };
+    app.add_option("--format", strFormat, pszDescription)
+        ->check(CLI::Validator(fnCheck, strNames, "format"))
+        ->option_text(strNames);
+}
+
+OutputFormat FormatNamed(const std::string& strFormat)
+{
+    OutputFormat format = OutputFormat::Text;
+    ParseOutputFormat(strFormat, format);
+    return format;
+}
+
+CLI::Option* AddDatabaseOption(CLI::App& app, std::string& strDb)
+{
+    return app
+        .add_option("--db", strDb,
+                    "the database folder (default: the environment variable "
+                    "NGDB_DIR)")
+        ->envname("NGDB_DIR")
+        ->option_text("DIR");
+}
+
+bool HaveDatabase(const CLI::Option* pDb, const char* pszCommand, std::FILE* pErr)
+{
+    if (pDb->count() > 0)
+        return true;
+    UsageError(pErr, pszCommand, "no database folder: give --db DIR or set NGDB_DIR");
+    return false;
+}
+
+bool ArgumentToCp1252(const std::string& strArg, bool bRaw, std::string& strText, std::string& strProblem)
+{
+    if (bRaw)
+    {
+        strText = strArg;
+        return true;
+    }
+    ConversionProblem problem{};
+    if (Utf8ToCp1252(strArg.data(), strArg.size(), strText, &problem))
+        return true;
+    strProblem = problem.m_bInvalidUtf8
+                     ? "not valid UTF-8"
+                     : DescribeCodePoint(problem.m_nCodePoint) + " cannot be written in code page 1252";
+    return false;
+}
+
+bool OneFolder(const std::vector<std::string>& vecFolders, const char* pszCommand, std::FILE* pErr)
+{
+    if (vecFolders.size() == 1)
+        return true;
+    UsageError(pErr, pszCommand, "give one database folder");
+    return false;
+}

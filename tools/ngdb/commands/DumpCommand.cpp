@@ -1,0 +1,67 @@
+// ngdb dump: a database written back as source text that builds the same files.
+#include "tools/ngdb/commands/Command.h"
+
+#include "tools/ngdb/ByteWriter.h"
+#include "tools/ngdb/DbDumper.h"
+#include "tools/ngdb/LiveFolder.h"
+#include "tools/ngdb/TableImage.h"
+
+namespace
+{
+class CDumpCommand final : public CNgdbCommand
+{
+public:
+    void Declare(CLI::App& app) override
+    {
+        app.description("write a database back as source text\n"
+                        "Writes the database in DIR back as source text (UTF-8) on standard output, one\n"
+                        "line per record in record order, so that building it again gives the same files\n"
+                        "byte for byte (with the --record-size that a first comment line names, when the\n"
+                        "record size is not the default). Records that no source line can express are\n"
+                        "left out and reported on standard error.");
+        app.add_option("DIR", m_vecFolders, "the database folder")->option_text("DIR");
+        app.footer("Exit status: 0 complete; 1 records left out; 2 files that cannot be read.");
+    }
+
+    int Run(const CommandStreams& streams) override
+    {
+        std::FILE* pErr = streams.m_pErr;
+        if (!OneFolder(m_vecFolders, "dump", pErr))
+            return kExitTrouble;
+        const std::string& strFolder = m_vecFolders[0];
+        std::vector<std::string> vecNotes;
+        NoteFolderState(strFolder, false, vecNotes);
+        for (const std::string& strNote : vecNotes)
+            Write(pErr, strFolder + ": " + strNote + "\n");
+        TableFile cor;
+        TableFile ext;
+        std::string strReason;
+        if (!ReadRecordsOfOneBuild(strFolder, cor, ext, strReason))
+        {
+            std::fprintf(pErr, "%s\n", strReason.c_str());
+            return kExitTrouble;
+        }
+        std::vector<std::string> vecProblems;
+        {
+            CByteWriter writer(streams.m_pOut);
+            DumpDatabase(cor.Span(), ext.Span(), writer, vecProblems);
+            if (!writer.Flush())
+            {
+                std::fprintf(pErr, "ngdb dump: cannot write the output\n");
+                return kExitTrouble;
+            }
+        }
+        for (const std::string& strProblem : vecProblems)
+            Write(pErr, strProblem + "\n");
+        return vecProblems.empty() ? kExitSuccess : kExitFindings;
+    }
+
+private:
+    std::vector<std::string> m_vecFolders;
+};
+}  // namespace
+
+std::unique_ptr<CNgdbCommand> MakeDumpCommand()
+{
+    return std::make_unique<CDumpCommand>();
+}

@@ -1,0 +1,71 @@
+// ngdb import: another program's dictionary (StarDict, dictd, TSV) written as source text for ngdb build.
+#include "tools/ngdb/commands/Command.h"
+
+#include "tools/ngdb/DictImport.h"
+#include "tools/ngdb/Progress.h"
+
+namespace
+{
+class CImportCommand final : public CNgdbCommand
+{
+public:
+    void Declare(CLI::App& app) override
+    {
+        app.description(
+            "a StarDict, dictd or TSV glossary as source\n"
+            "Writes the entries of another program's dictionary as source text for ngdb build:\n"
+            "FILE is the .ifo (StarDict), the .index (dictd) or the TSV file; the .idx and the\n"
+            ".dict.dz or .dict lie beside it. Text is converted to code page 1252 when built;\n"
+            "HTML and other markup is reduced to plain text. A record that a source cannot hold\n"
+            "(a character outside code page 1252, a name or answer longer than the viewer\n"
+            "holds) is left out and reported with its place. A SOURCE of \"-\" is standard output.");
+        m_pFormat = app.add_option("--format", m_strFormat, "the format of FILE")
+                        ->check(CLI::Validator(CheckImportFormat, "", "format"))
+                        ->option_text("stardict|dictd|tsv")
+                        ->group(g_pszNeededGroup);
+        app.add_option("FILE", m_vecInputs, "the dictionary's .ifo, .index or TSV file")->option_text("FILE");
+        app.add_option("--out", m_options.m_strOut, "the source file to write")
+            ->option_text("SOURCE")
+            ->group(g_pszNeededGroup);
+        app.add_flag("--strict", m_options.m_bStrict,
+                     "refuse the import (write nothing) when any record would be left out");
+        app.add_flag("--quiet,-q", m_bQuiet, "no progress, only errors");
+        app.footer("Exit status: 0 every entry imported; 1 entries left out (reported); 2 a usage\n"
+                   "error, damaged or unreadable input, or entries left out with --strict (nothing\n"
+                   "is written).");
+    }
+
+    int Run(const CommandStreams& streams) override
+    {
+        std::FILE* pErr = streams.m_pErr;
+        if (m_pFormat->count() == 0 || !ParseDictFormat(m_strFormat, m_options.m_format))
+            return UsageError(pErr, "import", "give --format stardict, dictd or tsv");
+        if (m_vecInputs.size() != 1)
+            return UsageError(pErr, "import", "give one FILE");
+        if (m_options.m_strOut.empty())
+            return UsageError(pErr, "import", "no --out SOURCE given");
+        m_options.m_bProgress = !m_bQuiet && IsTerminal(pErr);
+        return ImportGlossary(m_vecInputs[0], m_options, streams.m_pOut, pErr);
+    }
+
+private:
+    static std::string CheckImportFormat(std::string& strValue)
+    {
+        DictFormat format = DictFormat::StarDict;
+        if (ParseDictFormat(strValue, format) && format != DictFormat::Json)
+            return std::string();
+        return "unknown format '" + strValue + "' (use stardict, dictd or tsv)";
+    }
+
+    std::vector<std::string> m_vecInputs;
+    std::string m_strFormat;
+    bool m_bQuiet = false;
+    ImportOptions m_options;
+    CLI::Option* m_pFormat = nullptr;
+};
+}  // namespace
+
+std::unique_ptr<CNgdbCommand> MakeImportCommand()
+{
+    return std::make_unique<CImportCommand>();
+}
