@@ -31,6 +31,18 @@ std::string Trimmed(const std::string& strText)
     return strText.substr(nBegin, nEnd - nBegin + 1);
 }
 
+TextSpan TrimmedSpan(TextSpan text)
+{
+    auto IsTrimmed = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    std::size_t nBegin = 0;
+    std::size_t nEnd = text.m_n;
+    while (nBegin < nEnd && IsTrimmed(text.m_p[nBegin]))
+        ++nBegin;
+    while (nEnd > nBegin && IsTrimmed(text.m_p[nEnd - 1]))
+        --nEnd;
+    return TextSpan{text.m_p + nBegin, nEnd - nBegin};
+}
+
 uint64_t BigEndian(const unsigned char* p, std::size_t nBytes)
 {
     uint64_t nValue = 0;
@@ -241,6 +253,48 @@ std::string FoldedWord(const std::string& strWord)
     return strOut;
 }
 
+// FoldedWord(left) == FoldedWord(right), without the copies when both are ASCII.
+bool FoldedEqual(TextSpan left, TextSpan right)
+{
+    const auto IsAscii = [](TextSpan text)
+    {
+        for (std::size_t i = 0; i < text.m_n; ++i)
+        {
+            if (static_cast<unsigned char>(text.m_p[i]) >= 0x80)
+                return false;
+        }
+        return true;
+    };
+    if (!IsAscii(left) || !IsAscii(right))
+        return FoldedWord(std::string(left.m_p, left.m_n)) == FoldedWord(std::string(right.m_p, right.m_n));
+    // ASCII: small letters, digits and spaces kept, the rest dropped.
+    const auto Next = [](TextSpan text, std::size_t& i) -> int
+    {
+        for (; i < text.m_n; ++i)
+        {
+            char c = text.m_p[i];
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ')
+            {
+                ++i;
+                return c;
+            }
+        }
+        return -1;
+    };
+    std::size_t i = 0;
+    std::size_t j = 0;
+    for (;;)
+    {
+        const int a = Next(left, i);
+        const int b = Next(right, j);
+        if (a != b)
+            return false;
+        if (a < 0)
+            return true;
+    }
+}
+
 std::string WithoutSuffix(const std::string& strPath, const std::string& strSuffix)
 {
     if (strPath.size() > strSuffix.size() &&
@@ -269,25 +323,34 @@ CImportWriter::CImportWriter()
 void CImportWriter::AddDefinition(const ImportPlace& place, const std::string& strHeadword,
                                   const std::string& strText)
 {
-    std::vector<DictRecord> vecRecords;
-    ParseDefinition(strText, strHeadword, vecRecords);
+    AddDefinition(place, TextSpan{strHeadword.data(), strHeadword.size()},
+                  TextSpan{strText.data(), strText.size()});
+}
+
+void CImportWriter::AddDefinition(const ImportPlace& place, TextSpan headword, TextSpan text)
+{
+    m_parser.Parse(text.m_p, text.m_n, headword);
+    const std::vector<DictRecordSpan>& vecRecords = m_parser.Records();
     for (std::size_t r = 0; r < vecRecords.size(); ++r)
     {
-        const DictRecord& record = vecRecords[r];
+        const DictRecordSpan& record = vecRecords[r];
         const std::size_t nRecord = vecRecords.size() == 1 ? 0 : r + 1;
-        const std::string strName = Trimmed(record.m_strName);
-        if (strName.empty())
+        const TextSpan name = TrimmedSpan(record.m_name);
+        if (name.m_n == 0)
         {
             m_vecSkips.push_back(ImportSkip{PlaceText(place, nRecord), "empty name"});
             continue;
         }
-        m_strLine = strName;
-        for (const std::string& strField : record.m_vecFields)
+        // The line NAME TAB FIELD... goes straight into the batch.
+        const std::size_t nBegin = m_strBatch.size();
+        m_strBatch.append(name.m_p, name.m_n);
+        for (std::size_t f = 0; f < record.m_nFieldCount; ++f)
         {
-            m_strLine += '\t';
-            m_strLine += strField;
+            const TextSpan& field = m_parser.Fields()[record.m_nFirstField + f];
+            m_strBatch += '\t';
+            m_strBatch.append(field.m_p, field.m_n);
         }
-        Queue(place, nRecord, m_strLine);
+        Queue(place, nRecord, nBegin);
     }
 }
 
@@ -295,29 +358,31 @@ void CImportWriter::AddSourceLine(const ImportPlace& place, const std::string& s
 {
     ImportPlace named = place;
     named.m_strWord = strLine.substr(0, strLine.find('\t'));
-    Queue(named, 0, strLine);
+    const std::size_t nBegin = m_strBatch.size();
+    m_strBatch += strLine;
+    Queue(named, 0, nBegin);
 }
 
-void CImportWriter::Queue(const ImportPlace& place, std::size_t nRecord, const std::string& strLine)
+void CImportWriter::Queue(const ImportPlace& place, std::size_t nRecord, std::size_t nBegin)
 {
-    if (!strLine.empty() && strLine[0] == '#')
-    {
-        m_vecSkips.push_back(
-            ImportSkip{PlaceText(place, nRecord), "the name begins with '#', which marks a comment line"});
-        return;
-    }
+    const char* pLine = m_strBatch.data() + nBegin;
+    const std::size_t nLength = m_strBatch.size() - nBegin;
+    const char* pszRefusal = nullptr;
+    if (nLength > 0 && pLine[0] == '#')
+        pszRefusal = "the name begins with '#', which marks a comment line";
     // The source reader drops a byte order mark at the start of what it reads, and
     // each batch (or, after a refusal, each line) is read on its own: a line that
     // begins with one would pass here and be refused by ngdb build in the file.
-    if (strLine.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    else if (nLength >= 3 && std::memcmp(pLine, "\xEF\xBB\xBF", 3) == 0)
+        pszRefusal =
+            "the name begins with U+FEFF (a byte order mark), which cannot be written in code page 1252";
+    if (pszRefusal != nullptr)
     {
-        m_vecSkips.push_back(ImportSkip{PlaceText(place, nRecord),
-                                        "the name begins with U+FEFF (a byte order mark), which cannot be "
-                                        "written in code page 1252"});
+        m_strBatch.resize(nBegin);
+        m_vecSkips.push_back(ImportSkip{PlaceText(place, nRecord), pszRefusal});
         return;
     }
-    m_vecPending.push_back(Pending{place, nRecord, m_strBatch.size(), m_strBatch.size() + strLine.size()});
-    m_strBatch += strLine;
+    m_vecPending.push_back(Pending{place, nRecord, nBegin, m_strBatch.size()});
     m_strBatch += '\n';
     if (m_strBatch.size() >= (std::size_t{1} << 20))
         CheckBatch();
@@ -501,46 +566,55 @@ bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& w
 {
     std::size_t nBegin = 0;
     std::size_t nLine = 0;
-    std::string strText;
-    std::vector<std::string> vecColumns;
+    ImportPlace place{&index.m_strName, false, 0, std::string()};
+    auto Place = [&]() { return PlaceText(place); };
     while (nBegin < index.m_nSize)
     {
         ++nLine;
-        const unsigned char* pLine = index.m_pData + nBegin;
+        const char* pLine = reinterpret_cast<const char*>(index.m_pData) + nBegin;
         const void* pEnd = std::memchr(pLine, '\n', index.m_nSize - nBegin);
-        const std::size_t nLength =
-            pEnd == nullptr ? index.m_nSize - nBegin
-                            : static_cast<std::size_t>(static_cast<const unsigned char*>(pEnd) - pLine);
+        const std::size_t nLength = pEnd == nullptr
+                                        ? index.m_nSize - nBegin
+                                        : static_cast<std::size_t>(static_cast<const char*>(pEnd) - pLine);
         nBegin += nLength + 1;
         auto At = [&]() { return index.m_strName + ":" + std::to_string(nLine); };
-        if (!CheckUtf8(pLine, nLength, At, strReason))
+        if (!CheckUtf8(reinterpret_cast<const unsigned char*>(pLine), nLength, At, strReason))
             return false;
-        vecColumns.clear();
+        // WORD TAB OFFSET TAB LENGTH [TAB NAME]
+        TextSpan aColumns[4];
+        std::size_t nColumns = 0;
         std::size_t nColumnAt = 0;
-        for (std::size_t c = 0; c <= nLength; ++c)
+        for (;;)
         {
-            if (c == nLength || pLine[c] == '\t')
+            const void* pTab = std::memchr(pLine + nColumnAt, '\t', nLength - nColumnAt);
+            const std::size_t nColumnEnd =
+                pTab == nullptr ? nLength : static_cast<std::size_t>(static_cast<const char*>(pTab) - pLine);
+            if (nColumns == 4)
             {
-                vecColumns.emplace_back(reinterpret_cast<const char*>(pLine) + nColumnAt, c - nColumnAt);
-                nColumnAt = c + 1;
+                nColumns = 5;
+                break;
             }
+            aColumns[nColumns++] = TextSpan{pLine + nColumnAt, nColumnEnd - nColumnAt};
+            if (pTab == nullptr)
+                break;
+            nColumnAt = nColumnEnd + 1;
         }
-        if (vecColumns.size() < 3 || vecColumns.size() > 4)
+        if (nColumns < 3 || nColumns > 4)
         {
             strReason = At() + ": not WORD<TAB>OFFSET<TAB>LENGTH";
             return false;
         }
-        const std::string& strWord = vecColumns[0];
-        const ImportPlace place{&index.m_strName, false, nLine, strWord};
-        auto Place = [&]() { return PlaceText(place); };
+        const TextSpan word = aColumns[0];
+        place.m_nNumber = nLine;
+        place.m_strWord.assign(word.m_p, word.m_n);
         uint64_t nOffset = 0;
         uint64_t nSize = 0;
         for (int n = 1; n <= 2; ++n)
         {
-            if (!DecodeDictdNumber(vecColumns[n].data(), vecColumns[n].size(), n == 1 ? nOffset : nSize))
+            if (!DecodeDictdNumber(aColumns[n].m_p, aColumns[n].m_n, n == 1 ? nOffset : nSize))
             {
-                strReason =
-                    Place() + ": " + QuotedWord(vecColumns[n]) + " is not a base-64 number (A-Z a-z 0-9 + /)";
+                strReason = Place() + ": " + QuotedWord(std::string(aColumns[n].m_p, aColumns[n].m_n)) +
+                            " is not a base-64 number (A-Z a-z 0-9 + /)";
                 return false;
             }
         }
@@ -551,28 +625,33 @@ bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& w
                         std::to_string(dict.m_nSize) + " bytes)";
             return false;
         }
-        if (strWord.compare(0, 11, "00-database") == 0 || strWord.compare(0, 10, "00database") == 0)
+        if (place.m_strWord.compare(0, 11, "00-database") == 0 ||
+            place.m_strWord.compare(0, 10, "00database") == 0)
             continue;  // the database's own entries: name, info, url, flags
-        const unsigned char* pData = dict.m_pData + nOffset;
+        const char* pData = reinterpret_cast<const char*>(dict.m_pData) + nOffset;
         if (!CheckUtf8(
-                pData, static_cast<std::size_t>(nSize), [&]() { return Place() + " text"; }, strReason))
+                reinterpret_cast<const unsigned char*>(pData), static_cast<std::size_t>(nSize),
+                [&]() { return Place() + " text"; }, strReason))
             return false;
-        strText.assign(reinterpret_cast<const char*>(pData), static_cast<std::size_t>(nSize));
+        TextSpan text{pData, static_cast<std::size_t>(nSize)};
         // The text begins with the headword as written when its first line is the
         // word in other capitals (or, in a database that is not "allchars", the word
         // with its punctuation).
-        std::string strName = vecColumns.size() == 4 ? vecColumns[3] : strWord;
-        const std::size_t nFirstEnd = strText.find('\n');
-        const std::string strFirst = Trimmed(strText.substr(0, nFirstEnd));
-        if (!strFirst.empty() && (LowerCaseUtf8(strFirst) == LowerCaseUtf8(Trimmed(strName)) ||
-                                  FoldedWord(strFirst) == FoldedWord(strName)))
+        TextSpan name = nColumns == 4 ? aColumns[3] : word;
+        const void* pFirstEnd = text.m_n > 0 ? std::memchr(text.m_p, '\n', text.m_n) : nullptr;
+        const std::size_t nFirstLength =
+            pFirstEnd == nullptr ? text.m_n
+                                 : static_cast<std::size_t>(static_cast<const char*>(pFirstEnd) - text.m_p);
+        const TextSpan first = TrimmedSpan(TextSpan{text.m_p, nFirstLength});
+        if (first.m_n > 0 && (EqualLowerCase(first, TrimmedSpan(name)) || FoldedEqual(first, name)))
         {
-            strName = strFirst;
-            strText = nFirstEnd == std::string::npos ? std::string() : strText.substr(nFirstEnd + 1);
+            name = first;
+            text = pFirstEnd == nullptr ? TextSpan{text.m_p + text.m_n, 0}
+                                        : TextSpan{text.m_p + nFirstLength + 1, text.m_n - nFirstLength - 1};
         }
-        if (!strText.empty() && strText.back() == '\n')
-            strText.pop_back();
-        writer.AddDefinition(place, strName, strText);
+        if (text.m_n > 0 && text.m_p[text.m_n - 1] == '\n')
+            --text.m_n;
+        writer.AddDefinition(place, name, text);
     }
     writer.Finish();
     return true;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tools/ngdb/DictExport.h"
+#include "tools/ngdb/DictText.h"
 #include "tools/ngdb/SourceReader.h"
 
 #include <cstddef>
@@ -52,6 +53,8 @@ public:
 
     // A headword and its definition text (UTF-8), read with ParseDefinition.
     void AddDefinition(const ImportPlace& place, const std::string& strHeadword, const std::string& strText);
+    // The same from spans of the caller's bytes, without a copy of them.
+    void AddDefinition(const ImportPlace& place, TextSpan headword, TextSpan text);
     // One source line (UTF-8, without its LF), as a TSV file holds it.
     void AddSourceLine(const ImportPlace& place, const std::string& strLine);
     // Checks what is still waiting; the readers call it at their end.
@@ -70,15 +73,17 @@ private:
         std::size_t m_nBegin;  // the line in m_strBatch, without its LF
         std::size_t m_nEnd;
     };
-    void Queue(const ImportPlace& place, std::size_t nRecord, const std::string& strLine);
+    // Takes the line appended to m_strBatch from nBegin (without its LF), or takes it
+    // back out and lists it as left out.
+    void Queue(const ImportPlace& place, std::size_t nRecord, std::size_t nBegin);
     void CheckBatch();
     void Emit(const char* pText, std::size_t nSize, std::size_t nLines);
 
     CSourceReader m_reader;
+    CDefinitionParser m_parser;
     std::string m_strBatch;
     std::vector<Pending> m_vecPending;
     std::string m_strText;
-    std::string m_strLine;
     std::vector<ImportSkip> m_vecSkips;
     std::size_t m_nRecords;
     std::FILE* m_pOut;

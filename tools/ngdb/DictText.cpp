@@ -23,26 +23,22 @@ std::string FieldLabel(std::size_t nField)
     return "Field " + std::to_string(nField) + ": ";
 }
 
-bool StartsWith(const std::string& strText, const std::string& strPrefix)
+bool StartsWith(TextSpan text, TextSpan prefix)
 {
-    return strText.size() >= strPrefix.size() && strText.compare(0, strPrefix.size(), strPrefix) == 0;
+    return text.m_n >= prefix.m_n && std::memcmp(text.m_p, prefix.m_p, prefix.m_n) == 0;
 }
 
-std::vector<std::string> SplitLines(const std::string& strText)
+// FieldLabel as a span: the usual labels are constants, others are made in strScratch.
+TextSpan FieldLabelSpan(std::size_t nField, std::string& strScratch)
 {
-    std::vector<std::string> vecLines;
-    std::size_t nBegin = 0;
-    for (;;)
-    {
-        const std::size_t nEnd = strText.find('\n', nBegin);
-        if (nEnd == std::string::npos)
-        {
-            vecLines.push_back(strText.substr(nBegin));
-            return vecLines;
-        }
-        vecLines.push_back(strText.substr(nBegin, nEnd - nBegin));
-        nBegin = nEnd + 1;
-    }
+    static const char s_szTradition[] = "Tradition: ";
+    static const char s_szRegion[] = "Region: ";
+    if (nField == 2)
+        return TextSpan{s_szTradition, sizeof(s_szTradition) - 1};
+    if (nField == 3)
+        return TextSpan{s_szRegion, sizeof(s_szRegion) - 1};
+    strScratch = FieldLabel(nField);
+    return TextSpan{strScratch.data(), strScratch.size()};
 }
 
 bool IsBlank(char c)
@@ -50,13 +46,14 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// The one-field reading of a text that is not in the layout.
-std::string JoinPlain(const std::string& strText)
+// The one-field reading of a text that is not in the layout, into strOut (replaced).
+void JoinPlain(const char* pText, std::size_t nText, std::string& strOut)
 {
-    std::string strOut;
+    strOut.clear();
     bool bSpace = false;
-    for (char c : strText)
+    for (std::size_t i = 0; i < nText; ++i)
     {
+        const char c = pText[i];
         if (IsBlank(c) || c == '\n')
         {
             bSpace = !strOut.empty();
@@ -67,47 +64,21 @@ std::string JoinPlain(const std::string& strText)
         bSpace = false;
         strOut += c;
     }
-    return strOut;
 }
 
-bool ParseLayout(const std::string& strText, const std::string& strHeadword,
-                 std::vector<DictRecord>& vecRecords)
+bool IsAscii(TextSpan text)
 {
-    // Two scans of one character each: find_first_of looks up the set once per character.
-    if (strText.find('\t') != std::string::npos || strText.find('\r') != std::string::npos)
-        return false;
-    const std::vector<std::string> vecLines = SplitLines(strText);
-    std::size_t i = 0;
-    while (i < vecLines.size())
+    for (std::size_t i = 0; i < text.m_n; ++i)
     {
-        DictRecord record;
-        record.m_strName = strHeadword;
-        record.m_vecFields.push_back(vecLines[i++]);
-        while (i < vecLines.size() && !vecLines[i].empty())
-        {
-            const std::string strLabel = FieldLabel(record.m_vecFields.size() + 1);
-            if (StartsWith(vecLines[i], strLabel))
-                record.m_vecFields.push_back(vecLines[i].substr(strLabel.size()));
-            else if (StartsWith(vecLines[i], kWrittenLabel) &&
-                     vecLines[i].size() > std::strlen(kWrittenLabel))
-            {
-                record.m_strName = vecLines[i].substr(std::strlen(kWrittenLabel));
-                if (i + 1 < vecLines.size() && !vecLines[i + 1].empty())
-                    return false;  // the name is a record's last line
-            }
-            else
-                return false;
-            ++i;
-        }
-        vecRecords.push_back(record);
-        if (i < vecLines.size())
-        {
-            ++i;  // the empty line between records
-            if (i == vecLines.size())
-                return false;  // a separator must be followed by a record
-        }
+        if (static_cast<unsigned char>(text.m_p[i]) >= 0x80)
+            return false;
     }
     return true;
+}
+
+char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 void AppendEntity(const std::string& strEntity, std::string& strOut)
@@ -191,15 +162,97 @@ std::string ComposeDefinition(const std::vector<DictRecord>& vecRecords, const s
     return strText;
 }
 
+bool CDefinitionParser::ParseLayout(const char* pText, std::size_t nText, TextSpan headword)
+{
+    // Two scans of one character each: a scan for a set looks the set up once per character.
+    if (nText > 0 &&
+        (std::memchr(pText, '\t', nText) != nullptr || std::memchr(pText, '\r', nText) != nullptr))
+        return false;
+    // The lines: one more than the text has LFs (an empty text is one empty line).
+    m_vecLines.clear();
+    std::size_t nBegin = 0;
+    for (;;)
+    {
+        const void* pEnd = nBegin < nText ? std::memchr(pText + nBegin, '\n', nText - nBegin) : nullptr;
+        if (pEnd == nullptr)
+        {
+            m_vecLines.push_back(TextSpan{pText + nBegin, nText - nBegin});
+            break;
+        }
+        const std::size_t nEnd = static_cast<std::size_t>(static_cast<const char*>(pEnd) - pText);
+        m_vecLines.push_back(TextSpan{pText + nBegin, nEnd - nBegin});
+        nBegin = nEnd + 1;
+    }
+    const TextSpan written{kWrittenLabel, std::strlen(kWrittenLabel)};
+    const std::size_t nLines = m_vecLines.size();
+    std::size_t i = 0;
+    while (i < nLines)
+    {
+        DictRecordSpan record{headword, m_vecFields.size(), 1};
+        m_vecFields.push_back(m_vecLines[i++]);
+        while (i < nLines && m_vecLines[i].m_n > 0)
+        {
+            const TextSpan line = m_vecLines[i];
+            const TextSpan label = FieldLabelSpan(record.m_nFieldCount + 1, m_strLabel);
+            if (StartsWith(line, label))
+            {
+                m_vecFields.push_back(TextSpan{line.m_p + label.m_n, line.m_n - label.m_n});
+                ++record.m_nFieldCount;
+            }
+            else if (StartsWith(line, written) && line.m_n > written.m_n)
+            {
+                record.m_name = TextSpan{line.m_p + written.m_n, line.m_n - written.m_n};
+                if (i + 1 < nLines && m_vecLines[i + 1].m_n > 0)
+                    return false;  // the name is a record's last line
+            }
+            else
+                return false;
+            ++i;
+        }
+        m_vecRecords.push_back(record);
+        if (i < nLines)
+        {
+            ++i;  // the empty line between records
+            if (i == nLines)
+                return false;  // a separator must be followed by a record
+        }
+    }
+    return true;
+}
+
+bool CDefinitionParser::Parse(const char* pText, std::size_t nText, TextSpan headword)
+{
+    m_vecRecords.clear();
+    m_vecFields.clear();
+    if (ParseLayout(pText, nText, headword))
+        return true;
+    m_vecRecords.clear();
+    m_vecFields.clear();
+    JoinPlain(pText, nText, m_strPlain);
+    m_vecFields.push_back(TextSpan{m_strPlain.data(), m_strPlain.size()});
+    m_vecRecords.push_back(DictRecordSpan{headword, 0, 1});
+    return false;
+}
+
 bool ParseDefinition(const std::string& strText, const std::string& strHeadword,
                      std::vector<DictRecord>& vecRecords)
 {
+    CDefinitionParser parser;
+    const bool bLayout =
+        parser.Parse(strText.data(), strText.size(), TextSpan{strHeadword.data(), strHeadword.size()});
     vecRecords.clear();
-    if (ParseLayout(strText, strHeadword, vecRecords))
-        return true;
-    vecRecords.clear();
-    vecRecords.push_back(DictRecord{strHeadword, {JoinPlain(strText)}});
-    return false;
+    for (const DictRecordSpan& span : parser.Records())
+    {
+        DictRecord record;
+        record.m_strName.assign(span.m_name.m_p, span.m_name.m_n);
+        for (std::size_t f = 0; f < span.m_nFieldCount; ++f)
+        {
+            const TextSpan& field = parser.Fields()[span.m_nFirstField + f];
+            record.m_vecFields.emplace_back(field.m_p, field.m_n);
+        }
+        vecRecords.push_back(std::move(record));
+    }
+    return bLayout;
 }
 
 std::string ReduceMarkup(const std::string& strMarkup)
@@ -271,6 +324,22 @@ std::string LowerCaseUtf8(const std::string& strText)
     return strOut;
 }
 
+bool EqualLowerCase(TextSpan left, TextSpan right)
+{
+    if (IsAscii(left) && IsAscii(right))
+    {
+        if (left.m_n != right.m_n)
+            return false;
+        for (std::size_t i = 0; i < left.m_n; ++i)
+        {
+            if (LowerAscii(left.m_p[i]) != LowerAscii(right.m_p[i]))
+                return false;
+        }
+        return true;
+    }
+    return LowerCaseUtf8(std::string(left.m_p, left.m_n)) == LowerCaseUtf8(std::string(right.m_p, right.m_n));
+}
+
 int CompareStarDictWords(const std::string& strLeft, const std::string& strRight)
 {
     const std::size_t nCommon = std::min(strLeft.size(), strRight.size());
@@ -294,6 +363,17 @@ bool IsValidUtf8(const unsigned char* p, std::size_t nSize, std::size_t& nBadAt)
     std::size_t i = 0;
     while (i < nSize)
     {
+        // Eight ASCII bytes at a time: nearly all of a glossary's text.
+        uint64_t nEight = 0;
+        if (nSize - i >= sizeof(nEight))
+        {
+            std::memcpy(&nEight, p + i, sizeof(nEight));
+            if ((nEight & 0x8080808080808080u) == 0)
+            {
+                i += sizeof(nEight);
+                continue;
+            }
+        }
         if (p[i] < 0x80)
         {
             ++i;

@@ -28,6 +28,45 @@ std::string ComposeDefinition(const std::vector<DictRecord>& vecRecords, const s
 bool ParseDefinition(const std::string& strText, const std::string& strHeadword,
                      std::vector<DictRecord>& vecRecords);
 
+// A piece of a text, not owned.
+struct TextSpan
+{
+    const char* m_p;
+    std::size_t m_n;
+};
+
+// One record of a definition read by CDefinitionParser: its name and its fields,
+// m_nFieldCount of them from m_nFirstField in the parser's Fields().
+struct DictRecordSpan
+{
+    TextSpan m_name;
+    std::size_t m_nFirstField;
+    std::size_t m_nFieldCount;
+};
+
+// ParseDefinition without a copy of the text: the records' names and fields are
+// spans of the text or of the headword (or, for a text not in the layout, of the
+// parser's own joined text), valid until the next Parse. The parser keeps its
+// tables from one text to the next, so reading many definitions allocates little.
+class CDefinitionParser
+{
+public:
+    // Reads the text (UTF-8, nText bytes) of headword; true when it is in the layout.
+    bool Parse(const char* pText, std::size_t nText, TextSpan headword);
+
+    const std::vector<DictRecordSpan>& Records() const { return m_vecRecords; }
+    const std::vector<TextSpan>& Fields() const { return m_vecFields; }
+
+private:
+    bool ParseLayout(const char* pText, std::size_t nText, TextSpan headword);
+
+    std::vector<TextSpan> m_vecLines;
+    std::vector<DictRecordSpan> m_vecRecords;
+    std::vector<TextSpan> m_vecFields;
+    std::string m_strPlain;  // the joined text of a text not in the layout
+    std::string m_strLabel;  // a label beyond "Region: ", while it is compared
+};
+
 // Plain text of StarDict's marked-up entries (HTML 'h', Pango markup 'g', XDXF
 // 'x'): tags removed, <br>, </p>, </div> and </li> (and XDXF's line-ending
 // tags) made line feeds, the five named entities, &nbsp; and numeric character
@@ -37,6 +76,9 @@ std::string ReduceMarkup(const std::string& strMarkup);
 // The text with the capital letters of code page 1252 (A-Z, À-Þ except ×, Š, Œ,
 // Ž, Ÿ) in small letters; other characters and bytes unchanged.
 std::string LowerCaseUtf8(const std::string& strText);
+
+// LowerCaseUtf8(left) == LowerCaseUtf8(right), without the copies when both are ASCII.
+bool EqualLowerCase(TextSpan left, TextSpan right);
 
 // The order in which StarDict readers binary-search an .idx: ASCII letters
 // compared without case (g_ascii_strcasecmp), ties broken by bytes (strcmp).
