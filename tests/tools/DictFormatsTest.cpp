@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -532,4 +533,121 @@ TEST(DictImport, StarDictTypesMarkupAndDictdHeadwordLines)
     EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
     EXPECT_EQ(ReadBytes(PathFromUtf8(folder / "out.txt")),
               "MÜLLER\ta miller, from mill.\nvan\tMÜLLER a miller, from mill.\n");
+}
+
+TEST(Dictzip, TheInflaterGoesAsFarAsItIsAsked)
+{
+    std::string strText;
+    for (int i = 0; i < 30000; ++i)
+        strText += "BAKER " + std::to_string(i * 7919 % 100003) + "\n";
+    std::vector<unsigned char> vecCompressed;
+    std::string strReason;
+    ASSERT_TRUE(CompressDictzip(reinterpret_cast<const unsigned char*>(strText.data()), strText.size(),
+                                vecCompressed, strReason));
+    CGzipInflater inflater;
+    ASSERT_TRUE(inflater.Start(vecCompressed.data(), vecCompressed.size(), strReason)) << strReason;
+    EXPECT_TRUE(inflater.InflateTo(100));
+    EXPECT_GE(inflater.Size(), 100u);
+    EXPECT_LT(inflater.Size(), strText.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(inflater.Data()), 100), strText.substr(0, 100));
+    EXPECT_FALSE(inflater.InflateTo(strText.size() + 1));
+    ASSERT_TRUE(inflater.InflateAll(strReason)) << strReason;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(inflater.Data()), inflater.Size()), strText);
+
+    // A stated length far too small: the text's buffer grows.
+    std::vector<unsigned char> vecLying = vecCompressed;
+    std::fill(vecLying.end() - 4, vecLying.end(), 0);
+    CGzipInflater lying;
+    ASSERT_TRUE(lying.Start(vecLying.data(), vecLying.size(), strReason));
+    EXPECT_FALSE(lying.InflateAll(strReason));  // the length check fails at the end
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(lying.Data()), lying.Size()), strText);
+
+    CGzipInflater cut;
+    ASSERT_TRUE(cut.Start(vecCompressed.data(), vecCompressed.size() / 2, strReason));
+    EXPECT_FALSE(cut.InflateTo(strText.size()));
+    EXPECT_FALSE(cut.InflateAll(strReason));
+    EXPECT_NE(strReason.find("truncated"), std::string::npos) << strReason;
+}
+
+TEST(DictImport, ADamagedDictzipIsReportedRatherThanWhatTheIndexGotWrong)
+{
+    // The text is inflated as the index is read; when the index fails first, the
+    // .dict.dz must still be read to its end, as its damage is the one reported.
+    std::string strText;
+    for (int i = 0; i < 3000; ++i)
+        strText += "SMITH\na smith.\n";
+    std::vector<unsigned char> vecCompressed;
+    std::string strReason;
+    ASSERT_TRUE(CompressDictzip(reinterpret_cast<const unsigned char*>(strText.data()), strText.size(),
+                                vecCompressed, strReason));
+    CTempFolder folder;
+    WriteBytes(PathFromUtf8(folder / "in.dict.dz"),
+               std::string(vecCompressed.begin(), vecCompressed.end() - 20));
+    for (const char* pszIndex : {"smith\tA\t*\n", "smith\tA\tP\n", "smith\tA\tP\nbaker\tBAAAAA\tP\n"})
+    {
+        WriteBytes(PathFromUtf8(folder / "in.index"), pszIndex);
+        const NgdbRun run = Import(folder, "dictd", "in.index");
+        EXPECT_EQ(run.m_nStatus, 2) << pszIndex;
+        EXPECT_NE(run.m_strErr.find("in.dict.dz: truncated"), std::string::npos) << run.m_strErr;
+        EXPECT_EQ(run.m_strErr.find("in.index"), std::string::npos) << run.m_strErr;
+        EXPECT_FALSE(Exists(folder / "out.txt"));
+    }
+}
+
+TEST(DictImport, BatchesCheckedByTheWritersThreadGiveTheSameLinesAndReportsInOrder)
+{
+    // Entries of every kind a writer takes or leaves out, over many small batches.
+    const std::string strFile = "in.index";
+    const auto AddAll = [&strFile](CImportWriter& writer)
+    {
+        for (std::size_t i = 1; i <= 700; ++i)
+        {
+            std::string strName = "NAME" + std::to_string(i);
+            std::string strText = "an explanation of name " + std::to_string(i) + ".\nTradition: Welsh";
+            if (i % 7 == 0)
+                strName = "#" + strName;  // a comment line
+            else if (i % 11 == 0)
+                strName = "\xEF\xBB\xBF" + strName;  // a byte order mark
+            else if (i % 13 == 0)
+                strText = "from kowal, \xC5\x82 is not in the code page.";
+            else if (i % 17 == 0)
+                strName = "   ";  // empty once trimmed
+            else if (i % 19 == 0)
+                strText += "\n\nsecond record.\nWritten: Name" + std::to_string(i) + "\n\n" +
+                           std::string(5000, 'x');  // a third record too long for the viewer
+            writer.AddDefinition(ImportPlace{&strFile, false, i, strName}, strName, strText);
+        }
+        writer.Finish();
+    };
+    CImportWriter threaded(256);
+    AddAll(threaded);
+    CImportWriter unthreaded(256, false);
+    AddAll(unthreaded);
+    CImportWriter whole;  // one batch
+    AddAll(whole);
+    EXPECT_GT(whole.RecordCount(), 400u);
+    EXPECT_EQ(threaded.RecordCount(), whole.RecordCount());
+    EXPECT_EQ(threaded.Text(), whole.Text());
+    EXPECT_EQ(unthreaded.Text(), whole.Text());
+    // Each batch lists what was left out while it was made, then what its check refused:
+    // the order of the list depends on the batches, never on the thread.
+    const auto Listed = [](const CImportWriter& writer)
+    {
+        std::vector<std::string> vecListed;
+        for (const ImportSkip& skip : writer.Skips())
+            vecListed.push_back(skip.m_strPlace + ": " + skip.m_strReason);
+        return vecListed;
+    };
+    EXPECT_EQ(Listed(threaded), Listed(unthreaded));
+    std::vector<std::string> vecSorted = Listed(threaded);
+    std::vector<std::string> vecWhole = Listed(whole);
+    std::sort(vecSorted.begin(), vecSorted.end());
+    std::sort(vecWhole.begin(), vecWhole.end());
+    EXPECT_EQ(vecSorted, vecWhole);
+    EXPECT_EQ(threaded.Skips().front().m_strPlace, "in.index:7 '#NAME7'");
+
+    // A writer left before its end (its reader failed) stops its thread and drops the rest.
+    CImportWriter abandoned(256);
+    for (std::size_t i = 1; i <= 200; ++i)
+        abandoned.AddDefinition(ImportPlace{&strFile, false, i, "N"}, "NAME" + std::to_string(i), "text.");
 }

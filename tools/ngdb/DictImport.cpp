@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <system_error>
 
 namespace
 {
@@ -209,35 +210,66 @@ bool ReadWhole(const std::filesystem::path& path, std::vector<unsigned char>& ve
     return false;
 }
 
-// The text file beside strBase: ".dict.dz" (inflated) or ".dict".
-bool ReadDictText(const std::string& strBase, std::vector<unsigned char>& vecText, std::string& strName,
-                  std::FILE* pErr)
+// The text file beside strBase: ".dict.dz", inflated as its entries are read, or ".dict".
+class CImportTextFile
 {
-    const std::filesystem::path pathDz = PathFromUtf8(strBase + ".dict.dz");
-    if (IsFile(pathDz))
+public:
+    CImportTextFile() : m_bCompressed(false) {}
+
+    // Reads the file (and the start of a .dict.dz); false after a message on pErr.
+    bool Open(const std::string& strBase, std::FILE* pErr)
     {
-        strName = PathToUtf8(pathDz);
-        std::vector<unsigned char> vecCompressed;
-        if (!ReadWhole(pathDz, vecCompressed, pErr))
-            return false;
-        std::string strReason;
-        if (!InflateGzip(vecCompressed.data(), vecCompressed.size(), vecText, strReason))
+        const std::filesystem::path pathDz = PathFromUtf8(strBase + ".dict.dz");
+        if (IsFile(pathDz))
         {
-            std::fprintf(pErr, "%s: %s\n", strName.c_str(), strReason.c_str());
+            m_strName = PathToUtf8(pathDz);
+            m_bCompressed = true;
+            std::string strReason;
+            if (!ReadWhole(pathDz, m_vecBytes, pErr))
+                return false;
+            if (!m_inflater.Start(m_vecBytes.data(), m_vecBytes.size(), strReason))
+            {
+                std::fprintf(pErr, "%s: %s\n", m_strName.c_str(), strReason.c_str());
+                return false;
+            }
+            m_pText = std::make_unique<CImportText>(m_strName, &m_inflater);
+            return true;
+        }
+        const std::filesystem::path pathDict = PathFromUtf8(strBase + ".dict");
+        m_strName = PathToUtf8(pathDict);
+        if (!IsFile(pathDict))
+        {
+            std::fprintf(pErr, "%s: no %s.dict.dz or %s.dict beside it\n", strBase.c_str(), strBase.c_str(),
+                         strBase.c_str());
             return false;
         }
+        if (!ReadWhole(pathDict, m_vecBytes, pErr))
+            return false;
+        m_pText = std::make_unique<CImportText>(ImportFile{m_strName, m_vecBytes.data(), m_vecBytes.size()});
         return true;
     }
-    const std::filesystem::path pathDict = PathFromUtf8(strBase + ".dict");
-    strName = PathToUtf8(pathDict);
-    if (!IsFile(pathDict))
+
+    CImportText& Text() { return *m_pText; }
+
+    // A .dict.dz inflated to its end, whatever the reader needed of it: false after a
+    // message when it is damaged, which then is the import's failure (as when the
+    // whole file was inflated before its entries were read).
+    bool Complete(std::FILE* pErr)
     {
-        std::fprintf(pErr, "%s: no %s.dict.dz or %s.dict beside it\n", strBase.c_str(), strBase.c_str(),
-                     strBase.c_str());
+        std::string strReason;
+        if (!m_bCompressed || m_inflater.InflateAll(strReason))
+            return true;
+        std::fprintf(pErr, "%s: %s\n", m_strName.c_str(), strReason.c_str());
         return false;
     }
-    return ReadWhole(pathDict, vecText, pErr);
-}
+
+private:
+    std::string m_strName;
+    std::vector<unsigned char> m_vecBytes;
+    bool m_bCompressed;
+    CGzipInflater m_inflater;
+    std::unique_ptr<CImportText> m_pText;
+};
 
 // A word as dictd's index holds it when the database is not "allchars": small
 // letters, without the ASCII characters that are neither letters, digits nor spaces.
@@ -315,9 +347,27 @@ std::string PlaceText(const ImportPlace& place, std::size_t nRecord)
     return strText;
 }
 
-CImportWriter::CImportWriter()
-    : m_reader(kDefaultRecordSize), m_nRecords(0), m_pOut(nullptr), m_bOutputFailed(false)
+CImportWriter::CImportWriter(std::size_t nBatchBytes, bool bThread)
+    : m_nBatchBytes(nBatchBytes), m_reader(kDefaultRecordSize), m_nRecords(0), m_pOut(nullptr),
+      m_bOutputFailed(false), m_bThreadTried(!bThread), m_bEnd(false), m_bStop(false)
 {
+}
+
+CImportWriter::~CImportWriter()
+{
+    Stop();
+}
+
+void CImportWriter::Stop()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bStop = true;
+    }
+    m_cvChanged.notify_all();
+    m_thread.join();
 }
 
 void CImportWriter::AddDefinition(const ImportPlace& place, const std::string& strHeadword,
@@ -338,17 +388,18 @@ void CImportWriter::AddDefinition(const ImportPlace& place, TextSpan headword, T
         const TextSpan name = TrimmedSpan(record.m_name);
         if (name.m_n == 0)
         {
-            m_vecSkips.push_back(ImportSkip{PlaceText(place, nRecord), "empty name"});
+            m_batch.m_vecSkips.push_back(ImportSkip{PlaceText(place, nRecord), "empty name"});
             continue;
         }
         // The line NAME TAB FIELD... goes straight into the batch.
-        const std::size_t nBegin = m_strBatch.size();
-        m_strBatch.append(name.m_p, name.m_n);
+        std::string& strBatch = m_batch.m_strText;
+        const std::size_t nBegin = strBatch.size();
+        strBatch.append(name.m_p, name.m_n);
         for (std::size_t f = 0; f < record.m_nFieldCount; ++f)
         {
             const TextSpan& field = m_parser.Fields()[record.m_nFirstField + f];
-            m_strBatch += '\t';
-            m_strBatch.append(field.m_p, field.m_n);
+            strBatch += '\t';
+            strBatch.append(field.m_p, field.m_n);
         }
         Queue(place, nRecord, nBegin);
     }
@@ -358,15 +409,16 @@ void CImportWriter::AddSourceLine(const ImportPlace& place, const std::string& s
 {
     ImportPlace named = place;
     named.m_strWord = strLine.substr(0, strLine.find('\t'));
-    const std::size_t nBegin = m_strBatch.size();
-    m_strBatch += strLine;
+    const std::size_t nBegin = m_batch.m_strText.size();
+    m_batch.m_strText += strLine;
     Queue(named, 0, nBegin);
 }
 
 void CImportWriter::Queue(const ImportPlace& place, std::size_t nRecord, std::size_t nBegin)
 {
-    const char* pLine = m_strBatch.data() + nBegin;
-    const std::size_t nLength = m_strBatch.size() - nBegin;
+    std::string& strBatch = m_batch.m_strText;
+    const char* pLine = strBatch.data() + nBegin;
+    const std::size_t nLength = strBatch.size() - nBegin;
     const char* pszRefusal = nullptr;
     if (nLength > 0 && pLine[0] == '#')
         pszRefusal = "the name begins with '#', which marks a comment line";
@@ -378,14 +430,87 @@ void CImportWriter::Queue(const ImportPlace& place, std::size_t nRecord, std::si
             "the name begins with U+FEFF (a byte order mark), which cannot be written in code page 1252";
     if (pszRefusal != nullptr)
     {
-        m_strBatch.resize(nBegin);
-        m_vecSkips.push_back(ImportSkip{PlaceText(place, nRecord), pszRefusal});
+        strBatch.resize(nBegin);
+        m_batch.m_vecSkips.push_back(ImportSkip{PlaceText(place, nRecord), pszRefusal});
         return;
     }
-    m_vecPending.push_back(Pending{place, nRecord, nBegin, m_strBatch.size()});
-    m_strBatch += '\n';
-    if (m_strBatch.size() >= (std::size_t{1} << 20))
-        CheckBatch();
+    m_batch.m_vecPending.push_back(Pending{place, nRecord, nBegin, strBatch.size()});
+    strBatch += '\n';
+    if (strBatch.size() >= m_nBatchBytes)
+        HandOff();
+}
+
+void CImportWriter::HandOff()
+{
+    if (!m_bThreadTried)
+    {
+        m_bThreadTried = true;
+        try
+        {
+            m_thread = std::thread(&CImportWriter::RunChecks, this);
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had: the batches are checked by this one.
+        }
+    }
+    if (!m_thread.joinable())
+    {
+        CheckBatch(m_batch);
+        return;
+    }
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cvChanged.wait(lock, [this] { return m_bStop || m_queue.size() < kBatchesQueued; });
+        if (!m_bStop)
+        {
+            m_queue.push_back(std::move(m_batch));
+            m_batch = Batch();
+            if (!m_vecSpare.empty())
+            {
+                m_batch = std::move(m_vecSpare.back());
+                m_vecSpare.pop_back();
+            }
+        }
+        // Stopped: the thread failed, and Finish passes its failure on; the batch is dropped.
+    }
+    m_cvChanged.notify_all();
+    m_batch.m_strText.clear();
+    m_batch.m_vecPending.clear();
+    m_batch.m_vecSkips.clear();
+}
+
+void CImportWriter::RunChecks()
+{
+    try
+    {
+        for (;;)
+        {
+            Batch batch;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_cvChanged.wait(lock, [this] { return m_bStop || m_bEnd || !m_queue.empty(); });
+                if (m_bStop || m_queue.empty())
+                    return;  // stopped, or at the end with every batch checked
+                batch = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            m_cvChanged.notify_all();
+            CheckBatch(batch);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_vecSpare.push_back(std::move(batch));
+        }
+    }
+    catch (...)
+    {
+        // Kept for Finish, which throws it again in the caller's thread.
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_pFailure = std::current_exception();
+            m_bStop = true;
+        }
+        m_cvChanged.notify_all();
+    }
 }
 
 void CImportWriter::Emit(const char* pText, std::size_t nSize, std::size_t nLines)
@@ -397,34 +522,84 @@ void CImportWriter::Emit(const char* pText, std::size_t nSize, std::size_t nLine
         m_bOutputFailed = true;
 }
 
-void CImportWriter::CheckBatch()
+void CImportWriter::CheckBatch(Batch& batch)
 {
-    if (m_vecPending.empty())
-        return;
-    const unsigned char* pBatch = reinterpret_cast<const unsigned char*>(m_strBatch.data());
-    if (m_reader.ReadBytes(pBatch, m_strBatch.size()) && m_reader.Entries().size() == m_vecPending.size())
-        Emit(m_strBatch.data(), m_strBatch.size(), m_vecPending.size());
-    else
+    m_vecSkips.insert(m_vecSkips.end(), std::make_move_iterator(batch.m_vecSkips.begin()),
+                      std::make_move_iterator(batch.m_vecSkips.end()));
+    batch.m_vecSkips.clear();
+    if (!batch.m_vecPending.empty())
     {
-        for (const Pending& pending : m_vecPending)
+        const std::string& strBatch = batch.m_strText;
+        const unsigned char* pBatch = reinterpret_cast<const unsigned char*>(strBatch.data());
+        if (m_reader.ReadBytes(pBatch, strBatch.size()) &&
+            m_reader.Entries().size() == batch.m_vecPending.size())
+            Emit(strBatch.data(), strBatch.size(), batch.m_vecPending.size());
+        else
         {
-            const std::size_t nLength = pending.m_nEnd - pending.m_nBegin;
-            if (m_reader.ReadBytes(pBatch + pending.m_nBegin, nLength) && m_reader.Entries().size() == 1)
-                Emit(m_strBatch.data() + pending.m_nBegin, nLength + 1, 1);
-            else
-                m_vecSkips.push_back(ImportSkip{PlaceText(pending.m_place, pending.m_nRecord),
-                                                m_reader.Problems().empty()
-                                                    ? "not an entry line"
-                                                    : m_reader.Problems().front().m_strReason});
+            for (const Pending& pending : batch.m_vecPending)
+            {
+                const std::size_t nLength = pending.m_nEnd - pending.m_nBegin;
+                if (m_reader.ReadBytes(pBatch + pending.m_nBegin, nLength) && m_reader.Entries().size() == 1)
+                    Emit(strBatch.data() + pending.m_nBegin, nLength + 1, 1);
+                else
+                    m_vecSkips.push_back(ImportSkip{PlaceText(pending.m_place, pending.m_nRecord),
+                                                    m_reader.Problems().empty()
+                                                        ? "not an entry line"
+                                                        : m_reader.Problems().front().m_strReason});
+            }
         }
     }
-    m_strBatch.clear();
-    m_vecPending.clear();
+    batch.m_strText.clear();
+    batch.m_vecPending.clear();
 }
 
 void CImportWriter::Finish()
 {
-    CheckBatch();
+    if (!m_thread.joinable())
+    {
+        CheckBatch(m_batch);
+        return;
+    }
+    HandOff();  // the last batch, with at least its skips
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bEnd = true;
+    }
+    m_cvChanged.notify_all();
+    m_thread.join();
+    std::exception_ptr pFailure;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::swap(pFailure, m_pFailure);
+    }
+    if (pFailure)
+        std::rethrow_exception(pFailure);
+}
+
+uint64_t CImportText::Size()
+{
+    if (m_pInflater == nullptr)
+        return m_file.m_nSize;
+    std::string strReason;
+    m_pInflater->InflateAll(strReason);  // a failure is the caller's to report
+    return m_pInflater->Size();
+}
+
+bool CImportText::Range(uint64_t nOffset, uint64_t nSize, const unsigned char*& p)
+{
+    const unsigned char* pData = m_file.m_pData;
+    uint64_t nHave = m_file.m_nSize;
+    if (m_pInflater != nullptr)
+    {
+        if (nSize <= UINT64_MAX - nOffset)
+            m_pInflater->InflateTo(nOffset + nSize);
+        pData = m_pInflater->Data();
+        nHave = m_pInflater->Size();
+    }
+    if (nOffset > nHave || nSize > nHave - nOffset)
+        return false;
+    p = pData + nOffset;
+    return true;
 }
 
 bool DecodeDictdNumber(const char* p, std::size_t nLength, uint64_t& nValue)
@@ -454,6 +629,13 @@ bool DecodeDictdNumber(const char* p, std::size_t nLength, uint64_t& nValue)
 }
 
 bool ReadStarDict(const ImportFile& ifo, const ImportFile& idx, const ImportFile& dict, CImportWriter& writer,
+                  std::string& strReason)
+{
+    CImportText text(dict);
+    return ReadStarDict(ifo, idx, text, writer, strReason);
+}
+
+bool ReadStarDict(const ImportFile& ifo, const ImportFile& idx, CImportText& dict, CImportWriter& writer,
                   std::string& strReason)
 {
     std::map<std::string, std::string> mapValues;
@@ -523,11 +705,12 @@ bool ReadStarDict(const ImportFile& ifo, const ImportFile& idx, const ImportFile
         const uint64_t nOffset = BigEndian(idx.m_pData + i, nOffsetBytes);
         const uint64_t nSize = BigEndian(idx.m_pData + i + nOffsetBytes, 4);
         i += nOffsetBytes + 4;
-        if (nOffset > dict.m_nSize || nSize > dict.m_nSize - nOffset)
+        const unsigned char* pEntry = nullptr;
+        if (!dict.Range(nOffset, nSize, pEntry))
         {
             strReason = Place() + ": its text at " + std::to_string(nOffset) + ", " + std::to_string(nSize) +
-                        " bytes, lies past the end of " + dict.m_strName + " (" +
-                        std::to_string(dict.m_nSize) + " bytes)";
+                        " bytes, lies past the end of " + dict.Name() + " (" + std::to_string(dict.Size()) +
+                        " bytes)";
             return false;
         }
         if (nWord > 0 && CompareStarDictWords(strPrevious, strWord) > 0)
@@ -543,7 +726,6 @@ bool ReadStarDict(const ImportFile& ifo, const ImportFile& idx, const ImportFile
                         idx.m_strName + " holds more words";
             return false;
         }
-        const unsigned char* pEntry = dict.m_pData + nOffset;
         if (!EntryText(pEntry, static_cast<std::size_t>(nSize), strTypes, Place, strText, strReason) ||
             !CheckUtf8(
                 reinterpret_cast<const unsigned char*>(strText.data()), strText.size(),
@@ -563,6 +745,12 @@ bool ReadStarDict(const ImportFile& ifo, const ImportFile& idx, const ImportFile
 }
 
 bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& writer, std::string& strReason)
+{
+    CImportText text(dict);
+    return ReadDictd(index, text, writer, strReason);
+}
+
+bool ReadDictd(const ImportFile& index, CImportText& dict, CImportWriter& writer, std::string& strReason)
 {
     std::size_t nBegin = 0;
     std::size_t nLine = 0;
@@ -618,17 +806,18 @@ bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& w
                 return false;
             }
         }
-        if (nOffset > dict.m_nSize || nSize > dict.m_nSize - nOffset)
+        const unsigned char* pBytes = nullptr;
+        if (!dict.Range(nOffset, nSize, pBytes))
         {
             strReason = Place() + ": its text at " + std::to_string(nOffset) + ", " + std::to_string(nSize) +
-                        " bytes, lies past the end of " + dict.m_strName + " (" +
-                        std::to_string(dict.m_nSize) + " bytes)";
+                        " bytes, lies past the end of " + dict.Name() + " (" + std::to_string(dict.Size()) +
+                        " bytes)";
             return false;
         }
         if (place.m_strWord.compare(0, 11, "00-database") == 0 ||
             place.m_strWord.compare(0, 10, "00database") == 0)
             continue;  // the database's own entries: name, info, url, flags
-        const char* pData = reinterpret_cast<const char*>(dict.m_pData) + nOffset;
+        const char* pData = reinterpret_cast<const char*>(pBytes);
         if (!CheckUtf8(
                 reinterpret_cast<const unsigned char*>(pData), static_cast<std::size_t>(nSize),
                 [&]() { return Place() + " text"; }, strReason))
@@ -744,7 +933,6 @@ int ImportGlossary(const std::string& strInput, const ImportOptions& options, st
 {
     CProgress progress(pErr, options.m_bProgress);
     progress.Step("reading " + strInput);
-    CImportWriter writer;
     std::string strReason;
     // The source goes to its file as it is made (standard output: once complete).
     std::unique_ptr<CTemporaryOutput> pOutput;
@@ -756,39 +944,46 @@ int ImportGlossary(const std::string& strInput, const ImportOptions& options, st
             std::fprintf(pErr, "%s: cannot write\nngdb import: nothing written\n", pOutput->Name().c_str());
             return 2;
         }
+    }
+    // The inputs, then the writer: its thread, which writes to the output and names
+    // the input files in its reports, ends before either goes.
+    std::vector<unsigned char> vecMain;
+    std::vector<unsigned char> vecSecond;
+    CImportTextFile text;
+    ImportFile main{strInput, nullptr, 0};
+    ImportFile second{std::string(), nullptr, 0};
+    CImportWriter writer;
+    if (pOutput != nullptr)
         writer.SetOutput(pOutput->File());
-    }
     bool bRead = false;
+    if (!ReadWhole(PathFromUtf8(strInput), vecMain, pErr))
+        return 2;
+    main.m_pData = vecMain.data();
+    main.m_nSize = vecMain.size();
+    if (options.m_format == DictFormat::StarDict)
     {
-        std::vector<unsigned char> vecMain;
-        std::vector<unsigned char> vecSecond;
-        std::vector<unsigned char> vecText;
-        std::string strTextName;
-        if (!ReadWhole(PathFromUtf8(strInput), vecMain, pErr))
+        const std::string strBase = WithoutSuffix(strInput, ".ifo");
+        second.m_strName = strBase + ".idx";
+        if (!ReadWhole(PathFromUtf8(second.m_strName), vecSecond, pErr) || !text.Open(strBase, pErr))
             return 2;
-        const ImportFile main{strInput, vecMain.data(), vecMain.size()};
-        if (options.m_format == DictFormat::StarDict)
-        {
-            const std::string strBase = WithoutSuffix(strInput, ".ifo");
-            const std::string strIdx = strBase + ".idx";
-            if (!ReadWhole(PathFromUtf8(strIdx), vecSecond, pErr) ||
-                !ReadDictText(strBase, vecText, strTextName, pErr))
-                return 2;
-            progress.Step("reading " + std::to_string(vecSecond.size()) + " bytes of index");
-            bRead = ReadStarDict(main, ImportFile{strIdx, vecSecond.data(), vecSecond.size()},
-                                 ImportFile{strTextName, vecText.data(), vecText.size()}, writer, strReason);
-        }
-        else if (options.m_format == DictFormat::Dictd)
-        {
-            if (!ReadDictText(WithoutSuffix(strInput, ".index"), vecText, strTextName, pErr))
-                return 2;
-            progress.Step("reading " + std::to_string(vecMain.size()) + " bytes of index");
-            bRead =
-                ReadDictd(main, ImportFile{strTextName, vecText.data(), vecText.size()}, writer, strReason);
-        }
-        else
-            bRead = ReadTsv(main, writer, strReason);
+        second.m_pData = vecSecond.data();
+        second.m_nSize = vecSecond.size();
+        progress.Step("reading " + std::to_string(vecSecond.size()) + " bytes of index");
+        bRead = ReadStarDict(main, second, text.Text(), writer, strReason);
     }
+    else if (options.m_format == DictFormat::Dictd)
+    {
+        if (!text.Open(WithoutSuffix(strInput, ".index"), pErr))
+            return 2;
+        progress.Step("reading " + std::to_string(vecMain.size()) + " bytes of index");
+        bRead = ReadDictd(main, text.Text(), writer, strReason);
+    }
+    else
+        bRead = ReadTsv(main, writer, strReason);
+    if (!bRead)
+        writer.Stop();
+    if (!text.Complete(pErr))
+        return 2;
     progress.Clear();
     if (!bRead)
     {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -171,59 +172,136 @@ bool CompressDictzip(const unsigned char* pData, std::size_t nSize, std::vector<
     return writer.Finish(vecOut, strReason);
 }
 
-bool InflateGzip(const unsigned char* pData, std::size_t nSize, std::vector<unsigned char>& vecOut,
-                 std::string& strReason)
+struct CGzipInflater::ZStream
 {
-    vecOut.clear();
+    z_stream m_stream;
+};
+
+namespace
+{
+constexpr std::size_t kInflateStep = 65536;  // text inflated per call of zlib's inflate
+}
+
+CGzipInflater::CGzipInflater()
+    : m_pStream(nullptr), m_pData(nullptr), m_nDataSize(0), m_nFed(0), m_nSize(0), m_nResult(Z_STREAM_ERROR)
+{
+}
+
+CGzipInflater::~CGzipInflater()
+{
+    if (m_pStream != nullptr)
+    {
+        inflateEnd(&m_pStream->m_stream);
+        delete m_pStream;
+    }
+}
+
+bool CGzipInflater::Start(const unsigned char* pData, std::size_t nSize, std::string& strReason)
+{
     if (nSize < 18 || pData[0] != 0x1F || pData[1] != 0x8B || pData[2] != 8)
     {
         strReason = "not a gzip file";
         return false;
     }
-    // The length of the text, from the trailer, only as a first reservation: a
-    // damaged value costs a reallocation, never a wrong read.
+    // The length of the text, from the trailer, only as a first size of the buffer
+    // (with room for one step more): a damaged value costs a move, never a wrong read.
     const uint32_t nStated =
         static_cast<uint32_t>(pData[nSize - 4]) | (static_cast<uint32_t>(pData[nSize - 3]) << 8) |
         (static_cast<uint32_t>(pData[nSize - 2]) << 16) | (static_cast<uint32_t>(pData[nSize - 1]) << 24);
-    vecOut.reserve(std::min<std::size_t>(nStated, nSize * 16 + 1024));
-    z_stream stream{};
-    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+    if (!m_text.Allocate(std::min<std::size_t>(nStated, nSize * 16 + 1024) + kInflateStep))
     {
+        strReason = "not enough memory for the text";
+        return false;
+    }
+    m_pStream = new ZStream{};
+    if (inflateInit2(&m_pStream->m_stream, 16 + MAX_WBITS) != Z_OK)
+    {
+        delete m_pStream;
+        m_pStream = nullptr;
         strReason = "zlib cannot start inflating";
         return false;
     }
-    std::size_t nFed = 0;
-    int nResult = Z_OK;
-    unsigned char abOut[65536];
-    while (nResult == Z_OK)
+    m_pData = pData;
+    m_nDataSize = nSize;
+    m_nResult = Z_OK;
+    return true;
+}
+
+// One call of inflate for at most kInflateStep bytes of text, straight into the buffer;
+// false once the member has ended, failed or wants more than the file holds.
+bool CGzipInflater::Step()
+{
+    if (m_nResult != Z_OK)
+        return false;
+    if (m_text.Capacity() - m_nSize < kInflateStep)
     {
-        if (stream.avail_in == 0 && nFed < nSize)
+        CLargeBuffer larger;
+        if (!larger.Allocate(m_text.Capacity() + m_text.Capacity() / 2 + kInflateStep))
         {
-            const std::size_t nTake = std::min<std::size_t>(nSize - nFed, 1u << 30);
-            stream.next_in = const_cast<Bytef*>(pData + nFed);
-            stream.avail_in = static_cast<uInt>(nTake);
-            nFed += nTake;
+            m_nResult = Z_MEM_ERROR;
+            return false;
         }
-        stream.next_out = abOut;
-        stream.avail_out = sizeof(abOut);
-        nResult = inflate(&stream, Z_NO_FLUSH);
-        vecOut.insert(vecOut.end(), abOut, abOut + (sizeof(abOut) - stream.avail_out));
-        if (nResult == Z_BUF_ERROR && stream.avail_in == 0 && nFed == nSize)
-            break;  // wants more input than the file holds
-        if (nResult == Z_BUF_ERROR)
-            nResult = Z_OK;
+        std::memcpy(larger.Data(), m_text.Data(), m_nSize);
+        m_text.Swap(larger);
     }
-    const std::size_t nConsumed = static_cast<std::size_t>(stream.total_in);
-    const std::string strMessage = stream.msg != nullptr ? stream.msg : "";
-    inflateEnd(&stream);
-    if (nResult == Z_STREAM_END)
+    z_stream& stream = m_pStream->m_stream;
+    if (stream.avail_in == 0 && m_nFed < m_nDataSize)
+    {
+        const std::size_t nTake = std::min<std::size_t>(m_nDataSize - m_nFed, 1u << 30);
+        stream.next_in = const_cast<Bytef*>(m_pData + m_nFed);
+        stream.avail_in = static_cast<uInt>(nTake);
+        m_nFed += nTake;
+    }
+    stream.next_out = m_text.Data() + m_nSize;
+    stream.avail_out = static_cast<uInt>(kInflateStep);
+    m_nResult = inflate(&stream, Z_NO_FLUSH);
+    m_nSize += kInflateStep - stream.avail_out;
+    if (m_nResult == Z_BUF_ERROR && !(stream.avail_in == 0 && m_nFed == m_nDataSize))
+        m_nResult = Z_OK;  // no progress this time, but there is input still
+    return m_nResult == Z_OK;
+}
+
+bool CGzipInflater::InflateTo(uint64_t nEnd)
+{
+    // Bounded: each step inflates or consumes input, or ends the member.
+    while (m_nSize < nEnd && Step())
+    {
+    }
+    return m_nSize >= nEnd;
+}
+
+bool CGzipInflater::InflateAll(std::string& strReason)
+{
+    while (Step())
+    {
+    }
+    if (m_nResult == Z_STREAM_END)
         return true;
-    vecOut.clear();
-    if (nResult == Z_BUF_ERROR || nResult == Z_OK)
+    if (m_pStream == nullptr)
+    {
+        strReason = "not a gzip file";
+        return false;
+    }
+    const z_stream& stream = m_pStream->m_stream;
+    const std::size_t nConsumed = static_cast<std::size_t>(stream.total_in);
+    if (m_nResult == Z_MEM_ERROR && stream.msg == nullptr)
+        strReason = "not enough memory for the text";
+    else if (m_nResult == Z_BUF_ERROR || m_nResult == Z_OK)
         strReason = "truncated: the compressed data ends after byte " + std::to_string(nConsumed) + " of " +
-                    std::to_string(nSize) + " without its end";
+                    std::to_string(m_nDataSize) + " without its end";
     else
         strReason = "damaged compressed data near byte " + std::to_string(nConsumed) +
-                    (strMessage.empty() ? std::string() : " (" + strMessage + ")");
+                    (stream.msg == nullptr ? std::string() : " (" + std::string(stream.msg) + ")");
     return false;
+}
+
+bool InflateGzip(const unsigned char* pData, std::size_t nSize, std::vector<unsigned char>& vecOut,
+                 std::string& strReason)
+{
+    vecOut.clear();
+    CGzipInflater inflater;
+    if (!inflater.Start(pData, nSize, strReason) || !inflater.InflateAll(strReason))
+        return false;
+    vecOut.assign(inflater.Data(), inflater.Data() + inflater.Size());
+    return true;
 }

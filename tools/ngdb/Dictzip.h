@@ -1,6 +1,8 @@
 // Dictzip: gzip files with a table of independently readable chunks, the compressed form of dictionary text.
 #pragma once
 
+#include "tools/ngdb/LargeBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,6 +56,45 @@ private:
 // reason when the text needs more chunks than the header can list (about 1.9 GB).
 bool CompressDictzip(const unsigned char* pData, std::size_t nSize, std::vector<unsigned char>& vecOut,
                      std::string& strReason);
+
+// Inflates one gzip member (a dictzip file or any gzip file) as far as its reader
+// needs, so that reading the text and inflating the rest go hand in hand. The text
+// inflated so far lies in one buffer, which moves when it grows: a pointer into it
+// holds until the next call that inflates. The member's CRC-32 and length are
+// checked when its end is reached; never reads beyond its nSize bytes.
+class CGzipInflater
+{
+public:
+    CGzipInflater();
+    ~CGzipInflater();
+    CGzipInflater(const CGzipInflater&) = delete;
+    CGzipInflater& operator=(const CGzipInflater&) = delete;
+
+    // Starts on the nSize bytes at pData (not copied: they must outlive the inflater).
+    // False with a reason when they are not gzip at all or zlib cannot start.
+    bool Start(const unsigned char* pData, std::size_t nSize, std::string& strReason);
+    // Inflates until the text has at least nEnd bytes or the member ends; true when it has.
+    bool InflateTo(uint64_t nEnd);
+    // Inflates to the end of the member; false with the reason ("truncated: ...",
+    // "damaged compressed data near byte N") when it is damaged or cut short.
+    bool InflateAll(std::string& strReason);
+
+    const unsigned char* Data() const { return m_text.Data(); }
+    // Bytes of text inflated so far.
+    std::size_t Size() const { return m_nSize; }
+
+private:
+    bool Step();
+
+    struct ZStream;
+    ZStream* m_pStream;
+    const unsigned char* m_pData;
+    std::size_t m_nDataSize;
+    std::size_t m_nFed;
+    CLargeBuffer m_text;
+    std::size_t m_nSize;
+    int m_nResult;  // zlib's last result; Z_OK while inflating
+};
 
 // Inflates one gzip member (a dictzip file or any gzip file) into vecOut (replaced),
 // checking its CRC-32 and length. False with a reason ("truncated after byte N",

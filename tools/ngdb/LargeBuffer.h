@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 // On Linux an anonymous mapping that asks for huge pages: filling a hundred
 // megabytes page by page can cost more than the whole build's work on them.
@@ -19,6 +20,14 @@ public:
     // Replaces the buffer by one of nCapacity bytes; false when there is no memory.
     bool Allocate(std::size_t nCapacity);
     void Release();
+
+    // Exchanges the memory of the two buffers.
+    void Swap(CLargeBuffer& other)
+    {
+        std::swap(m_pData, other.m_pData);
+        std::swap(m_nCapacity, other.m_nCapacity);
+        std::swap(m_nMapped, other.m_nMapped);
+    }
 
     unsigned char* Data() { return m_pData; }
     const unsigned char* Data() const { return m_pData; }
