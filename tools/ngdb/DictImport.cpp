@@ -628,15 +628,10 @@ bool DecodeDictdNumber(const char* p, std::size_t nLength, uint64_t& nValue)
     return true;
 }
 
-bool ReadStarDict(const ImportFile& ifo, const ImportFile& idx, const ImportFile& dict, CImportWriter& writer,
-                  std::string& strReason)
+namespace
 {
-    CImportText text(dict);
-    return ReadStarDict(ifo, idx, text, writer, strReason);
-}
-
-bool ReadStarDict(const ImportFile& ifo, const ImportFile& idx, CImportText& dict, CImportWriter& writer,
-                  std::string& strReason)
+bool ReadStarDictEntries(const ImportFile& ifo, const ImportFile& idx, CImportText& dict,
+                         CImportWriter& writer, std::string& strReason)
 {
     std::map<std::string, std::string> mapValues;
     if (!ReadIfo(ifo, mapValues, strReason))
@@ -744,13 +739,8 @@ bool ReadStarDict(const ImportFile& ifo, const ImportFile& idx, CImportText& dic
     return true;
 }
 
-bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& writer, std::string& strReason)
-{
-    CImportText text(dict);
-    return ReadDictd(index, text, writer, strReason);
-}
-
-bool ReadDictd(const ImportFile& index, CImportText& dict, CImportWriter& writer, std::string& strReason)
+bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter& writer,
+                      std::string& strReason)
 {
     std::size_t nBegin = 0;
     std::size_t nLine = 0;
@@ -846,7 +836,7 @@ bool ReadDictd(const ImportFile& index, CImportText& dict, CImportWriter& writer
     return true;
 }
 
-bool ReadTsv(const ImportFile& tsv, CImportWriter& writer, std::string& strReason)
+bool ReadTsvLines(const ImportFile& tsv, CImportWriter& writer, std::string& strReason)
 {
     std::size_t nBegin = 0;
     std::size_t nLine = 0;
@@ -873,6 +863,48 @@ bool ReadTsv(const ImportFile& tsv, CImportWriter& writer, std::string& strReaso
     }
     writer.Finish();
     return true;
+}
+
+}  // namespace
+
+// A reader that fails leaves its writer stopped: the writer's thread may still hold
+// places that name the reader's files, which the caller may let go at once.
+bool ReadStarDict(const ImportFile& ifo, const ImportFile& idx, CImportText& dict, CImportWriter& writer,
+                  std::string& strReason)
+{
+    const bool bRead = ReadStarDictEntries(ifo, idx, dict, writer, strReason);
+    if (!bRead)
+        writer.Stop();
+    return bRead;
+}
+
+bool ReadDictd(const ImportFile& index, CImportText& dict, CImportWriter& writer, std::string& strReason)
+{
+    const bool bRead = ReadDictdEntries(index, dict, writer, strReason);
+    if (!bRead)
+        writer.Stop();
+    return bRead;
+}
+
+bool ReadStarDict(const ImportFile& ifo, const ImportFile& idx, const ImportFile& dict, CImportWriter& writer,
+                  std::string& strReason)
+{
+    CImportText text(dict);
+    return ReadStarDict(ifo, idx, text, writer, strReason);
+}
+
+bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& writer, std::string& strReason)
+{
+    CImportText text(dict);
+    return ReadDictd(index, text, writer, strReason);
+}
+
+bool ReadTsv(const ImportFile& tsv, CImportWriter& writer, std::string& strReason)
+{
+    const bool bRead = ReadTsvLines(tsv, writer, strReason);
+    if (!bRead)
+        writer.Stop();
+    return bRead;
 }
 
 namespace
@@ -980,8 +1012,6 @@ int ImportGlossary(const std::string& strInput, const ImportOptions& options, st
     }
     else
         bRead = ReadTsv(main, writer, strReason);
-    if (!bRead)
-        writer.Stop();
     if (!text.Complete(pErr))
         return 2;
     progress.Clear();

@@ -167,7 +167,8 @@ private:
 // The readers: every offset, length and count checked against the bytes at hand.
 // False with a reason naming the file and the place for damaged input ("x.idx:
 // word 12 'SMITH': its text at 400, 90 bytes, lies past the end of x.dict (450
-// bytes)"); then the writer's text must not be used. A text inflated as it is read
+// bytes)"); then the writer's text must not be used, and its thread has been
+// stopped (Stop), so the files may go at once. A text inflated as it is read
 // may end early when its .dict.dz is damaged: the caller then reports the
 // inflater's reason (CGzipInflater::InflateAll) instead of the reader's.
 // ifo, idx, dict: the three files.

@@ -208,7 +208,9 @@ bool CGzipInflater::Start(const unsigned char* pData, std::size_t nSize, std::st
     const uint32_t nStated =
         static_cast<uint32_t>(pData[nSize - 4]) | (static_cast<uint32_t>(pData[nSize - 3]) << 8) |
         (static_cast<uint32_t>(pData[nSize - 2]) << 16) | (static_cast<uint32_t>(pData[nSize - 1]) << 24);
-    if (!m_text.Allocate(std::min<std::size_t>(nStated, nSize * 16 + 1024) + kInflateStep))
+    const uint64_t nHint = std::min<uint64_t>(nStated, static_cast<uint64_t>(nSize) * 16 + 1024);
+    if ((nHint > SIZE_MAX / 2 || !m_text.Allocate(static_cast<std::size_t>(nHint) + kInflateStep)) &&
+        !m_text.Allocate(4 * kInflateStep))
     {
         strReason = "not enough memory for the text";
         return false;
@@ -235,8 +237,10 @@ bool CGzipInflater::Step()
         return false;
     if (m_text.Capacity() - m_nSize < kInflateStep)
     {
+        const std::size_t nCapacity = m_text.Capacity();
         CLargeBuffer larger;
-        if (!larger.Allocate(m_text.Capacity() + m_text.Capacity() / 2 + kInflateStep))
+        if (nCapacity > (SIZE_MAX - kInflateStep) / 2 ||
+            !larger.Allocate(nCapacity + nCapacity / 2 + kInflateStep))
         {
             m_nResult = Z_MEM_ERROR;
             return false;
