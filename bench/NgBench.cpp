@@ -27,6 +27,7 @@
 #include "engine/ResultList.h"
 #include "engine/SwapGuard.h"
 #include "engine/TextFormat.h"
+#include "engine/ViewerContext.h"
 #include "settings/InstallPaths.h"
 #include "settings/Platform.h"
 #include "tools/ngdb/DbLookup.h"
@@ -189,28 +190,30 @@ Glossary& GetGlossary(int nSize)
     return glossary;
 }
 
-// The settings the engine reads, pointed at one glossary.
+// The viewer's settings, pointed at one glossary, and its engine context over them.
 class CEngineSettings
 {
 public:
-    explicit CEngineSettings(const Glossary& glossary) : m_paths{}
+    explicit CEngineSettings(const Glossary& glossary)
+        : m_paths{}, m_context(CEngineContext::ForFolder(nullptr))
     {
         std::strcpy(m_paths.NGPath, glossary.m_strDb.c_str());
         std::strcpy(m_paths.CDPath, glossary.m_strDb.c_str());
         m_paths.LinDir = new char[glossary.m_strScratch.size() + 1];
         std::strcpy(m_paths.LinDir, glossary.m_strScratch.c_str());
-        SetCurrentInstallPaths(&m_paths);
+        m_context = MakeViewerContext(m_paths);
         SetMessageBoxRoute(QuietMessageBox);
     }
     ~CEngineSettings()
     {
         SetMessageBoxRoute(nullptr);
-        SetCurrentInstallPaths(nullptr);
         ReleaseInstallPaths(m_paths);
     }
+    const CEngineContext& Context() const { return m_context; }
 
 private:
     InstallPaths m_paths;
+    CEngineContext m_context;
 };
 
 // 1. The viewer's Search, step by step as the search view drives the engine.
@@ -219,8 +222,8 @@ void BM_Viewer(benchmark::State& state, int nSize, int nFound)
     Glossary& glossary = GetGlossary(nSize);
     const std::vector<std::string>& vecNames = glossary.m_vecNames[nFound];
     CEngineSettings settings(glossary);
-    CDbTable table;
-    CResultList list(&table);
+    CDbTable table(settings.Context());
+    CResultList list(&table, settings.Context());
     table.SetResultList(&list);
     CQuery query;
     char szLine[kFormatLineSize];

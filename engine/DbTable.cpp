@@ -18,8 +18,6 @@ namespace
 constexpr std::size_t kTextBufferSize = 4096;
 }
 
-CDbTable::CDbTable() : CDbTable(CEngineContext::Registered()) {}
-
 CDbTable::CDbTable(const CEngineContext& context)
     : m_context(context), m_pIndex(nullptr), m_pImageIndex(nullptr), m_pImageIndexData(nullptr),
       m_pText(nullptr), m_pRecord(nullptr), m_pResultList(nullptr),

@@ -20,12 +20,9 @@ constexpr const char* kRecordFileMessage = "cor";
 class CDbTable
 {
 public:
-    // Nothing open, no result list, table number -1; the registered context
-    // (CEngineContext::Registered: NGPath, EnsureDataDisc, the application's message box).
-    CDbTable();
-    // The same with the caller's context: its database folder or images, its disc
-    // check, its message sink, and its damage sink, which hears why a read of a
-    // damaged file gave a miss or an empty record.
+    // Nothing open, no result list, table number -1; the caller's context: its
+    // database folder or images, its disc check, its message sink, and its damage
+    // sink, which hears why a read of a damaged file gave a miss or an empty record.
     explicit CDbTable(const CEngineContext& context);
     // Performs Close.
     ~CDbTable();

@@ -1,34 +1,17 @@
-// CEngineContext: the viewer's context from the registered settings, and contexts a tool or test fills itself.
+// CEngineContext: the inputs of a table and a result list, filled by their caller.
 #include "engine/EngineContext.h"
 
 #include "settings/DataDisc.h"
-#include "settings/InstallPaths.h"
 #include "settings/Platform.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-namespace
-{
-bool RegisteredDiscCheck(void*)
-{
-    return EnsureDataDisc();
-}
-}  // namespace
-
 CEngineContext::CEngineContext()
-    : m_bRegistered(false), m_pszDatabaseFolder(nullptr), m_pszScratchFolder(nullptr), m_pImages(nullptr),
-      m_pfnDiscCheck(nullptr), m_pfnMessage(nullptr), m_pfnDamage(nullptr), m_pfnOpenObserver(nullptr),
-      m_openRetry(kDefaultOpenRetry), m_pUser(nullptr)
+    : m_bBusyOpenAsksForDisc(false), m_bWrongFormatEndsProgram(true), m_pszDatabaseFolder(nullptr),
+      m_pszScratchFolder(nullptr), m_pImages(nullptr), m_pfnDiscCheck(nullptr), m_pfnMessage(nullptr),
+      m_pfnDamage(nullptr), m_pfnOpenObserver(nullptr), m_openRetry(kDefaultOpenRetry), m_pUser(nullptr)
 {
-}
-
-CEngineContext CEngineContext::Registered()
-{
-    CEngineContext context;
-    context.m_bRegistered = true;
-    context.m_pfnDiscCheck = &RegisteredDiscCheck;
-    return context;
 }
 
 CEngineContext CEngineContext::ForFolder(const char* pszDatabaseFolder)
@@ -42,6 +25,7 @@ CEngineContext CEngineContext::ForImages(const TableImages* pImages)
 {
     CEngineContext context;
     context.m_pImages = pImages;
+    context.m_bWrongFormatEndsProgram = false;
     return context;
 }
 
@@ -72,15 +56,11 @@ void CEngineContext::SetUser(void* pUser)
 
 const char* CEngineContext::DatabaseFolder() const
 {
-    if (m_bRegistered)
-        return CurrentNGPath();
     return m_pszDatabaseFolder != nullptr ? m_pszDatabaseFolder : "";
 }
 
 const char* CEngineContext::ScratchFolder() const
 {
-    if (m_bRegistered)
-        return CurrentLinDir();
     return m_pszScratchFolder;
 }
 
@@ -94,9 +74,19 @@ void CEngineContext::SetOpenRetry(const OpenRetryPolicy& policy)
     m_openRetry = policy;
 }
 
+void CEngineContext::SetBusyOpenAsksForDisc(bool bAsk)
+{
+    m_bBusyOpenAsksForDisc = bAsk;
+}
+
+void CEngineContext::SetWrongFormatEndsProgram(bool bEnds)
+{
+    m_bWrongFormatEndsProgram = bEnds;
+}
+
 bool CEngineContext::AskAfterBusyOpen() const
 {
-    if (m_bRegistered)
+    if (m_bBusyOpenAsksForDisc)
         return ShowMessage(kInsertDiscPrompt, kMbOkCancel | kMbIconExclamation) == kIdOk;
     ShowMessage(kDatabaseBusyMessage, kMbOk | kMbIconExclamation);
     return false;

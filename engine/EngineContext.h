@@ -67,21 +67,20 @@ constexpr OpenRetryPolicy kDefaultOpenRetry = {13, 10, 320};
 class CEngineContext
 {
 public:
-    // The viewer's: the table files in NGPath and the scratch file in LinDir of the
-    // registered InstallPaths (SetCurrentInstallPaths), each looked up when it is
-    // used; the data-disc check EnsureDataDisc; messages through PlatformMessageBox
-    // (the application's message box); damage not reported.
-    static CEngineContext Registered();
     // The table files in pszDatabaseFolder (ending in a separator; nullptr or empty:
     // unusable, every open fails with "ext"); no scratch file; no data-disc check;
-    // messages through PlatformMessageBox; damage not reported.
+    // messages through PlatformMessageBox; damage not reported; an index file that is
+    // not an index ends the program; an open that met a swap at every attempt says
+    // kDatabaseBusyMessage. The viewer's context is this one over NGPath with LinDir
+    // as scratch folder, its disc check and prompt, and the application's message box
+    // as sink (the application builds it from its own settings).
     static CEngineContext ForFolder(const char* pszDatabaseFolder);
     // The table's files as images in memory (pImages not owned; a file whose image
-    // has no data counts as missing); otherwise as ForFolder.
+    // has no data counts as missing; an index image that is not an index is damage,
+    // reported, and searched as empty); otherwise as ForFolder.
     static CEngineContext ForImages(const TableImages* pImages);
 
-    // nullptr: no scratch file at all. (Not for the registered context, whose
-    // scratch folder is LinDir.)
+    // nullptr: no scratch file at all.
     void SetScratchFolder(const char* pszFolder);
     // nullptr: the database is always there.
     void SetDiscCheck(EngineDiscCheck pfnCheck);
@@ -94,6 +93,14 @@ public:
     // nullptr: no observer.
     void SetOpenObserver(EngineOpenObserver pfnObserver);
     void SetOpenRetry(const OpenRetryPolicy& policy);
+    // True: an open that met a swap at every attempt asks for the data disc
+    // (kInsertDiscPrompt, OK/Cancel), as for a missing database: the viewer's way.
+    void SetBusyOpenAsksForDisc(bool bAsk);
+    // Whether an index file (not an image) that is not an index shows
+    // kWrongFormatMessage and ends the program, as the viewer does; false: damage,
+    // reported, and the index searched as empty.
+    void SetWrongFormatEndsProgram(bool bEnds);
+    bool WrongFormatEndsProgram() const { return m_bWrongFormatEndsProgram; }
 
     // The folder of the table files; "" when unusable or the table is in images.
     const char* DatabaseFolder() const;
@@ -105,8 +112,9 @@ public:
     bool CheckDisc() const;
     int ShowMessage(const char* pszText, unsigned nStyle) const;
     // An open that never found one build's files (a swap went on for all its
-    // attempts) counts as a missing database: the viewer's context asks for the data
-    // disc (kInsertDiscPrompt, OK/Cancel), any other says kDatabaseBusyMessage.
+    // attempts) counts as a missing database: asks for the data disc
+    // (kInsertDiscPrompt, OK/Cancel) when SetBusyOpenAsksForDisc says so, otherwise
+    // says kDatabaseBusyMessage.
     // True when the lookup is to be tried again (the user answered OK to the prompt).
     bool AskAfterBusyOpen() const;
     void NoteOpenStep(OpenStep step) const
@@ -127,7 +135,8 @@ public:
 private:
     CEngineContext();
 
-    bool m_bRegistered;  // folders from the registered InstallPaths
+    bool m_bBusyOpenAsksForDisc;
+    bool m_bWrongFormatEndsProgram;
     const char* m_pszDatabaseFolder;
     const char* m_pszScratchFolder;
     const TableImages* m_pImages;

@@ -10,8 +10,6 @@
 #include <cstring>
 #include <new>
 
-CResultList::CResultList(CDbTable* pTable) : CResultList(pTable, CEngineContext::Registered()) {}
-
 CResultList::CResultList(CDbTable* pTable, const CEngineContext& context)
     : m_nFirstRecord(0), m_nCursor(0), m_nRecordCount(0), m_nEnd(0), m_nLoadedCount(0), m_pHistory(nullptr),
       m_pTable(pTable), m_aEntries{}, m_szName{}, m_szComposedText{}

@@ -30,11 +30,10 @@ class CResultList
 {
 public:
     // Empty range (0, 0), no entries; creates the scratch file "history.buf" empty in
-    // the registered LinDir. No scratch file when LinDir is unusable or longer than
-    // 244 characters. pTable is not owned and may be nullptr (nothing loads then).
-    explicit CResultList(CDbTable* pTable);
-    // The same, with the scratch file in the context's scratch folder; a context
-    // without one (a tool's) makes no scratch file at all, and the list works the same.
+    // the context's scratch folder (the viewer's LinDir). No scratch file when the
+    // folder is unusable or longer than 244 characters, or the context has none (a
+    // tool's): the list works the same. pTable is not owned and may be nullptr
+    // (nothing loads then).
     CResultList(CDbTable* pTable, const CEngineContext& context);
     // Closes and deletes the scratch file object; the file stays on disk, empty.
     ~CResultList();

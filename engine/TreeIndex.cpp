@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-CTreeIndex::CTreeIndex(const char* pszPath) : CTreeIndex(pszPath, CEngineContext::Registered()) {}
-
 CTreeIndex::CTreeIndex(const char* pszPath, const CEngineContext& context)
     : CTreeIndex(pszPath, context, nullptr, nullptr)
 {
@@ -45,7 +43,7 @@ CTreeIndex::CTreeIndex(const char* pszPath, const CEngineContext& context, bool 
         return;
     }
     m_pSource = &m_stream;
-    Load(true);
+    Load(m_context.WrongFormatEndsProgram());
 }
 
 CTreeIndex::CTreeIndex(const FileImage& image, const CEngineContext& context)

@@ -69,10 +69,7 @@ private:
 class CTreeIndex
 {
 public:
-    // Opens the index at pszPath (all opens through PlatformOpenFile) with the
-    // registered context: see the next constructor.
-    explicit CTreeIndex(const char* pszPath);
-    // Opens the index at pszPath: one open for reading ("rb").
+    // Opens the index at pszPath: one open for reading ("rb", through PlatformOpenFile).
     // - No such file (the open fails with "no such file"): creates it ("w+b") with the
     //   header -1, -1; no keys. When it cannot be created (read-only media) there is
     //   no stream: every search misses and Close writes nothing.
@@ -80,7 +77,8 @@ public:
     //   lock, no file handles left, a share reconnecting): not created, nothing
     //   written, every search misses; the reason goes to the damage sink.
     // - The last byte is not 4 (an empty file too): shows "wrong file format!"
-    //   through the context and ends the program with std::exit(1).
+    //   through the context and ends the program with std::exit(1), when the
+    //   context says so (WrongFormatEndsProgram); otherwise damage, as below.
     // - Damaged otherwise (too short for header and mark, root not a valid node):
     //   opens, every search that reaches damage misses, and says why to the sink.
     CTreeIndex(const char* pszPath, const CEngineContext& context);

@@ -7,12 +7,12 @@
 
 CViewEngine::CViewEngine() : m_pTable(nullptr), m_pQuery(nullptr), m_pResults(nullptr) {}
 
-std::shared_ptr<CViewEngine> CViewEngine::Create()
+std::shared_ptr<CViewEngine> CViewEngine::Create(const CEngineContext& context)
 {
     std::shared_ptr<CViewEngine> pEngine(new CViewEngine);
-    pEngine->m_pTable = new CDbTable;
+    pEngine->m_pTable = new CDbTable(context);
     pEngine->m_pQuery = new CQuery;
-    pEngine->m_pResults = new CResultList(pEngine->m_pTable);
+    pEngine->m_pResults = new CResultList(pEngine->m_pTable, context);
     pEngine->m_pTable->SetResultList(pEngine->m_pResults);
     return pEngine;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 class CDbTable;
+class CEngineContext;
 class CQuery;
 class CResultList;
 
@@ -19,9 +20,9 @@ class CViewEngine
 {
 public:
     // A new CDbTable, a new CQuery and a new CResultList given the table, the list
-    // attached to the table (CDbTable::SetResultList). The result list's scratch
-    // file is made in the registered install directory.
-    static std::shared_ptr<CViewEngine> Create();
+    // attached to the table (CDbTable::SetResultList), table and list on context
+    // (copied): the list's scratch file is made in its scratch folder.
+    static std::shared_ptr<CViewEngine> Create(const CEngineContext& context);
 
     // Closes all the table's files, then deletes the table, the query and the
     // result list, in that order.

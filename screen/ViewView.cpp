@@ -16,7 +16,7 @@
 #include "screen/ControlIds.h"
 #include "screen/ScreenText.h"
 #include "screen/ViewDoc.h"
-#include "settings/InstallPaths.h"
+#include "screen/ViewerHost.h"
 
 bool g_bViewDestroyed = false;
 
@@ -145,7 +145,8 @@ const MessageMap CViewView::s_messageMap = MakeMessageMap(&CView::s_messageMap, 
 CViewView::CViewView()
     : m_pEdit(nullptr), m_pSearchButton(nullptr), m_pClearButton(nullptr),
       m_bBusy(false), m_szLines{},  // empty lines: nothing stale is ever read
-      m_pHelpButton(nullptr), m_pQuitButton(nullptr), m_pAnswerArea(nullptr), m_bNewAnswer(false)
+      m_pHelpButton(nullptr), m_pQuitButton(nullptr), m_pAnswerArea(nullptr), m_pHost(nullptr),
+      m_bNewAnswer(false)
 {
 }
 
@@ -156,7 +157,11 @@ int CViewView::OnCreate(LPCREATESTRUCTA lpCreateStruct)
     if (CView::OnCreate(lpCreateStruct) == -1)
         return -1;
 
-    m_pEngine = CViewEngine::Create();
+    // A view in an application that hands it nothing (a test's) searches an
+    // unusable folder: every search says "ext".
+    m_pHost = dynamic_cast<const CViewerHost*>(AfxGetApp());
+    m_pEngine = CViewEngine::Create(m_pHost != nullptr ? m_pHost->GetEngineContext()
+                                                       : CEngineContext::ForFolder(nullptr));
     g_bViewDestroyed = false;
 
     // Creation order is tab order: Search, Clear, Help, Quit, then the name box
@@ -294,7 +299,7 @@ void CViewView::OnClear()
 void CViewView::CallHelp(UINT nCommand, ULONG_PTR nData)
 {
     char szHelpPath[kHelpPathSize];
-    if (!BuildHelpPath(CurrentLinDir(), szHelpPath, sizeof szHelpPath))
+    if (m_pHost == nullptr || !BuildHelpPath(m_pHost->GetInstallFolder(), szHelpPath, sizeof szHelpPath))
         return;
     ::WinHelpA(m_hWnd, szHelpPath, nCommand, nData);
 }

@@ -11,6 +11,7 @@
 #include "screen/LayoutEdit.h"
 #include "screen/ViewEngine.h"
 
+class CViewerHost;
 class CAnswerArea;
 class CButton;
 class CDbTable;
@@ -166,6 +167,7 @@ protected:
 
     // The owner of the engine objects (see screen/ViewEngine.h).
     std::shared_ptr<CViewEngine> m_pEngine;
+    const CViewerHost* m_pHost;  // the application's inputs; nullptr when it gives none
 
 private:
     // Gives the answer area the answer now shown; bAnnounce: tell screen readers

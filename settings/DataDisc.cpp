@@ -19,13 +19,13 @@ bool MarkerExistsIn(const char* pszDirectory)
 }
 }  // namespace
 
-bool FindDataDisc()
+bool FindDataDisc(const char* pszNGPath, const char* pszCDPath)
 {
     // A drive without a medium must fail the open quietly, not raise the system's box.
     const unsigned nPreviousMode = PlatformSetErrorMode(kSemFailCriticalErrors);
-    bool bFound = MarkerExistsIn(CurrentNGPath());
+    bool bFound = MarkerExistsIn(pszNGPath);
     if (!bFound)
-        bFound = MarkerExistsIn(CurrentCDPath());
+        bFound = MarkerExistsIn(pszCDPath);
     PlatformSetErrorMode(nPreviousMode);
     return bFound;
 }
@@ -35,9 +35,9 @@ int PromptForDataDisc()
     return PlatformMessageBox(kInsertDiscPrompt, kMbOkCancel | kMbIconExclamation);
 }
 
-bool EnsureDataDisc()
+bool EnsureDataDisc(const char* pszNGPath, const char* pszCDPath)
 {
-    if (FindDataDisc())
+    if (FindDataDisc(pszNGPath, pszCDPath))
         return true;
     // Only Cancel gives up. Another answer than OK (0 from a message box that could
     // not be shown) leaves the loop and the lookup goes on, to meet the files as
@@ -47,7 +47,7 @@ bool EnsureDataDisc()
         const int nAnswer = PromptForDataDisc();
         if (nAnswer != kIdOk)
             return nAnswer != kIdCancel;
-        if (FindDataDisc())
+        if (FindDataDisc(pszNGPath, pszCDPath))
             return true;
     }
 }

@@ -12,8 +12,6 @@
 
 namespace
 {
-InstallPaths* g_pCurrentInstallPaths = nullptr;
-
 // LinDir: a heap string of exactly the normalised length plus the terminator.
 char* NewDirectoryString(const char* pszValue)
 {
@@ -214,33 +212,6 @@ void ReleaseInstallPaths(InstallPaths& paths)
 {
     delete[] paths.LinDir;
     paths.LinDir = nullptr;
-}
-
-void SetCurrentInstallPaths(InstallPaths* pPaths)
-{
-    g_pCurrentInstallPaths = pPaths;
-}
-
-InstallPaths* CurrentInstallPaths()
-{
-    return g_pCurrentInstallPaths;
-}
-
-const char* CurrentLinDir()
-{
-    if (g_pCurrentInstallPaths == nullptr || g_pCurrentInstallPaths->LinDir == nullptr)
-        return "";
-    return g_pCurrentInstallPaths->LinDir;
-}
-
-const char* CurrentCDPath()
-{
-    return g_pCurrentInstallPaths != nullptr ? g_pCurrentInstallPaths->CDPath : "";
-}
-
-const char* CurrentNGPath()
-{
-    return g_pCurrentInstallPaths != nullptr ? g_pCurrentInstallPaths->NGPath : "";
 }
 
 bool BuildDirectoryPath(char* pszOut, std::size_t nSize, const char* pszDirectory, const char* pszName,

@@ -54,17 +54,6 @@ void ReleaseInstallPaths(InstallPaths& paths);
 // when the result and its NUL do not fit.
 bool NormalizeDirectory(const char* pszValue, char* pszOut, std::size_t nSize);
 
-// The process-wide registration through which the engine and the data-disc check
-// reach the settings: the application registers its own InstallPaths member once it
-// has read them, and registers nullptr before it releases them. Not owned.
-void SetCurrentInstallPaths(InstallPaths* pPaths);
-InstallPaths* CurrentInstallPaths();
-
-// The registered directories; "" (unusable) when nothing is registered or LinDir is unread.
-const char* CurrentLinDir();
-const char* CurrentCDPath();
-const char* CurrentNGPath();
-
 // Builds directory + file name (+ extension) into pszOut of nSize bytes. Returns
 // false, leaving pszOut empty, when the directory is null or empty (unusable) or
 // the path does not fit: then the file counts as not there. Every path of the

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/ViewerContext.h"
 #include "framework/DocTemplate.h"
 #include "framework/MessageBox.h"
 #include "framework/MessageMap.h"
@@ -22,13 +23,25 @@ const MessageEntry CViewApp::s_messageEntries[] = {
 };
 const MessageMap CViewApp::s_messageMap = MakeMessageMap(&CWinApp::s_messageMap, s_messageEntries);
 
-CViewApp::CViewApp() : CWinApp(nullptr), InstallPaths{}, m_nSavedErrorMode(0)
+CViewApp::CViewApp()
+    : CWinApp(nullptr), InstallPaths{}, m_nSavedErrorMode(0),
+      m_engineContext(CEngineContext::ForFolder(nullptr))
 {
     InstallPaths.LinDir = nullptr;
 }
 
 // ExitInstance has released LinDir already.
 CViewApp::~CViewApp() = default;
+
+int CViewApp::ShowEngineMessage(void*, const char* pszText, unsigned nStyle)
+{
+    return AfxMessageBoxRoute(pszText, nStyle);
+}
+
+const char* CViewApp::GetInstallFolder() const
+{
+    return InstallPaths.LinDir != nullptr ? InstallPaths.LinDir : "";
+}
 
 bool CViewApp::ActivateRunningCopy()
 {
@@ -49,8 +62,9 @@ bool CViewApp::ActivateRunningCopy()
 
 BOOL CViewApp::InitInstance()
 {
-    // The engine's and the settings' messages go through the application's
-    // message box: caption "Name Glossary", the main window as owner, the icon rule.
+    // The settings' messages (the disc prompt) and the query's go through the
+    // application's message box: caption "Name Glossary", the main window as
+    // owner, the icon rule. The engine's go there through its context.
     SetMessageBoxRoute(&AfxMessageBoxRoute);
 
     char szGuardName[64];
@@ -88,7 +102,7 @@ int CViewApp::ExitInstance()
 {
     if (m_nSavedErrorMode != 0)
         ::SetErrorMode(m_nSavedErrorMode);
-    SetCurrentInstallPaths(nullptr);
+    m_engineContext = CEngineContext::ForFolder(nullptr);
     ReleaseInstallPaths(InstallPaths);
     // The framework's own exit processing (profile settings) is not run.
     return 0;
@@ -117,7 +131,8 @@ void CViewApp::ReadInstallPaths()
     char szProgramFolder[MAX_PATH + 1];
     GetProgramFolder(szProgramFolder, sizeof szProgramFolder);
     ::ReadInstallPaths(InstallPaths, szProgramFolder);
-    SetCurrentInstallPaths(&InstallPaths);
+    m_engineContext = MakeViewerContext(InstallPaths);
+    m_engineContext.SetMessageSink(&ShowEngineMessage);
 }
 
 void CViewApp::OnAppAbout()

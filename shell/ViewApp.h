@@ -3,7 +3,9 @@
 // code 0 — and the About command.
 #pragma once
 
+#include "engine/EngineContext.h"
 #include "framework/WinApp.h"
+#include "screen/ViewerHost.h"
 #include "settings/InstallPaths.h"
 
 // The title of the main window, and the text by which a second copy finds the first.
@@ -13,7 +15,7 @@ constexpr const char* kGuardNameFormat = "PreventAnother%s";
 // The process error mode while the program runs.
 constexpr UINT kRunErrorMode = SEM_NOOPENFILEERRORBOX | SEM_FAILCRITICALERRORS;  // 0x8001
 
-class CViewApp : public CWinApp
+class CViewApp : public CWinApp, public CViewerHost
 {
     NG_DECLARE_MESSAGE_MAP()
 
@@ -34,8 +36,16 @@ public:
 
     // Reads InstallPaths from "tamber.ini" in the Windows directory or, when that
     // has no section "Lin7m", from "tamber.ini" beside the program, where folders
-    // may be relative to the program's folder; registers them for the engine.
+    // may be relative to the program's folder.
     void ReadInstallPaths();
+
+    // The search view's inputs, from InstallPaths: the database in NGPath, the
+    // scratch file in LinDir, the data-disc check over NGPath and CDPath (an open
+    // that met a swap throughout asks for the disc too), an index of the wrong
+    // format ends the program, and messages through the application's message box.
+    const CEngineContext& GetEngineContext() const override { return m_engineContext; }
+    // LinDir ("" until the settings are read).
+    const char* GetInstallFolder() const override;
     // Command 57664: the About box, modally.
     void OnAppAbout();
 
@@ -49,4 +59,8 @@ private:
     // Brings the window of the copy already running forward; false when it has
     // no window (with its title) yet.
     static bool ActivateRunningCopy();
+    // The engine context's message sink: the application's message box.
+    static int ShowEngineMessage(void* pUser, const char* pszText, unsigned nStyle);
+
+    CEngineContext m_engineContext;
 };

@@ -1,6 +1,7 @@
 // Fuzzing support: the RAM folder, splitting, exact copies, quiet message boxes and the install paths of a run.
 #include "fuzz/support/FuzzSupport.h"
 
+#include "engine/ViewerContext.h"
 #include "settings/Platform.h"
 
 #include <cstdio>
@@ -146,7 +147,7 @@ void ClearShownMessages()
     g_vecMessages.clear();
 }
 
-CFuzzInstall::CFuzzInstall() : m_paths{}
+CFuzzInstall::CFuzzInstall() : m_paths{}, m_context(CEngineContext::ForFolder(nullptr))
 {
     // The settings hold directories with a final backslash; the native platform
     // seam turns it into '/' when a file is opened.
@@ -156,14 +157,13 @@ CFuzzInstall::CFuzzInstall() : m_paths{}
     std::memcpy(m_paths.LinDir, strFolder.c_str(), strFolder.size() + 1);
     std::snprintf(m_paths.CDPath, sizeof(m_paths.CDPath), "%s", strFolder.c_str());
     std::snprintf(m_paths.NGPath, sizeof(m_paths.NGPath), "%s", strFolder.c_str());
-    SetCurrentInstallPaths(&m_paths);
+    m_context = MakeViewerContext(m_paths);
     SetMessageBoxRoute(&QuietMessageBox);
     ClearShownMessages();
 }
 
 CFuzzInstall::~CFuzzInstall()
 {
-    SetCurrentInstallPaths(nullptr);
     SetMessageBoxRoute(nullptr);
     ReleaseInstallPaths(m_paths);
 }

@@ -1,6 +1,7 @@
 // Fuzzing support: a private RAM folder for database files, input splitting, exact-size copies, checks that abort.
 #pragma once
 
+#include "engine/EngineContext.h"
 #include "settings/InstallPaths.h"
 
 #include <cstddef>
@@ -72,8 +73,9 @@ int QuietMessageBox(const char* pszText, unsigned nStyle);
 const std::vector<std::string>& ShownMessages();
 void ClearShownMessages();
 
-// Registers InstallPaths whose NGPath, CDPath and LinDir are the fuzz folder, and
-// routes message boxes to QuietMessageBox; undoes both when destroyed.
+// InstallPaths whose NGPath, CDPath and LinDir are the fuzz folder, with the
+// viewer's engine context over them; routes message boxes to QuietMessageBox while
+// alive.
 class CFuzzInstall
 {
 public:
@@ -82,7 +84,11 @@ public:
     CFuzzInstall(const CFuzzInstall&) = delete;
     CFuzzInstall& operator=(const CFuzzInstall&) = delete;
 
+    // The viewer's context over the fuzz folder (MakeViewerContext).
+    const CEngineContext& Context() const { return m_context; }
+
 private:
     InstallPaths m_paths;
+    CEngineContext m_context;
 };
 }  // namespace fuzzsupport

@@ -41,11 +41,11 @@ void LookUpEverything(const CExactBytes& tre, const CExactBytes& cor, const CExa
     WriteFuzzFile(FuzzPath("nmean.cor"), cor.Data(), cor.Size());
     WriteFuzzFile(FuzzPath("nmean.ext"), ext.Data(), ext.Size());
     CFuzzInstall install;
-    CDbTable table;
-    CResultList list(&table);
+    CDbTable table(install.Context());
+    CResultList list(&table, install.Context());
     table.SetResultList(&list);
     FUZZ_CHECK(table.Open(1) == 1);
-    CTreeIndex index(FuzzPath("nmean.tre").c_str());
+    CTreeIndex index(FuzzPath("nmean.tre").c_str(), install.Context());
     std::size_t nRecordsRead = 0;
     ForEachEntry(tre.Data(), tre.Size(),
                  [&](const char* pKey, int32_t nFirst, int32_t nCount)

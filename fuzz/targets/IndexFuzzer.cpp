@@ -96,9 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
     WriteFuzzFile(strPath, strFile);
 
     {
-        CTreeIndex index(strPath.c_str());
-        FUZZ_CHECK(index.IsOpen());
         const CEngineContext context = CEngineContext::ForFolder("");
+        CTreeIndex index(strPath.c_str(), context);
+        FUZZ_CHECK(index.IsOpen());
         CTreeIndex image(FileImage{file.Data(), file.Size()}, context);
         for (const std::string& strKey : vecKeys)
         {

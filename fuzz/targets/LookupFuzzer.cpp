@@ -87,9 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
     std::vector<std::string> vecViewerAnswers;
     {
         CFuzzInstall install;
-        CDbTable table;
+        CDbTable table(install.Context());
         CQuery query;
-        CResultList list(&table);
+        CResultList list(&table, install.Context());
         table.SetResultList(&list);
         for (const std::string& strName : vecNames)
         {

@@ -136,15 +136,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
     }
 
     // The probe opens "ngdb.id" for reading only, wherever the values point.
-    SetCurrentInstallPaths(&paths);
     SetMessageBoxRoute(&QuietMessageBox);
     const unsigned nMode = PlatformSetErrorMode(0x8001u);
-    const bool bFound = FindDataDisc();
+    const bool bFound = FindDataDisc(paths.NGPath, paths.CDPath);
     FUZZ_CHECK(PlatformSetErrorMode(nMode) == 0x8001u);
     if (!bFound)
-        FUZZ_CHECK(!EnsureDataDisc());  // the prompt is answered Cancel
+        FUZZ_CHECK(!EnsureDataDisc(paths.NGPath, paths.CDPath));  // the prompt is answered Cancel
     SetMessageBoxRoute(nullptr);
-    SetCurrentInstallPaths(nullptr);
     ReleaseInstallPaths(paths);
     FUZZ_CHECK(paths.LinDir == nullptr);
     return 0;

@@ -208,8 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
     };
     {
         CFuzzInstall install;
-        CDbTable table;
-        CResultList list(&table);
+        CDbTable table(install.Context());
+        CResultList list(&table, install.Context());
         Run(table, list);
     }
     {

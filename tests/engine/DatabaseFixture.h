@@ -4,6 +4,7 @@
 #include "engine/ByteOrder.h"
 #include "engine/IndexFormat.h"
 #include "engine/RecordFormat.h"
+#include "engine/ViewerContext.h"
 #include "tests/settings/TestSupport.h"
 
 #include <algorithm>
@@ -141,8 +142,9 @@ struct FixtureName
     std::string m_strLine;
 };
 
-// A names database (table 1, "nmean") in a temporary folder that is registered as
-// NGPath and LinDir, with the data-disc marker in place. Name i is record i.
+// A names database (table 1, "nmean") in a temporary folder that the viewer's
+// settings name as NGPath and LinDir, with the data-disc marker in place. Name i is
+// record i.
 class CFixtureDatabase
 {
 public:
@@ -171,9 +173,11 @@ public:
     std::string File(const std::string& strExtension) const { return m_dir.File("nmean" + strExtension); }
     const CTempDir& Dir() const { return m_dir; }
     InstallPaths& Paths() { return m_paths.Paths(); }
+    // The viewer's engine context over those settings.
+    CEngineContext Context() const { return MakeViewerContext(m_paths.Paths()); }
 
 private:
     CTempDir m_dir;
-    CRegisteredPaths m_paths;
+    CTestInstallPaths m_paths;
 };
 }  // namespace testsupport

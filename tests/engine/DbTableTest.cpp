@@ -28,7 +28,10 @@ std::string KeyOf(const std::string& strName)
 class DbTableTest : public ::testing::Test
 {
 protected:
-    DbTableTest() : m_list(&m_table) { m_table.SetResultList(&m_list); }
+    DbTableTest() : m_table(m_db.Context()), m_list(&m_table, m_db.Context())
+    {
+        m_table.SetResultList(&m_list);
+    }
 
     void Search(const std::string& strName)
     {
@@ -181,8 +184,15 @@ TEST_F(DbTableTest, UnusableDatabaseDirectoryReportsExt)
     for (const std::string& strDir :
          {std::string(), "C:\\" + std::string(243, 'D') + "\\"})  // 247 characters
     {
-        CRegisteredPaths paths("", strDir, m_db.Dir().AsSetting());  // the disc is found in CDPath
-        Search("hill");
+        CTestInstallPaths paths("", strDir, m_db.Dir().AsSetting());  // the disc is found in CDPath
+        const CEngineContext context = MakeViewerContext(paths.Paths());
+        CDbTable table(context);
+        CResultList list(&table, context);
+        table.SetResultList(&list);
+        m_boxes.Clear();
+        m_query.SetName("hill");
+        m_query.SetTableIndex(1);
+        table.Lookup(m_query);
         EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"ext"});
     }
 }

@@ -128,11 +128,9 @@ protected:
 };
 }  // namespace
 
-// Hits, misses and the disc check all go through the context: no registered
-// settings, no marker file, no scratch file, no platform message box.
+// Hits, misses and the disc check all go through the context: no settings, no marker file, no scratch file, no platform message box.
 TEST_P(EngineContextTest, LookupTakesEverythingFromItsContext)
 {
-    ASSERT_EQ(CurrentInstallPaths(), nullptr);
     Write({{"ASH", "Ash", "an ash" + kSep + "\n"}, {"HILL", "Hill", "a hill" + kSep + "1850" + kSep + "\n"}});
     MakeEngine();
     EXPECT_EQ(m_pList->GetHistoryFile(), nullptr);

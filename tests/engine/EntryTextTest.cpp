@@ -91,8 +91,8 @@ TEST(EntryTextTest, ComposeEntryTextReadsTheLineAnewEachTime)
     CFixtureDatabase db;
     db.Write({{"HILL", "Hill", "an old word for a hill" + kSep + "1850" + kSep + "\n"},
               {"LONG", "Long", std::string(6000, 'l') + kSep + "\n"}});
-    CDbTable table;
-    CResultList list(&table);
+    CDbTable table(db.Context());
+    CResultList list(&table, db.Context());
     table.SetResultList(&list);
     CQuery query;
     query.SetName("hill");

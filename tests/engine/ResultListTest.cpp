@@ -51,13 +51,13 @@ protected:
 
     CMessageBoxes m_boxes;
     CFixtureDatabase m_db;
-    CDbTable m_table;
+    CDbTable m_table{m_db.Context()};
 };
 }  // namespace
 
 TEST_F(ResultListTest, PageLoadTakesOneRecordAndMovesTheCursor)
 {
-    CResultList list(&m_table);
+    CResultList list(&m_table, m_db.Context());
     EXPECT_EQ(list.GetCount(), 0);
     EXPECT_EQ(list.GetEnd(), 0);
 
@@ -89,7 +89,7 @@ TEST_F(ResultListTest, PageLoadTakesOneRecordAndMovesTheCursor)
 // outside the file load as empty entries.
 TEST_F(ResultListTest, RangesFromDamagedIndexesStayHarmless)
 {
-    CResultList list(&m_table);
+    CResultList list(&m_table, m_db.Context());
     list.SetRange(INT_MAX, INT_MAX);
     EXPECT_EQ(list.GetEnd(), INT_MAX);
     EXPECT_EQ(list.LoadPage(), 0);
@@ -102,7 +102,7 @@ TEST_F(ResultListTest, RangesFromDamagedIndexesStayHarmless)
 
 TEST_F(ResultListTest, StoredNameIsUpperCasedInPlaceAndKeptWithin29Characters)
 {
-    CResultList list(&m_table);
+    CResultList list(&m_table, m_db.Context());
     char szName[64] = "mcdonald";
     list.StoreName(szName);
     EXPECT_STREQ(szName, "MCDONALD");
@@ -120,7 +120,7 @@ TEST_F(ResultListTest, StoredNameIsUpperCasedInPlaceAndKeptWithin29Characters)
 
 TEST_F(ResultListTest, FormatLineJoinsNameRecordTextAndSummary)
 {
-    CResultList list(&m_table);
+    CResultList list(&m_table, m_db.Context());
     char szName[] = "hill";
     list.SetRange(3, 1);
     list.LoadPage();
@@ -137,7 +137,7 @@ TEST_F(ResultListTest, ScratchFileIsEmptiedAtCreationAndEveryReset)
     const std::string strScratch = m_db.Dir().File("history.buf");
     WriteFile(strScratch, "old contents");
     {
-        CResultList list(&m_table);
+        CResultList list(&m_table, m_db.Context());
         EXPECT_EQ(ReadFile(strScratch), "");
         EXPECT_TRUE(list.GetHistoryFile()->IsOpen());
         WriteFile(strScratch, "more");
@@ -155,8 +155,8 @@ TEST_F(ResultListTest, UnusableInstallDirectoryGivesNoScratchFile)
     for (const std::string& strLinDir :
          {std::string(), m_db.Dir().AsSetting() + std::string(250, 'L') + "\\"})
     {
-        CRegisteredPaths paths(strLinDir, m_db.Dir().AsSetting());
-        CResultList list(&m_table);
+        CTestInstallPaths paths(strLinDir, m_db.Dir().AsSetting());
+        CResultList list(&m_table, MakeViewerContext(paths.Paths()));
         EXPECT_FALSE(list.GetHistoryFile()->IsOpen());
         EXPECT_STREQ(list.GetHistoryFile()->GetPath(), "");
         list.Reset();

@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "engine/ResultList.h"
+#include "engine/ViewerContext.h"
 #include "framework/DocTemplate.h"
 #include "screen/ControlIds.h"
 #include "screen/HistView.h"
 #include "screen/ViewDoc.h"
+#include "screen/ViewerHost.h"
 #include "settings/DataDisc.h"
 #include "settings/InstallPaths.h"
 #include "settings/Platform.h"
@@ -40,6 +42,17 @@ const CRuntimeClass CProbeView::s_runtimeClass = {"CProbeView", &CreateObjectOf<
 
 namespace
 {
+// The application of a test, handing its search view the viewer's context over the
+// test's settings, as the program's application does.
+class CHostApp : public CTestApp, public CViewerHost
+{
+public:
+    const CEngineContext& GetEngineContext() const override { return m_context; }
+    const char* GetInstallFolder() const override { return m_paths.LinDir != nullptr ? m_paths.LinDir : ""; }
+
+    InstallPaths m_paths{};
+    CEngineContext m_context = CEngineContext::ForFolder(nullptr);
+};
 
 const char kSource[] = "SMITH\tan occupational name for a worker in metal.\tOld English\tEngland\n"
                        "ABCDEFGHIJKLMNOPQRS\ta name of nineteen letters.\tTest\tNowhere\n"
@@ -84,18 +97,19 @@ protected:
         std::filesystem::remove_all(g_strRoot, error);
     }
 
-    // Registers the settings (install directory: the test folder, database and
-    // disc: the test database) and opens the document, which makes frame and view
-    // as start-up does.
+    // Gives the application its settings (install directory: the test folder,
+    // database and disc: the test database) and opens the document, which makes
+    // frame and view as start-up does.
     void SetUp() override
     {
         const std::string strDatabase = g_strRoot + "db\\";
         SetMessageBoxRoute(&AfxMessageBoxRoute);
-        m_paths.LinDir = new char[g_strRoot.size() + 1];
-        std::memcpy(m_paths.LinDir, g_strRoot.c_str(), g_strRoot.size() + 1);
-        std::snprintf(m_paths.CDPath, sizeof m_paths.CDPath, "%s", strDatabase.c_str());
-        std::snprintf(m_paths.NGPath, sizeof m_paths.NGPath, "%s", strDatabase.c_str());
-        SetCurrentInstallPaths(&m_paths);
+        InstallPaths& paths = m_app.m_paths;
+        paths.LinDir = new char[g_strRoot.size() + 1];
+        std::memcpy(paths.LinDir, g_strRoot.c_str(), g_strRoot.size() + 1);
+        std::snprintf(paths.CDPath, sizeof paths.CDPath, "%s", strDatabase.c_str());
+        std::snprintf(paths.NGPath, sizeof paths.NGPath, "%s", strDatabase.c_str());
+        m_app.m_context = MakeViewerContext(paths);
 
         m_app.AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, &CViewDoc::s_runtimeClass,
                                                     &CMainFrame::s_runtimeClass,
@@ -113,8 +127,7 @@ protected:
         if (m_app.m_pMainWnd != nullptr)
             m_app.m_pMainWnd->DestroyWindow();
         PumpMessages();
-        SetCurrentInstallPaths(nullptr);
-        ReleaseInstallPaths(m_paths);
+        ReleaseInstallPaths(m_app.m_paths);
         SetMessageBoxRoute(nullptr);
     }
 
@@ -132,8 +145,7 @@ protected:
         return buffer.data();
     }
 
-    CTestApp m_app;
-    InstallPaths m_paths{};
+    CHostApp m_app;
     CProbeView* m_pView = nullptr;
 };
 
@@ -270,8 +282,8 @@ TEST_F(SearchViewTest, AViewDestroyedInsideItsLookupsMessageBoxKeepsTheEngineUnt
 {
     // Folders without the marker: the lookup asks for the disc.
     const std::string strNoDisc = g_strRoot + "no-disc\\";
-    std::snprintf(m_paths.CDPath, sizeof m_paths.CDPath, "%s", strNoDisc.c_str());
-    std::snprintf(m_paths.NGPath, sizeof m_paths.NGPath, "%s", strNoDisc.c_str());
+    std::snprintf(m_app.m_paths.CDPath, sizeof m_app.m_paths.CDPath, "%s", strNoDisc.c_str());
+    std::snprintf(m_app.m_paths.NGPath, sizeof m_app.m_paths.NGPath, "%s", strNoDisc.c_str());
     DestroyingBoxes::s_engine = m_pView->Engine();
     AfxMessageBoxHandler pfnPrevious = AfxSetMessageBoxHandler(&DestroyingBoxes::Handler);
 

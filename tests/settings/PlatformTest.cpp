@@ -66,9 +66,9 @@ TEST(NativePlatformTest, ProbeRunsWithCriticalErrorsFailingQuietly)
 {
     ResetPlatformScript();
     testsupport::CTempDir dir;
-    testsupport::CRegisteredPaths paths("", dir.AsSetting(), dir.AsSetting());
+    const std::string strFolder = dir.AsSetting();
     PlatformSetErrorMode(kSemNoOpenFileErrorBox);
-    FindDataDisc();
+    FindDataDisc(strFolder.c_str(), strFolder.c_str());
     EXPECT_EQ(GetErrorModeAtLastOpen(), kSemFailCriticalErrors);
     EXPECT_EQ(GetScriptedErrorMode(), kSemNoOpenFileErrorBox);
     ResetPlatformScript();

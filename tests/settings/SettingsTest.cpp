@@ -14,9 +14,9 @@
 #include <vector>
 
 using testsupport::CMessageBoxes;
-using testsupport::CRegisteredPaths;
 using testsupport::CSettingsFile;
 using testsupport::CTempDir;
+using testsupport::CTestInstallPaths;
 
 namespace
 {
@@ -257,42 +257,45 @@ TEST(InstallPathsTest, ResolvedFolderTooLongIsUnusable)
 class DataDiscTest : public ::testing::Test
 {
 protected:
+    // The two folders the check is given, as the viewer's settings hold them.
     void Register(const std::string& strNGPath, const std::string& strCDPath)
     {
         m_pRegistered.reset();
-        m_pRegistered = std::make_unique<CRegisteredPaths>("", strNGPath, strCDPath);
+        m_pRegistered = std::make_unique<CTestInstallPaths>("", strNGPath, strCDPath);
     }
+    bool Find() { return FindDataDisc(m_pRegistered->Paths().NGPath, m_pRegistered->Paths().CDPath); }
+    bool Ensure() { return EnsureDataDisc(m_pRegistered->Paths().NGPath, m_pRegistered->Paths().CDPath); }
     void PlaceMarker(const CTempDir& dir) { testsupport::WriteFile(dir.File(kDataDiscMarker), "id"); }
 
     CTempDir m_ngDir;
     CTempDir m_cdDir;
     CMessageBoxes m_boxes;
-    std::unique_ptr<CRegisteredPaths> m_pRegistered;
+    std::unique_ptr<CTestInstallPaths> m_pRegistered;
 };
 
 TEST_F(DataDiscTest, MarkerInEitherDirectoryNeedsNoPrompt)
 {
     Register(m_ngDir.AsSetting(), m_cdDir.AsSetting());
     PlaceMarker(m_ngDir);
-    EXPECT_TRUE(FindDataDisc());
-    EXPECT_TRUE(EnsureDataDisc());
+    EXPECT_TRUE(Find());
+    EXPECT_TRUE(Ensure());
 
     std::remove(m_ngDir.File(kDataDiscMarker).c_str());
     PlaceMarker(m_cdDir);
-    EXPECT_TRUE(FindDataDisc());
-    EXPECT_TRUE(EnsureDataDisc());
+    EXPECT_TRUE(Find());
+    EXPECT_TRUE(Ensure());
     EXPECT_TRUE(m_boxes.All().empty());
 }
 
 TEST_F(DataDiscTest, MissingMarkerPromptsUntilFoundOrCancelled)
 {
     Register(m_ngDir.AsSetting(), m_cdDir.AsSetting());
-    EXPECT_FALSE(FindDataDisc());
+    EXPECT_FALSE(Find());
 
     // OK with the disc still missing asks again; Cancel gives up.
     m_boxes.QueueAnswer(kIdOk);
     m_boxes.QueueAnswer(kIdCancel);
-    EXPECT_FALSE(EnsureDataDisc());
+    EXPECT_FALSE(Ensure());
     ASSERT_EQ(m_boxes.All().size(), 2u);
     for (const auto& shown : m_boxes.All())
     {
@@ -311,7 +314,7 @@ TEST_F(DataDiscTest, MissingMarkerPromptsUntilFoundOrCancelled)
         });
     m_boxes.QueueAnswer(kIdOk);
     m_boxes.QueueAnswer(kIdOk);
-    EXPECT_TRUE(EnsureDataDisc());
+    EXPECT_TRUE(Ensure());
     EXPECT_EQ(m_boxes.All().size(), 2u);
 }
 
@@ -333,20 +336,20 @@ TEST_F(DataDiscTest, OnlyCancelGivesUp)
         m_boxes.Clear();
         for (int nAnswer : c.m_vecAnswers)
             m_boxes.QueueAnswer(nAnswer);
-        EXPECT_EQ(EnsureDataDisc(), c.m_bResult) << c.m_vecAnswers.back();
+        EXPECT_EQ(Ensure(), c.m_bResult) << c.m_vecAnswers.back();
         EXPECT_EQ(m_boxes.All().size(), c.m_vecAnswers.size()) << c.m_vecAnswers.back();
     }
 }
 
-// Directories that cannot name the marker (unregistered, empty, too long for the
+// Directories that cannot name the marker (none, empty, too long for the
 // 260-byte probe path) count as not holding it.
 TEST_F(DataDiscTest, UnusableDirectoriesCountAsNotFound)
 {
-    EXPECT_FALSE(FindDataDisc());  // nothing registered
+    EXPECT_FALSE(FindDataDisc(nullptr, nullptr));  // no folders at all
     Register("", "");
-    EXPECT_FALSE(FindDataDisc());
+    EXPECT_FALSE(Find());
     Register("C:\\" + std::string(249, 'X') + "\\", "");  // 253 characters
-    EXPECT_FALSE(FindDataDisc());
+    EXPECT_FALSE(Find());
 }
 
 TEST_F(DataDiscTest, ProbeRestoresTheErrorMode)
@@ -354,8 +357,8 @@ TEST_F(DataDiscTest, ProbeRestoresTheErrorMode)
     Register(m_ngDir.AsSetting(), m_cdDir.AsSetting());
     const unsigned nStartMode = kSemFailCriticalErrors | kSemNoOpenFileErrorBox;
     const unsigned nOriginal = PlatformSetErrorMode(nStartMode);
-    EXPECT_FALSE(FindDataDisc());
+    EXPECT_FALSE(Find());
     PlaceMarker(m_ngDir);
-    EXPECT_TRUE(FindDataDisc());
+    EXPECT_TRUE(Find());
     EXPECT_EQ(PlatformSetErrorMode(nOriginal), nStartMode);
 }

@@ -195,26 +195,25 @@ private:
     std::string m_strPrevious;
 };
 
-// Registers an InstallPaths record naming the given directories (each as given,
-// normally ending in a backslash) for the lifetime of the object.
-class CRegisteredPaths
+// An InstallPaths record naming the given directories (each as given, normally
+// ending in a backslash), as the viewer's settings would; an empty LinDir is unread.
+class CTestInstallPaths
 {
 public:
-    CRegisteredPaths(const std::string& strLinDir, const std::string& strNGPath,
-                     const std::string& strCDPath = "")
+    CTestInstallPaths(const std::string& strLinDir, const std::string& strNGPath,
+                      const std::string& strCDPath = "")
         : m_paths{}
     {
         m_strLinDir = strLinDir;
         m_paths.LinDir = m_strLinDir.empty() ? nullptr : &m_strLinDir[0];
         Copy(m_paths.NGPath, strNGPath);
         Copy(m_paths.CDPath, strCDPath);
-        SetCurrentInstallPaths(&m_paths);
     }
-    ~CRegisteredPaths() { SetCurrentInstallPaths(nullptr); }
-    CRegisteredPaths(const CRegisteredPaths&) = delete;
-    CRegisteredPaths& operator=(const CRegisteredPaths&) = delete;
+    CTestInstallPaths(const CTestInstallPaths&) = delete;
+    CTestInstallPaths& operator=(const CTestInstallPaths&) = delete;
 
     InstallPaths& Paths() { return m_paths; }
+    const InstallPaths& Paths() const { return m_paths; }
 
 private:
     static void Copy(char* pszField, const std::string& strValue)

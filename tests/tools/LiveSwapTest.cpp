@@ -7,6 +7,7 @@
 #include "engine/ResultList.h"
 #include "engine/SwapGuard.h"
 #include "engine/TableFiles.h"
+#include "engine/ViewerContext.h"
 #include "settings/DataDisc.h"
 #include "tools/ngdb/FileIo.h"
 #include "tools/ngdb/LiveSwap.h"
@@ -324,9 +325,9 @@ TEST_F(LiveSwap, AMarkerOnlyInCDPathLetsNoSearchIntoASwappingFolder)
     const std::filesystem::path pathDisc = m_folder.Path() / "disc";
     std::filesystem::create_directories(pathDisc);
     WriteBytes(pathDisc / kDataDiscMarker, "");
-    testsupport::CRegisteredPaths paths(WithSeparator(m_folder.Path()), Setting(), WithSeparator(pathDisc));
+    testsupport::CTestInstallPaths paths(WithSeparator(m_folder.Path()), Setting(), WithSeparator(pathDisc));
     testsupport::CMessageBoxes boxes;  // answers Cancel to the disc prompt
-    CEngineContext context = CEngineContext::Registered();
+    CEngineContext context = MakeViewerContext(paths.Paths());
     context.SetOpenRetry(OpenRetryPolicy{3, 0, 0});
     CDbTable table(context);
     CResultList list(&table, context);

@@ -5,6 +5,7 @@
 #include "engine/DbTable.h"
 #include "engine/Query.h"
 #include "engine/ResultList.h"
+#include "engine/ViewerContext.h"
 #include "settings/InstallPaths.h"
 #include "settings/Platform.h"
 #include "tools/ngdb/DbLookup.h"
@@ -28,12 +29,12 @@ std::vector<std::string> ViewerAnswers(const std::string& strFolder, const std::
     std::strcpy(paths.CDPath, strDatabase.c_str());
     paths.LinDir = new char[strScratch.size() + 1];
     std::strcpy(paths.LinDir, strScratch.c_str());
-    SetCurrentInstallPaths(&paths);
     SetMessageBoxRoute(AnswerOk);
+    const CEngineContext context = MakeViewerContext(paths);
     std::vector<std::string> vecAnswers;
     {
-        CDbTable table;
-        CResultList list(&table);
+        CDbTable table(context);
+        CResultList list(&table, context);
         table.SetResultList(&list);
         CQuery query;
         for (const std::string& strName : vecNames)
@@ -49,7 +50,6 @@ std::vector<std::string> ViewerAnswers(const std::string& strFolder, const std::
         table.Close();
     }
     SetMessageBoxRoute(nullptr);
-    SetCurrentInstallPaths(nullptr);
     ReleaseInstallPaths(paths);
     return vecAnswers;
 }

@@ -6,6 +6,7 @@
 #include "engine/IndexFormat.h"
 #include "engine/Query.h"
 #include "engine/ResultList.h"
+#include "engine/ViewerContext.h"
 #include "settings/InstallPaths.h"
 #include "settings/Platform.h"
 #include "tools/ngdb/Cp1252.h"
@@ -31,12 +32,12 @@ std::string ViewerAnswer(const std::string& strFolder, const std::string& strNam
     std::strcpy(paths.CDPath, strDatabase.c_str());
     paths.LinDir = new char[strScratch.size() + 1];
     std::strcpy(paths.LinDir, strScratch.c_str());
-    SetCurrentInstallPaths(&paths);
     SetMessageBoxRoute(AnswerOk);
+    const CEngineContext context = MakeViewerContext(paths);
     std::string strAnswer;
     {
-        CDbTable table;
-        CResultList list(&table);
+        CDbTable table(context);
+        CResultList list(&table, context);
         table.SetResultList(&list);
         CQuery query;
         list.Reset();
@@ -48,7 +49,6 @@ std::string ViewerAnswer(const std::string& strFolder, const std::string& strNam
         table.Close();
     }
     SetMessageBoxRoute(nullptr);
-    SetCurrentInstallPaths(nullptr);
     ReleaseInstallPaths(paths);
     return strAnswer;
 }
