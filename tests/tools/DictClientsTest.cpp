@@ -1,4 +1,5 @@
 // ngdb serve as a program, asked by the real dictionary clients (Debian's dict and GNU Dico's dico) on loopback.
+#include "tests/tools/DictProgramSupport.h"
 #include "tests/tools/NgdbTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,56 +21,6 @@
 
 namespace
 {
-std::string Quote(const std::string& strText)
-{
-    std::string strOut = "'";
-    for (char c : strText)
-        strOut += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return strOut + "'";
-}
-
-struct ShellRun
-{
-    int m_nStatus;
-    std::string m_strOut;  // standard output and standard error
-};
-
-// Runs a command under `timeout`, so that no client waits for ever.
-ShellRun Shell(const std::string& strCommand)
-{
-    ShellRun run{-1, ""};
-    std::FILE* pPipe = popen(("timeout 30 sh -c " + Quote(strCommand) + " 2>&1").c_str(), "r");
-    if (pPipe == nullptr)
-        return run;
-    char abBuffer[65536];
-    std::size_t nGot = 0;
-    while ((nGot = std::fread(abBuffer, 1, sizeof(abBuffer), pPipe)) > 0)
-        run.m_strOut.append(abBuffer, nGot);
-    const int nWait = pclose(pPipe);
-    run.m_nStatus = WIFEXITED(nWait) ? WEXITSTATUS(nWait) : -1;
-    return run;
-}
-
-// The sample glossary's records: name and fields, in source order.
-std::vector<std::vector<std::string>> SampleRecords()
-{
-    std::vector<std::vector<std::string>> vecRecords;
-    std::ifstream in(NG_SAMPLE_SOURCE);
-    std::string strLine;
-    while (std::getline(in, strLine))
-    {
-        if (strLine.empty() || strLine[0] == '#')
-            continue;
-        std::vector<std::string> vecColumns;
-        std::stringstream columns(strLine);
-        std::string strColumn;
-        while (std::getline(columns, strColumn, '\t'))
-            vecColumns.push_back(strColumn);
-        vecRecords.push_back(vecColumns);
-    }
-    return vecRecords;
-}
-
 // ngdb serve as a child process on 127.0.0.1 and a port of its choosing (read
 // from the line it prints), stopped with SIGTERM by the object.
 class CServeProcess
@@ -222,7 +173,7 @@ TEST_F(DictClients, DictDefinesWhatTheSampleHolds)
     for (const char* pszName : {"SMITH", "MÜLLER", "O'BRIEN"})
     {
         std::vector<std::string> vecRecord;
-        for (const std::vector<std::string>& vecSample : SampleRecords())
+        for (const std::vector<std::string>& vecSample : SampleRecords(NG_SAMPLE_SOURCE))
             if (vecSample[0] == pszName)
                 vecRecord = vecSample;
         ASSERT_GE(vecRecord.size(), 2u) << pszName;
@@ -244,7 +195,7 @@ TEST_F(DictClients, DictMatchesWithEveryStrategy)
 {
     ASSERT_GT(s_pServer->Port(), 0);
     std::set<std::string> setPrefixed;
-    for (const std::vector<std::string>& vecRecord : SampleRecords())
+    for (const std::vector<std::string>& vecRecord : SampleRecords(NG_SAMPLE_SOURCE))
         if (vecRecord[0].compare(0, 2, "SM") == 0)
             setPrefixed.insert(vecRecord[0]);
     const ShellRun prefix = Shell(Dict() + "-m -s prefix sm");
@@ -285,7 +236,7 @@ TEST_F(DictClients, DictShowsDatabasesStrategiesInfoAndServer)
 {
     ASSERT_GT(s_pServer->Port(), 0);
     std::set<std::string> setNames;
-    for (const std::vector<std::string>& vecRecord : SampleRecords())
+    for (const std::vector<std::string>& vecRecord : SampleRecords(NG_SAMPLE_SOURCE))
         setNames.insert(vecRecord[0]);
     const ShellRun dbs = Shell(Dict() + "-D");
     EXPECT_NE(dbs.m_strOut.find("sample"), std::string::npos) << dbs.m_strOut;

@@ -1,4 +1,5 @@
 // ngdb's exports read by the dictionary programs themselves (Debian's sdcv, dictd with dict, dictzip, dictfmt).
+#include "tests/tools/DictProgramSupport.h"
 #include "tests/tools/NgdbTestSupport.h"
 
 #include "tools/ngdb/FileIo.h"
@@ -23,62 +24,10 @@
 
 namespace
 {
-// Every program runs under `timeout`, so that no test waits for ever.
-constexpr const char* kTimeout = "timeout 60 ";
-
-std::string Quote(const std::string& strText)
-{
-    std::string strOut = "'";
-    for (char c : strText)
-        strOut += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return strOut + "'";
-}
-
-struct ShellRun
-{
-    int m_nStatus;
-    std::string m_strOut;  // standard output and standard error
-};
-
-ShellRun Shell(const std::string& strCommand)
-{
-    ShellRun run{-1, ""};
-    std::FILE* pPipe = popen((kTimeout + std::string("sh -c ") + Quote(strCommand) + " 2>&1").c_str(), "r");
-    if (pPipe == nullptr)
-        return run;
-    char abBuffer[65536];
-    std::size_t nGot = 0;
-    while ((nGot = std::fread(abBuffer, 1, sizeof(abBuffer), pPipe)) > 0)
-        run.m_strOut.append(abBuffer, nGot);
-    const int nWait = pclose(pPipe);
-    run.m_nStatus = WIFEXITED(nWait) ? WEXITSTATUS(nWait) : -1;
-    return run;
-}
-
-// The sample glossary's records: name and fields, in source order.
-std::vector<std::vector<std::string>> SampleRecords()
-{
-    std::vector<std::vector<std::string>> vecRecords;
-    std::ifstream in(NG_SAMPLE_SOURCE);
-    std::string strLine;
-    while (std::getline(in, strLine))
-    {
-        if (strLine.empty() || strLine[0] == '#')
-            continue;
-        std::vector<std::string> vecColumns;
-        std::stringstream columns(strLine);
-        std::string strColumn;
-        while (std::getline(columns, strColumn, '\t'))
-            vecColumns.push_back(strColumn);
-        vecRecords.push_back(vecColumns);
-    }
-    return vecRecords;
-}
-
 std::vector<std::string> SampleNames()
 {
     std::vector<std::string> vecNames;
-    for (const std::vector<std::string>& vecRecord : SampleRecords())
+    for (const std::vector<std::string>& vecRecord : SampleRecords(NG_SAMPLE_SOURCE))
     {
         if (std::find(vecNames.begin(), vecNames.end(), vecRecord[0]) == vecNames.end())
             vecNames.push_back(vecRecord[0]);
@@ -286,7 +235,7 @@ std::string Definition(const std::vector<std::string>& vecRecord)
 
 std::vector<std::string> RecordOf(const std::string& strName)
 {
-    for (const std::vector<std::string>& vecRecord : SampleRecords())
+    for (const std::vector<std::string>& vecRecord : SampleRecords(NG_SAMPLE_SOURCE))
     {
         if (vecRecord[0] == strName)
             return vecRecord;
@@ -412,7 +361,7 @@ TEST(DictPrograms, ADictfmtDatabaseIsImportedInFull)
     // explanation only; dictfmt keeps the headword's case in the text, not in its index.
     std::string strJargon;
     std::multimap<std::string, std::string> mapExpected;
-    for (const std::vector<std::string>& vecRecord : SampleRecords())
+    for (const std::vector<std::string>& vecRecord : SampleRecords(NG_SAMPLE_SOURCE))
     {
         strJargon += ":" + vecRecord[0] + ":" + vecRecord[1] + "\n";
         mapExpected.emplace(vecRecord[0], vecRecord[1]);
