@@ -431,7 +431,7 @@ std::string ReadLog(std::FILE* pLog)
 
 // Regression: a client that sent commands and never read its replies was only
 // closed at the idle timeout (the server stopped reading it once the cap was
-// passed); it is closed as soon as a command comes while more than the cap waits.
+// passed); it is closed once it sends on while more than the cap waits unsent.
 TEST(DictServe, ClientThatNeverReadsIsClosedAtTheCapAndOthersAreServed)
 {
     std::FILE* pLog = std::tmpfile();
@@ -441,18 +441,27 @@ TEST(DictServe, ClientThatNeverReadsIsClosedAtTheCapAndOthersAreServed)
     options.m_nOutputCap = 16 * 1024;
     options.m_pLog = pLog;
     CTestServer server(options);
-    // A client that pipelines more than the cap's worth of replies and reads them
-    // all is served in full (a close at the cap before the socket was offered the
-    // replies cut it off: its commands came in one read).
-    std::string strPipelined;
-    std::vector<int> vecExpected = {220};
-    for (int n = 0; n < 100; ++n)
+    // A client that pipelines some 1.4 MB of replies' worth of commands (12 KB,
+    // more than one read), half-closes, and reads them all only 300 ms later,
+    // gets every reply. (A close at the cap cut off such a client when its commands
+    // came in two reads, or when its half-close came while replies waited.)
     {
-        strPipelined += "HELP\r\n";
-        vecExpected.insert(vecExpected.end(), {113, 250});
+        const int nLate = Connect(server.Port());
+        ASSERT_GE(nLate, 0);
+        std::string strPipelined;
+        for (int n = 0; n < 2000; ++n)
+            strPipelined += "HELP\r\n";
+        send(nLate, strPipelined.data(), strPipelined.size(), MSG_NOSIGNAL);
+        shutdown(nLate, SHUT_WR);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        bool bClosed = false;
+        const std::vector<int> vecCodes = StatusCodes(ReadAll(nLate, &bClosed));
+        close(nLate);
+        EXPECT_TRUE(bClosed);
+        EXPECT_EQ(vecCodes.size(), 1u + 2 * 2000);
+        EXPECT_EQ(std::count(vecCodes.begin(), vecCodes.end(), 113), 2000);
+        EXPECT_EQ(std::count(vecCodes.begin(), vecCodes.end(), -1), 0);
     }
-    vecExpected.push_back(221);
-    EXPECT_EQ(StatusCodes(server.Converse(strPipelined + "QUIT\r\n")), vecExpected);
     // A client that reads, connected throughout.
     const int nReader = Connect(server.Port());
     ASSERT_GE(nReader, 0);

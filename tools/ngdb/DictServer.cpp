@@ -40,6 +40,9 @@ constexpr std::size_t kReadSize = 4096;
 constexpr int kStopGraceMilliseconds = 2000;
 // After an accept fails (no descriptors left, say), the listener waits this long.
 constexpr int kAcceptPauseMilliseconds = 100;
+// Commands received and not answered, while the replies before them wait for the
+// client to take them: past this the client is closed (it sends and does not read).
+constexpr std::size_t kWaitingCommandsCap = 64 * 1024;
 
 std::string EndpointText(const Tcp::endpoint& endpoint)
 {
@@ -248,26 +251,18 @@ private:
     std::size_t Unsent() const { return m_strWriting.size() - m_nWritten + m_strQueued.size(); }
 
     // Answers what waits, writes, reads, or closes. Once more than the cap of
-    // replies is unsent, the next command waits until the socket has been offered
-    // them; a client that sends on while the socket takes no more of them (a write
-    // still in flight) does not read what it asks for and is closed at once, which
-    // frees what it holds. A client that reads gets any amount, however it
-    // pipelines: one reply is always made whole, and the socket's pace sets the rest.
+    // replies is unsent, the next commands wait for the socket to take them (one
+    // reply is always made whole, however long), and reading goes on: a client
+    // that sends more than kWaitingCommandsCap meanwhile does not read what it
+    // asks for and is closed (OnRead). One that reads gets every reply, however
+    // it pipelines, at the socket's pace.
     void Pump()
     {
         if (m_bClosed)
             return;
         DictCommandRecord record;
-        while (m_session.HasCommand())
+        while (m_session.HasCommand() && Unsent() <= m_server.m_options.m_nOutputCap)
         {
-            if (Unsent() > m_server.m_options.m_nOutputCap)
-            {
-                if (!m_bWriting)
-                    break;  // offered to the socket below; its completion comes back here
-                Close("takes none of its replies: " + std::to_string(Unsent()) +
-                      " bytes unsent, above the cap of " + std::to_string(m_server.m_options.m_nOutputCap));
-                return;
-            }
             m_session.AnswerNext(m_strQueued, &record);
             m_server.Log(m_strClient + " " + record.m_strCommand + " " + std::to_string(record.m_nStatus) +
                          " " + std::to_string(record.m_nMicroseconds) + "us");
@@ -323,6 +318,13 @@ private:
         else
         {
             m_session.Receive(m_abRead, nRead);
+            if (Unsent() > m_server.m_options.m_nOutputCap && m_session.PendingBytes() > kWaitingCommandsCap)
+            {
+                Close("takes none of its replies: " + std::to_string(Unsent()) + " bytes unsent (cap " +
+                      std::to_string(m_server.m_options.m_nOutputCap) + ") and " +
+                      std::to_string(m_session.PendingBytes()) + " bytes of commands waiting");
+                return;
+            }
             if (!m_bStopping)
                 ArmTimer(m_server.m_options.m_nIdleMilliseconds);
         }

@@ -15,8 +15,9 @@ struct DictServerOptions
     std::size_t m_nMaxClients = 500;  // more get 420 and are closed
     int m_nIdleMilliseconds =
         300000;  // a client that sends nothing, or takes none of its replies, this long is closed
-    // Replies that the socket has not taken: a client that sends a command while
-    // more than this waits for it is closed (it does not read what it asks for).
+    // Replies that the socket has not taken: past this, a client's next commands
+    // wait for it to take them, and one that sends 64 KiB more meanwhile is closed
+    // (it does not read what it asks for).
     std::size_t m_nOutputCap = 256 * 1024;
     int m_nThreads = 2;            // threads that run the event loop
     bool m_bHandleSignals = true;  // SIGINT and SIGTERM stop the server
