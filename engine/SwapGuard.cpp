@@ -5,7 +5,6 @@
 #include "settings/InstallPaths.h"
 #include "settings/Platform.h"
 
-#include <cstdio>
 #include <cstring>
 
 bool ReadFolder(const char* pszFolder, FolderReading& reading)
@@ -35,14 +34,7 @@ bool ReadFolder(const char* pszFolder, FolderReading& reading)
 
 bool HasSwapJournal(const char* pszFolder)
 {
-    char szJournal[kProbePathSize];
-    if (!BuildDirectoryPath(szJournal, sizeof(szJournal), pszFolder, kSwapJournalName))
-        return false;
-    std::FILE* pJournal = PlatformOpenFile(szJournal, "rb");
-    if (pJournal == nullptr)
-        return false;
-    std::fclose(pJournal);
-    return true;
+    return FileOpensIn(pszFolder, kSwapJournalName);
 }
 
 bool IsSwapping(const FolderReading& reading)

@@ -4,28 +4,25 @@
 #include "settings/InstallPaths.h"
 #include "settings/Platform.h"
 
-namespace
-{
-bool MarkerExistsIn(const char* pszDirectory)
+bool FileOpensIn(const char* pszDirectory, const char* pszName)
 {
     char szPath[kProbePathSize];
-    if (!BuildDirectoryPath(szPath, sizeof(szPath), pszDirectory, kDataDiscMarker))
+    if (!BuildDirectoryPath(szPath, sizeof(szPath), pszDirectory, pszName))
         return false;
-    std::FILE* pFile = PlatformOpenFile(szPath, "r");
+    std::FILE* pFile = PlatformOpenFile(szPath, "rb");
     if (pFile == nullptr)
         return false;
     std::fclose(pFile);
     return true;
 }
-}  // namespace
 
 bool FindDataDisc(const char* pszNGPath, const char* pszCDPath)
 {
     // A drive without a medium must fail the open quietly, not raise the system's box.
     const unsigned nPreviousMode = PlatformSetErrorMode(kSemFailCriticalErrors);
-    bool bFound = MarkerExistsIn(pszNGPath);
+    bool bFound = FileOpensIn(pszNGPath, kDataDiscMarker);
     if (!bFound)
-        bFound = MarkerExistsIn(pszCDPath);
+        bFound = FileOpensIn(pszCDPath, kDataDiscMarker);
     PlatformSetErrorMode(nPreviousMode);
     return bFound;
 }

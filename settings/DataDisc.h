@@ -7,6 +7,10 @@ constexpr const char* kDataDiscMarker = "ngdb.id";
 constexpr std::size_t kProbePathSize = 260;  // a directory of up to 252 characters fits
 constexpr const char* kInsertDiscPrompt = "Please insert Lineor Disk 1\n\nClick OK when done.";
 
+// True when the file pszName opens for reading in pszDirectory (a directory
+// setting; the path at most kProbePathSize bytes with its NUL, else false).
+bool FileOpensIn(const char* pszDirectory, const char* pszName);
+
 // True when the marker file opens for reading in pszNGPath or, failing that, in
 // pszCDPath (directory settings ending in a separator, as InstallPaths holds them;
 // nullptr counts as empty). Shows nothing. Sets the error mode to
