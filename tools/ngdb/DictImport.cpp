@@ -201,11 +201,31 @@ bool EntryText(const unsigned char* p, std::size_t n, const std::string& strType
     return false;
 }
 
-bool ReadWhole(const std::filesystem::path& path, std::vector<unsigned char>& vecData, std::FILE* pErr)
+// A whole input file, in memory that is cheap to touch for the first time and is
+// not cleared before it is read into.
+struct InputBytes
+{
+    CLargeBuffer m_buffer;
+    std::size_t m_nSize = 0;
+
+    const unsigned char* Data() const { return m_buffer.Data(); }
+    std::size_t Size() const { return m_nSize; }
+};
+
+bool ReadWhole(const std::filesystem::path& path, InputBytes& bytes, std::FILE* pErr)
 {
     std::string strReason;
-    if (ReadWholeFile(path, vecData, 0, strReason))
-        return true;
+    std::uintmax_t nSize = 0;
+    if (GetFileSize(path, nSize, strReason))
+    {
+        if (!bytes.m_buffer.Allocate(static_cast<std::size_t>(nSize)))
+            strReason = "not enough memory to read it";
+        else if (ReadFileInto(path, bytes.m_buffer.Data(), static_cast<std::size_t>(nSize), strReason))
+        {
+            bytes.m_nSize = static_cast<std::size_t>(nSize);
+            return true;
+        }
+    }
     std::fprintf(pErr, "%s: %s\n", PathToUtf8(path).c_str(), strReason.c_str());
     return false;
 }
@@ -225,9 +245,9 @@ public:
             m_strName = PathToUtf8(pathDz);
             m_bCompressed = true;
             std::string strReason;
-            if (!ReadWhole(pathDz, m_vecBytes, pErr))
+            if (!ReadWhole(pathDz, m_bytes, pErr))
                 return false;
-            if (!m_inflater.Start(m_vecBytes.data(), m_vecBytes.size(), strReason))
+            if (!m_inflater.Start(m_bytes.Data(), m_bytes.Size(), strReason))
             {
                 std::fprintf(pErr, "%s: %s\n", m_strName.c_str(), strReason.c_str());
                 return false;
@@ -243,9 +263,9 @@ public:
                          strBase.c_str());
             return false;
         }
-        if (!ReadWhole(pathDict, m_vecBytes, pErr))
+        if (!ReadWhole(pathDict, m_bytes, pErr))
             return false;
-        m_pText = std::make_unique<CImportText>(ImportFile{m_strName, m_vecBytes.data(), m_vecBytes.size()});
+        m_pText = std::make_unique<CImportText>(ImportFile{m_strName, m_bytes.Data(), m_bytes.Size()});
         return true;
     }
 
@@ -265,7 +285,7 @@ public:
 
 private:
     std::string m_strName;
-    std::vector<unsigned char> m_vecBytes;
+    InputBytes m_bytes;
     bool m_bCompressed;
     CGzipInflater m_inflater;
     std::unique_ptr<CImportText> m_pText;
@@ -979,8 +999,8 @@ int ImportGlossary(const std::string& strInput, const ImportOptions& options, st
     }
     // The inputs, then the writer: its thread, which writes to the output and names
     // the input files in its reports, ends before either goes.
-    std::vector<unsigned char> vecMain;
-    std::vector<unsigned char> vecSecond;
+    InputBytes mainBytes;
+    InputBytes secondBytes;
     CImportTextFile text;
     ImportFile main{strInput, nullptr, 0};
     ImportFile second{std::string(), nullptr, 0};
@@ -988,26 +1008,26 @@ int ImportGlossary(const std::string& strInput, const ImportOptions& options, st
     if (pOutput != nullptr)
         writer.SetOutput(pOutput->File());
     bool bRead = false;
-    if (!ReadWhole(PathFromUtf8(strInput), vecMain, pErr))
+    if (!ReadWhole(PathFromUtf8(strInput), mainBytes, pErr))
         return 2;
-    main.m_pData = vecMain.data();
-    main.m_nSize = vecMain.size();
+    main.m_pData = mainBytes.Data();
+    main.m_nSize = mainBytes.Size();
     if (options.m_format == DictFormat::StarDict)
     {
         const std::string strBase = WithoutSuffix(strInput, ".ifo");
         second.m_strName = strBase + ".idx";
-        if (!ReadWhole(PathFromUtf8(second.m_strName), vecSecond, pErr) || !text.Open(strBase, pErr))
+        if (!ReadWhole(PathFromUtf8(second.m_strName), secondBytes, pErr) || !text.Open(strBase, pErr))
             return 2;
-        second.m_pData = vecSecond.data();
-        second.m_nSize = vecSecond.size();
-        progress.Step("reading " + std::to_string(vecSecond.size()) + " bytes of index");
+        second.m_pData = secondBytes.Data();
+        second.m_nSize = secondBytes.Size();
+        progress.Step("reading " + std::to_string(secondBytes.Size()) + " bytes of index");
         bRead = ReadStarDict(main, second, text.Text(), writer, strReason);
     }
     else if (options.m_format == DictFormat::Dictd)
     {
         if (!text.Open(WithoutSuffix(strInput, ".index"), pErr))
             return 2;
-        progress.Step("reading " + std::to_string(vecMain.size()) + " bytes of index");
+        progress.Step("reading " + std::to_string(mainBytes.Size()) + " bytes of index");
         bRead = ReadDictd(main, text.Text(), writer, strReason);
     }
     else

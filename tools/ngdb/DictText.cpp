@@ -326,18 +326,25 @@ std::string LowerCaseUtf8(const std::string& strText)
 
 bool EqualLowerCase(TextSpan left, TextSpan right)
 {
-    if (IsAscii(left) && IsAscii(right))
+    // While both are ASCII, byte i of each small-letter form is its byte i made small.
+    const std::size_t nCommon = std::min(left.m_n, right.m_n);
+    for (std::size_t i = 0; i < nCommon; ++i)
     {
-        if (left.m_n != right.m_n)
+        const char a = left.m_p[i];
+        const char b = right.m_p[i];
+        if (((static_cast<unsigned char>(a) | static_cast<unsigned char>(b)) & 0x80) != 0)
+            return LowerCaseUtf8(std::string(left.m_p, left.m_n)) ==
+                   LowerCaseUtf8(std::string(right.m_p, right.m_n));
+        if (LowerAscii(a) != LowerAscii(b))
             return false;
-        for (std::size_t i = 0; i < left.m_n; ++i)
-        {
-            if (LowerAscii(left.m_p[i]) != LowerAscii(right.m_p[i]))
-                return false;
-        }
-        return true;
     }
-    return LowerCaseUtf8(std::string(left.m_p, left.m_n)) == LowerCaseUtf8(std::string(right.m_p, right.m_n));
+    if (left.m_n == right.m_n)
+        return true;
+    const TextSpan longer = left.m_n > right.m_n ? left : right;
+    if (!IsAscii(TextSpan{longer.m_p + nCommon, longer.m_n - nCommon}))
+        return LowerCaseUtf8(std::string(left.m_p, left.m_n)) ==
+               LowerCaseUtf8(std::string(right.m_p, right.m_n));
+    return false;  // ASCII of two lengths
 }
 
 int CompareStarDictWords(const std::string& strLeft, const std::string& strRight)
