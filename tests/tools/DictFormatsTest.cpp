@@ -165,6 +165,41 @@ TEST(DictLayout, OrdersOfTheDictionaryPrograms)
     EXPECT_FALSE(DecodeDictdNumber("AAAAAAAAAAA", 11, nValue));
 }
 
+TEST(DictLayout, EqualLowerCaseIsEqualityOfTheSmallLetterForms)
+{
+    // The one-pass comparison of ASCII must agree with comparing LowerCaseUtf8 copies.
+    const struct
+    {
+        const char* m_pszLeft;
+        const char* m_pszRight;
+        bool m_bEqual;
+    } aCases[] = {
+        {"SMITH", "smith", true},
+        {"SMITH", "smiths", false},
+        {"smiths", "SMITH", false},
+        {"MÜLLER", "müller", true},
+        {"Müller", "MULLER", false},
+        {"ABC", "abd", false},
+        {"", "", true},
+        {"a", "aé", false},
+        {"É", "é", true},
+        {"O'BRIEN", "o'brien", true},
+        {"van dyke", "VAN DYKE", true},
+        {"\xFF", "\xFF", true},
+    };
+    for (const auto& c : aCases)
+    {
+        const std::string strLeft = c.m_pszLeft;
+        const std::string strRight = c.m_pszRight;
+        EXPECT_EQ(EqualLowerCase(TextSpan{strLeft.data(), strLeft.size()},
+                                 TextSpan{strRight.data(), strRight.size()}),
+                  c.m_bEqual)
+            << strLeft << " / " << strRight;
+        EXPECT_EQ(LowerCaseUtf8(strLeft) == LowerCaseUtf8(strRight), c.m_bEqual)
+            << strLeft << " / " << strRight;
+    }
+}
+
 TEST(Dictzip, CompressedTextInflatesBackAndDamageIsNamed)
 {
     std::string strText;
