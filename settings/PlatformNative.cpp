@@ -138,16 +138,25 @@ bool PlatformHasProfileSection(const char* pszSection, const char* pszFile)
     return FindProfileValue(pszSection, nullptr, pszFile, strUnused);
 }
 
-std::FILE* PlatformOpenFile(const char* pszPath, const char* pszMode)
+namespace
 {
-    g_nErrorModeAtLastOpen = g_nErrorMode;
+// A Windows-style path of the settings with its backslashes as slashes.
+std::string NativePath(const char* pszPath)
+{
     std::string strPath = pszPath;
     for (char& ch : strPath)
     {
         if (ch == '\\')
             ch = '/';
     }
-    return std::fopen(strPath.c_str(), pszMode);
+    return strPath;
+}
+}  // namespace
+
+std::FILE* PlatformOpenFile(const char* pszPath, const char* pszMode)
+{
+    g_nErrorModeAtLastOpen = g_nErrorMode;
+    return std::fopen(NativePath(pszPath).c_str(), pszMode);
 }
 
 bool PlatformReadFileStart(const char* pszPath, unsigned char* pBuffer, std::size_t nCapacity,
@@ -155,13 +164,7 @@ bool PlatformReadFileStart(const char* pszPath, unsigned char* pBuffer, std::siz
 {
     g_nErrorModeAtLastOpen = g_nErrorMode;
     nRead = 0;
-    std::string strPath = pszPath;
-    for (char& ch : strPath)
-    {
-        if (ch == '\\')
-            ch = '/';
-    }
-    const int nFile = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const int nFile = open(NativePath(pszPath).c_str(), O_RDONLY | O_CLOEXEC);
     if (nFile < 0)
         return false;
     while (nRead < nCapacity)
