@@ -81,8 +81,8 @@ def main():
     out.append("### Lookups in process: ratios (CPU time per lookup, ours / theirs)")
     out.append("")
     out.append("| names | kind | 1 viewer / 3a SQLite open-each (goal <= 0.8) | 1 viewer / 4 floor (goal <= 1.3) | "
-               "1 viewer / 4b floor with the reads at open | "
-               "2 ngdb / 3c SQLite fastest (goal <= 1.0) | 2 ngdb / 3b SQLite prepared (far below 1) |")
+               "1 viewer / 4b floor with the reads at open (goal <= 1.15) | "
+               "2 ngdb / 3c SQLite fastest (goal <= 0.7) | 2 ngdb / 3b SQLite prepared (far below 1) |")
     out.append("|---:|---|---|---|---|---|---|")
     for n in sizes:
         for kind in ("found", "missing"):
@@ -91,7 +91,7 @@ def main():
                 return "%s %s" % (spread(values), verdict(values, goal, at_most) if goal else "")
             out.append("| %s | %s | %s | %s | %s | %s | %s |" % (
                 "{:,}".format(n), kind, cell("Viewer", "SqliteOpen", 0.8), cell("Viewer", "Floor", 1.3),
-                cell("Viewer", "FloorSpec", 1.3), cell("Tool", "SqliteFast", 1.0), cell("Tool", "SqlitePrep", None)))
+                cell("Viewer", "FloorSpec", 1.15), cell("Tool", "SqliteFast", 0.7), cell("Tool", "SqlitePrep", None)))
     out.append("")
 
     syscalls = {}
@@ -121,32 +121,47 @@ def main():
             out.append("| %s | %s | %s |" % ("{:,}".format(n), kind, " | ".join(cells)))
     out.append("")
 
-    # Whole processes: hyperfine medians per round.
+    # Whole processes: hyperfine medians per round; the static do-nothing program and
+    # `ngdb --version` in the same rounds (older results lack them: "n/a").
     proc_lines = []
     for kind in ("found", "missing"):
-        per = {"look": [], "sqlite3": []}
-        medians = {"ngdb": [], "look": [], "sqlite3": []}
+        per = {"look": [], "sqlite3": [], "nothing": []}
+        cpu_nothing = []
+        medians = {"ngdb": [], "look": [], "sqlite3": [], "nothing": [], "version": []}
         for path in sorted(glob.glob(os.path.join(res, "process-%s-*.json" % kind))):
             try:
                 with open(path) as f:
                     results = {r["command"]: r for r in json.load(f)["results"]}
             except ValueError:
                 continue  # a round that hyperfine could not finish
-            if not all(k in results for k in medians):
+            if not all(k in results for k in ("ngdb", "look", "sqlite3")):
                 continue
             for k in medians:
-                medians[k].append(results[k]["median"] * 1000.0)
+                if k in results:
+                    medians[k].append(results[k]["median"] * 1000.0)
             for k in per:
-                per[k].append(results["ngdb"]["median"] / results[k]["median"])
+                if k in results:
+                    per[k].append(results["ngdb"]["median"] / results[k]["median"])
+            if "nothing" in results:
+                cpu = {k: results[k]["user"] + results[k]["system"] for k in ("ngdb", "nothing")}
+                if cpu["nothing"] > 0:
+                    cpu_nothing.append(cpu["ngdb"] / cpu["nothing"])
         if medians["ngdb"]:
-            proc_lines.append("| %s | %s | %s | %s | %s %s | %s |" % (
+            proc_lines.append("| %s | %s | %s | %s | %s | %s | %s %s | %s %s | %s | %s |" % (
                 kind, spread(medians["ngdb"]), spread(medians["look"]), spread(medians["sqlite3"]),
-                spread(per["look"]), verdict(per["look"], 1.0), spread(per["sqlite3"])))
+                spread(medians["nothing"]), spread(medians["version"]),
+                spread(per["nothing"]), verdict(per["nothing"], 1.2), spread(cpu_nothing), verdict(cpu_nothing, 1.2),
+                spread(per["look"]) + " " + verdict(per["look"], 1.0), spread(per["sqlite3"])))
     if proc_lines:
         out.append("### Whole processes (hyperfine, no shell; median wall time in ms per round, ratios per round)")
         out.append("")
-        out.append("| name | ngdb lookup | look | sqlite3 | ngdb / look (goal <= 1.0) | ngdb / sqlite3 |")
-        out.append("|---|---|---|---|---|---|")
+        out.append("do-nothing: a static C program that returns at once (bench/DoNothing.c), what starting any "
+                   "process costs; processor time: hyperfine's mean user + system time.")
+        out.append("")
+        out.append("| name | ngdb lookup | look | sqlite3 | static do-nothing | ngdb --version | "
+                   "ngdb / do-nothing, wall (goal <= 1.2) | ngdb / do-nothing, processor time (goal <= 1.2) | "
+                   "ngdb / look (goal <= 1.0) | ngdb / sqlite3 |")
+        out.append("|---|---|---|---|---|---|---|---|---|---|")
         out.extend(proc_lines)
         out.append("")
         path = os.path.join(res, "process-syscalls.txt")
@@ -220,9 +235,9 @@ def main():
         out.append("| sqlite3 import into the table, s | %s | |" % spread(sqlite))
         out.append("| sort (LC_ALL=C) of the source, s | %s | |" % spread(sort))
         out.append("| SQLite import / ngdb build | %s | >= 10: %s |" % (spread(speedup, 1), verdict(speedup, 10.0, False)))
-        out.append("| ngdb build / sort | %s | <= 1.0: %s |" % (spread(versus_sort), verdict(versus_sort, 1.0)))
-        out.append("| peak memory of ngdb build / source size | %.2f (%.0f MB / %.0f MB) | < 2: %s |" % (
-            memory, build_peak / 1e6, source_bytes / 1e6, "met" if memory < 2 else "**not met**"))
+        out.append("| ngdb build / sort | %s | <= 0.5: %s |" % (spread(versus_sort), verdict(versus_sort, 0.5)))
+        out.append("| peak memory of ngdb build / source size | %.2f (%.0f MB / %.0f MB) | <= 1.5: %s |" % (
+            memory, build_peak / 1e6, source_bytes / 1e6, "met" if memory <= 1.5 else "**not met**"))
         out.append("| peak memory of one ngdb lookup | %.1f MB | |" % (lookup_peak / 1e6))
         out.append("")
 
