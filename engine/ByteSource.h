@@ -33,6 +33,18 @@ public:
     // nDelimiter, or nMax bytes, or to the end of the file, whichever comes first.
     // Returns the bytes read (0 after a failed SeekTo).
     virtual std::size_t ReadThrough(unsigned char nDelimiter, unsigned char* pOut, std::size_t nMax) = 0;
+    // The nCount bytes at nOffset where they lie, for a source that holds its file in
+    // memory, with the position left as ReadAt leaves it; nullptr when the source has
+    // no such view or the bytes are not all there (ReadAt then reads or refuses them).
+    virtual const unsigned char* ViewAt(int64_t /*nOffset*/, std::size_t /*nCount*/) { return nullptr; }
+    // The bytes from the position to the end of the file where they lie (nLeft of
+    // them), for a source that holds its file in memory; nullptr (nLeft 0) for any
+    // other source and after a failed SeekTo. The position stays: SeekTo moves it on.
+    virtual const unsigned char* ViewRest(std::size_t& nLeft)
+    {
+        nLeft = 0;
+        return nullptr;
+    }
     // True when the last failure was a read error rather than the end of the file
     // (a folder in the file's place, an input/output error).
     virtual bool HadReadError() const { return false; }
@@ -135,6 +147,25 @@ public:
         return m_pData[m_nPosition++];
     }
     std::size_t ReadThrough(unsigned char nDelimiter, unsigned char* pOut, std::size_t nMax) override;
+    const unsigned char* ViewAt(int64_t nOffset, std::size_t nCount) override
+    {
+        // Overflow-safe: nOffset + nCount <= size, written without the sum.
+        if (!m_bOpen || nCount == 0 || nOffset < 0 || nCount > m_nSize ||
+            static_cast<uint64_t>(nOffset) > m_nSize - nCount)
+            return nullptr;
+        m_nPosition = nOffset + static_cast<int64_t>(nCount);
+        return m_pData + nOffset;
+    }
+    const unsigned char* ViewRest(std::size_t& nLeft) override
+    {
+        if (m_nPosition < 0 || static_cast<uint64_t>(m_nPosition) >= m_nSize)
+        {
+            nLeft = 0;
+            return nullptr;
+        }
+        nLeft = m_nSize - static_cast<std::size_t>(m_nPosition);
+        return m_pData + m_nPosition;
+    }
 
 private:
     const unsigned char* m_pData;

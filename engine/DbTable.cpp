@@ -336,43 +336,77 @@ bool CDbTable::SeekText(int32_t nOffset)
     return false;
 }
 
-void CDbTable::ReadSummary(int32_t nOffset, char* pszSummary)
+namespace
+{
+// The summary of a text line: its bytes as nNext() gives them (EOF at the end of
+// the file) until the line ends, kSummaryMaxSeparators fields have been passed or
+// kSummaryOutputLimit characters are written. Returns the length written; bEnded
+// says whether the line's end was reached (no "..." then).
+template <typename NextByte>
+std::size_t SummarizeLine(NextByte nNext, char* pszSummary, bool& bEnded)
 {
     std::size_t i = 0;
     int nSeparators = 0;
+    bEnded = false;
+    for (;;)
+    {
+        const int nByte = nNext();
+        if (nByte == EOF)
+            break;
+        pszSummary[i++] = static_cast<char>(nByte);
+        if (nByte == kFieldSeparator)
+        {
+            // A field ending in a space loses it and its separator; otherwise the
+            // separator gets a space behind it, which also serves as the space
+            // before a directly following separator.
+            if (i >= 2 && pszSummary[i - 2] == ' ')
+            {
+                i -= 2;
+            }
+            else
+            {
+                pszSummary[i++] = ' ';
+                ++nSeparators;
+            }
+        }
+        if (nByte == kLineEnd)
+        {
+            bEnded = true;
+            return i;
+        }
+        if (nSeparators >= kSummaryMaxSeparators || i >= kSummaryOutputLimit)
+            break;
+    }
+    return i;
+}
+}  // namespace
+
+void CDbTable::ReadSummary(int32_t nOffset, char* pszSummary)
+{
+    std::size_t i = 0;
+    bool bEnded = false;
     if (SeekText(nOffset))
     {
-        for (;;)
+        std::size_t nLeft = 0;
+        const unsigned char* pRest = m_pText->ViewRest(nLeft);
+        if (pRest != nullptr)
         {
-            const int nByte = m_pText->ReadByte();
-            if (nByte == EOF)
-                break;
-            pszSummary[i++] = static_cast<char>(nByte);
-            if (nByte == kFieldSeparator)
-            {
-                // A field ending in a space loses it and its separator; otherwise the
-                // separator gets a space behind it, which also serves as the space
-                // before a directly following separator.
-                if (i >= 2 && pszSummary[i - 2] == ' ')
-                {
-                    i -= 2;
-                }
-                else
-                {
-                    pszSummary[i++] = ' ';
-                    ++nSeparators;
-                }
-            }
-            if (nByte == kLineEnd)
-            {
-                pszSummary[i] = '\0';
-                return;
-            }
-            if (nSeparators >= kSummaryMaxSeparators || i >= kSummaryOutputLimit)
-                break;
+            // A file in memory: its bytes where they lie, and the position moved on
+            // over the bytes taken, as reading them one by one would leave it.
+            std::size_t nTaken = 0;
+            i = SummarizeLine([&]() { return nTaken < nLeft ? static_cast<int>(pRest[nTaken++]) : EOF; },
+                              pszSummary, bEnded);
+            m_pText->SeekTo(static_cast<int64_t>(nOffset) + static_cast<int64_t>(nTaken));
+        }
+        else
+        {
+            i = SummarizeLine([this]() { return m_pText->ReadByte(); }, pszSummary, bEnded);
         }
     }
-    std::memcpy(pszSummary + i, "...", 4);
+    if (bEnded)
+        pszSummary[i] = '\0';
+    else
+        std::memcpy(pszSummary + i, "...", 4);
 }
 
 std::size_t CDbTable::ReadLine(int32_t nOffset, char* pszLine, std::size_t nSize)

@@ -44,7 +44,57 @@ IndexNode EmptyIndexNode()
     return node;
 }
 
+namespace
+{
+// Whether the kIndexKeySize bytes at p hold a NUL: eight bytes at a time.
+bool KeyFieldHasNul(const unsigned char* p)
+{
+    static_assert(kIndexKeySize % 8 == 0, "the key field is whole 8-byte words");
+    uint64_t nAny = 0;
+    for (std::size_t i = 0; i < kIndexKeySize; i += 8)
+    {
+        uint64_t nWord;
+        std::memcpy(&nWord, p + i, sizeof(nWord));
+        // A byte of nWord is zero exactly when its top bit ends up set here.
+        nAny |= (nWord - 0x0101010101010101ULL) & ~nWord & 0x8080808080808080ULL;
+    }
+    return nAny != 0;
+}
+
+// The slow decoding below, which also leaves a refused node as it always has.
+bool DecodeIndexNodeSlowly(const unsigned char* p, IndexNode& node);
+}  // namespace
+
 bool DecodeIndexNode(const unsigned char* p, IndexNode& node)
+{
+    // A sound node (the search's every step) is decoded in one pass: its entries and
+    // links, then the unused slots emptied as EmptyIndexNode leaves them. Anything
+    // else goes the slow way, which says nothing more but leaves what it always left.
+    const int32_t nKeyCount = ReadInt32Le(p + kNodeKeyCountAt);
+    if (nKeyCount < 1 || nKeyCount > kMaxNodeKeys)
+        return DecodeIndexNodeSlowly(p, node);
+    for (int i = 0; i < nKeyCount; ++i)
+    {
+        if (!KeyFieldHasNul(p + kNodeEntriesAt + static_cast<std::size_t>(i) * kIndexEntrySize + kEntryKeyAt))
+            return DecodeIndexNodeSlowly(p, node);
+    }
+    node.m_nKeyCount = nKeyCount;
+    for (int i = 0; i < nKeyCount; ++i)
+        node.m_aEntries[i] =
+            DecodeIndexEntry(p + kNodeEntriesAt + static_cast<std::size_t>(i) * kIndexEntrySize);
+    if (nKeyCount < kMaxNodeKeys)
+        std::memset(&node.m_aEntries[nKeyCount], 0,
+                    static_cast<std::size_t>(kMaxNodeKeys - nKeyCount) * sizeof(IndexEntry));
+    for (int i = 0; i <= nKeyCount; ++i)
+        node.m_anChildren[i] = ReadInt32Le(p + kNodeChildrenAt + static_cast<std::size_t>(i) * 4);
+    for (int i = nKeyCount + 1; i <= kMaxNodeKeys; ++i)
+        node.m_anChildren[i] = kNoOffset;
+    return true;
+}
+
+namespace
+{
+bool DecodeIndexNodeSlowly(const unsigned char* p, IndexNode& node)
 {
     std::memset(&node, 0, sizeof(node));
     for (int32_t& nChild : node.m_anChildren)
@@ -68,6 +118,7 @@ bool DecodeIndexNode(const unsigned char* p, IndexNode& node)
         node.m_anChildren[i] = ReadInt32Le(p + kNodeChildrenAt + static_cast<std::size_t>(i) * 4);
     return true;
 }
+}  // namespace
 
 void EncodeIndexNode(const IndexNode& node, unsigned char* p)
 {

@@ -113,12 +113,20 @@ int CResultList::FormatLine(int i, char* pszOut) const
         pszOut[0] = '\0';
         return 0;
     }
-    const int nWritten = std::snprintf(pszOut, kFormatLineSize, "%s\t%s\t%s", m_szName,
-                                       m_aEntries[i].m_szRecordText, m_aEntries[i].m_szSummary);
-    if (nWritten < 0)
+    // Name, tab, record text, tab, summary, cut at kFormatLineSize - 1 characters.
+    std::size_t nLength = 0;
+    auto Put = [&](const char* pText, std::size_t nText)
     {
-        pszOut[0] = '\0';
-        return 0;
-    }
-    return nWritten < static_cast<int>(kFormatLineSize) ? nWritten : static_cast<int>(kFormatLineSize) - 1;
+        const std::size_t nRoom = kFormatLineSize - 1 - nLength;
+        const std::size_t nCopy = nText < nRoom ? nText : nRoom;
+        std::memcpy(pszOut + nLength, pText, nCopy);
+        nLength += nCopy;
+    };
+    Put(m_szName, std::strlen(m_szName));
+    Put("\t", 1);
+    Put(m_aEntries[i].m_szRecordText, std::strlen(m_aEntries[i].m_szRecordText));
+    Put("\t", 1);
+    Put(m_aEntries[i].m_szSummary, std::strlen(m_aEntries[i].m_szSummary));
+    pszOut[nLength] = '\0';
+    return static_cast<int>(nLength);
 }

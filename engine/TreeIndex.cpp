@@ -124,17 +124,24 @@ bool CTreeIndex::ReadNode(int32_t nOffset, IndexNode& node)
                                static_cast<long>(nOffset), static_cast<long long>(m_nFileLength));
         return false;
     }
+    // A file in memory is decoded where it lies; any other is read into abNode first.
     unsigned char abNode[kIndexNodeSize];
-    if (!m_pSource->ReadAt(nOffset, abNode, sizeof(abNode)))
+    const unsigned char* pNode = m_pSource->ViewAt(nOffset, sizeof(abNode));
+    if (pNode == nullptr)
     {
-        m_context.ReportDamage("index node at offset %ld: cannot be read whole", static_cast<long>(nOffset));
-        return false;
+        if (!m_pSource->ReadAt(nOffset, abNode, sizeof(abNode)))
+        {
+            m_context.ReportDamage("index node at offset %ld: cannot be read whole",
+                                   static_cast<long>(nOffset));
+            return false;
+        }
+        pNode = abNode;
     }
-    if (DecodeIndexNode(abNode, node))
+    if (DecodeIndexNode(pNode, node))
         return true;
     if (m_context.WantsDamage())
     {
-        const int32_t nKeyCount = ReadInt32Le(abNode + kNodeKeyCountAt);
+        const int32_t nKeyCount = ReadInt32Le(pNode + kNodeKeyCountAt);
         if (nKeyCount < 1 || nKeyCount > kMaxNodeKeys)
         {
             m_context.ReportDamage("index node at offset %ld: key count %ld", static_cast<long>(nOffset),
@@ -144,7 +151,7 @@ bool CTreeIndex::ReadNode(int32_t nOffset, IndexNode& node)
         {
             int nKey = 0;
             while (nKey < nKeyCount &&
-                   std::memchr(abNode + kNodeEntriesAt + static_cast<std::size_t>(nKey) * kIndexEntrySize +
+                   std::memchr(pNode + kNodeEntriesAt + static_cast<std::size_t>(nKey) * kIndexEntrySize +
                                    kEntryKeyAt,
                                '\0', kIndexKeySize) != nullptr)
                 ++nKey;

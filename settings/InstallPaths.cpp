@@ -222,11 +222,15 @@ bool BuildDirectoryPath(char* pszOut, std::size_t nSize, const char* pszDirector
     pszOut[0] = '\0';
     if (pszDirectory == nullptr || pszDirectory[0] == '\0')
         return false;
-    const int nWritten = std::snprintf(pszOut, nSize, "%s%s%s", pszDirectory, pszName, pszExtension);
-    if (nWritten < 0 || static_cast<std::size_t>(nWritten) >= nSize)
-    {
-        pszOut[0] = '\0';
+    // Joined by hand: every search builds several of these paths.
+    const std::size_t nDirectory = std::strlen(pszDirectory);
+    const std::size_t nName = std::strlen(pszName);
+    const std::size_t nExtension = std::strlen(pszExtension);
+    if (nDirectory >= nSize || nName >= nSize - nDirectory || nExtension >= nSize - nDirectory - nName)
         return false;
-    }
+    std::memcpy(pszOut, pszDirectory, nDirectory);
+    std::memcpy(pszOut + nDirectory, pszName, nName);
+    std::memcpy(pszOut + nDirectory + nName, pszExtension, nExtension);
+    pszOut[nDirectory + nName + nExtension] = '\0';
     return true;
 }

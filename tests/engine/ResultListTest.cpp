@@ -166,3 +166,31 @@ TEST_F(ResultListTest, UnusableInstallDirectoryGivesNoScratchFile)
     }
     EXPECT_FALSE(std::filesystem::exists(m_db.Dir().File("history.buf")));
 }
+
+// FormatLine joins its three parts by hand into kFormatLineSize bytes: the longest
+// line a sound table gives (a name of 29 characters, a record text of 254, a summary
+// cut behind a separator at its 31st character) fills it exactly, NUL included.
+TEST(ResultListFormatTest, LongestLineFillsItsBufferExactly)
+{
+    CMessageBoxes boxes;
+    CFixtureDatabase db;
+    const std::string strRecordText(254, 'r');
+    WriteFile(db.File(".ext"), std::string(29, 'a') + "\xFF" + std::string(10, 'b') + "\xFF\n");
+    WriteFile(db.File(".cor"), BuildRecordFile(255, {FixtureRecord{0, strRecordText}}));
+    CDbTable table(db.Context());
+    ASSERT_EQ(table.Open(1), 1);
+    CResultList list(&table, db.Context());
+    list.SetRange(0, 1);
+    list.LoadPage();
+    char szName[] = "abcdefghijklmnopqrstuvwxyzabc";  // 29 characters, the longest kept
+    list.StoreName(szName);
+    const std::string strWhole =
+        std::string(szName) + "\t" + strRecordText + "\t" + list.GetEntry(0).m_szSummary;
+    ASSERT_EQ(strWhole.size(), kFormatLineSize - 1);
+
+    char szLine[kFormatLineSize + 1];
+    szLine[kFormatLineSize] = 'x';  // a guard byte behind the buffer
+    EXPECT_EQ(list.FormatLine(0, szLine), static_cast<int>(kFormatLineSize) - 1);
+    EXPECT_EQ(std::string(szLine), strWhole);
+    EXPECT_EQ(szLine[kFormatLineSize], 'x');
+}

@@ -1,10 +1,13 @@
 // Tests of CTreeIndex: searching tree shapes, creating an empty index, the format mark, damaged files.
 #include "engine/TreeIndex.h"
+#include "engine/ByteOrder.h"
+#include "engine/IndexFormat.h"
 #include "tests/engine/DatabaseFixture.h"
 #include "tests/support/DamageSweep.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -349,4 +352,64 @@ TEST_F(TreeIndexTest, DamageSweepGivesRightAnswersOrMisses)
                           damage.m_strWhat);
                 });
     EXPECT_TRUE(m_boxes.All().empty());
+}
+
+// DecodeIndexNode checks a node's keys for their NUL eight bytes at a time and fills
+// only the used slots before it empties the rest: every node must come out exactly as
+// the byte-by-byte decoding made it, refused or not.
+TEST(IndexNodeDecodeTest, EveryNodeComesOutAsTheByteByByteDecodingMadeIt)
+{
+    struct Case
+    {
+        const char* m_pszWhat;
+        int32_t m_nKeyCount;
+        int m_nKeyWithoutNul;  // -1: every key has its NUL
+        bool m_bDecoded;
+    };
+    const Case aCases[] = {
+        {"no keys", 0, -1, false},
+        {"one key", 1, -1, true},
+        {"three keys", 3, -1, true},
+        {"four keys", kMaxNodeKeys, -1, true},
+        {"more keys than a node holds", kMaxNodeKeys + 1, -1, false},
+        {"a negative key count", -1, -1, false},
+        {"the first key without its NUL", 2, 0, false},
+        {"the last key without its NUL", kMaxNodeKeys, kMaxNodeKeys - 1, false},
+        {"a key without a NUL behind the count", 2, 3, true},  // not a used slot
+    };
+    for (const Case& test : aCases)
+    {
+        SCOPED_TRACE(test.m_pszWhat);
+        // Keys of 23 characters (the NUL in the field's last byte), and slots beyond
+        // the count holding bytes that a decoder must not keep.
+        unsigned char abNode[kIndexNodeSize];
+        std::memset(abNode, 'Q', sizeof(abNode));
+        WriteInt32Le(abNode + kNodeKeyCountAt, test.m_nKeyCount);
+        IndexNode expected = EmptyIndexNode();
+        expected.m_nKeyCount = test.m_bDecoded ? test.m_nKeyCount : 0;
+        for (int i = 0; i < kMaxNodeKeys; ++i)
+        {
+            unsigned char* pEntry = abNode + kNodeEntriesAt + static_cast<std::size_t>(i) * kIndexEntrySize;
+            WriteInt32Le(pEntry + kEntryFirstRecordAt, 10 * i);
+            WriteInt32Le(pEntry + kEntryRecordCountAt, i + 1);
+            std::memset(pEntry + kEntryKeyAt, 'A' + i, kIndexKeySize - 1);
+            pEntry[kEntryKeyAt + kIndexKeySize - 1] = i == test.m_nKeyWithoutNul ? 'Z' : '\0';
+            if (test.m_bDecoded && i < test.m_nKeyCount)
+                expected.m_aEntries[i] = DecodeIndexEntry(pEntry);
+        }
+        for (int i = 0; i <= kMaxNodeKeys; ++i)
+        {
+            WriteInt32Le(abNode + kNodeChildrenAt + static_cast<std::size_t>(i) * 4, 1000 + i);
+            if (test.m_bDecoded && i <= test.m_nKeyCount)
+                expected.m_anChildren[i] = 1000 + i;
+        }
+
+        IndexNode node;
+        std::memset(&node, 0x5A, sizeof(node));  // what a reused node held before
+        EXPECT_EQ(DecodeIndexNode(abNode, node), test.m_bDecoded);
+        if (test.m_bDecoded)
+            EXPECT_EQ(std::memcmp(&node, &expected, sizeof(node)), 0);
+        else
+            EXPECT_EQ(node.m_nKeyCount, 0);
+    }
 }

@@ -254,6 +254,45 @@ TEST(InstallPathsTest, ResolvedFolderTooLongIsUnusable)
     EXPECT_EQ(std::string(read.m_paths.CDPath), beside.Below("Disc\\"));
 }
 
+// BuildDirectoryPath joins its three parts by hand: a path of exactly nSize - 1
+// characters fits, one more fails and leaves the output empty, at every part.
+TEST(InstallPathsTest, DirectoryPathFitsExactlyItsBufferOrIsEmpty)
+{
+    struct Case
+    {
+        const char* m_pszDirectory;
+        const char* m_pszName;
+        const char* m_pszExtension;
+        std::size_t m_nSize;
+        const char* m_pszExpected;  // nullptr: refused
+    };
+    const Case aCases[] = {
+        {"C:\\NG\\", "nmean", ".tre", 16, "C:\\NG\\nmean.tre"},
+        {"C:\\NG\\", "nmean", ".tre", 15, nullptr},  // one short, in the extension
+        {"C:\\NG\\", "nmean", "", 12, "C:\\NG\\nmean"},
+        {"C:\\NG\\", "nmean", "", 11, nullptr},  // one short, in the name
+        {"C:\\NG\\", "", "", 7, "C:\\NG\\"},
+        {"C:\\NG\\", "nmean", ".tre", 6, nullptr},  // one short, in the directory
+        {"C:\\NG\\", "nmean", ".tre", 1, nullptr},
+        {"", "nmean", ".tre", 64, nullptr},  // an empty directory is unusable
+        {nullptr, "nmean", ".tre", 64, nullptr},
+    };
+    for (const Case& test : aCases)
+    {
+        SCOPED_TRACE(std::string(test.m_pszDirectory ? test.m_pszDirectory : "(null)") + test.m_pszName +
+                     test.m_pszExtension + " in " + std::to_string(test.m_nSize));
+        std::vector<char> vecOut(test.m_nSize + 1, 'x');  // one guard byte behind the buffer
+        EXPECT_EQ(BuildDirectoryPath(vecOut.data(), test.m_nSize, test.m_pszDirectory, test.m_pszName,
+                                     test.m_pszExtension),
+                  test.m_pszExpected != nullptr);
+        EXPECT_STREQ(vecOut.data(), test.m_pszExpected != nullptr ? test.m_pszExpected : "");
+        EXPECT_EQ(vecOut[test.m_nSize], 'x');
+    }
+    char cUntouched = 'x';
+    EXPECT_FALSE(BuildDirectoryPath(&cUntouched, 0, "C:\\", "nmean"));
+    EXPECT_EQ(cUntouched, 'x');
+}
+
 class DataDiscTest : public ::testing::Test
 {
 protected:

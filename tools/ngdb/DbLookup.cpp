@@ -342,9 +342,16 @@ void CLookupSession::TakeAnswer(LookupAnswer& answer, bool bAll)
         return;
     }
     answer.m_bFound = true;
-    answer.m_strAnswer = kAnswerLead;
-    answer.m_strAnswer += m_pResultList->GetName();
-    answer.m_strAnswer += m_pResultList->ComposeEntryText(0);
+    // One allocation for the whole answer.
+    const char* pszName = m_pResultList->GetName();
+    const char* pszText = m_pResultList->ComposeEntryText(0);
+    const std::size_t nLead = std::strlen(kAnswerLead);
+    const std::size_t nName = std::strlen(pszName);
+    const std::size_t nText = std::strlen(pszText);
+    answer.m_strAnswer.reserve(nLead + nName + nText);
+    answer.m_strAnswer.assign(kAnswerLead, nLead);
+    answer.m_strAnswer.append(pszName, nName);
+    answer.m_strAnswer.append(pszText, nText);
     if (!bAll)
         return;
 
