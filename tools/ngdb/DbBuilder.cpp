@@ -74,8 +74,55 @@ void RemoveTemporaries(OutputFile* aFiles, int nCount)
 }
 }  // namespace
 
-bool WriteTableFiles(const CSourceReader& reader, int32_t nRecordSize, CByteWriter& treWriter,
-                     CByteWriter& corWriter, CByteWriter& extWriter, std::string& strReason)
+// A scratch file that is removed when it is no longer wanted, whatever happens.
+class CPostOrderFile
+{
+public:
+    explicit CPostOrderFile(const std::filesystem::path& path)
+        : m_path(path), m_pFile(nullptr), m_bMade(false)
+    {
+    }
+    ~CPostOrderFile() { Remove(); }
+    CPostOrderFile(const CPostOrderFile&) = delete;
+    CPostOrderFile& operator=(const CPostOrderFile&) = delete;
+
+    bool Create()
+    {
+        m_pFile = OpenFile(m_path, "wb");
+        m_bMade = m_pFile != nullptr;
+        return m_bMade;
+    }
+    std::FILE* File() const { return m_pFile; }
+    bool Close()
+    {
+        std::FILE* pFile = m_pFile;
+        m_pFile = nullptr;
+        return pFile == nullptr || std::fclose(pFile) == 0;
+    }
+    void Remove()
+    {
+        Close();
+        if (m_bMade)
+        {
+            std::error_code error;
+            std::filesystem::remove(m_path, error);
+            m_bMade = false;
+        }
+    }
+
+private:
+    std::filesystem::path m_path;
+    std::FILE* m_pFile;
+    bool m_bMade;
+};
+
+// The index of a big tree is built first into a file of its own beside the table's
+// (pathPostOrder), not in memory: while the records are written the source and its
+// entries are held, and the tree would come on top of them. The reader gives them
+// back before the tree is read again and laid out in blocks, and the file goes.
+bool WriteTableFiles(CSourceReader& reader, int32_t nRecordSize, CByteWriter& treWriter,
+                     CByteWriter& corWriter, CByteWriter& extWriter,
+                     const std::filesystem::path& pathPostOrder, std::string& strReason)
 {
     const CLargeArray<SourceEntry>& vecEntries = reader.Entries();
     if (static_cast<int64_t>(vecEntries.size()) > kMaxInt32 ||
@@ -96,60 +143,93 @@ bool WriteTableFiles(const CSourceReader& reader, int32_t nRecordSize, CByteWrit
         return false;
     }
 
-    // A tree of more than three levels is built in memory in post-order, then written
-    // in the block layout (IndexLayout.h); a smaller one goes to the file as it is built.
+    // A tree of more than three levels is built in post-order into a file of its own,
+    // then written in the block layout (IndexLayout.h); a smaller one goes to the
+    // index as it is built.
     const bool bBlocks = CTreeBuilder::HeightFor(nKeyCount) >= kBlockLayoutMinHeight;
-    CByteWriter postOrderWriter;
-    if (bBlocks)
-        postOrderWriter.Reserve(
-            static_cast<std::size_t>(IndexNodeOffset(CTreeBuilder::NodeCountFor(nKeyCount))) +
-            kIndexMarkSize);
-    CTreeBuilder tree(nKeyCount, bBlocks ? postOrderWriter : treWriter);
-    std::vector<unsigned char> vecRecord(static_cast<std::size_t>(RecordStride(nRecordSize)));
-    std::size_t nGroupBegin = 0;
-    for (std::size_t i = 0; i < vecEntries.size(); ++i)
+    CPostOrderFile postOrderFile(pathPostOrder);
+    if (bBlocks && !postOrderFile.Create())
     {
-        if (i + kPrefetchDistance < vecEntries.size())
-            reader.PrefetchLine(vecEntries[i + kPrefetchDistance]);
-        const SourceLine line = reader.LineOf(vecEntries[i]);
-        char szName[kIndexKeySize] = {};
-        std::memcpy(szName, line.m_pName, line.m_nNameLength);
-        if (extWriter.Position() > kMaxInt32)
-        {
-            strReason = "the text file would exceed 2 GB";
-            return false;
-        }
-        if (!EncodeRecord(static_cast<int32_t>(extWriter.Position()), szName, nRecordSize, vecRecord.data()))
-        {
-            strReason = "a name does not fit the record size";  // the reader has checked this
-            return false;
-        }
-        corWriter.Write(vecRecord.data(), vecRecord.size());
-        WriteTextLine(line, extWriter);
-
-        const bool bGroupEnds =
-            i + 1 == vecEntries.size() || !reader.SameKey(vecEntries[i], vecEntries[i + 1]);
-        if (bGroupEnds)
-        {
-            IndexEntry entry;
-            std::memset(&entry, 0, sizeof(entry));
-            entry.m_nFirstRecord = static_cast<int32_t>(nGroupBegin);
-            entry.m_nRecordCount = static_cast<int32_t>(i + 1 - nGroupBegin);
-            reader.KeyOf(vecEntries[i], entry.m_szKey);
-            tree.AddKey(entry);
-            nGroupBegin = i + 1;
-        }
-    }
-    unsigned char abTrailer[kRecordTrailerSize];
-    EncodeRecordTrailer(nRecordSize, abTrailer);
-    corWriter.Write(abTrailer, sizeof(abTrailer));
-    if (!tree.Finish())
-    {
-        strReason = "the index came out with a different number of keys than planned";
+        strReason = PathToUtf8(pathPostOrder) + ": cannot write: " + std::strerror(errno);
         return false;
     }
-    if (bBlocks &&
-        !WriteIndexInBlocks(postOrderWriter.Bytes().data(), postOrderWriter.Bytes().size(), treWriter))
+    std::size_t nPostOrderSize = 0;
+    {  // the post-order writer is done with its file at the end of this block
+        CByteWriter postOrderWriter(postOrderFile.File());
+        CTreeBuilder tree(nKeyCount, bBlocks ? postOrderWriter : treWriter);
+        std::vector<unsigned char> vecRecord(static_cast<std::size_t>(RecordStride(nRecordSize)));
+        std::size_t nGroupBegin = 0;
+        for (std::size_t i = 0; i < vecEntries.size(); ++i)
+        {
+            if (i + kPrefetchDistance < vecEntries.size())
+                reader.PrefetchLine(vecEntries[i + kPrefetchDistance]);
+            const SourceLine line = reader.LineOf(vecEntries[i]);
+            char szName[kIndexKeySize] = {};
+            std::memcpy(szName, line.m_pName, line.m_nNameLength);
+            if (extWriter.Position() > kMaxInt32)
+            {
+                strReason = "the text file would exceed 2 GB";
+                return false;
+            }
+            if (!EncodeRecord(static_cast<int32_t>(extWriter.Position()), szName, nRecordSize,
+                              vecRecord.data()))
+            {
+                strReason = "a name does not fit the record size";  // the reader has checked this
+                return false;
+            }
+            corWriter.Write(vecRecord.data(), vecRecord.size());
+            WriteTextLine(line, extWriter);
+
+            const bool bGroupEnds =
+                i + 1 == vecEntries.size() || !reader.SameKey(vecEntries[i], vecEntries[i + 1]);
+            if (bGroupEnds)
+            {
+                IndexEntry entry;
+                std::memset(&entry, 0, sizeof(entry));
+                entry.m_nFirstRecord = static_cast<int32_t>(nGroupBegin);
+                entry.m_nRecordCount = static_cast<int32_t>(i + 1 - nGroupBegin);
+                reader.KeyOf(vecEntries[i], entry.m_szKey);
+                tree.AddKey(entry);
+                nGroupBegin = i + 1;
+            }
+        }
+        unsigned char abTrailer[kRecordTrailerSize];
+        EncodeRecordTrailer(nRecordSize, abTrailer);
+        corWriter.Write(abTrailer, sizeof(abTrailer));
+        if (!tree.Finish())
+        {
+            strReason = "the index came out with a different number of keys than planned";
+            return false;
+        }
+        nPostOrderSize = static_cast<std::size_t>(postOrderWriter.Position());
+        if (bBlocks && !postOrderWriter.Flush())
+        {
+            strReason = PathToUtf8(pathPostOrder) + ": write error (disk full?)";
+            return false;
+        }
+    }
+    if (!bBlocks)
+        return true;
+    if (!postOrderFile.Close())
+    {
+        strReason = PathToUtf8(pathPostOrder) + ": write error (disk full?)";
+        return false;
+    }
+    reader.Release();
+    CLargeBuffer postOrder;
+    if (!postOrder.Allocate(nPostOrderSize))
+    {
+        strReason = "not enough memory to lay the index out in blocks";
+        return false;
+    }
+    std::string strReadReason;
+    if (!ReadFileInto(pathPostOrder, postOrder.Data(), nPostOrderSize, strReadReason))
+    {
+        strReason = PathToUtf8(pathPostOrder) + ": cannot read: " + strReadReason;
+        return false;
+    }
+    postOrderFile.Remove();
+    if (!WriteIndexInBlocks(postOrder.Data(), nPostOrderSize, treWriter))
     {
         strReason = "the index could not be laid out in blocks";
         return false;
@@ -295,7 +375,8 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, co
         CByteWriter corWriter(aFiles[1].m_pFile);
         CByteWriter extWriter(aFiles[2].m_pFile);
         CByteWriter idWriter(aFiles[3].m_pFile);
-        bWritten = WriteTableFiles(reader, nRecordSize, treWriter, corWriter, extWriter, strReason);
+        bWritten = WriteTableFiles(reader, nRecordSize, treWriter, corWriter, extWriter,
+                                   pathStaging / (strTre + ".order"), strReason);
         idWriter.Write(strMarker.data(), strMarker.size());
         CByteWriter* apWriters[4] = {&treWriter, &corWriter, &extWriter, &idWriter};
         for (int i = 0; i < 4 && bWritten; ++i)

@@ -61,6 +61,13 @@ public:
     // Requires size() < capacity().
     void push_back(const T& value) { new (Values() + m_nSize++) T(value); }
     void clear() { m_nSize = 0; }
+    // Gives the memory back; the array then holds no room.
+    void Release()
+    {
+        m_buffer.Release();
+        m_nSize = 0;
+        m_nCapacity = 0;
+    }
 
     std::size_t size() const { return m_nSize; }
     std::size_t capacity() const { return m_nCapacity; }

@@ -320,6 +320,13 @@ bool CSourceReader::SameKey(const SourceEntry& left, const SourceEntry& right) c
     return CompareKeys(szLeft, szRight) == 0;
 }
 
+void CSourceReader::Release()
+{
+    m_buffer.Release();
+    m_nBufferSize = 0;
+    m_aEntries.Release();
+}
+
 void CSourceReader::SortEntries()
 {
     // Every entry has its own line offset, so the order is total and the same

@@ -96,6 +96,10 @@ public:
     // Sorts the entries into record order.
     void SortEntries();
 
+    // Gives back the source, its lines and the entries once they have been written:
+    // the reader then holds nothing.
+    void Release();
+
 private:
     void ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t nEnd, std::size_t& nWrite);
     void AddProblem(std::size_t nLine, const std::string& strReason);
