@@ -19,7 +19,7 @@
 //   Tool         ngdb's lookup session, the files kept open across names
 //   SqlitePrep   one SQLite connection and prepared statement for all names
 //   SqliteFast   the same, read-only and immutable, with the file memory-mapped
-#include "engine/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "engine/DbTable.h"
 #include "engine/IndexFormat.h"
 #include "engine/Query.h"

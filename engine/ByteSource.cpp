@@ -1,7 +1,7 @@
 // The byte sources: a buffered stream that keeps its own position, and an image in memory.
 #include "engine/ByteSource.h"
 
-#include "settings/Platform.h"
+#include "base/Platform.h"
 
 #include <cerrno>
 #include <climits>

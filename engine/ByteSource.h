@@ -1,6 +1,8 @@
 // Names database engine: the byte sources every read of a table file goes through (a buffered stream or an image).
 #pragma once
 
+#include "base/ByteSpan.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -172,11 +174,4 @@ private:
     std::size_t m_nSize;
     int64_t m_nPosition;  // -1 after a failed SeekTo
     bool m_bOpen;
-};
-
-// One file of a table in memory, for a table opened over images (see CEngineContext).
-struct FileImage
-{
-    const unsigned char* m_pData;  // may be nullptr for an empty file
-    std::size_t m_nSize;
 };

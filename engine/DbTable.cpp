@@ -1,6 +1,7 @@
 // CDbTable: opening a table's files, the lookup, and bounded reads of records, summaries and lines.
 #include "engine/DbTable.h"
 
+#include "base/Platform.h"
 #include "engine/IndexFormat.h"
 #include "engine/Query.h"
 #include "engine/ResultList.h"

@@ -6,9 +6,9 @@
 // The three files of a table held in memory (for a table opened over images).
 struct TableImages
 {
-    FileImage m_text;    // ".ext"
-    FileImage m_record;  // ".cor"
-    FileImage m_index;   // ".tre"
+    ByteSpan m_text;    // ".ext"
+    ByteSpan m_record;  // ".cor"
+    ByteSpan m_index;   // ".tre"
 };
 
 // Answers a message as a message box would (kId... values); pUser is the context's.

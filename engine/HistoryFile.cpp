@@ -1,7 +1,7 @@
 // CHistoryFile: creating, emptying and holding the scratch file.
 #include "engine/HistoryFile.h"
 
-#include "settings/Platform.h"
+#include "base/Platform.h"
 
 #include <cstring>
 

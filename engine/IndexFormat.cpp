@@ -1,7 +1,7 @@
 // Encoding and decoding of the ".tre" index layout, key order and key form.
 #include "engine/IndexFormat.h"
 
-#include "engine/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Encoding and decoding of the ".cor" record layout.
 #include "engine/RecordFormat.h"
 
-#include "engine/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 // Reading a database folder's marker and swap journal, and comparing two readings.
 #include "engine/SwapGuard.h"
 
+#include "base/Platform.h"
 #include "settings/DataDisc.h"
 #include "settings/InstallPaths.h"
-#include "settings/Platform.h"
 
 #include <cstring>
 

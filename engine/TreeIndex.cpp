@@ -1,7 +1,8 @@
 // CTreeIndex: opening, searching, walking and closing a ".tre" index with every link checked before use.
 #include "engine/TreeIndex.h"
 
-#include "engine/ByteOrder.h"
+#include "base/ByteOrder.h"
+#include "base/Platform.h"
 #include "settings/Platform.h"
 
 #include <cerrno>
@@ -46,7 +47,7 @@ CTreeIndex::CTreeIndex(const char* pszPath, const CEngineContext& context, bool 
     Load(m_context.WrongFormatEndsProgram());
 }
 
-CTreeIndex::CTreeIndex(const FileImage& image, const CEngineContext& context)
+CTreeIndex::CTreeIndex(const ByteSpan& image, const CEngineContext& context)
     : m_context(context), m_nRootOffset(kNoOffset), m_nSecondWord(kNoOffset), m_ndRoot(EmptyIndexNode()),
       m_pSource(nullptr), m_pCreatedFile(nullptr), m_nFileLength(0), m_bMissing(false)
 {

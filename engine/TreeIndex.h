@@ -90,7 +90,7 @@ public:
     // Reads the index from an image in memory (not owned; it must outlive this
     // object). Nothing is ever created, written or ended here: an image whose last
     // byte is not 4 (an empty one too) is reported to the damage sink and holds no keys.
-    CTreeIndex(const FileImage& image, const CEngineContext& context);
+    CTreeIndex(const ByteSpan& image, const CEngineContext& context);
     // Closes the file if the owner has not (Close is the normal way).
     ~CTreeIndex();
 

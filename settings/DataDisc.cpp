@@ -1,6 +1,7 @@
 // The data-disc check: probing for the marker file and asking for the disc.
 #include "settings/DataDisc.h"
 
+#include "base/Platform.h"
 #include "settings/InstallPaths.h"
 #include "settings/Platform.h"
 

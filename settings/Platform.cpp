@@ -1,6 +1,7 @@
 // The portable half of the platform seam: the message box route and the console message box.
 #include "settings/Platform.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace

@@ -1,7 +1,6 @@
-// Platform seam: the few operating-system calls that the settings and the names database engine make.
+// The settings' platform seam: the message box and the private profile (base/Platform.h has the file
+// opening, the error mode and the pause that the settings and the engine call too).
 #pragma once
-
-#include <cstdio>
 
 // Message box styles and answers, with the values the Windows message box uses.
 constexpr unsigned kMbOk = 0x00000000u;
@@ -19,10 +18,6 @@ constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;
 constexpr int kIdYes = 6;
 constexpr int kIdNo = 7;
-
-// Process error mode flags, with the Windows values.
-constexpr unsigned kSemFailCriticalErrors = 0x0001u;
-constexpr unsigned kSemNoOpenFileErrorBox = 0x8000u;
 
 // The application's message box: the application framework installs one that
 // adds the caption (application title), the owner (main window) and the icon rule.
@@ -43,10 +38,6 @@ int PlatformMessageBox(const char* pszText, unsigned nStyle);
 // instead of asking again) and kIdNo to a Yes/No question.
 int ConsoleMessageBox(const char* pszText, unsigned nStyle);
 
-// Sets the process error mode (kSem... flags) and returns the mode that was in
-// force. Windows: SetErrorMode. Native: a stand-in variable.
-unsigned PlatformSetErrorMode(unsigned nMode);
-
 // Reads one value of a private INI file: section, key, default, output buffer of
 // nSize bytes (always NUL-terminated when nSize > 0; a longer value is cut to
 // nSize - 1 characters), and the file name without a directory, which names a
@@ -63,20 +54,3 @@ void PlatformGetProfileString(const char* pszSection, const char* pszKey, const 
 // even with no key in it; section names match without regard to case. A missing
 // or unreadable file has none. Windows: GetPrivateProfileSectionNamesA.
 bool PlatformHasProfileSection(const char* pszSection, const char* pszFile);
-
-// Opens a file as std::fopen does. Directory settings end in a backslash and file
-// names are appended to them, so the native build turns every '\\' into '/'
-// before opening. Every file open of the settings and the engine goes through here.
-std::FILE* PlatformOpenFile(const char* pszPath, const char* pszMode);
-
-// Reads up to nCapacity bytes from the start of a small file: true, with the count
-// in nRead, when the file opened. Paths as for PlatformOpenFile. The swap check reads
-// the database's marker this way twice in every search, so the native build does
-// it in three system calls (open, one read, close: a read of a regular file that
-// returns less than asked for has reached its end), where a stream would take five.
-// Windows: PlatformOpenFile and fread.
-bool PlatformReadFileStart(const char* pszPath, unsigned char* pBuffer, std::size_t nCapacity,
-                           std::size_t& nRead);
-
-// Pauses the calling thread for about nMilliseconds. Windows: Sleep. Native: nanosleep.
-void PlatformSleep(unsigned nMilliseconds);

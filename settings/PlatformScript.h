@@ -1,4 +1,4 @@
-// Scripting of the native platform stand-in: answers for message boxes, what was shown, the error mode.
+// Scripting of the native platform stand-in: answers for message boxes and what was shown.
 #pragma once
 
 #if defined(_WIN32)
@@ -23,10 +23,6 @@ void QueueMessageBoxAnswer(int nAnswer);
 // Every message box shown since the last ResetPlatformScript, in order.
 const std::vector<ShownMessageBox>& GetShownMessageBoxes();
 
-// The error mode now in force, and the mode that was in force during the most
-// recent PlatformOpenFile (so a test can see the mode during a probe).
-unsigned GetScriptedErrorMode();
-unsigned GetErrorModeAtLastOpen();
-
-// Forgets queued answers and shown message boxes; the error mode becomes 0.
+// Forgets queued answers and shown message boxes; the error mode becomes 0
+// (ResetScriptedErrorMode, base/PlatformScript.h).
 void ResetPlatformScript();

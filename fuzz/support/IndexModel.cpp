@@ -1,7 +1,7 @@
 // The model index search: the documented descent, with every offset and key checked against the bytes in memory.
 #include "fuzz/support/IndexModel.h"
 
-#include "engine/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "engine/IndexFormat.h"
 
 #include <cstring>

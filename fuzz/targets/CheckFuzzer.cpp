@@ -9,6 +9,7 @@
 #include "fuzz/support/FuzzSupport.h"
 #include "fuzz/support/IndexModel.h"
 
+#include "base/ByteWriter.h"
 #include "engine/DbTable.h"
 #include "engine/EntryLabels.h"
 #include "engine/EntryText.h"
@@ -16,7 +17,6 @@
 #include "engine/ResultList.h"
 #include "engine/TextFormat.h"
 #include "engine/TreeIndex.h"
-#include "tools/ngdb/ByteWriter.h"
 #include "tools/ngdb/DbChecker.h"
 #include "tools/ngdb/DbDumper.h"
 

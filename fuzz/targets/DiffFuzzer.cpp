@@ -9,8 +9,8 @@
 //   end or to a problem, within its bounds.
 #include "fuzz/support/FuzzSupport.h"
 
+#include "base/ByteWriter.h"
 #include "engine/ByteSource.h"
-#include "tools/ngdb/ByteWriter.h"
 #include "tools/ngdb/DbBuilder.h"
 #include "tools/ngdb/DbDiff.h"
 #include "tools/ngdb/SourceReader.h"

@@ -23,7 +23,7 @@ void CompileAndReadBack(const std::string& strSource)
     {
         return;
     }
-    HelpBytes bytes;
+    ByteVector bytes;
     if (!CompileHelp(project, bytes, strError))
     {
         FUZZ_CHECK(strError == "two context ids have the same hash" ||
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     }
     HelpFileContents contents;
     std::string strError;
-    if (ReadHelpFile(HelpSpan{pData, nSize}, contents, strError))
+    if (ReadHelpFile(ByteSpan{pData, nSize}, contents, strError))
     {
         DescribeHelpFile(contents);
     }

@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
         const CEngineContext context = CEngineContext::ForFolder("");
         CTreeIndex index(strPath.c_str(), context);
         FUZZ_CHECK(index.IsOpen());
-        CTreeIndex image(FileImage{file.Data(), file.Size()}, context);
+        CTreeIndex image(ByteSpan{file.Data(), file.Size()}, context);
         for (const std::string& strKey : vecKeys)
         {
             SearchBoth(index, image, file, strKey.data());

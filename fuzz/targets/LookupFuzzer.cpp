@@ -172,9 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
                                astrFiles[2].size());
         const CExactBytes records(reinterpret_cast<const unsigned char*>(astrFiles[1].data()),
                                   astrFiles[1].size());
-        const TableImages images{FileImage{text.Data(), text.Size()},
-                                 FileImage{records.Data(), records.Size()},
-                                 FileImage{index.Data(), index.Size()}};
+        const TableImages images{ByteSpan{text.Data(), text.Size()}, ByteSpan{records.Data(), records.Size()},
+                                 ByteSpan{index.Data(), index.Size()}};
         CEngineContext context = CEngineContext::ForImages(&images);
         context.SetMessageSink([](void*, const char*, unsigned) { return kIdOk; });
         context.SetDamageSink([](void*, const char* pszReason) { FUZZ_CHECK(std::strlen(pszReason) < 256); });

@@ -7,6 +7,7 @@
 // data-disc probe only opens files for reading, and a prompt answered Cancel ends.
 #include "fuzz/support/FuzzSupport.h"
 
+#include "base/Platform.h"
 #include "screen/ScreenText.h"
 #include "settings/DataDisc.h"
 #include "settings/InstallPaths.h"

@@ -6,7 +6,7 @@
 // and that text built again: the second build must give the same bytes.
 #include "fuzz/support/FuzzSupport.h"
 
-#include "tools/ngdb/ByteWriter.h"
+#include "base/ByteWriter.h"
 #include "tools/ngdb/DbBuilder.h"
 #include "tools/ngdb/DbChecker.h"
 #include "tools/ngdb/DbDumper.h"
@@ -26,11 +26,6 @@ struct BuiltTable
     std::vector<unsigned char> m_vecCor;
     std::vector<unsigned char> m_vecExt;
 };
-
-ByteSpan SpanOf(const std::vector<unsigned char>& vec)
-{
-    return ByteSpan{vec.data(), vec.size()};
-}
 
 // False when the reader refuses the source; otherwise the built files.
 bool Build(const unsigned char* pData, std::size_t nSize, int32_t nRecordSize, BuiltTable& table)

@@ -12,7 +12,7 @@
 #include "fuzz/support/FuzzSupport.h"
 #include "fuzz/support/TableModel.h"
 
-#include "engine/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "engine/DbTable.h"
 #include "engine/EntryLabels.h"
 #include "engine/EntryText.h"
@@ -217,9 +217,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
         const CExactBytes text(reinterpret_cast<const unsigned char*>(strExt.data()), strExt.size());
         const CExactBytes index(reinterpret_cast<const unsigned char*>(strEmptyIndex.data()),
                                 strEmptyIndex.size());
-        const TableImages images{FileImage{text.Data(), text.Size()},
-                                 FileImage{records.Data(), records.Size()},
-                                 FileImage{index.Data(), index.Size()}};
+        const TableImages images{ByteSpan{text.Data(), text.Size()}, ByteSpan{records.Data(), records.Size()},
+                                 ByteSpan{index.Data(), index.Size()}};
         const CEngineContext context = CEngineContext::ForImages(&images);
         CDbTable table(context);
         CResultList list(&table, context);

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "engine/IndexFormat.h"
 #include "engine/RecordFormat.h"
 #include "tests/e2e/ViewerDriver.h"

@@ -1,7 +1,7 @@
 // Test support: writing fixture databases (index trees, record files, text files) into a temporary folder.
 #pragma once
 
-#include "engine/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "engine/IndexFormat.h"
 #include "engine/RecordFormat.h"
 #include "engine/ViewerContext.h"

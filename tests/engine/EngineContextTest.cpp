@@ -1,5 +1,5 @@
 // Tests of the engine context: a table and result list given their folder or images, sinks and disc check.
-#include "engine/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "engine/DbTable.h"
 #include "engine/Query.h"
 #include "engine/ResultList.h"
@@ -89,7 +89,7 @@ protected:
         for (int f = 0; f < 3; ++f)
             WriteFile(m_dir.File(std::string("nmean") + apszExtensions[f]), m_astrFiles[f]);
         auto Image = [](const std::string& str) {
-            return FileImage{reinterpret_cast<const unsigned char*>(str.data()), str.size()};
+            return ByteSpan{reinterpret_cast<const unsigned char*>(str.data()), str.size()};
         };
         m_images = TableImages{Image(m_astrFiles[0]), Image(m_astrFiles[1]), Image(m_astrFiles[2])};
     }

@@ -1,5 +1,5 @@
 // Tests of CTreeIndex beyond the lookup: the search observer, the in-order walk, damage reasons, both byte sources.
-#include "engine/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "engine/TreeIndex.h"
 #include "tests/engine/DatabaseFixture.h"
 #include "tests/support/DamageSweep.h"
@@ -67,8 +67,8 @@ public:
         }
         else
         {
-            const FileImage image{reinterpret_cast<const unsigned char*>(m_strBytes.data()),
-                                  m_strBytes.size()};
+            const ByteSpan image{reinterpret_cast<const unsigned char*>(m_strBytes.data()),
+                                 m_strBytes.size()};
             m_pIndex.reset(new CTreeIndex(image, context));
         }
     }

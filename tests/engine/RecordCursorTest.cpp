@@ -189,7 +189,7 @@ TEST(KeyOrderCursorTest, ReadsTheRecordsOfEachKeyInKeyOrder)
     records.Open(Bytes(strRecords), strRecords.size());
     CRecordCursor cursor;
     ASSERT_TRUE(cursor.Open(records));
-    CTreeIndex index(FileImage{Bytes(strIndex), strIndex.size()}, CEngineContext::ForFolder(""));
+    CTreeIndex index(ByteSpan{Bytes(strIndex), strIndex.size()}, CEngineContext::ForFolder(""));
     CKeyOrderCursor walk(index, cursor);
     std::vector<std::string> vecSeen;
     for (int i = 0; i < 10 && walk.Next(); ++i)
@@ -206,7 +206,7 @@ TEST(KeyOrderCursorTest, EndsWithAReasonAtARangeOutsideTheRecordFile)
     records.Open(Bytes(strRecords), strRecords.size());
     CRecordCursor cursor;
     ASSERT_TRUE(cursor.Open(records));
-    CTreeIndex index(FileImage{Bytes(strIndex), strIndex.size()}, CEngineContext::ForFolder(""));
+    CTreeIndex index(ByteSpan{Bytes(strIndex), strIndex.size()}, CEngineContext::ForFolder(""));
     CKeyOrderCursor walk(index, cursor);
     EXPECT_TRUE(walk.Next());
     EXPECT_FALSE(walk.Next());

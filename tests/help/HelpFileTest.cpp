@@ -25,17 +25,17 @@ const char kSmallSource[] = "@title Small Help\n"
                             "## Part\n"
                             "Back to [the start](contents).\n";
 
-HelpBytes Compile(const std::string& strSource)
+ByteVector Compile(const std::string& strSource)
 {
     HelpProject project;
     std::string strError;
     EXPECT_TRUE(ParseHelpSource(strSource, project, strError)) << strError;
-    HelpBytes bytes;
+    ByteVector bytes;
     EXPECT_TRUE(CompileHelp(project, bytes, strError)) << strError;
     return bytes;
 }
 
-HelpFileContents Read(const HelpBytes& bytes)
+HelpFileContents Read(const ByteVector& bytes)
 {
     HelpFileContents contents;
     std::string strError;
@@ -129,7 +129,7 @@ TEST(HelpFileTest, TopicsAcrossManyBlocksKeepTheirOffsets)
         }
         strSource += "\n";
     }
-    const HelpBytes bytes = Compile(strSource);
+    const ByteVector bytes = Compile(strSource);
     const HelpFileContents contents = Read(bytes);
     ASSERT_EQ(contents.m_vecTopics.size(), 40u);
     std::set<int32_t> setBlocks;
@@ -161,7 +161,7 @@ TEST(HelpFileTest, TheBuiltHelpFileOpensTheContentsAtContextNumber21)
 {
     const std::string strBytes = ReadFileBytes(NG_HELP_FILE);
     ASSERT_FALSE(strBytes.empty()) << NG_HELP_FILE;
-    const HelpBytes bytes(strBytes.begin(), strBytes.end());
+    const ByteVector bytes(strBytes.begin(), strBytes.end());
     const HelpFileContents contents = Read(bytes);
     EXPECT_EQ(contents.m_system.m_strTitle, "Names Glossary Help");
     ASSERT_GE(contents.m_vecTopics.size(), 5u);
@@ -200,8 +200,8 @@ TEST(HelpFileTest, TheBuiltHelpFileIsTheSourceCompiledAgain)
     // The build's file is current and the compiler is repeatable (no date, no
     // uninitialised bytes): compiling the source again gives the same bytes.
     const std::string strBytes = ReadFileBytes(NG_HELP_FILE);
-    const HelpBytes again = Compile(ReadFileBytes(NG_HELP_SOURCE));
-    EXPECT_TRUE(HelpBytes(strBytes.begin(), strBytes.end()) == again);
+    const ByteVector again = Compile(ReadFileBytes(NG_HELP_SOURCE));
+    EXPECT_TRUE(ByteVector(strBytes.begin(), strBytes.end()) == again);
 }
 
 // Truncated at every length and with bytes changed at every offset, the reader
@@ -209,7 +209,7 @@ TEST(HelpFileTest, TheBuiltHelpFileIsTheSourceCompiledAgain)
 // this too).
 TEST(HelpFileTest, DamagedFilesAreReadWithinTheirBounds)
 {
-    const HelpBytes good = Compile(kSmallSource);
+    const ByteVector good = Compile(kSmallSource);
     HelpFileContents contents;
     std::string strError;
     std::size_t nCuts = 0;
@@ -219,7 +219,7 @@ TEST(HelpFileTest, DamagedFilesAreReadWithinTheirBounds)
     testsupport::SweepDamage(std::string(good.begin(), good.end()), plan,
                              [&](const testsupport::Damage& damage)
                              {
-                                 const HelpBytes bad(damage.m_strBytes.begin(), damage.m_strBytes.end());
+                                 const ByteVector bad(damage.m_strBytes.begin(), damage.m_strBytes.end());
                                  const bool bRead = ReadHelpFile(SpanOf(bad), contents, strError);
                                  if (damage.m_kind == testsupport::Damage::Kind::Cut)
                                  {

@@ -1,4 +1,6 @@
 // Tests of the help file's structures one by one: compressed integers, context hashes, B+ trees, the container.
+#include "base/ByteReader.h"
+#include "base/ByteWriter.h"
 #include "tools/helpc/HelpBTree.h"
 #include "tools/helpc/HelpContextFiles.h"
 #include "tools/helpc/HelpFileSystem.h"
@@ -34,26 +36,25 @@ TEST(HelpStructuresTest, CompressedIntegersTakeOneOrTwoSizesAndReadBack)
             {
                 return;  // out of that form's range
             }
-            CHelpByteWriter writer;
+            CByteWriter writer;
             put(writer);
             EXPECT_EQ(writer.Size(), nSize) << pszKind << " " << c.m_nValue;
-            CHelpByteReader reader(SpanOf(writer.Bytes()));
+            CByteReader reader(SpanOf(writer.Bytes()));
             EXPECT_EQ(get(reader), c.m_nValue) << pszKind;
             EXPECT_TRUE(reader.Ok() && reader.AtEnd()) << pszKind << " " << c.m_nValue;
         };
         Check(
-            c.m_nUShort,
-            [&](CHelpByteWriter& w) { PutCompressedUShort(w, static_cast<unsigned>(c.m_nValue)); },
-            [](CHelpByteReader& r) { return static_cast<int32_t>(GetCompressedUShort(r)); }, "ushort");
+            c.m_nUShort, [&](CByteWriter& w) { PutCompressedUShort(w, static_cast<unsigned>(c.m_nValue)); },
+            [](CByteReader& r) { return static_cast<int32_t>(GetCompressedUShort(r)); }, "ushort");
         Check(
-            c.m_nShort, [&](CHelpByteWriter& w) { PutCompressedShort(w, c.m_nValue); },
-            [](CHelpByteReader& r) { return static_cast<int32_t>(GetCompressedShort(r)); }, "short");
+            c.m_nShort, [&](CByteWriter& w) { PutCompressedShort(w, c.m_nValue); },
+            [](CByteReader& r) { return static_cast<int32_t>(GetCompressedShort(r)); }, "short");
         Check(
-            c.m_nULong, [&](CHelpByteWriter& w) { PutCompressedULong(w, static_cast<uint32_t>(c.m_nValue)); },
-            [](CHelpByteReader& r) { return static_cast<int32_t>(GetCompressedULong(r)); }, "ulong");
+            c.m_nULong, [&](CByteWriter& w) { PutCompressedULong(w, static_cast<uint32_t>(c.m_nValue)); },
+            [](CByteReader& r) { return static_cast<int32_t>(GetCompressedULong(r)); }, "ulong");
         Check(
-            c.m_nLong, [&](CHelpByteWriter& w) { PutCompressedLong(w, c.m_nValue); },
-            [](CHelpByteReader& r) { return GetCompressedLong(r); }, "long");
+            c.m_nLong, [&](CByteWriter& w) { PutCompressedLong(w, c.m_nValue); },
+            [](CByteReader& r) { return GetCompressedLong(r); }, "long");
     }
 }
 
@@ -79,7 +80,7 @@ std::vector<BTreeEntry> NumberedEntries(int nCount)
         std::snprintf(szKey, sizeof szKey, "key%05d", i);
         BTreeEntry entry;
         entry.m_key.assign(szKey, szKey + std::strlen(szKey) + 1);
-        CHelpByteWriter value;
+        CByteWriter value;
         value.PutInt32(i);
         entry.m_value = value.Take();
         vecEntries.push_back(entry);
@@ -91,7 +92,7 @@ TEST(HelpStructuresTest, BTreeOfOneOrManyLeavesReadsBackInOrder)
 {
     for (int nCount : {0, 1, 80, 81, 500, 2000})
     {
-        HelpBytes tree;
+        ByteVector tree;
         std::string strError;
         ASSERT_TRUE(EncodeBTree(NumberedEntries(nCount), 1024, 0, "z4", tree, strError)) << strError;
         EXPECT_EQ((tree.size() - kBTreeHeaderSize) % 1024, 0u);
@@ -101,7 +102,7 @@ TEST(HelpStructuresTest, BTreeOfOneOrManyLeavesReadsBackInOrder)
         int nNext = 0;
         for (const BTreeLeaf& leaf : contents.m_vecLeaves)
         {
-            CHelpByteReader reader(leaf.m_entries);
+            CByteReader reader(leaf.m_entries);
             for (int i = 0; i < leaf.m_nEntries; ++i)
             {
                 reader.GetStringZ();
@@ -111,7 +112,7 @@ TEST(HelpStructuresTest, BTreeOfOneOrManyLeavesReadsBackInOrder)
         EXPECT_EQ(nNext, nCount);
     }
     // Beyond one index page the writer says so rather than write a wrong tree.
-    HelpBytes tree;
+    ByteVector tree;
     std::string strError;
     EXPECT_FALSE(EncodeBTree(NumberedEntries(20000), 1024, 0, "z4", tree, strError));
     EXPECT_EQ(strError, "too many B+ tree entries for one index page");
@@ -119,7 +120,7 @@ TEST(HelpStructuresTest, BTreeOfOneOrManyLeavesReadsBackInOrder)
 
 TEST(HelpStructuresTest, DamagedBTreeLinksAreRefused)
 {
-    HelpBytes good;
+    ByteVector good;
     std::string strError;
     ASSERT_TRUE(EncodeBTree(NumberedEntries(300), 1024, 0, "z4", good, strError));
     // Offsets: root page at 26, page count at 30, levels at 32; the first leaf's
@@ -140,7 +141,7 @@ TEST(HelpStructuresTest, DamagedBTreeLinksAreRefused)
     };
     for (const auto& c : aCases)
     {
-        HelpBytes bad = good;
+        ByteVector bad = good;
         bad[c.m_nAt] = static_cast<unsigned char>(c.m_nValue & 0xFF);
         bad[c.m_nAt + 1] = static_cast<unsigned char>(c.m_nValue >> 8);
         BTreeContents contents;
@@ -154,25 +155,25 @@ TEST(HelpStructuresTest, ContainerReservesExactlyWhatEachFileUsesAndFindsThemAga
     HelpFiles files;
     files["|SYSTEM"] = {1, 2, 3};
     files["|CONTEXT"] = {};
-    files["|TOPIC"] = HelpBytes(5000, 7);
-    HelpBytes bytes;
+    files["|TOPIC"] = ByteVector(5000, 7);
+    ByteVector bytes;
     std::string strError;
     ASSERT_TRUE(WriteHelpFileSystem(files, bytes, strError)) << strError;
-    std::map<std::string, HelpSpan> found;
+    std::map<std::string, ByteSpan> found;
     ASSERT_TRUE(ReadHelpFileSystem(SpanOf(bytes), found, strError)) << strError;
     ASSERT_EQ(found.size(), 3u);
     for (const auto& [strName, content] : files)
     {
-        const HelpSpan span = found.at(strName);
+        const ByteSpan span = found.at(strName);
         ASSERT_EQ(span.m_nSize, content.size()) << strName;
         EXPECT_TRUE(std::equal(content.begin(), content.end(), span.m_pData)) << strName;
         // The header in front of it: reserved = used + 9, flags 4.
-        CHelpByteReader header(HelpSpan{span.m_pData - kInternalFileHeaderSize, kInternalFileHeaderSize});
+        CByteReader header(ByteSpan{span.m_pData - kInternalFileHeaderSize, kInternalFileHeaderSize});
         EXPECT_EQ(header.GetInt32(), static_cast<int32_t>(content.size() + 9)) << strName;
         EXPECT_EQ(header.GetInt32(), static_cast<int32_t>(content.size())) << strName;
         EXPECT_EQ(header.GetByte(), kInternalFileFlags) << strName;
     }
-    CHelpByteReader header(SpanOf(bytes));
+    CByteReader header(SpanOf(bytes));
     EXPECT_EQ(header.GetUInt32(), kHelpFileMagic);
     header.Skip(8);
     EXPECT_EQ(header.GetInt32(), static_cast<int32_t>(bytes.size()));
@@ -184,7 +185,7 @@ TEST(HelpStructuresTest, SystemFileRoundTripAndRefusals)
     system.m_strTitle = "A Title";
     system.m_strCopyright = "(c) us";
     system.m_nContentsOffset = 0x8012;
-    const HelpBytes bytes = EncodeSystemFile(system);
+    const ByteVector bytes = EncodeSystemFile(system);
     HelpSystem back;
     std::string strError;
     ASSERT_TRUE(DecodeSystemFile(SpanOf(bytes), back, strError)) << strError;
@@ -193,35 +194,35 @@ TEST(HelpStructuresTest, SystemFileRoundTripAndRefusals)
     EXPECT_EQ(back.m_nContentsOffset, 0x8012);
     EXPECT_EQ(back.m_nMinorVersion, 21u);
 
-    HelpBytes longRecord = bytes;
+    ByteVector longRecord = bytes;
     longRecord[14] = 0xFF;  // the title record's size
     EXPECT_FALSE(DecodeSystemFile(SpanOf(longRecord), back, strError));
-    HelpBytes compressed = bytes;
+    ByteVector compressed = bytes;
     compressed[10] = 0;  // uncompressed topic blocks: not what this writer makes
     EXPECT_FALSE(DecodeSystemFile(SpanOf(compressed), back, strError));
 }
 
 TEST(HelpStructuresTest, ContextMapAndKeywordsRefuseCountsBeyondTheirData)
 {
-    const HelpBytes map = EncodeContextMapFile({{21, 0}, {7, 0x8000}});
+    const ByteVector map = EncodeContextMapFile({{21, 0}, {7, 0x8000}});
     std::vector<HelpContextEntry> vecMap;
     std::string strError;
     ASSERT_TRUE(DecodeContextMapFile(SpanOf(map), vecMap, strError));
     ASSERT_EQ(vecMap.size(), 2u);
     EXPECT_EQ(vecMap[0].m_nKey, 7);  // in order of number
-    HelpBytes tooMany = map;
+    ByteVector tooMany = map;
     tooMany[0] = 3;
     EXPECT_FALSE(DecodeContextMapFile(SpanOf(tooMany), vecMap, strError));
     EXPECT_TRUE(vecMap.empty());
 
     HelpKeywords keywords{{"index", {5, 0}}, {"Index", {9}}, {"other", {0}}};
-    HelpBytes tree, data, kwmap;
+    ByteVector tree, data, kwmap;
     ASSERT_TRUE(EncodeKeywordFiles(keywords, tree, data, kwmap, strError)) << strError;
     HelpKeywords back;
     ASSERT_TRUE(DecodeKeywordFiles(SpanOf(tree), SpanOf(data), back, strError)) << strError;
     // Spellings that differ in case are one keyword; its topics sorted, once each.
     EXPECT_EQ(back, (HelpKeywords{{"Index", {0, 5, 9}}, {"other", {0}}}));
-    HelpBytes shortData(data.begin(), data.end() - 4);
+    ByteVector shortData(data.begin(), data.end() - 4);
     EXPECT_FALSE(DecodeKeywordFiles(SpanOf(tree), SpanOf(shortData), back, strError));
 }
 
@@ -250,7 +251,7 @@ TEST(HelpStructuresTest, KeywordsComeInOrderWithTopicsThatDoNotOverlap)
         {"out of order", {{"beta", 1, 0}, {"alpha", 1, 4}}, "out of order"},
         {"the same keyword twice", {{"alpha", 1, 0}, {"ALPHA", 1, 4}}, "out of order"},
     };
-    HelpBytes data(16, 0);
+    ByteVector data(16, 0);
     for (const Case& c : aCases)
     {
         std::vector<BTreeEntry> vecTree;
@@ -259,13 +260,13 @@ TEST(HelpStructuresTest, KeywordsComeInOrderWithTopicsThatDoNotOverlap)
             BTreeEntry tree;
             tree.m_key.assign(entry.m_strKeyword.begin(), entry.m_strKeyword.end());
             tree.m_key.push_back(0);
-            CHelpByteWriter value;
+            CByteWriter value;
             value.PutInt16(entry.m_nCount);
             value.PutInt32(entry.m_nAt);
             tree.m_value = value.Take();
             vecTree.push_back(tree);
         }
-        HelpBytes treeBytes;
+        ByteVector treeBytes;
         std::string strError;
         ASSERT_TRUE(EncodeBTree(vecTree, kOtherPageSize, 0, "F24", treeBytes, strError, nullptr)) << strError;
         HelpKeywords back;

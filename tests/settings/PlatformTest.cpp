@@ -1,9 +1,11 @@
 // Tests of the platform seam: the message box route, the console box, and the native stand-ins.
 #include "settings/Platform.h"
+#include "base/Platform.h"
 #include "settings/InstallPaths.h"
 #include "tests/settings/TestSupport.h"
 
 #if !defined(_WIN32)
+#include "base/PlatformScript.h"
 #include "settings/DataDisc.h"
 #include "settings/PlatformScript.h"
 #endif

@@ -1,6 +1,7 @@
 // Tests of the directory settings and the data-disc check, against a real settings file
 // (in the Windows build: "tamber.ini" in the Windows directory of the private Wine
 // prefix, read by GetPrivateProfileStringA).
+#include "base/Platform.h"
 #include "settings/DataDisc.h"
 #include "settings/InstallPaths.h"
 #include "settings/Platform.h"

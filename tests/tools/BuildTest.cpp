@@ -1,9 +1,9 @@
 // Tests of ngdb build and dump: the files' layout, round trips, same bytes every time, and refused sources.
 #include "tests/tools/NgdbTestSupport.h"
 
-#include "engine/ByteOrder.h"
+#include "base/ByteOrder.h"
+#include "base/Files.h"
 #include "engine/IndexFormat.h"
-#include "tools/ngdb/FileIo.h"
 
 #include <gtest/gtest.h>
 

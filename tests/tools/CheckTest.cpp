@@ -2,10 +2,10 @@
 #include "tests/support/DamageSweep.h"
 #include "tests/tools/NgdbTestSupport.h"
 
-#include "engine/ByteOrder.h"
+#include "base/ByteOrder.h"
+#include "base/Files.h"
 #include "engine/IndexFormat.h"
 #include "tools/ngdb/DbChecker.h"
-#include "tools/ngdb/FileIo.h"
 
 #include <gtest/gtest.h>
 

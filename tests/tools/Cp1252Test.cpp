@@ -1,5 +1,5 @@
 // Tests of the code page 1252 and UTF-8 conversions that every ngdb text passes through.
-#include "tools/ngdb/Cp1252.h"
+#include "base/Cp1252.h"
 
 #include <gtest/gtest.h>
 

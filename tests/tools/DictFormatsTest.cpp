@@ -1,11 +1,11 @@
 // Tests of ngdb export and import: the entry layout, dictzip, round trips, damaged input and the skip policy.
 #include "tests/tools/NgdbTestSupport.h"
 
+#include "base/Files.h"
 #include "tools/ngdb/DictExport.h"
 #include "tools/ngdb/DictImport.h"
 #include "tools/ngdb/DictText.h"
 #include "tools/ngdb/Dictzip.h"
-#include "tools/ngdb/FileIo.h"
 
 #include <gtest/gtest.h>
 

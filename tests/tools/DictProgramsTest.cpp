@@ -2,7 +2,7 @@
 #include "tests/tools/DictProgramSupport.h"
 #include "tests/tools/NgdbTestSupport.h"
 
-#include "tools/ngdb/FileIo.h"
+#include "base/Files.h"
 
 #include <gtest/gtest.h>
 

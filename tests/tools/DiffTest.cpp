@@ -1,9 +1,9 @@
 // Tests of ngdb diff's streaming: damage in a database side, bounded source lines, sources sorted in runs.
 #include "tests/tools/NgdbTestSupport.h"
 
+#include "base/Files.h"
 #include "engine/RecordFormat.h"
 #include "tools/ngdb/DbDiff.h"
-#include "tools/ngdb/FileIo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Tests of the block layout of large indexes: sound, every key found, and each descent's nodes close together.
 #include "tests/tools/NgdbTestSupport.h"
 
-#include "engine/ByteOrder.h"
+#include "base/ByteOrder.h"
+#include "base/Files.h"
 #include "engine/IndexFormat.h"
 #include "tools/ngdb/DbLookup.h"
-#include "tools/ngdb/FileIo.h"
 #include "tools/ngdb/IndexLayout.h"
 
 #include <gtest/gtest.h>

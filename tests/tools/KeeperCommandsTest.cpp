@@ -1,7 +1,7 @@
 // Tests of the keeper's commands: lookup formats and inputs, near misses, stats, diff, and their bad input.
 #include "tests/tools/NgdbTestSupport.h"
 
-#include "tools/ngdb/FileIo.h"
+#include "base/Files.h"
 #include "tools/ngdb/NameInput.h"
 #include "tools/ngdb/NgdbCommand.h"
 #include "tools/ngdb/ProgramEdge.h"

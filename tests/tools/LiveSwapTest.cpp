@@ -2,6 +2,7 @@
 #include "tests/settings/TestSupport.h"
 #include "tests/tools/NgdbTestSupport.h"
 
+#include "base/Files.h"
 #include "engine/DbTable.h"
 #include "engine/Query.h"
 #include "engine/ResultList.h"
@@ -9,7 +10,6 @@
 #include "engine/TableFiles.h"
 #include "engine/ViewerContext.h"
 #include "settings/DataDisc.h"
-#include "tools/ngdb/FileIo.h"
 #include "tools/ngdb/LiveSwap.h"
 
 #include <gtest/gtest.h>

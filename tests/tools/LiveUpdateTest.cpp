@@ -1,8 +1,8 @@
 // Tests of builds into a folder that already holds a database: swapped in whole, or left whole when held open.
 #include "tests/tools/NgdbTestSupport.h"
 
+#include "base/Files.h"
 #include "tools/ngdb/BuildLock.h"
-#include "tools/ngdb/FileIo.h"
 #include "tools/ngdb/LiveSwap.h"
 
 #include <gtest/gtest.h>

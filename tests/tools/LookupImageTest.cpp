@@ -2,6 +2,7 @@
 #include "tests/support/DamageSweep.h"
 #include "tests/tools/NgdbTestSupport.h"
 
+#include "base/Files.h"
 #include "engine/DbTable.h"
 #include "engine/Query.h"
 #include "engine/ResultList.h"
@@ -9,7 +10,6 @@
 #include "settings/InstallPaths.h"
 #include "settings/Platform.h"
 #include "tools/ngdb/DbLookup.h"
-#include "tools/ngdb/FileIo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,9 @@
 // Tests of ngdb lookup: the same answers as the viewer's lookup path, the modes, and a database folder left untouched.
 #include "tests/tools/NgdbTestSupport.h"
 
-#include "engine/ByteOrder.h"
+#include "base/ByteOrder.h"
+#include "base/Cp1252.h"
+#include "base/Files.h"
 #include "engine/DbTable.h"
 #include "engine/IndexFormat.h"
 #include "engine/Query.h"
@@ -9,8 +11,6 @@
 #include "engine/ViewerContext.h"
 #include "settings/InstallPaths.h"
 #include "settings/Platform.h"
-#include "tools/ngdb/Cp1252.h"
-#include "tools/ngdb/FileIo.h"
 
 #include <gtest/gtest.h>
 

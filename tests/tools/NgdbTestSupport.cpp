@@ -1,8 +1,8 @@
 // Test support for ngdb: temporary folders, captured in-process runs, databases built from text.
 #include "tests/tools/NgdbTestSupport.h"
 
+#include "base/Files.h"
 #include "settings/Platform.h"
-#include "tools/ngdb/FileIo.h"
 #include "tools/ngdb/NgdbCommand.h"
 
 #include <gtest/gtest.h>

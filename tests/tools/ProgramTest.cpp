@@ -1,7 +1,7 @@
 // Tests of the ngdb program itself (under Wine in the Windows build): build, check, lookup by argument and from standard input, dump.
 #include "tests/tools/NgdbTestSupport.h"
 
-#include "tools/ngdb/FileIo.h"
+#include "base/Files.h"
 
 #include <gtest/gtest.h>
 

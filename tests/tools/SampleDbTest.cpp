@@ -1,7 +1,7 @@
 // Tests of the sample glossary: it builds, checks sound, and answers for the names that exercise the edges.
 #include "tests/tools/NgdbTestSupport.h"
 
-#include "tools/ngdb/FileIo.h"
+#include "base/Files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Tests of the B-tree bulk loader: shape, order and file layout for many key counts, read back by the engine.
 #include "tests/tools/NgdbTestSupport.h"
 
-#include "engine/ByteOrder.h"
+#include "base/ByteOrder.h"
+#include "base/Files.h"
 #include "engine/IndexFormat.h"
 #include "engine/TreeIndex.h"
-#include "tools/ngdb/FileIo.h"
 #include "tools/ngdb/TreeBuilder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,9 @@
 // The help file's B+ tree: writing one of one or two levels, and reading its leaves back.
 #include "tools/helpc/HelpBTree.h"
 
+#include "base/ByteReader.h"
+#include "base/ByteWriter.h"
+
 namespace
 {
 std::size_t SizeOf(const BTreeEntry& entry)
@@ -8,7 +11,7 @@ std::size_t SizeOf(const BTreeEntry& entry)
     return entry.m_key.size() + entry.m_value.size();
 }
 
-void PutTreeHeader(CHelpByteWriter& writer, std::size_t nPageSize, unsigned int nFlags,
+void PutTreeHeader(CByteWriter& writer, std::size_t nPageSize, unsigned int nFlags,
                    const std::string& strStructure, int nRoot, int nPages, int nLevels, std::size_t nEntries)
 {
     writer.PutUInt16(kBTreeMagic);
@@ -26,7 +29,7 @@ void PutTreeHeader(CHelpByteWriter& writer, std::size_t nPageSize, unsigned int 
 }  // namespace
 
 bool EncodeBTree(const std::vector<BTreeEntry>& vecEntries, std::size_t nPageSize, unsigned int nFlags,
-                 const std::string& strStructure, HelpBytes& treeOut, std::string& strError,
+                 const std::string& strStructure, ByteVector& treeOut, std::string& strError,
                  std::vector<std::size_t>* pvecLeafFirsts)
 {
     // Fill leaves in order, each as far as it goes.
@@ -69,7 +72,7 @@ bool EncodeBTree(const std::vector<BTreeEntry>& vecEntries, std::size_t nPageSiz
         return false;
     }
 
-    CHelpByteWriter writer;
+    CByteWriter writer;
     PutTreeHeader(writer, nPageSize, nFlags, strStructure, bIndex ? nLeaves : 0, nLeaves + (bIndex ? 1 : 0),
                   bIndex ? 2 : 1, vecEntries.size());
     for (int i = 0; i < nLeaves; ++i)
@@ -110,9 +113,9 @@ bool EncodeBTree(const std::vector<BTreeEntry>& vecEntries, std::size_t nPageSiz
     return true;
 }
 
-bool DecodeBTree(HelpSpan tree, BTreeContents& contentsOut, std::string& strError)
+bool DecodeBTree(ByteSpan tree, BTreeContents& contentsOut, std::string& strError)
 {
-    CHelpByteReader reader(tree);
+    CByteReader reader(tree);
     const unsigned int nMagic = reader.GetUInt16();
     contentsOut.m_nFlags = reader.GetUInt16();
     contentsOut.m_nPageSize = reader.GetUInt16();
@@ -151,7 +154,7 @@ bool DecodeBTree(HelpSpan tree, BTreeContents& contentsOut, std::string& strErro
             strError = "B+ tree index page number out of range";
             return false;
         }
-        CHelpByteReader index(HelpSpan{Page(nPage), nPageSize});
+        CByteReader index(ByteSpan{Page(nPage), nPageSize});
         index.Skip(4);
         nPage = index.GetInt16();
     }
@@ -167,7 +170,7 @@ bool DecodeBTree(HelpSpan tree, BTreeContents& contentsOut, std::string& strErro
             return false;
         }
         vecSeen[static_cast<std::size_t>(nPage)] = true;
-        CHelpByteReader leaf(HelpSpan{Page(nPage), nPageSize});
+        CByteReader leaf(ByteSpan{Page(nPage), nPageSize});
         leaf.Skip(2);
         const int nEntries = leaf.GetInt16();
         leaf.Skip(2);
@@ -178,7 +181,7 @@ bool DecodeBTree(HelpSpan tree, BTreeContents& contentsOut, std::string& strErro
             return false;
         }
         contentsOut.m_vecLeaves.push_back(BTreeLeaf{
-            HelpSpan{Page(nPage) + kBTreeLeafHeaderSize, nPageSize - kBTreeLeafHeaderSize}, nEntries});
+            ByteSpan{Page(nPage) + kBTreeLeafHeaderSize, nPageSize - kBTreeLeafHeaderSize}, nEntries});
         nCount += nEntries;
         nPage = nNext;
     }

@@ -1,7 +1,7 @@
 // The B+ tree that the help file uses for its directory, its context hashes and its keywords.
 #pragma once
 
-#include "tools/helpc/HelpBytes.h"
+#include "base/ByteSpan.h"
 
 #include <string>
 #include <vector>
@@ -41,8 +41,8 @@ constexpr int kMaxBTreeLevels = 8;
 // One entry to write: its key bytes (also what an index page repeats) and the rest.
 struct BTreeEntry
 {
-    HelpBytes m_key;
-    HelpBytes m_value;
+    ByteVector m_key;
+    ByteVector m_value;
 };
 
 // Writes a tree of the given entries, which must already be in key order. Fills
@@ -51,13 +51,13 @@ struct BTreeEntry
 // pvecLeafFirsts, when given, receives the number of the first entry of each leaf
 // (leaf k is page k).
 bool EncodeBTree(const std::vector<BTreeEntry>& vecEntries, std::size_t nPageSize, unsigned int nFlags,
-                 const std::string& strStructure, HelpBytes& treeOut, std::string& strError,
+                 const std::string& strStructure, ByteVector& treeOut, std::string& strError,
                  std::vector<std::size_t>* pvecLeafFirsts = nullptr);
 
 // What a reader learns from a tree: its header and its leaf pages in key order.
 struct BTreeLeaf
 {
-    HelpSpan m_entries;  // the page after its 8-byte header
+    ByteSpan m_entries;  // the page after its 8-byte header
     int m_nEntries;
 };
 
@@ -75,4 +75,4 @@ struct BTreeContents
 // number is checked against the page count, the depth is capped and no leaf is
 // visited twice. False (with strError) on any of that, on a bad magic or page size,
 // or when the leaves' entry counts do not add up to the header's total.
-bool DecodeBTree(HelpSpan tree, BTreeContents& contentsOut, std::string& strError);
+bool DecodeBTree(ByteSpan tree, BTreeContents& contentsOut, std::string& strError);

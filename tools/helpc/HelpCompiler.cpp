@@ -34,7 +34,7 @@ HelpFonts StandardHelpFonts()
     return fonts;
 }
 
-bool CompileHelp(const HelpProject& project, HelpBytes& fileOut, std::string& strError)
+bool CompileHelp(const HelpProject& project, ByteVector& fileOut, std::string& strError)
 {
     HelpFiles files;
     std::vector<int32_t> vecOffsets;

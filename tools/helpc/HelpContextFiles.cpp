@@ -1,6 +1,9 @@
 // The "|CONTEXT" and "|CTXOMAP" internal files, written and read.
 #include "tools/helpc/HelpContextFiles.h"
 
+#include "base/ByteReader.h"
+#include "base/ByteWriter.h"
+
 #include "tools/helpc/HelpBTree.h"
 
 #include <algorithm>
@@ -53,7 +56,7 @@ int32_t HashContextId(const std::string& strId)
     return static_cast<int32_t>(nHash);
 }
 
-bool EncodeContextFile(std::vector<HelpContextEntry> vecEntries, HelpBytes& fileOut, std::string& strError)
+bool EncodeContextFile(std::vector<HelpContextEntry> vecEntries, ByteVector& fileOut, std::string& strError)
 {
     SortByKey(vecEntries);
     std::vector<BTreeEntry> vecTree;
@@ -64,16 +67,16 @@ bool EncodeContextFile(std::vector<HelpContextEntry> vecEntries, HelpBytes& file
             strError = "two context ids have the same hash";
             return false;
         }
-        CHelpByteWriter key;
+        CByteWriter key;
         key.PutInt32(vecEntries[i].m_nKey);
-        CHelpByteWriter value;
+        CByteWriter value;
         value.PutInt32(vecEntries[i].m_nOffset);
         vecTree.push_back(BTreeEntry{key.Take(), value.Take()});
     }
     return EncodeBTree(vecTree, kOtherPageSize, 0, "L4", fileOut, strError);
 }
 
-bool DecodeContextFile(HelpSpan file, std::vector<HelpContextEntry>& vecOut, std::string& strError)
+bool DecodeContextFile(ByteSpan file, std::vector<HelpContextEntry>& vecOut, std::string& strError)
 {
     vecOut.clear();
     BTreeContents tree;
@@ -84,7 +87,7 @@ bool DecodeContextFile(HelpSpan file, std::vector<HelpContextEntry>& vecOut, std
     }
     for (const BTreeLeaf& leaf : tree.m_vecLeaves)
     {
-        CHelpByteReader reader(leaf.m_entries);
+        CByteReader reader(leaf.m_entries);
         for (int i = 0; i < leaf.m_nEntries; ++i)
         {
             HelpContextEntry entry;
@@ -101,10 +104,10 @@ bool DecodeContextFile(HelpSpan file, std::vector<HelpContextEntry>& vecOut, std
     return true;
 }
 
-HelpBytes EncodeContextMapFile(std::vector<HelpContextEntry> vecEntries)
+ByteVector EncodeContextMapFile(std::vector<HelpContextEntry> vecEntries)
 {
     SortByKey(vecEntries);
-    CHelpByteWriter writer;
+    CByteWriter writer;
     writer.PutUInt16(static_cast<unsigned int>(vecEntries.size()));
     for (const HelpContextEntry& entry : vecEntries)
     {
@@ -114,10 +117,10 @@ HelpBytes EncodeContextMapFile(std::vector<HelpContextEntry> vecEntries)
     return writer.Take();
 }
 
-bool DecodeContextMapFile(HelpSpan file, std::vector<HelpContextEntry>& vecOut, std::string& strError)
+bool DecodeContextMapFile(ByteSpan file, std::vector<HelpContextEntry>& vecOut, std::string& strError)
 {
     vecOut.clear();
-    CHelpByteReader reader(file);
+    CByteReader reader(file);
     const unsigned int nCount = reader.GetUInt16();
     for (unsigned int i = 0; i < nCount && reader.Ok(); ++i)
     {

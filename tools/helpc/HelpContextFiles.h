@@ -1,7 +1,7 @@
 // The "|CONTEXT" and "|CTXOMAP" internal files: topics found by context id (through its hash) and by number.
 #pragma once
 
-#include "tools/helpc/HelpBytes.h"
+#include "base/ByteSpan.h"
 
 #include <string>
 #include <vector>
@@ -25,8 +25,8 @@ struct HelpContextEntry
 int32_t HashContextId(const std::string& strId);
 
 // Entries in any order; the writer sorts them. False with strError when two share a hash.
-bool EncodeContextFile(std::vector<HelpContextEntry> vecEntries, HelpBytes& fileOut, std::string& strError);
-bool DecodeContextFile(HelpSpan file, std::vector<HelpContextEntry>& vecOut, std::string& strError);
+bool EncodeContextFile(std::vector<HelpContextEntry> vecEntries, ByteVector& fileOut, std::string& strError);
+bool DecodeContextFile(ByteSpan file, std::vector<HelpContextEntry>& vecOut, std::string& strError);
 
-HelpBytes EncodeContextMapFile(std::vector<HelpContextEntry> vecEntries);
-bool DecodeContextMapFile(HelpSpan file, std::vector<HelpContextEntry>& vecOut, std::string& strError);
+ByteVector EncodeContextMapFile(std::vector<HelpContextEntry> vecEntries);
+bool DecodeContextMapFile(ByteSpan file, std::vector<HelpContextEntry>& vecOut, std::string& strError);

@@ -1,13 +1,16 @@
 // The help file's container: writing the internal files with their directory, and finding them again.
 #include "tools/helpc/HelpFileSystem.h"
 
+#include "base/ByteReader.h"
+#include "base/ByteWriter.h"
+
 #include "tools/helpc/HelpBTree.h"
 
 #include <vector>
 
 namespace
 {
-void PutInternalFile(CHelpByteWriter& writer, const HelpBytes& bytes)
+void PutInternalFile(CByteWriter& writer, const ByteVector& bytes)
 {
     writer.PutInt32(static_cast<int32_t>(bytes.size() + kInternalFileHeaderSize));
     writer.PutInt32(static_cast<int32_t>(bytes.size()));
@@ -16,14 +19,14 @@ void PutInternalFile(CHelpByteWriter& writer, const HelpBytes& bytes)
 }
 
 // The bytes of the internal file whose header is at nAt, or false.
-bool InternalFileAt(HelpSpan file, int64_t nAt, HelpSpan& spanOut)
+bool InternalFileAt(ByteSpan file, int64_t nAt, ByteSpan& spanOut)
 {
     if (nAt < static_cast<int64_t>(kHelpHeaderSize) ||
         static_cast<uint64_t>(nAt) > file.m_nSize - kInternalFileHeaderSize)
     {
         return false;
     }
-    CHelpByteReader reader(file);
+    CByteReader reader(file);
     reader.Seek(static_cast<std::size_t>(nAt));
     const int32_t nReserved = reader.GetInt32();
     const int32_t nUsed = reader.GetInt32();
@@ -33,14 +36,14 @@ bool InternalFileAt(HelpSpan file, int64_t nAt, HelpSpan& spanOut)
     {
         return false;
     }
-    spanOut = HelpSpan{reader.Here(), static_cast<std::size_t>(nUsed)};
+    spanOut = ByteSpan{reader.Here(), static_cast<std::size_t>(nUsed)};
     return true;
 }
 }  // namespace
 
-bool WriteHelpFileSystem(const HelpFiles& files, HelpBytes& fileOut, std::string& strError)
+bool WriteHelpFileSystem(const HelpFiles& files, ByteVector& fileOut, std::string& strError)
 {
-    CHelpByteWriter writer;
+    CByteWriter writer;
     writer.PutUInt32(kHelpFileMagic);
     writer.PutInt32(0);  // directory offset, patched below
     writer.PutInt32(-1);
@@ -52,13 +55,13 @@ bool WriteHelpFileSystem(const HelpFiles& files, HelpBytes& fileOut, std::string
         BTreeEntry entry;
         entry.m_key.assign(strName.begin(), strName.end());
         entry.m_key.push_back(0);
-        CHelpByteWriter value;
+        CByteWriter value;
         value.PutInt32(static_cast<int32_t>(writer.Size()));
         entry.m_value = value.Take();
         vecEntries.push_back(std::move(entry));
         PutInternalFile(writer, bytes);
     }
-    HelpBytes directory;
+    ByteVector directory;
     if (!EncodeBTree(vecEntries, kDirectoryPageSize, kBTreeFlagDirectory, "z4", directory, strError))
     {
         return false;
@@ -70,10 +73,10 @@ bool WriteHelpFileSystem(const HelpFiles& files, HelpBytes& fileOut, std::string
     return true;
 }
 
-bool ReadHelpFileSystem(HelpSpan file, std::map<std::string, HelpSpan>& filesOut, std::string& strError)
+bool ReadHelpFileSystem(ByteSpan file, std::map<std::string, ByteSpan>& filesOut, std::string& strError)
 {
     filesOut.clear();
-    CHelpByteReader header(file);
+    CByteReader header(file);
     const uint32_t nMagic = header.GetUInt32();
     const int32_t nDirectoryAt = header.GetInt32();
     header.GetInt32();
@@ -88,7 +91,7 @@ bool ReadHelpFileSystem(HelpSpan file, std::map<std::string, HelpSpan>& filesOut
         strError = "the help file is shorter than its header says";
         return false;
     }
-    HelpSpan directory;
+    ByteSpan directory;
     if (!InternalFileAt(file, nDirectoryAt, directory))
     {
         strError = "the help file's directory is damaged";
@@ -103,12 +106,12 @@ bool ReadHelpFileSystem(HelpSpan file, std::map<std::string, HelpSpan>& filesOut
     std::string strPrevious;
     for (const BTreeLeaf& leaf : tree.m_vecLeaves)
     {
-        CHelpByteReader entries(leaf.m_entries);
+        CByteReader entries(leaf.m_entries);
         for (int i = 0; i < leaf.m_nEntries; ++i)
         {
             const std::string strName = entries.GetStringZ();
             const int32_t nAt = entries.GetInt32();
-            HelpSpan span;
+            ByteSpan span;
             if (!entries.Ok() || !InternalFileAt(file, nAt, span))
             {
                 strError = "the help file's directory names a damaged internal file";

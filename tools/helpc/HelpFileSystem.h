@@ -1,7 +1,7 @@
 // The help file's container: its header, the internal files and the directory that names them.
 #pragma once
 
-#include "tools/helpc/HelpBytes.h"
+#include "base/ByteSpan.h"
 
 #include <map>
 #include <string>
@@ -23,13 +23,13 @@ constexpr unsigned int kInternalFileFlags = 4;
 
 // Internal files by name ("|SYSTEM", "|TOPIC", ...); std::map keeps them in the
 // byte order of their names, which is the directory's order.
-using HelpFiles = std::map<std::string, HelpBytes>;
+using HelpFiles = std::map<std::string, ByteVector>;
 
 // Writes the whole help file. False (with strError) only when the directory does
 // not fit its tree.
-bool WriteHelpFileSystem(const HelpFiles& files, HelpBytes& fileOut, std::string& strError);
+bool WriteHelpFileSystem(const HelpFiles& files, ByteVector& fileOut, std::string& strError);
 
 // Finds every internal file of a help file. Each header, offset and size is checked
 // against the file's length; a name listed twice, a directory out of order or a
 // file that overlaps the header is refused with strError.
-bool ReadHelpFileSystem(HelpSpan file, std::map<std::string, HelpSpan>& filesOut, std::string& strError);
+bool ReadHelpFileSystem(ByteSpan file, std::map<std::string, ByteSpan>& filesOut, std::string& strError);

@@ -1,9 +1,12 @@
 // The "|FONT" internal file, written and read.
 #include "tools/helpc/HelpFontFile.h"
 
-HelpBytes EncodeFontFile(const HelpFonts& fonts)
+#include "base/ByteReader.h"
+#include "base/ByteWriter.h"
+
+ByteVector EncodeFontFile(const HelpFonts& fonts)
 {
-    CHelpByteWriter writer;
+    CByteWriter writer;
     writer.PutUInt16(static_cast<unsigned int>(fonts.m_vecFaceNames.size()));
     writer.PutUInt16(static_cast<unsigned int>(fonts.m_vecDescriptors.size()));
     writer.PutUInt16(kFontHeaderSize);
@@ -25,10 +28,10 @@ HelpBytes EncodeFontFile(const HelpFonts& fonts)
     return writer.Take();
 }
 
-bool DecodeFontFile(HelpSpan file, HelpFonts& fontsOut, std::string& strError)
+bool DecodeFontFile(ByteSpan file, HelpFonts& fontsOut, std::string& strError)
 {
     fontsOut = HelpFonts();
-    CHelpByteReader reader(file);
+    CByteReader reader(file);
     const unsigned int nFaces = reader.GetUInt16();
     const unsigned int nDescriptors = reader.GetUInt16();
     const unsigned int nFacesAt = reader.GetUInt16();

@@ -1,7 +1,7 @@
 // The "|FONT" internal file: the face names and the font descriptors that topic text selects by number.
 #pragma once
 
-#include "tools/helpc/HelpBytes.h"
+#include "base/ByteSpan.h"
 
 #include <string>
 #include <vector>
@@ -36,8 +36,8 @@ struct HelpFonts
     std::vector<HelpFontDescriptor> m_vecDescriptors;
 };
 
-HelpBytes EncodeFontFile(const HelpFonts& fonts);
+ByteVector EncodeFontFile(const HelpFonts& fonts);
 
 // False (with strError) when the header's offsets or counts point outside the file
 // or a descriptor names a face that is not there.
-bool DecodeFontFile(HelpSpan file, HelpFonts& fontsOut, std::string& strError);
+bool DecodeFontFile(ByteSpan file, HelpFonts& fontsOut, std::string& strError);

@@ -1,6 +1,9 @@
 // The keyword index files, written and read.
 #include "tools/helpc/HelpKeywordFiles.h"
 
+#include "base/ByteReader.h"
+#include "base/ByteWriter.h"
+
 #include "tools/helpc/HelpBTree.h"
 
 #include <algorithm>
@@ -21,8 +24,8 @@ bool LessIgnoringCase(const std::string& a, const std::string& b)
 }
 }  // namespace
 
-bool EncodeKeywordFiles(const HelpKeywords& keywords, HelpBytes& treeOut, HelpBytes& dataOut,
-                        HelpBytes& mapOut, std::string& strError)
+bool EncodeKeywordFiles(const HelpKeywords& keywords, ByteVector& treeOut, ByteVector& dataOut,
+                        ByteVector& mapOut, std::string& strError)
 {
     // Merge spellings that differ only in case, in the viewer's order.
     std::vector<std::pair<std::string, std::vector<int32_t>>> vecSorted;
@@ -47,7 +50,7 @@ bool EncodeKeywordFiles(const HelpKeywords& keywords, HelpBytes& treeOut, HelpBy
     std::stable_sort(vecSorted.begin(), vecSorted.end(),
                      [](const auto& a, const auto& b) { return LessIgnoringCase(a.first, b.first); });
 
-    CHelpByteWriter data;
+    CByteWriter data;
     std::vector<BTreeEntry> vecTree;
     for (auto& [strKeyword, vecOffsets] : vecSorted)
     {
@@ -61,7 +64,7 @@ bool EncodeKeywordFiles(const HelpKeywords& keywords, HelpBytes& treeOut, HelpBy
         BTreeEntry entry;
         entry.m_key.assign(strKeyword.begin(), strKeyword.end());
         entry.m_key.push_back(0);
-        CHelpByteWriter value;
+        CByteWriter value;
         value.PutInt16(static_cast<int>(vecOffsets.size()));
         value.PutInt32(static_cast<int32_t>(data.Size()));
         entry.m_value = value.Take();
@@ -76,7 +79,7 @@ bool EncodeKeywordFiles(const HelpKeywords& keywords, HelpBytes& treeOut, HelpBy
     {
         return false;
     }
-    CHelpByteWriter map;
+    CByteWriter map;
     for (std::size_t i = 0; i < vecLeafFirsts.size(); ++i)
     {
         map.PutInt32(static_cast<int32_t>(vecLeafFirsts[i]));
@@ -87,7 +90,7 @@ bool EncodeKeywordFiles(const HelpKeywords& keywords, HelpBytes& treeOut, HelpBy
     return true;
 }
 
-bool DecodeKeywordFiles(HelpSpan tree, HelpSpan data, HelpKeywords& keywordsOut, std::string& strError)
+bool DecodeKeywordFiles(ByteSpan tree, ByteSpan data, HelpKeywords& keywordsOut, std::string& strError)
 {
     keywordsOut.clear();
     BTreeContents contents;
@@ -104,7 +107,7 @@ bool DecodeKeywordFiles(HelpSpan tree, HelpSpan data, HelpKeywords& keywordsOut,
     std::size_t nNextAt = 0;
     for (const BTreeLeaf& leaf : contents.m_vecLeaves)
     {
-        CHelpByteReader reader(leaf.m_entries);
+        CByteReader reader(leaf.m_entries);
         for (int i = 0; i < leaf.m_nEntries; ++i)
         {
             const std::string strKeyword = reader.GetStringZ();
@@ -135,7 +138,7 @@ bool DecodeKeywordFiles(HelpSpan tree, HelpSpan data, HelpKeywords& keywordsOut,
             bFirst = false;
             strPrevious = strKeyword;
             nNextAt = static_cast<std::size_t>(nAt) + static_cast<std::size_t>(nCount) * 4;
-            CHelpByteReader offsets(HelpSpan{data.m_pData + nAt, static_cast<std::size_t>(nCount) * 4});
+            CByteReader offsets(ByteSpan{data.m_pData + nAt, static_cast<std::size_t>(nCount) * 4});
             std::vector<int32_t>& vecOffsets = keywordsOut[strKeyword];
             for (int k = 0; k < nCount; ++k)
             {

@@ -1,7 +1,7 @@
 // The keyword index: "|KWBTREE", "|KWDATA" and "|KWMAP", which the help viewer's index lists.
 #pragma once
 
-#include "tools/helpc/HelpBytes.h"
+#include "base/ByteSpan.h"
 
 #include <map>
 #include <string>
@@ -18,8 +18,8 @@ using HelpKeywords = std::map<std::string, std::vector<int32_t>>;
 
 // Keywords that differ only in the case of A to Z are one keyword (the first
 // spelling is kept). False with strError when the tree cannot hold them.
-bool EncodeKeywordFiles(const HelpKeywords& keywords, HelpBytes& treeOut, HelpBytes& dataOut,
-                        HelpBytes& mapOut, std::string& strError);
+bool EncodeKeywordFiles(const HelpKeywords& keywords, ByteVector& treeOut, ByteVector& dataOut,
+                        ByteVector& mapOut, std::string& strError);
 
 // Reads the tree and its data back; every offset and count is checked against |KWDATA.
-bool DecodeKeywordFiles(HelpSpan tree, HelpSpan data, HelpKeywords& keywordsOut, std::string& strError);
+bool DecodeKeywordFiles(ByteSpan tree, ByteSpan data, HelpKeywords& keywordsOut, std::string& strError);

@@ -6,10 +6,10 @@
 
 #include <map>
 
-bool ReadHelpFile(HelpSpan file, HelpFileContents& contentsOut, std::string& strError)
+bool ReadHelpFile(ByteSpan file, HelpFileContents& contentsOut, std::string& strError)
 {
     contentsOut = HelpFileContents();
-    std::map<std::string, HelpSpan> mapFiles;
+    std::map<std::string, ByteSpan> mapFiles;
     if (!ReadHelpFileSystem(file, mapFiles, strError))
     {
         return false;

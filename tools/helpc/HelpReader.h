@@ -1,7 +1,7 @@
 // Reading a whole help file back: what its directory holds, its title, its maps, its topics and keywords.
 #pragma once
 
-#include "tools/helpc/HelpBytes.h"
+#include "base/ByteSpan.h"
 #include "tools/helpc/HelpContextFiles.h"
 #include "tools/helpc/HelpKeywordFiles.h"
 #include "tools/helpc/HelpSystemFile.h"
@@ -23,7 +23,7 @@ struct HelpFileContents
 // Reads every part that this compiler writes, each bounded by its own size. False
 // with strError naming the first damaged part; a help file of another compiler
 // may use what this reader does not know and be refused.
-bool ReadHelpFile(HelpSpan file, HelpFileContents& contentsOut, std::string& strError);
+bool ReadHelpFile(ByteSpan file, HelpFileContents& contentsOut, std::string& strError);
 
 // The topic that a topic offset opens: the last one that starts at or before it,
 // as the help viewer picks it. Null when the offset lies before the first topic.

@@ -1,7 +1,7 @@
 // Reading the help source text into a help project, with every mistake reported by its line.
 #include "tools/helpc/HelpSource.h"
 
-#include "tools/ngdb/Cp1252.h"
+#include "base/Cp1252.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,12 @@
 // The "|SYSTEM" internal file, written and read.
 #include "tools/helpc/HelpSystemFile.h"
 
+#include "base/ByteReader.h"
+#include "base/ByteWriter.h"
+
 namespace
 {
-void PutStringRecord(CHelpByteWriter& writer, unsigned int nType, const std::string& str)
+void PutStringRecord(CByteWriter& writer, unsigned int nType, const std::string& str)
 {
     writer.PutUInt16(nType);
     writer.PutUInt16(static_cast<unsigned int>(str.size() + 1));
@@ -11,9 +14,9 @@ void PutStringRecord(CHelpByteWriter& writer, unsigned int nType, const std::str
 }
 }  // namespace
 
-HelpBytes EncodeSystemFile(const HelpSystem& system)
+ByteVector EncodeSystemFile(const HelpSystem& system)
 {
-    CHelpByteWriter writer;
+    CByteWriter writer;
     writer.PutUInt16(kSystemMagic);
     writer.PutUInt16(system.m_nMinorVersion);
     writer.PutUInt16(kSystemMajorVersion);
@@ -33,10 +36,10 @@ HelpBytes EncodeSystemFile(const HelpSystem& system)
     return writer.Take();
 }
 
-bool DecodeSystemFile(HelpSpan file, HelpSystem& systemOut, std::string& strError)
+bool DecodeSystemFile(ByteSpan file, HelpSystem& systemOut, std::string& strError)
 {
     systemOut = HelpSystem();
-    CHelpByteReader reader(file);
+    CByteReader reader(file);
     const unsigned int nMagic = reader.GetUInt16();
     systemOut.m_nMinorVersion = reader.GetUInt16();
     reader.GetUInt16();
@@ -61,7 +64,7 @@ bool DecodeSystemFile(HelpSpan file, HelpSystem& systemOut, std::string& strErro
             strError = "|SYSTEM: a record runs past the end";
             return false;
         }
-        CHelpByteReader record(HelpSpan{reader.Here(), nSize});
+        CByteReader record(ByteSpan{reader.Here(), nSize});
         reader.Skip(nSize);
         if (nType == kSystemRecordTitle)
         {

@@ -1,7 +1,7 @@
 // The "|SYSTEM" internal file: the help file's version, title, copyright and contents topic.
 #pragma once
 
-#include "tools/helpc/HelpBytes.h"
+#include "base/ByteSpan.h"
 
 #include <string>
 
@@ -33,9 +33,9 @@ struct HelpSystem
     int32_t m_nContentsOffset = -1;  // -1: no contents record
 };
 
-HelpBytes EncodeSystemFile(const HelpSystem& system);
+ByteVector EncodeSystemFile(const HelpSystem& system);
 
 // False (with strError) on a bad magic, a version before records (16 or less), a
 // topic file in another form than 4096-byte compressed blocks, or a record that
 // runs past the end.
-bool DecodeSystemFile(HelpSpan file, HelpSystem& systemOut, std::string& strError);
+bool DecodeSystemFile(ByteSpan file, HelpSystem& systemOut, std::string& strError);

@@ -1,6 +1,10 @@
 // The "|TOPIC" internal file: the link stream of topic headers and paragraphs, its blocks, and reading it back.
 #include "tools/helpc/HelpTopicFile.h"
 
+#include "base/ByteOrder.h"
+#include "base/ByteReader.h"
+#include "base/ByteWriter.h"
+
 #include "tools/helpc/HelpContextFiles.h"
 
 #include <algorithm>
@@ -8,7 +12,7 @@
 
 // ---- compressed integers
 
-void PutCompressedUShort(CHelpByteWriter& writer, unsigned int nValue)
+void PutCompressedUShort(CByteWriter& writer, unsigned int nValue)
 {
     if (nValue < 0x80)
     {
@@ -20,7 +24,7 @@ void PutCompressedUShort(CHelpByteWriter& writer, unsigned int nValue)
     }
 }
 
-void PutCompressedShort(CHelpByteWriter& writer, int nValue)
+void PutCompressedShort(CByteWriter& writer, int nValue)
 {
     if (nValue >= -0x40 && nValue < 0x40)
     {
@@ -32,7 +36,7 @@ void PutCompressedShort(CHelpByteWriter& writer, int nValue)
     }
 }
 
-void PutCompressedULong(CHelpByteWriter& writer, uint32_t nValue)
+void PutCompressedULong(CByteWriter& writer, uint32_t nValue)
 {
     if (nValue < 0x8000)
     {
@@ -44,7 +48,7 @@ void PutCompressedULong(CHelpByteWriter& writer, uint32_t nValue)
     }
 }
 
-void PutCompressedLong(CHelpByteWriter& writer, int32_t nValue)
+void PutCompressedLong(CByteWriter& writer, int32_t nValue)
 {
     if (nValue >= -0x4000 && nValue < 0x4000)
     {
@@ -56,7 +60,7 @@ void PutCompressedLong(CHelpByteWriter& writer, int32_t nValue)
     }
 }
 
-unsigned int GetCompressedUShort(CHelpByteReader& reader)
+unsigned int GetCompressedUShort(CByteReader& reader)
 {
     const unsigned int nFirst = reader.GetByte();
     if ((nFirst & 1) == 0)
@@ -66,7 +70,7 @@ unsigned int GetCompressedUShort(CHelpByteReader& reader)
     return nFirst / 2 + 128 * reader.GetByte();
 }
 
-int GetCompressedShort(CHelpByteReader& reader)
+int GetCompressedShort(CByteReader& reader)
 {
     const unsigned int nFirst = reader.GetByte();
     if ((nFirst & 1) == 0)
@@ -76,7 +80,7 @@ int GetCompressedShort(CHelpByteReader& reader)
     return static_cast<int>(nFirst / 2 + 128 * reader.GetByte()) - 0x4000;
 }
 
-uint32_t GetCompressedULong(CHelpByteReader& reader)
+uint32_t GetCompressedULong(CByteReader& reader)
 {
     const uint32_t nFirst = reader.GetUInt16();
     if ((nFirst & 1) == 0)
@@ -86,7 +90,7 @@ uint32_t GetCompressedULong(CHelpByteReader& reader)
     return nFirst / 2 + 0x8000u * reader.GetUInt16();
 }
 
-int32_t GetCompressedLong(CHelpByteReader& reader)
+int32_t GetCompressedLong(CByteReader& reader)
 {
     const uint32_t nFirst = reader.GetUInt16();
     if ((nFirst & 1) == 0)
@@ -98,9 +102,9 @@ int32_t GetCompressedLong(CHelpByteReader& reader)
 
 // ---- writing
 
-HelpBytes CompressLiterals(const unsigned char* p, std::size_t nSize)
+ByteVector CompressLiterals(const unsigned char* p, std::size_t nSize)
 {
-    CHelpByteWriter writer;
+    CByteWriter writer;
     for (std::size_t i = 0; i < nSize; i += 8)
     {
         writer.PutByte(0);  // eight literals follow (or fewer at the end)
@@ -115,7 +119,7 @@ namespace
 // links are patched once every link has one.
 struct LinkPlace
 {
-    HelpBytes m_bytes;
+    ByteVector m_bytes;
     unsigned int m_nType;    // kLinkTopicHeader or kLinkText
     uint32_t m_nCharacters;  // a text link's length in characters
     std::size_t m_nBlock = 0;
@@ -151,16 +155,16 @@ public:
             m_commands.PutInt32(nArgument);
         }
     }
-    HelpBytes Commands() { return m_commands.Take(); }
-    HelpBytes Strings() { return m_text.Take(); }
+    ByteVector Commands() { return m_commands.Take(); }
+    ByteVector Strings() { return m_text.Take(); }
 
 private:
     std::string m_strPending;
-    CHelpByteWriter m_commands;
-    CHelpByteWriter m_text;
+    CByteWriter m_commands;
+    CByteWriter m_text;
 };
 
-void PutLinkHeader(CHelpByteWriter& link, std::size_t nData1, std::size_t nData2, unsigned int nType)
+void PutLinkHeader(CByteWriter& link, std::size_t nData1, std::size_t nData2, unsigned int nType)
 {
     link.PutInt32(static_cast<int32_t>(kTopicLinkHeaderSize + nData1 + nData2));
     link.PutInt32(static_cast<int32_t>(nData2));
@@ -199,8 +203,8 @@ LinkPlace ParagraphLink(const HelpParagraph& paragraph)
     }
     writer.Command({kCommandEndParagraph});
     writer.Command({kCommandEnd});
-    const HelpBytes commands = writer.Commands();
-    const HelpBytes strings = writer.Strings();
+    const ByteVector commands = writer.Commands();
+    const ByteVector strings = writer.Strings();
 
     // Space in half points; a bullet and a "> " line are indented by the width of a
     // few characters.
@@ -228,7 +232,7 @@ LinkPlace ParagraphLink(const HelpParagraph& paragraph)
         case HelpParagraphKind::Text:
             break;
     }
-    CHelpByteWriter data1;
+    CByteWriter data1;
     PutCompressedLong(data1, static_cast<int32_t>(strings.size()));
     PutCompressedUShort(data1, static_cast<unsigned int>(strings.size()));
     data1.PutByte(0);
@@ -246,7 +250,7 @@ LinkPlace ParagraphLink(const HelpParagraph& paragraph)
     }
     data1.PutBytes(commands);
 
-    CHelpByteWriter link;
+    CByteWriter link;
     PutLinkHeader(link, data1.Size(), strings.size(), kLinkText);
     link.PutBytes(data1.Bytes());
     link.PutBytes(strings);
@@ -255,7 +259,7 @@ LinkPlace ParagraphLink(const HelpParagraph& paragraph)
 
 LinkPlace TopicHeaderLink(const HelpTopic& topic, std::size_t nTopic)
 {
-    CHelpByteWriter link;
+    CByteWriter link;
     PutLinkHeader(link, kTopicHeaderSize, topic.m_strTitle.size() + 1, kLinkTopicHeader);
     link.PutInt32(0);   // size of the topic's links, patched below
     link.PutInt32(-1);  // no browse sequence
@@ -269,8 +273,8 @@ LinkPlace TopicHeaderLink(const HelpTopic& topic, std::size_t nTopic)
 }
 }  // namespace
 
-bool EncodeTopicFile(const HelpProject& project, HelpBytes& fileOut, std::vector<int32_t>& vecTopicOffsetsOut,
-                     std::string& strError)
+bool EncodeTopicFile(const HelpProject& project, ByteVector& fileOut,
+                     std::vector<int32_t>& vecTopicOffsetsOut, std::string& strError)
 {
     std::vector<LinkPlace> vecLinks;
     std::vector<std::size_t> vecTopicLinks;  // index into vecLinks of each topic's header
@@ -315,8 +319,8 @@ bool EncodeTopicFile(const HelpProject& project, HelpBytes& fileOut, std::vector
     // Link the links both ways, and the topic headers to their text and to each other.
     for (std::size_t i = 0; i < vecLinks.size(); ++i)
     {
-        PatchInt32(vecLinks[i].m_bytes, 8, i == 0 ? -1 : TopicPosOf(vecLinks[i - 1]));
-        PatchInt32(vecLinks[i].m_bytes, 12, i + 1 == vecLinks.size() ? -1 : TopicPosOf(vecLinks[i + 1]));
+        PatchInt32Le(vecLinks[i].m_bytes, 8, i == 0 ? -1 : TopicPosOf(vecLinks[i - 1]));
+        PatchInt32Le(vecLinks[i].m_bytes, 12, i + 1 == vecLinks.size() ? -1 : TopicPosOf(vecLinks[i + 1]));
     }
     for (std::size_t nTopic = 0; nTopic < vecTopicLinks.size(); ++nTopic)
     {
@@ -328,10 +332,10 @@ bool EncodeTopicFile(const HelpProject& project, HelpBytes& fileOut, std::vector
         {
             nSize += vecLinks[i].m_bytes.size();
         }
-        HelpBytes& header = vecLinks[nFirst].m_bytes;
-        PatchInt32(header, kTopicLinkHeaderSize, static_cast<int32_t>(nSize));
-        PatchInt32(header, kTopicLinkHeaderSize + 20, TopicPosOf(vecLinks[nFirst + 1]));
-        PatchInt32(header, kTopicLinkHeaderSize + 24, bLast ? -1 : TopicPosOf(vecLinks[nEnd]));
+        ByteVector& header = vecLinks[nFirst].m_bytes;
+        PatchInt32Le(header, kTopicLinkHeaderSize, static_cast<int32_t>(nSize));
+        PatchInt32Le(header, kTopicLinkHeaderSize + 20, TopicPosOf(vecLinks[nFirst + 1]));
+        PatchInt32Le(header, kTopicLinkHeaderSize + 24, bLast ? -1 : TopicPosOf(vecLinks[nEnd]));
     }
 
     // Topic offsets: the block of the header's link and the characters before it in that block.
@@ -355,13 +359,13 @@ bool EncodeTopicFile(const HelpProject& project, HelpBytes& fileOut, std::vector
     }
 
     // The blocks: header, the block's links compressed, zeros to the block's size.
-    CHelpByteWriter file;
+    CByteWriter file;
     for (std::size_t nThis = 0; nThis < nBlocks; ++nThis)
     {
         int32_t nLastBefore = -1;
         int32_t nFirstIn = -1;
         int32_t nLastHeader = -1;
-        HelpBytes payload;
+        ByteVector payload;
         for (const LinkPlace& link : vecLinks)
         {
             if (link.m_nBlock < nThis)
@@ -403,7 +407,7 @@ bool EncodeTopicFile(const HelpProject& project, HelpBytes& fileOut, std::vector
 
 namespace
 {
-bool DecodeParagraph(CHelpByteReader& data1, CHelpByteReader& data2, DecodedTopic& topic)
+bool DecodeParagraph(CByteReader& data1, CByteReader& data2, DecodedTopic& topic)
 {
     GetCompressedLong(data1);
     GetCompressedUShort(data1);
@@ -483,10 +487,10 @@ bool DecodeParagraph(CHelpByteReader& data1, CHelpByteReader& data2, DecodedTopi
 }
 }  // namespace
 
-bool DecompressLz77(HelpSpan in, std::size_t nLimit, HelpBytes& out)
+bool DecompressLz77(ByteSpan in, std::size_t nLimit, ByteVector& out)
 {
     out.clear();
-    CHelpByteReader reader(in);
+    CByteReader reader(in);
     while (!reader.AtEnd())
     {
         const unsigned int nFlags = reader.GetByte();
@@ -517,19 +521,19 @@ bool DecompressLz77(HelpSpan in, std::size_t nLimit, HelpBytes& out)
     return reader.Ok();
 }
 
-bool DecodeTopicFile(HelpSpan file, std::vector<DecodedTopic>& vecTopicsOut, std::string& strError)
+bool DecodeTopicFile(ByteSpan file, std::vector<DecodedTopic>& vecTopicsOut, std::string& strError)
 {
     vecTopicsOut.clear();
     // The expanded links of every block, one after the other, and where each block starts.
-    HelpBytes stream;
+    ByteVector stream;
     std::vector<std::size_t> vecStarts;
     for (std::size_t nAt = 0; nAt < file.m_nSize; nAt += kTopicBlockSize)
     {
         const std::size_t nBlock = std::min(kTopicBlockSize, file.m_nSize - nAt);
-        HelpBytes expanded;
+        ByteVector expanded;
         if (nBlock < kTopicBlockHeaderSize ||
             !DecompressLz77(
-                HelpSpan{file.m_pData + nAt + kTopicBlockHeaderSize, nBlock - kTopicBlockHeaderSize},
+                ByteSpan{file.m_pData + nAt + kTopicBlockHeaderSize, nBlock - kTopicBlockHeaderSize},
                 kTopicDecompressSize, expanded))
         {
             strError = "|TOPIC: a block that does not expand";
@@ -560,7 +564,7 @@ bool DecodeTopicFile(HelpSpan file, std::vector<DecodedTopic>& vecTopicsOut, std
             return false;
         }
         const std::size_t nAt = vecStarts[nLinkBlock] + nOffset;
-        CHelpByteReader header(HelpSpan{stream.data() + nAt, stream.size() - nAt});
+        CByteReader header(ByteSpan{stream.data() + nAt, stream.size() - nAt});
         const int32_t nLinkSize = header.GetInt32();
         const int32_t nData2Size = header.GetInt32();
         header.GetInt32();
@@ -573,10 +577,10 @@ bool DecodeTopicFile(HelpSpan file, std::vector<DecodedTopic>& vecTopicsOut, std
             strError = "|TOPIC: a link whose sizes do not fit";
             return false;
         }
-        CHelpByteReader data1(HelpSpan{stream.data() + nAt + kTopicLinkHeaderSize,
-                                       static_cast<std::size_t>(nData1End) - kTopicLinkHeaderSize});
-        CHelpByteReader data2(
-            HelpSpan{stream.data() + nAt + nData1End, static_cast<std::size_t>(nLinkSize - nData1End)});
+        CByteReader data1(ByteSpan{stream.data() + nAt + kTopicLinkHeaderSize,
+                                   static_cast<std::size_t>(nData1End) - kTopicLinkHeaderSize});
+        CByteReader data2(
+            ByteSpan{stream.data() + nAt + nData1End, static_cast<std::size_t>(nLinkSize - nData1End)});
 
         if (nLinkBlock != nBlock)
         {
@@ -597,8 +601,8 @@ bool DecodeTopicFile(HelpSpan file, std::vector<DecodedTopic>& vecTopicsOut, std
         }
         else if (nType == kLinkText)
         {
-            CHelpByteReader lengths(HelpSpan{stream.data() + nAt + kTopicLinkHeaderSize,
-                                             static_cast<std::size_t>(nData1End) - kTopicLinkHeaderSize});
+            CByteReader lengths(ByteSpan{stream.data() + nAt + kTopicLinkHeaderSize,
+                                         static_cast<std::size_t>(nData1End) - kTopicLinkHeaderSize});
             GetCompressedLong(lengths);
             nCharacters += GetCompressedUShort(lengths);
             if (vecTopicsOut.empty() || !DecodeParagraph(data1, data2, vecTopicsOut.back()))

@@ -1,7 +1,8 @@
 // The "|TOPIC" internal file: every topic's header and text, in 4096-byte blocks.
 #pragma once
 
-#include "tools/helpc/HelpBytes.h"
+#include "base/ByteReader.h"
+#include "base/ByteWriter.h"
 #include "tools/helpc/HelpSource.h"
 
 #include <string>
@@ -81,15 +82,15 @@ constexpr std::size_t kParagraphBorderSize = 3;
 // Writes the topics of a project. vecTopicOffsetsOut gets each topic's offset, in
 // the project's order (the context files and keywords point there). False with
 // strError when one paragraph is too long for a block (kTopicBlockPayload bytes).
-bool EncodeTopicFile(const HelpProject& project, HelpBytes& fileOut, std::vector<int32_t>& vecTopicOffsetsOut,
-                     std::string& strError);
+bool EncodeTopicFile(const HelpProject& project, ByteVector& fileOut,
+                     std::vector<int32_t>& vecTopicOffsetsOut, std::string& strError);
 
 // LZ77 as the topic blocks use it: each flag byte, lowest bit first, says whether
 // one literal byte follows (0) or a 16-bit pair (1) of a 12-bit distance d and a
 // 4-bit length l: copy l + 3 bytes from d + 1 bytes back. The decoder writes at
 // most nLimit bytes and refuses a distance that reaches before the start.
-HelpBytes CompressLiterals(const unsigned char* p, std::size_t nSize);
-bool DecompressLz77(HelpSpan in, std::size_t nLimit, HelpBytes& out);
+ByteVector CompressLiterals(const unsigned char* p, std::size_t nSize);
+bool DecompressLz77(ByteSpan in, std::size_t nLimit, ByteVector& out);
 
 // A topic as a reader sees it.
 struct DecodedTopic
@@ -104,14 +105,14 @@ struct DecodedTopic
 // Walks the links from the first one along their next links. Positions must grow
 // from link to link and stay inside the stream, sizes must fit, and every
 // formatting command must be whole; otherwise false with strError.
-bool DecodeTopicFile(HelpSpan file, std::vector<DecodedTopic>& vecTopicsOut, std::string& strError);
+bool DecodeTopicFile(ByteSpan file, std::vector<DecodedTopic>& vecTopicsOut, std::string& strError);
 
 // The help format's compressed integers (LinkData1), as writers and readers use them.
-void PutCompressedUShort(CHelpByteWriter& writer, unsigned int nValue);
-void PutCompressedShort(CHelpByteWriter& writer, int nValue);
-void PutCompressedULong(CHelpByteWriter& writer, uint32_t nValue);
-void PutCompressedLong(CHelpByteWriter& writer, int32_t nValue);
-unsigned int GetCompressedUShort(CHelpByteReader& reader);
-int GetCompressedShort(CHelpByteReader& reader);
-uint32_t GetCompressedULong(CHelpByteReader& reader);
-int32_t GetCompressedLong(CHelpByteReader& reader);
+void PutCompressedUShort(CByteWriter& writer, unsigned int nValue);
+void PutCompressedShort(CByteWriter& writer, int nValue);
+void PutCompressedULong(CByteWriter& writer, uint32_t nValue);
+void PutCompressedLong(CByteWriter& writer, int32_t nValue);
+unsigned int GetCompressedUShort(CByteReader& reader);
+int GetCompressedShort(CByteReader& reader);
+uint32_t GetCompressedULong(CByteReader& reader);
+int32_t GetCompressedLong(CByteReader& reader);

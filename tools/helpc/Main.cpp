@@ -5,9 +5,10 @@
 //
 // Exit status: 0 done, 1 a mistake in the source or a damaged help file, 2 a usage
 // error or a file that cannot be read or written.
+#include "base/Cp1252.h"
+#include "base/Files.h"
 #include "tools/helpc/HelpCompiler.h"
 #include "tools/helpc/HelpReader.h"
-#include "tools/ngdb/Cp1252.h"
 
 #include <CLI/CLI.hpp>
 
@@ -19,33 +20,8 @@
 
 namespace
 {
-// The whole file, or false with the reason ("No such file or directory", "read error").
-bool ReadWholeFile(const std::string& strPath, std::string& strOut, std::string& strReason)
-{
-    std::FILE* pFile = std::fopen(strPath.c_str(), "rb");
-    if (pFile == nullptr)
-    {
-        strReason = std::strerror(errno);
-        return false;
-    }
-    strOut.clear();
-    char abBuffer[65536];
-    std::size_t nRead = 0;
-    while ((nRead = std::fread(abBuffer, 1, sizeof(abBuffer), pFile)) > 0)
-    {
-        strOut.append(abBuffer, nRead);
-    }
-    const bool bFailed = std::ferror(pFile) != 0;
-    std::fclose(pFile);
-    if (bFailed)
-    {
-        strReason = "read error";
-    }
-    return !bFailed;
-}
-
 // Writes beside the target and renames, so that a reader never sees half a file.
-bool WriteWholeFile(const std::string& strPath, const HelpBytes& bytes)
+bool WriteWholeFile(const std::string& strPath, const ByteVector& bytes)
 {
     const std::string strTemporary = strPath + ".tmp";
     {
@@ -65,7 +41,7 @@ int Compile(const std::string& strSource, const std::string& strOut)
 {
     std::string strText;
     std::string strReason;
-    if (!ReadWholeFile(strSource, strText, strReason))
+    if (!ReadWholeFile(PathFromUtf8(strSource), strText, strReason))
     {
         std::cerr << "ng_helpc: cannot read " << strSource << ": " << strReason << "\n";
         return 2;
@@ -77,7 +53,7 @@ int Compile(const std::string& strSource, const std::string& strOut)
         std::cerr << strSource << ": " << strError << "\n";
         return 1;
     }
-    HelpBytes bytes;
+    ByteVector bytes;
     if (!CompileHelp(project, bytes, strError))
     {
         std::cerr << strSource << ": " << strError << "\n";
@@ -95,14 +71,14 @@ int Dump(const std::string& strFile)
 {
     std::string strBytes;
     std::string strReason;
-    if (!ReadWholeFile(strFile, strBytes, strReason))
+    if (!ReadWholeFile(PathFromUtf8(strFile), strBytes, strReason))
     {
         std::cerr << "ng_helpc: cannot read " << strFile << ": " << strReason << "\n";
         return 2;
     }
     HelpFileContents contents;
     std::string strError;
-    if (!ReadHelpFile(HelpSpan{reinterpret_cast<const unsigned char*>(strBytes.data()), strBytes.size()},
+    if (!ReadHelpFile(ByteSpan{reinterpret_cast<const unsigned char*>(strBytes.data()), strBytes.size()},
                       contents, strError))
     {
         std::cerr << strFile << ": " << strError << "\n";

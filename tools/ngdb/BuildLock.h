@@ -1,6 +1,8 @@
 // One build at a time in a database folder: an exclusive lock on a file there, held across the build and its swap.
 #pragma once
 
+#include "base/FileLock.h"
+
 #include <filesystem>
 #include <string>
 
@@ -19,15 +21,12 @@ public:
         Failed,  // the lock file cannot be created or locked
     };
 
-    CBuildLock();
-    // Releases the lock.
-    ~CBuildLock();
+    CBuildLock() = default;
     CBuildLock(const CBuildLock&) = delete;
     CBuildLock& operator=(const CBuildLock&) = delete;
 
-    // Locks pathFolder's lock file (POSIX: flock, which holds per open file, so two
-    // locks in one process exclude each other too; Windows: LockFileEx on a byte
-    // far behind the content). bWait: waits for a holder to let go (after
+    // Locks pathFolder's lock file (CFileLock: two locks in one process exclude
+    // each other too). bWait: waits for a holder to let go (after
     // pfnWaiting, when given, is told the holder). Acquired: the content now names
     // this process and strCommand. Held: strHolder is the holder's content (one
     // line). Failed: strHolder says why.
@@ -35,14 +34,10 @@ public:
                    std::string& strHolder,
                    void (*pfnWaiting)(void* pUser, const std::string& strHolder) = nullptr,
                    void* pUser = nullptr);
-    void Release();
-    bool IsHeld() const { return m_bHeld; }
+    // Releases the lock (the destructor does too).
+    void Release() { m_lock.Release(); }
+    bool IsHeld() const { return m_lock.IsHeld(); }
 
 private:
-#if defined(_WIN32)
-    void* m_hFile;
-#else
-    int m_nFile;
-#endif
-    bool m_bHeld;
+    CFileLock m_lock;
 };

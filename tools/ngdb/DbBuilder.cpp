@@ -1,13 +1,13 @@
 // The build: source checked and sorted, then records, text lines and index written in one pass.
 #include "tools/ngdb/DbBuilder.h"
 
+#include "base/Files.h"
 #include "engine/IndexFormat.h"
 #include "engine/RecordFormat.h"
 #include "engine/TableFiles.h"
 #include "engine/TextFormat.h"
 #include "settings/DataDisc.h"
 #include "tools/ngdb/BuildLock.h"
-#include "tools/ngdb/FileIo.h"
 #include "tools/ngdb/IndexLayout.h"
 #include "tools/ngdb/LiveSwap.h"
 #include "tools/ngdb/Progress.h"

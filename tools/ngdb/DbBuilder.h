@@ -1,7 +1,7 @@
 // Building a names table ("nmean") and its marker file from a checked source.
 #pragma once
 
-#include "tools/ngdb/ByteWriter.h"
+#include "base/ByteWriter.h"
 #include "tools/ngdb/LiveSwap.h"
 #include "tools/ngdb/SourceReader.h"
 

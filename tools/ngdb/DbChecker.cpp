@@ -1,12 +1,12 @@
 // CDbChecker: the walk over index, records and lines behind CheckDatabase.
 #include "tools/ngdb/DbChecker.h"
 
-#include "engine/ByteOrder.h"
+#include "base/ByteOrder.h"
+#include "base/Cp1252.h"
 #include "engine/IndexFormat.h"
 #include "engine/RecordFormat.h"
 #include "engine/TableFiles.h"
 #include "engine/TextFormat.h"
-#include "tools/ngdb/Cp1252.h"
 #include "tools/ngdb/ViewerLimits.h"
 
 #include <algorithm>

@@ -1,17 +1,12 @@
 // Verifying a names table: every byte that a lookup reads, checked on in-memory copies of the three files.
 #pragma once
 
+#include "base/ByteSpan.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// A read-only view of one file's bytes.
-struct ByteSpan
-{
-    const unsigned char* m_pData;
-    std::size_t m_nSize;
-};
 
 // Checks the index, record and text files of table 1 and appends one line per
 // problem to vecProblems, in the style "nmean.tre: node at offset 1234: keys out of

@@ -1,13 +1,13 @@
 // The sides of a diff (a database through the record cursor, a source sorted in bounded runs), their merge walk and the output.
 #include "tools/ngdb/DbDiff.h"
 
+#include "base/Cp1252.h"
+#include "base/Files.h"
 #include "engine/IndexFormat.h"
 #include "engine/RecordCursor.h"
 #include "engine/TableFiles.h"
 #include "engine/TextFields.h"
-#include "tools/ngdb/Cp1252.h"
 #include "tools/ngdb/DbBuilder.h"
-#include "tools/ngdb/FileIo.h"
 #include "tools/ngdb/SourceReader.h"
 #include "tools/ngdb/TableImage.h"
 
@@ -24,7 +24,6 @@ namespace
 // A source line longer than this is no entry: the longest sound one, 23 + 1 + 4,999
 // characters of at most 3 UTF-8 bytes each and a CR, is shorter.
 constexpr std::size_t kMaxSourceLineBytes = 16384;
-constexpr unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
 // A converted line in a run file: the name, a TAB, the fields, a LF and the NUL of fgets.
 constexpr std::size_t kRunLineSize = kIndexKeySize + kLineBufferSize + 2;
 
@@ -246,7 +245,7 @@ public:
                                     " bytes, more than any entry can hold");
             }
             const std::size_t nLines = CountLines(pBuffer, nChunkSize);
-            if (nChunk > 0 && nChunkSize >= 3 && std::memcmp(pBuffer, kByteOrderMark, 3) == 0)
+            if (nChunk > 0 && nChunkSize >= 3 && std::memcmp(pBuffer, kUtf8ByteOrderMark, 3) == 0)
                 return Fail(nLinesBefore + 1, "character " + DescribeCodePoint(0xFEFF) +
                                                   " at column 1 cannot be written in code page 1252");
             m_vecTail.assign(pBuffer + nChunkSize, pBuffer + nHave);

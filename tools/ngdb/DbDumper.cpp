@@ -1,13 +1,13 @@
 // DumpDatabase: records and their text lines back to UTF-8 source lines.
 #include "tools/ngdb/DbDumper.h"
 
+#include "base/Cp1252.h"
 #include "engine/IndexFormat.h"
 #include "engine/RecordCursor.h"
 #include "engine/RecordFormat.h"
 #include "engine/TableFiles.h"
 #include "engine/TextFields.h"
 #include "engine/TextFormat.h"
-#include "tools/ngdb/Cp1252.h"
 #include "tools/ngdb/DbBuilder.h"
 #include "tools/ngdb/ViewerLimits.h"
 

@@ -1,8 +1,8 @@
 // Writing a names table back as source text, so that building it again gives the same files.
 #pragma once
 
+#include "base/ByteWriter.h"
 #include "engine/ByteSource.h"
-#include "tools/ngdb/ByteWriter.h"
 #include "tools/ngdb/DbChecker.h"
 
 #include <cstddef>

@@ -1,9 +1,8 @@
 // CLookupSession: the viewer's engine over a database folder, with a context of its own (images, no scratch file, sinks).
 #include "tools/ngdb/DbLookup.h"
 
-#include "engine/SwapGuard.h"
-#include "settings/Platform.h"
-
+#include "base/Files.h"
+#include "base/Platform.h"
 #include "engine/DbTable.h"
 #include "engine/IndexFormat.h"
 #include "engine/Query.h"
@@ -17,104 +16,21 @@
 #include "settings/DataDisc.h"
 #include "settings/InstallPaths.h"
 #include "settings/Platform.h"
-#include "tools/ngdb/Cp1252.h"
-#include "tools/ngdb/FileIo.h"
 #include "tools/ngdb/ViewerLimits.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace
 {
-#if defined(_WIN32)
-constexpr char kDirectorySeparator = '\\';
-#else
-constexpr char kDirectorySeparator = '/';
-#endif
-
 std::string WithSeparator(std::string strDirectory)
 {
     if (strDirectory.empty() || (strDirectory.back() != '/' && strDirectory.back() != '\\'))
-        strDirectory += kDirectorySeparator;
+        strDirectory += PathSeparator();
     return strDirectory;
 }
 }  // namespace
-
-// One file as read-only bytes: mapped natively, read whole elsewhere. A lookup
-// touches a handful of pages spread over the index, the record file and the text
-// file, so the mapping is marked for random access: a fault then reads the page it
-// needs, not the megabytes of read-ahead around it that a cold first lookup would
-// otherwise wait for.
-class CMappedFile
-{
-public:
-    CMappedFile() : m_pData(nullptr), m_nSize(0), m_bMapped(false) {}
-    ~CMappedFile()
-    {
-#if !defined(_WIN32)
-        if (m_bMapped)
-            munmap(const_cast<unsigned char*>(m_pData), m_nSize);
-#endif
-    }
-    CMappedFile(const CMappedFile&) = delete;
-    CMappedFile& operator=(const CMappedFile&) = delete;
-
-    // False when the file cannot be opened, sized or mapped.
-    bool Open(const std::filesystem::path& path)
-    {
-#if defined(_WIN32)
-        std::string strReason;
-        if (!ReadWholeFile(path, m_vecData, 0, strReason))
-            return false;
-        m_pData = m_vecData.data();
-        m_nSize = m_vecData.size();
-        return true;
-#else
-        const int nFile = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (nFile < 0)
-            return false;
-        struct stat status;
-        bool bOpened = fstat(nFile, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
-                       static_cast<uintmax_t>(status.st_size) <= SIZE_MAX;
-        if (bOpened && status.st_size > 0)
-        {
-            void* pMap =
-                mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE, nFile, 0);
-            bOpened = pMap != MAP_FAILED;
-            if (bOpened)
-            {
-                madvise(pMap, static_cast<std::size_t>(status.st_size), MADV_RANDOM);
-                m_pData = static_cast<const unsigned char*>(pMap);
-                m_nSize = static_cast<std::size_t>(status.st_size);
-                m_bMapped = true;
-            }
-        }
-        close(nFile);
-        return bOpened;
-#endif
-    }
-
-    FileImage Image() const
-    {
-        return FileImage{m_pData, m_nSize};
-    }
-
-private:
-    const unsigned char* m_pData;
-    std::size_t m_nSize;
-    bool m_bMapped;
-#if defined(_WIN32)
-    std::vector<unsigned char> m_vecData;
-#endif
-};
 
 CLookupSession::CLookupSession() : m_images{}, m_pTable(nullptr), m_pResultList(nullptr) {}
 
@@ -200,19 +116,12 @@ bool CLookupSession::OpenOnce(const std::string& strDirectory, std::string& strR
     }
 
     // The engine opens the table files through narrow paths.
-    std::string strEngineFolder = strFolder;
-#if defined(_WIN32)
+    std::string strEngineFolder;
+    if (!NarrowPathFromUtf8(strFolder, strEngineFolder))
     {
-        // Command-line text is UTF-8 here; the narrow file functions take code page 1252.
-        std::string strConverted;
-        if (!Utf8ToCp1252(strFolder.data(), strFolder.size(), strConverted, nullptr))
-        {
-            strReason = strFolder + ": the folder's name cannot be written in code page 1252";
-            return false;
-        }
-        strEngineFolder = strConverted;
+        strReason = strFolder + ": the folder's name cannot be written in code page 1252";
+        return false;
     }
-#endif
     char szProbe[kTablePathSize];
     if (strEngineFolder.size() + 1 > kInstallPathSize ||
         !BuildTablePath(szProbe, strEngineFolder.c_str(), pszBase, kIndexFileExtension))
@@ -237,9 +146,9 @@ bool CLookupSession::OpenOnce(const std::string& strDirectory, std::string& strR
     CEngineContext context = CEngineContext::ForFolder(m_strEngineFolder.c_str());
     if (bImages)
     {
-        m_images.m_text = m_pFiles[0].Image();
-        m_images.m_record = m_pFiles[1].Image();
-        m_images.m_index = m_pFiles[2].Image();
+        m_images.m_text = m_pFiles[0].Span();
+        m_images.m_record = m_pFiles[1].Span();
+        m_images.m_index = m_pFiles[2].Span();
         context = CEngineContext::ForImages(&m_images);
     }
     else

@@ -1,14 +1,14 @@
 // CExportGlossary and the StarDict, dictd, TSV and JSON writers.
 #include "tools/ngdb/DictExport.h"
 
+#include "base/ByteWriter.h"
+#include "base/Cp1252.h"
+#include "base/Files.h"
 #include "engine/IndexFormat.h"
 #include "engine/RecordFormat.h"
 #include "engine/TableFiles.h"
-#include "tools/ngdb/ByteWriter.h"
-#include "tools/ngdb/Cp1252.h"
 #include "tools/ngdb/DbDumper.h"
 #include "tools/ngdb/Dictzip.h"
-#include "tools/ngdb/FileIo.h"
 #include "tools/ngdb/LiveFolder.h"
 #include "tools/ngdb/Progress.h"
 

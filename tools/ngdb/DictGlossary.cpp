@@ -1,10 +1,10 @@
 // CDictGlossary: DEFINE through CLookupSession::Lookup, MATCH through walks of the engine's index.
 #include "tools/ngdb/DictGlossary.h"
 
+#include "base/Cp1252.h"
 #include "engine/IndexFormat.h"
 #include "engine/SwapGuard.h"
 #include "engine/TreeIndex.h"
-#include "tools/ngdb/Cp1252.h"
 #include "tools/ngdb/DbLookup.h"
 #include "tools/ngdb/DictServer.h"
 #include "tools/ngdb/DictText.h"

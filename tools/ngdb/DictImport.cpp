@@ -1,10 +1,10 @@
 // CImportWriter and the StarDict, dictd and TSV readers.
 #include "tools/ngdb/DictImport.h"
 
+#include "base/Files.h"
 #include "engine/RecordFormat.h"
 #include "tools/ngdb/DbBuilder.h"
 #include "tools/ngdb/Dictzip.h"
-#include "tools/ngdb/FileIo.h"
 #include "tools/ngdb/Progress.h"
 
 #include <algorithm>

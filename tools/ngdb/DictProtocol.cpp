@@ -1,7 +1,7 @@
 // CDictSession: RFC 2229's commands and replies over IDictSource, line by line.
 #include "tools/ngdb/DictProtocol.h"
 
-#include "tools/ngdb/Cp1252.h"
+#include "base/Cp1252.h"
 
 #include <chrono>
 #include <cstring>

@@ -4,6 +4,8 @@
 // every build compiles): the rest of ngdb sees CDictServer through its header.
 #include "tools/ngdb/DictServer.h"
 
+#include "base/Platform.h"
+
 #include <asio/io_context.hpp>
 #include <asio/ip/host_name.hpp>
 #include <asio/ip/tcp.hpp>
@@ -16,10 +18,6 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#ifndef _WIN32
-#include <pthread.h>
-#include <signal.h>
-#endif
 #include <ctime>
 #include <exception>
 #include <functional>
@@ -58,12 +56,7 @@ std::string NowText()
     const std::time_t nSeconds = std::chrono::system_clock::to_time_t(now);
     const long long nMillis =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm tmNow{};
-#ifdef _WIN32
-    gmtime_s(&tmNow, &nSeconds);
-#else
-    gmtime_r(&nSeconds, &tmNow);
-#endif
+    const std::tm tmNow = UtcTime(nSeconds);
     char szTime[64];
     std::snprintf(szTime, sizeof(szTime), "%04d-%02d-%02dT%02d:%02d:%02d.%03lldZ", tmNow.tm_year + 1900,
                   tmNow.tm_mon + 1, tmNow.tm_mday, tmNow.tm_hour, tmNow.tm_min, tmNow.tm_sec, nMillis);
@@ -412,12 +405,10 @@ bool CDictServer::CImpl::Listen(std::string& strReason)
         std::unique_ptr<Listener> pListener(new Listener(m_strand));
         Tcp::acceptor& acceptor = pListener->m_acceptor;
         acceptor.open(endpoint.protocol(), ec);
-#ifndef _WIN32
-        // A restarted server binds again at once (on Windows this option would let
-        // another program take the port).
-        if (!ec)
+        // A restarted server binds again at once (not on Windows, where the option
+        // would let another program take the port).
+        if (!ec && ListenersReuseAddress())
             acceptor.set_option(Tcp::acceptor::reuse_address(true), ec);
-#endif
         if (!ec && endpoint.address().is_v6())
             acceptor.set_option(asio::ip::v6_only(true), ec);
         if (!ec)
@@ -536,27 +527,22 @@ int CDictServer::CImpl::Run()
             m_io.stop();
         }
     };
-#ifndef _WIN32
     // The helper threads start with every signal blocked, so that SIGINT and
     // SIGTERM reach the thread that runs Run (Asio's handler turns them into an
-    // event of the loop); the calling thread's mask is restored after.
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous);
-#endif
-    try
-    {
-        for (int n = 1; n < m_options.m_nThreads; ++n)
-            vecThreads.emplace_back(fnRun);
-    }
-    catch (const std::exception& e)
-    {
-        Log(std::string("fewer threads: ") + e.what());
-    }
-#ifndef _WIN32
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-#endif
+    // event of the loop); the calling thread's signals are restored after.
+    WithSignalsBlocked(
+        [&]()
+        {
+            try
+            {
+                for (int n = 1; n < m_options.m_nThreads; ++n)
+                    vecThreads.emplace_back(fnRun);
+            }
+            catch (const std::exception& e)
+            {
+                Log(std::string("fewer threads: ") + e.what());
+            }
+        });
     fnRun();
     for (std::thread& thread : vecThreads)
     {

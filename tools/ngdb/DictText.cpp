@@ -1,7 +1,7 @@
 // The entry layout, markup reduction and the dictionary programs' orders.
 #include "tools/ngdb/DictText.h"
 
-#include "tools/ngdb/Cp1252.h"
+#include "base/Cp1252.h"
 
 #include <algorithm>
 #include <cctype>

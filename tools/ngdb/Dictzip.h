@@ -1,7 +1,7 @@
 // Dictzip: gzip files with a table of independently readable chunks, the compressed form of dictionary text.
 #pragma once
 
-#include "tools/ngdb/LargeBuffer.h"
+#include "base/LargeBuffer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // WriteIndexInBlocks: the nodes of a post-order index regrouped, three levels at a time, into read blocks.
 #include "tools/ngdb/IndexLayout.h"
 
-#include "engine/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "engine/IndexFormat.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // The order of the index's nodes in the file: the tree in post-order, or in blocks that a descent reads few of.
 #pragma once
 
-#include "tools/ngdb/ByteWriter.h"
+#include "base/ByteWriter.h"
 
 #include <cstddef>
 #include <cstdint>

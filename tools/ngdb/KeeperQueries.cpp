@@ -1,11 +1,11 @@
 // ListPrefix and ExplainName: walks and observed searches of the engine's own CTreeIndex.
 #include "tools/ngdb/KeeperQueries.h"
 
+#include "base/Cp1252.h"
 #include "engine/DbTable.h"
 #include "engine/IndexFormat.h"
 #include "engine/RecordFormat.h"
 #include "engine/TreeIndex.h"
-#include "tools/ngdb/Cp1252.h"
 #include "tools/ngdb/DbLookup.h"
 #include "tools/ngdb/LookupOutput.h"
 

@@ -1,13 +1,14 @@
 // Reading a database folder as one build's files, mending a cut-short swap before a check, naming leftovers.
 #include "tools/ngdb/LiveFolder.h"
 
+#include "base/Files.h"
+#include "base/Platform.h"
 #include "engine/EngineContext.h"
 #include "engine/SwapGuard.h"
 #include "engine/TableFiles.h"
 #include "settings/InstallPaths.h"
 #include "settings/Platform.h"
 #include "tools/ngdb/BuildLock.h"
-#include "tools/ngdb/FileIo.h"
 #include "tools/ngdb/LiveSwap.h"
 
 #include <cerrno>

@@ -1,11 +1,11 @@
 // PlaceDatabase and RepairSwap: the journal, the marker out first and in last, moves that replace, folders synced.
 #include "tools/ngdb/LiveSwap.h"
 
+#include "base/Files.h"
+#include "base/Platform.h"
 #include "engine/SwapGuard.h"
 #include "engine/TableFiles.h"
 #include "settings/DataDisc.h"
-#include "settings/Platform.h"
-#include "tools/ngdb/FileIo.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,14 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
-
-#if defined(_WIN32)
-#include <io.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace
 {
@@ -69,15 +61,6 @@ std::string ReadSmallFile(const std::filesystem::path& path, std::size_t nLimit)
         strBytes.append(abBuffer, nRead < nLimit - strBytes.size() ? nRead : nLimit - strBytes.size());
     std::fclose(pFile);
     return strBytes;
-}
-
-unsigned long CurrentProcessId()
-{
-#if defined(_WIN32)
-    return static_cast<unsigned long>(::GetCurrentProcessId());
-#else
-    return static_cast<unsigned long>(getpid());
-#endif
 }
 
 // A fresh folder pszPrefix + digits in pathLive; empty when none can be made.
@@ -349,30 +332,7 @@ void CSwapFiles::Reached(const std::string& strStep)
 bool CSwapFiles::Move(const std::filesystem::path& pathFrom, const std::filesystem::path& pathTo,
                       std::string& strReason)
 {
-#if defined(_WIN32)
-    // A reader that opened a file without sharing its deletion blocks the move for
-    // as long as it holds it; a virus scanner lets go within moments.
-    for (int nAttempt = 0;; ++nAttempt)
-    {
-        if (::MoveFileExW(pathFrom.c_str(), pathTo.c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return true;
-        const DWORD nError = ::GetLastError();
-        if ((nError != ERROR_SHARING_VIOLATION && nError != ERROR_LOCK_VIOLATION &&
-             nError != ERROR_ACCESS_DENIED) ||
-            nAttempt >= 10)
-        {
-            strReason = std::system_category().message(static_cast<int>(nError));
-            return false;
-        }
-        ::Sleep(50);
-    }
-#else
-    if (std::rename(pathFrom.c_str(), pathTo.c_str()) == 0)
-        return true;
-    strReason = std::generic_category().message(errno);
-    return false;
-#endif
+    return MoveFileOver(pathFrom, pathTo, strReason);
 }
 
 bool CSwapFiles::WriteWhole(const std::filesystem::path& path, const std::string& strBytes,
@@ -406,21 +366,7 @@ bool CSwapFiles::WriteWhole(const std::filesystem::path& path, const std::string
 
 void CSwapFiles::SyncFolder(const std::filesystem::path& path)
 {
-#if defined(_WIN32)
-    const HANDLE hFolder = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (hFolder == INVALID_HANDLE_VALUE)
-        return;
-    ::FlushFileBuffers(hFolder);
-    ::CloseHandle(hFolder);
-#else
-    const int nFolder = open(path.c_str(), O_RDONLY | O_DIRECTORY);
-    if (nFolder < 0)
-        return;
-    fsync(nFolder);
-    close(nFolder);
-#endif
+    ::SyncFolder(path);
 }
 
 bool CSwapFiles::Remove(const std::filesystem::path& path)
@@ -428,17 +374,6 @@ bool CSwapFiles::Remove(const std::filesystem::path& path)
     std::error_code error;
     std::filesystem::remove(path, error);
     return !error;
-}
-
-bool SyncFile(std::FILE* pFile)
-{
-    if (std::fflush(pFile) != 0)
-        return false;
-#if defined(_WIN32)
-    return _commit(_fileno(pFile)) == 0;
-#else
-    return fsync(fileno(pFile)) == 0;
-#endif
 }
 
 std::vector<std::string> LeftoverFolders(const std::filesystem::path& pathLive)

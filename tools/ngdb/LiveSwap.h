@@ -114,7 +114,3 @@ void RemoveLeftoverFolders(const std::filesystem::path& pathLive);
 
 // A staging folder of the build's own in pathLive; empty when none can be made.
 std::filesystem::path MakeStagingFolder(const std::filesystem::path& pathLive);
-
-// Writes a file's data through to the disk: a replaced database is only thrown
-// away once the new one is safely stored.
-bool SyncFile(std::FILE* pFile);

@@ -1,7 +1,7 @@
 // The lookup's output formats: text (the viewer's answer on one line), TSV and JSON lines.
 #include "tools/ngdb/LookupOutput.h"
 
-#include "tools/ngdb/Cp1252.h"
+#include "base/Cp1252.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,11 +1,12 @@
 // CNameLineReader: bounded lines of names from a stream.
 #include "tools/ngdb/NameInput.h"
 
+#include "base/Cp1252.h"
+
 #include <cstring>
 
 namespace
 {
-constexpr unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
 }
 
 CNameLineReader::CNameLineReader(std::FILE* pIn, std::size_t nMaxLength)
@@ -35,7 +36,7 @@ NameLineResult CNameLineReader::Next(std::string& strLine)
     {
         m_bStarted = true;
         // The mark may arrive split over reads of a pipe: gather its three bytes first.
-        while (m_nSize < sizeof(kByteOrderMark) && !m_bEnded)
+        while (m_nSize < sizeof(kUtf8ByteOrderMark) && !m_bEnded)
         {
             const std::size_t nGot = std::fread(m_abBlock + m_nSize, 1, sizeof(m_abBlock) - m_nSize, m_pIn);
             if (nGot == 0)
@@ -45,8 +46,8 @@ NameLineResult CNameLineReader::Next(std::string& strLine)
             }
             m_nSize += nGot;
         }
-        if (m_nSize >= sizeof(kByteOrderMark) && std::memcmp(m_abBlock, kByteOrderMark, 3) == 0)
-            m_nAt = sizeof(kByteOrderMark);
+        if (m_nSize >= sizeof(kUtf8ByteOrderMark) && std::memcmp(m_abBlock, kUtf8ByteOrderMark, 3) == 0)
+            m_nAt = sizeof(kUtf8ByteOrderMark);
     }
     for (;;)
     {

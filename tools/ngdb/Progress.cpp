@@ -1,21 +1,6 @@
 // CProgress: one overwritten line on a terminal.
 #include "tools/ngdb/Progress.h"
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
-bool IsTerminal(std::FILE* pFile)
-{
-#if defined(_WIN32)
-    return _isatty(_fileno(pFile)) != 0;
-#else
-    return isatty(fileno(pFile)) != 0;
-#endif
-}
-
 CProgress::CProgress(std::FILE* pErr, bool bEnabled)
     : m_pErr(pErr), m_bEnabled(bEnabled), m_nShown(0), m_start(std::chrono::steady_clock::now())
 {

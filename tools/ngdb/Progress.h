@@ -5,9 +5,6 @@
 #include <cstdio>
 #include <string>
 
-// True when the stream is a terminal (never for a file or a pipe).
-bool IsTerminal(std::FILE* pFile);
-
 // Shows one line that each step overwrites ("ngdb build: sorting 1000000 entries
 // (2.1 s)"); shows nothing when disabled.
 class CProgress

@@ -1,11 +1,11 @@
 // CSourceReader: checks a source line by line and converts it in place to code page 1252.
 #include "tools/ngdb/SourceReader.h"
 
+#include "base/Cp1252.h"
 #include "engine/EntryLabels.h"
 #include "engine/IndexFormat.h"
 #include "engine/TableFiles.h"
 #include "engine/TextFormat.h"
-#include "tools/ngdb/Cp1252.h"
 #include "tools/ngdb/ViewerLimits.h"
 
 #include <algorithm>
@@ -14,7 +14,6 @@
 namespace
 {
 constexpr unsigned char kTab = '\t';
-constexpr unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
 constexpr std::size_t kMaxSourceSize = 0xFFFFFFFFu;  // line offsets are 32-bit
 
 bool IsBlankLine(const unsigned char* p, std::size_t nLength)
@@ -124,7 +123,7 @@ bool CSourceReader::ReadPrepared(std::size_t nSize)
     std::size_t nRead = 0;
     std::size_t nWrite = 0;
     std::size_t nLine = 0;
-    if (nSize >= 3 && std::memcmp(pData, kByteOrderMark, 3) == 0)
+    if (nSize >= 3 && std::memcmp(pData, kUtf8ByteOrderMark, 3) == 0)
         nRead = 3;
     while (nRead < nSize)
     {

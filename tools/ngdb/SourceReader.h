@@ -1,7 +1,7 @@
 // The build's source text: checked line by line and converted in place to code page 1252.
 #pragma once
 
-#include "tools/ngdb/LargeBuffer.h"
+#include "base/LargeBuffer.h"
 
 #include <cstddef>
 #include <cstdint>

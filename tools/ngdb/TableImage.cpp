@@ -1,8 +1,8 @@
 // Whole-file reads of a database folder's table files.
 #include "tools/ngdb/TableImage.h"
 
+#include "base/Files.h"
 #include "engine/TableFiles.h"
-#include "tools/ngdb/FileIo.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,8 +1,8 @@
 // A table file of a database folder read whole into memory, for the commands that read every byte.
 #pragma once
 
+#include "base/LargeBuffer.h"
 #include "tools/ngdb/DbChecker.h"
-#include "tools/ngdb/LargeBuffer.h"
 
 #include <cstddef>
 #include <string>

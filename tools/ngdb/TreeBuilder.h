@@ -1,8 +1,8 @@
 // CTreeBuilder: writes a ".tre" B-tree index in one pass over its keys in ascending order.
 #pragma once
 
+#include "base/ByteWriter.h"
 #include "engine/IndexFormat.h"
-#include "tools/ngdb/ByteWriter.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,7 @@
 // ngdb build: a database built from a source text, safely for a folder a viewer reads.
 #include "tools/ngdb/commands/Command.h"
 
+#include "base/Platform.h"
 #include "engine/RecordFormat.h"
 #include "tools/ngdb/DbBuilder.h"
 #include "tools/ngdb/Progress.h"

@@ -1,9 +1,9 @@
 // ngdb check: a database verified completely, one line per problem and a summary.
 #include "tools/ngdb/commands/Command.h"
 
+#include "base/Files.h"
 #include "settings/DataDisc.h"
 #include "tools/ngdb/DbChecker.h"
-#include "tools/ngdb/FileIo.h"
 #include "tools/ngdb/LiveFolder.h"
 #include "tools/ngdb/TableImage.h"
 

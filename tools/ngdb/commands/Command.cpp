@@ -1,7 +1,7 @@
 // What the commands share: messages, the format and database options, and the code-page check.
 #include "tools/ngdb/commands/Command.h"
 
-#include "tools/ngdb/Cp1252.h"
+#include "base/Cp1252.h"
 
 const char* const g_pszNeededGroup = "Needed";
 

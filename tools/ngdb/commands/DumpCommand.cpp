@@ -1,7 +1,7 @@
 // ngdb dump: a database written back as source text that builds the same files.
 #include "tools/ngdb/commands/Command.h"
 
-#include "tools/ngdb/ByteWriter.h"
+#include "base/ByteWriter.h"
 #include "tools/ngdb/DbDumper.h"
 #include "tools/ngdb/LiveFolder.h"
 #include "tools/ngdb/TableImage.h"

@@ -1,6 +1,7 @@
 // ngdb export: the glossary written for other dictionary programs (StarDict, dictd, TSV, JSON).
 #include "tools/ngdb/commands/Command.h"
 
+#include "base/Platform.h"
 #include "tools/ngdb/DictExport.h"
 #include "tools/ngdb/Progress.h"
 

@@ -1,6 +1,7 @@
 // ngdb import: another program's dictionary (StarDict, dictd, TSV) written as source text for ngdb build.
 #include "tools/ngdb/commands/Command.h"
 
+#include "base/Platform.h"
 #include "tools/ngdb/DictImport.h"
 #include "tools/ngdb/Progress.h"
 

@@ -1,12 +1,12 @@
 // ngdb lookup: names looked up as the viewer does, near misses, names listed by prefix, and their output.
 #include "tools/ngdb/commands/Command.h"
 
+#include "base/Cp1252.h"
+#include "base/Files.h"
 #include "engine/IndexFormat.h"
 #include "engine/RecordFormat.h"
 #include "engine/TableFiles.h"
-#include "tools/ngdb/Cp1252.h"
 #include "tools/ngdb/DbLookup.h"
-#include "tools/ngdb/FileIo.h"
 #include "tools/ngdb/KeeperQueries.h"
 #include "tools/ngdb/NameInput.h"
 #include "tools/ngdb/NearMatch.h"

@@ -1,8 +1,8 @@
 // ngdb stats: figures about a database (names, records, the tree, file sizes, answer lengths), in text or JSON.
 #include "tools/ngdb/commands/Command.h"
 
+#include "base/Cp1252.h"
 #include "engine/IndexFormat.h"
-#include "tools/ngdb/Cp1252.h"
 #include "tools/ngdb/DbChecker.h"
 #include "tools/ngdb/LiveFolder.h"
 #include "tools/ngdb/TableImage.h"

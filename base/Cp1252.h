@@ -1,9 +1,12 @@
-// Code page 1252 and Unicode: the 8-bit text of the database files, the UTF-8 of sources and terminals.
+// base: code page 1252 and Unicode: the 8-bit text of the database files, the UTF-8 of sources and terminals.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+// The byte order mark that may open a UTF-8 text (U+FEFF).
+constexpr unsigned char kUtf8ByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
 
 // Unicode code point of a code page 1252 byte. The five bytes that the code page
 // leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 control of the same

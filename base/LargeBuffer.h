@@ -1,4 +1,4 @@
-// CLargeBuffer and CLargeArray: the build's big buffers, in memory that is cheap to touch for the first time.
+// base: CLargeBuffer and CLargeArray, big buffers in memory that is cheap to touch for the first time.
 #pragma once
 
 #include <cstddef>
@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <utility>
 
-// On Linux an anonymous mapping that asks for huge pages: filling a hundred
+// On POSIX an anonymous mapping that asks for huge pages: filling a hundred
 // megabytes page by page can cost more than the whole build's work on them.
 // Elsewhere the heap. The contents start undefined.
 class CLargeBuffer

@@ -1,22 +1,20 @@
-// The native half of the platform seam: stand-ins that tests can script (see PlatformScript.h).
+// The POSIX half of the settings' platform seam: stand-ins that tests can script (see PlatformScript.h).
 #include "settings/Platform.h"
 #include "settings/PlatformScript.h"
 
+#include "base/Platform.h"
+#include "base/PlatformScript.h"
+
 #include <cctype>
-#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <fcntl.h>
-#include <time.h>
-#include <unistd.h>
 
 namespace
 {
 std::deque<int> g_queAnswers;
 std::vector<ShownMessageBox> g_vecShown;
-unsigned g_nErrorMode = 0;
-unsigned g_nErrorModeAtLastOpen = 0;
 
 bool EqualNoCase(const std::string& strLeft, const char* pszRight)
 {
@@ -112,13 +110,6 @@ int DefaultMessageBox(const char* pszText, unsigned nStyle)
     return ConsoleMessageBox(pszText, nStyle);
 }
 
-unsigned PlatformSetErrorMode(unsigned nMode)
-{
-    const unsigned nPrevious = g_nErrorMode;
-    g_nErrorMode = nMode;
-    return nPrevious;
-}
-
 void PlatformGetProfileString(const char* pszSection, const char* pszKey, const char* pszDefault,
                               char* pszOut, unsigned nSize, const char* pszFile)
 {
@@ -138,60 +129,6 @@ bool PlatformHasProfileSection(const char* pszSection, const char* pszFile)
     return FindProfileValue(pszSection, nullptr, pszFile, strUnused);
 }
 
-namespace
-{
-// A Windows-style path of the settings with its backslashes as slashes.
-std::string NativePath(const char* pszPath)
-{
-    std::string strPath = pszPath;
-    for (char& ch : strPath)
-    {
-        if (ch == '\\')
-            ch = '/';
-    }
-    return strPath;
-}
-}  // namespace
-
-std::FILE* PlatformOpenFile(const char* pszPath, const char* pszMode)
-{
-    g_nErrorModeAtLastOpen = g_nErrorMode;
-    return std::fopen(NativePath(pszPath).c_str(), pszMode);
-}
-
-bool PlatformReadFileStart(const char* pszPath, unsigned char* pBuffer, std::size_t nCapacity,
-                           std::size_t& nRead)
-{
-    g_nErrorModeAtLastOpen = g_nErrorMode;
-    nRead = 0;
-    const int nFile = open(NativePath(pszPath).c_str(), O_RDONLY | O_CLOEXEC);
-    if (nFile < 0)
-        return false;
-    while (nRead < nCapacity)
-    {
-        const std::size_t nWanted = nCapacity - nRead;
-        const ssize_t nGot = read(nFile, pBuffer + nRead, nWanted);
-        if (nGot < 0 && errno == EINTR)
-            continue;
-        if (nGot <= 0)
-            break;
-        nRead += static_cast<std::size_t>(nGot);
-        if (static_cast<std::size_t>(nGot) < nWanted)
-            break;  // a short read: the end of the file
-    }
-    close(nFile);
-    return true;
-}
-
-void PlatformSleep(unsigned nMilliseconds)
-{
-    struct timespec pause = {static_cast<time_t>(nMilliseconds / 1000),
-                             static_cast<long>(nMilliseconds % 1000) * 1000000L};
-    while (nanosleep(&pause, &pause) != 0 && errno == EINTR)
-    {
-    }
-}
-
 void QueueMessageBoxAnswer(int nAnswer)
 {
     g_queAnswers.push_back(nAnswer);
@@ -202,20 +139,9 @@ const std::vector<ShownMessageBox>& GetShownMessageBoxes()
     return g_vecShown;
 }
 
-unsigned GetScriptedErrorMode()
-{
-    return g_nErrorMode;
-}
-
-unsigned GetErrorModeAtLastOpen()
-{
-    return g_nErrorModeAtLastOpen;
-}
-
 void ResetPlatformScript()
 {
     g_queAnswers.clear();
     g_vecShown.clear();
-    g_nErrorMode = 0;
-    g_nErrorModeAtLastOpen = 0;
+    ResetScriptedErrorMode();
 }

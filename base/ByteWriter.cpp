@@ -1,7 +1,9 @@
-// CByteWriter: buffered writing for the database builder.
-#include "tools/ngdb/ByteWriter.h"
+// base: CByteWriter, buffered writing to a file or into memory.
+#include "base/ByteWriter.h"
 
-#include <cstring>
+#include "base/ByteOrder.h"
+
+#include <utility>
 
 CByteWriter::CByteWriter() : m_pFile(nullptr), m_nPosition(0), m_bFailed(false) {}
 
@@ -38,6 +40,52 @@ void CByteWriter::WriteByte(unsigned char nByte)
         Flush();
     m_vecBuffer.push_back(nByte);
     ++m_nPosition;
+}
+
+void CByteWriter::PutUInt16(unsigned int nValue)
+{
+    PutByte(nValue);
+    PutByte(nValue >> 8);
+}
+
+void CByteWriter::PutUInt32(uint32_t nValue)
+{
+    PutByte(nValue);
+    PutByte(nValue >> 8);
+    PutByte(nValue >> 16);
+    PutByte(nValue >> 24);
+}
+
+void CByteWriter::PutStringZ(const std::string& str)
+{
+    Write(str.data(), str.size());
+    WriteByte(0);
+}
+
+void CByteWriter::PutFixedString(const std::string& str, std::size_t nSize)
+{
+    const std::size_t nCopied = str.size() < nSize ? str.size() : nSize;
+    Write(str.data(), nCopied);
+    PutZeros(nSize - nCopied);
+}
+
+void CByteWriter::PutZeros(std::size_t nCount)
+{
+    for (std::size_t i = 0; i < nCount; ++i)
+        WriteByte(0);
+}
+
+bool CByteWriter::PatchInt32(std::size_t nAt, int32_t nValue)
+{
+    return m_pFile == nullptr && PatchInt32Le(m_vecBuffer, nAt, nValue);
+}
+
+ByteVector CByteWriter::Take()
+{
+    ByteVector vecBytes = std::move(m_vecBuffer);
+    m_vecBuffer.clear();
+    m_nPosition = 0;
+    return vecBytes;
 }
 
 bool CByteWriter::Flush()

@@ -1,5 +1,5 @@
-// Code page 1252 and Unicode conversions for ngdb.
-#include "tools/ngdb/Cp1252.h"
+// base: code page 1252 and Unicode conversions.
+#include "base/Cp1252.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
-// Whole-file reads and UTF-8 paths for ngdb.
-#include "tools/ngdb/FileIo.h"
+// base: the portable half of file access: paths, sizes and whole-file reads.
+#include "base/Files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,18 +21,6 @@ std::filesystem::path PathFromUtf8(const std::string& strPath)
 std::string PathToUtf8(const std::filesystem::path& path)
 {
     return path.u8string();
-}
-
-std::FILE* OpenFile(const std::filesystem::path& path, const char* pszMode)
-{
-#if defined(_WIN32)
-    wchar_t szMode[8] = {};
-    for (std::size_t i = 0; i + 1 < sizeof(szMode) / sizeof(szMode[0]) && pszMode[i] != '\0'; ++i)
-        szMode[i] = static_cast<wchar_t>(pszMode[i]);
-    return _wfopen(path.c_str(), szMode);
-#else
-    return std::fopen(path.c_str(), pszMode);
-#endif
 }
 
 bool GetFileSize(const std::filesystem::path& path, std::uintmax_t& nSize, std::string& strReason)
@@ -85,7 +73,7 @@ bool ReadFileInto(const std::filesystem::path& path, unsigned char* pBuffer, std
     return true;
 }
 
-bool ReadWholeFile(const std::filesystem::path& path, std::vector<unsigned char>& vecData, std::size_t nSpare,
+bool ReadWholeFile(const std::filesystem::path& path, ByteVector& vecData, std::size_t nSpare,
                    std::string& strReason)
 {
     vecData.clear();
@@ -98,6 +86,22 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<unsigned char>
     if (!ReadFileInto(path, vecData.data(), vecData.size(), strReason))
     {
         vecData.clear();
+        return false;
+    }
+    return true;
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::string& strData, std::string& strReason)
+{
+    strData.clear();
+    std::uintmax_t nSize = 0;
+    if (!GetFileSize(path, nSize, strReason))
+        return false;
+    strData.resize(static_cast<std::size_t>(nSize));
+    if (nSize > 0 &&
+        !ReadFileInto(path, reinterpret_cast<unsigned char*>(&strData[0]), strData.size(), strReason))
+    {
+        strData.clear();
         return false;
     }
     return true;

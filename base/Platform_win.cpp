@@ -1,5 +1,5 @@
-// The Windows half of the platform seam: message box, error mode, private profile and file opening.
-#include "settings/Platform.h"
+// base: the Windows half of the platform seam.
+#include "base/Platform.h"
 
 #include <windows.h>
 
@@ -7,47 +7,10 @@
 #include <io.h>
 
 #include <cstring>
-#include <new>
-
-int DefaultMessageBox(const char* pszText, unsigned nStyle)
-{
-    return MessageBoxA(nullptr, pszText, "Name Glossary", nStyle);
-}
 
 unsigned PlatformSetErrorMode(unsigned nMode)
 {
     return SetErrorMode(nMode);
-}
-
-void PlatformGetProfileString(const char* pszSection, const char* pszKey, const char* pszDefault,
-                              char* pszOut, unsigned nSize, const char* pszFile)
-{
-    if (nSize == 0)
-        return;
-    GetPrivateProfileStringA(pszSection, pszKey, pszDefault, pszOut, nSize, pszFile);
-    pszOut[nSize - 1] = '\0';
-}
-
-bool PlatformHasProfileSection(const char* pszSection, const char* pszFile)
-{
-    // The names of the file's sections, each NUL-terminated, the list ending in
-    // an empty name. A list that fills the buffer is cut: the section may be in
-    // the part that was cut, so it counts as there.
-    constexpr DWORD kNamesSize = 32768;
-    char* pszNames = new (std::nothrow) char[kNamesSize];
-    if (pszNames == nullptr)
-        return true;
-    const DWORD nLength = GetPrivateProfileSectionNamesA(pszNames, kNamesSize, pszFile);
-    bool bFound = nLength + 2 >= kNamesSize;
-    for (DWORD nPos = 0; !bFound && nPos < nLength && pszNames[nPos] != '\0';)
-    {
-        const char* pszName = pszNames + nPos;
-        const std::size_t nNameLength = strnlen(pszName, nLength - nPos);
-        bFound = lstrcmpiA(pszName, pszSection) == 0;
-        nPos += static_cast<DWORD>(nNameLength) + 1;
-    }
-    delete[] pszNames;
-    return bFound;
 }
 
 std::FILE* PlatformOpenFile(const char* pszPath, const char* pszMode)
@@ -95,4 +58,40 @@ bool PlatformReadFileStart(const char* pszPath, unsigned char* pBuffer, std::siz
 void PlatformSleep(unsigned nMilliseconds)
 {
     ::Sleep(nMilliseconds);
+}
+
+bool IsTerminal(std::FILE* pFile)
+{
+    return _isatty(_fileno(pFile)) != 0;
+}
+
+unsigned long CurrentProcessId()
+{
+    return static_cast<unsigned long>(::GetCurrentProcessId());
+}
+
+std::string HostName()
+{
+    char szName[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD nSize = sizeof(szName);
+    if (!::GetComputerNameA(szName, &nSize))
+        return "unknown";
+    return szName;
+}
+
+std::tm UtcTime(std::time_t nTime)
+{
+    std::tm utc = {};
+    gmtime_s(&utc, &nTime);
+    return utc;
+}
+
+void WithSignalsBlocked(const std::function<void()>& fnStart)
+{
+    fnStart();
+}
+
+bool ListenersReuseAddress()
+{
+    return false;
 }

@@ -1,15 +1,14 @@
-// ngdb's entry point: the command line as UTF-8, binary standard streams, then RunNgdb.
-#include "tools/ngdb/Cp1252.h"
+// ngdb's entry point on Windows: the wide command line as UTF-8, binary standard streams, then RunNgdb.
+#include "base/Cp1252.h"
 #include "tools/ngdb/NgdbCommand.h"
 #include "tools/ngdb/ProgramEdge.h"
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
 
 // The wide command line, so that names and paths arrive whatever the ANSI code page.
 int wmain(int argc, wchar_t** argv)
@@ -23,15 +22,3 @@ int wmain(int argc, wchar_t** argv)
         vecArgs.push_back(Utf16ToUtf8(argv[i]));
     return RunAtEdge([&]() { return RunNgdb(vecArgs, stdin, stdout, stderr); }, stderr);
 }
-#else
-int main(int argc, char** argv)
-{
-    return RunAtEdge(
-        [&]()
-        {
-            std::vector<std::string> vecArgs(argv + 1, argv + argc);
-            return RunNgdb(vecArgs, stdin, stdout, stderr);
-        },
-        stderr);
-}
-#endif
