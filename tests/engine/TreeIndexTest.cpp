@@ -1,6 +1,6 @@
 // Tests of CTreeIndex: searching tree shapes, creating an empty index, the format mark, damaged files.
 #include "engine/TreeIndex.h"
-#include "engine/ByteOrder.h"
+#include "base/ByteOrder.h"
 #include "engine/IndexFormat.h"
 #include "tests/engine/DatabaseFixture.h"
 #include "tests/support/DamageSweep.h"
