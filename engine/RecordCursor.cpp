@@ -5,8 +5,9 @@
 #include <cstring>
 
 CRecordCursor::CRecordCursor()
-    : m_pSource(nullptr), m_nCount(0), m_nNext(0), m_nRecord(-1), m_nTextSize(0),
-      m_nTextOffset(-1), m_szText{}, m_szReason{}
+    : m_pSource(nullptr), m_nCount(0), m_nNext(0), m_nRecord(-1), m_nFileLength(0),
+      m_fault(RecordFileFault::None), m_nTextSize(0), m_nTextOffset(-1),
+      m_nTextLength(0), m_szText{}, m_szReason{}
 {
 }
 
@@ -16,28 +17,35 @@ bool CRecordCursor::Open(CByteSource& record)
     m_nCount = 0;
     m_nNext = 0;
     m_nRecord = -1;
+    m_nFileLength = 0;
+    m_fault = RecordFileFault::None;
     m_nTextSize = 0;
     m_nTextOffset = -1;
+    m_nTextLength = 0;
     m_szText[0] = '\0';
     m_szReason[0] = '\0';
     unsigned char abTrailer[kRecordTrailerSize];
     int64_t nLength = 0;
     if (!record.ReadTail(abTrailer, sizeof(abTrailer), nLength))
     {
+        m_fault = record.HadReadError() ? RecordFileFault::Unreadable : RecordFileFault::TooShort;
+        m_nFileLength = nLength;
         std::snprintf(m_szReason, sizeof(m_szReason), "record file: %s its %d-byte trailer",
                       record.HadReadError() ? "cannot read" : "too short for",
                       static_cast<int>(kRecordTrailerSize));
         return false;
     }
+    m_nFileLength = nLength;
     const int32_t nTextSize = DecodeRecordTrailer(abTrailer);
+    m_nTextSize = nTextSize;
     if (!IsValidRecordTextSize(nTextSize))
     {
+        m_fault = RecordFileFault::BadTextSize;
         std::snprintf(m_szReason, sizeof(m_szReason),
                       "record file: text size %ld in its trailer, not 1 to %ld", static_cast<long>(nTextSize),
                       static_cast<long>(kMaxRecordTextSize));
         return false;
     }
-    m_nTextSize = nTextSize;
     m_nCount = RecordCapacity(nLength, nTextSize);
     return true;
 }
@@ -69,17 +77,18 @@ bool CRecordCursor::Read(int64_t nRecord)
                       static_cast<long long>(nRecord));
         return false;
     }
-    int32_t nTextOffset = -1;
-    char szText[kRecordTextBufferSize];
-    if (!DecodeRecord(abRecord, m_nTextSize, nTextOffset, szText))
+    const int32_t nTextLength = RecordTextLength(abRecord, m_nTextSize);
+    if (nTextLength < 0)
     {
-        std::snprintf(
-            m_szReason, sizeof(m_szReason), "record %lld: its text has no NUL within its first %d bytes",
-            static_cast<long long>(nRecord), m_nTextSize < 255 ? static_cast<int>(m_nTextSize) : 255);
+        std::snprintf(m_szReason, sizeof(m_szReason),
+                      "record %lld: its text has no NUL within its first %d bytes",
+                      static_cast<long long>(nRecord), static_cast<int>(RecordTextSearchSize(m_nTextSize)));
         return false;
     }
-    std::memcpy(m_szText, szText, sizeof(m_szText));
-    m_nTextOffset = nTextOffset;
+    // Only the text and its NUL: the rest of the field is never read.
+    std::memcpy(m_szText, RecordTextField(abRecord), static_cast<std::size_t>(nTextLength) + 1);
+    m_nTextLength = static_cast<std::size_t>(nTextLength);
+    m_nTextOffset = DecodeRecordTextOffset(abRecord);
     m_nRecord = nRecord;
     m_nNext = nRecord + 1;
     return true;

@@ -9,6 +9,15 @@
 #include <cstddef>
 #include <cstdint>
 
+// Why a record file cannot be opened.
+enum class RecordFileFault
+{
+    None,
+    Unreadable,   // its trailer cannot be read (a read error)
+    TooShort,     // shorter than its trailer
+    BadTextSize,  // the trailer's text size S is not 1 to 256
+};
+
 // Reads the records of a ".cor" file through a byte source, one at a time: in file
 // order (Next), or any one by its number (Read). Every read is bounded by the file:
 // a record is read only when it lies wholly inside the file, and its text only when
@@ -19,13 +28,20 @@ class CRecordCursor
 public:
     CRecordCursor();
 
-    // Reads the record size S from the file's trailer. False (Reason says why) when
-    // the file is shorter than its trailer or S is not 1 to 256.
+    // Reads the record size S from the file's trailer. False (Reason and Fault say
+    // why) when the trailer cannot be read, the file is shorter than its trailer or S
+    // is not 1 to 256.
     bool Open(CByteSource& record);
 
-    // Records the file holds (the trailer excluded); 0 before a successful Open.
+    // Records the file holds (the trailer excluded); 0 unless Open succeeded.
     int64_t Count() const { return m_nCount; }
+    // The text size S the trailer states: after an Open that failed with BadTextSize,
+    // the value that is not 1 to 256; 0 when no trailer was read.
     int32_t TextSize() const { return m_nTextSize; }
+    // The file's length, once its trailer was read; the bytes of its records that
+    // are not a whole record (behind the last one) are FileLength() - 4 - Count() * (S + 4).
+    int64_t FileLength() const { return m_nFileLength; }
+    RecordFileFault Fault() const { return m_fault; }
 
     // The next record in file order (record 0 after Open). False at the end, where
     // Reason stays empty, and at a record that cannot be read whole or whose text has
@@ -39,6 +55,7 @@ public:
     int64_t Record() const { return m_nRecord; }
     int32_t TextOffset() const { return m_nTextOffset; }
     const char* Text() const { return m_szText; }
+    std::size_t TextLength() const { return m_nTextLength; }
     // Why the last Open, Next or Read failed; "" when it did not, or at the end.
     const char* Reason() const { return m_szReason; }
 
@@ -47,8 +64,11 @@ private:
     int64_t m_nCount;
     int64_t m_nNext;    // the record Next reads
     int64_t m_nRecord;  // the record read last; -1 before
+    int64_t m_nFileLength;
+    RecordFileFault m_fault;
     int32_t m_nTextSize;
     int32_t m_nTextOffset;
+    std::size_t m_nTextLength;
     char m_szText[kRecordTextBufferSize];
     char m_szReason[128];
 };

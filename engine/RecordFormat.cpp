@@ -22,18 +22,30 @@ void EncodeRecordTrailer(int32_t nTextSize, unsigned char* p)
     WriteInt32Le(p, nTextSize);
 }
 
+int32_t DecodeRecordTextOffset(const unsigned char* p)
+{
+    return ReadInt32Le(p);
+}
+
+int32_t RecordTextLength(const unsigned char* p, int32_t nTextSize)
+{
+    if (!IsValidRecordTextSize(nTextSize))
+        return -1;
+    const unsigned char* pText = RecordTextField(p);
+    const void* pNul = std::memchr(pText, 0, RecordTextSearchSize(nTextSize));
+    return pNul == nullptr ? -1 : static_cast<int32_t>(static_cast<const unsigned char*>(pNul) - pText);
+}
+
 bool DecodeRecord(const unsigned char* p, int32_t nTextSize, int32_t& nTextOffset, char* pszText)
 {
-    const std::size_t nSearch = nTextSize < 255 ? static_cast<std::size_t>(nTextSize) : std::size_t{255};
-    const unsigned char* pText = p + kRecordOffsetFieldSize;
-    if (!IsValidRecordTextSize(nTextSize) || std::memchr(pText, 0, nSearch) == nullptr)
+    if (RecordTextLength(p, nTextSize) < 0)
     {
         nTextOffset = -1;
         pszText[0] = '\0';
         return false;
     }
-    nTextOffset = ReadInt32Le(p);
-    std::memcpy(pszText, pText, static_cast<std::size_t>(nTextSize));
+    nTextOffset = DecodeRecordTextOffset(p);
+    std::memcpy(pszText, RecordTextField(p), static_cast<std::size_t>(nTextSize));
     return true;
 }
 

@@ -39,6 +39,24 @@ constexpr int64_t RecordPosition(int32_t nRecord, int32_t nTextSize)
 // (the trailer excluded); 0 when the file is shorter than the trailer or S is invalid.
 int64_t RecordCapacity(int64_t nFileLength, int32_t nTextSize);
 
+// The bytes of a record's text field in which the text must have its NUL: min(S, 255),
+// so that the text fits a result entry.
+constexpr std::size_t RecordTextSearchSize(int32_t nTextSize)
+{
+    return nTextSize < static_cast<int32_t>(kMaxRecordTextLength + 1) ? static_cast<std::size_t>(nTextSize)
+                                                                      : kMaxRecordTextLength + 1;
+}
+
+// The parts of one record: p points at its S + 4 bytes, S valid. The text-file
+// offset it stores; where its text field begins; the length of its text as the
+// engine takes it, or -1 when the text has no NUL within RecordTextSearchSize(S).
+int32_t DecodeRecordTextOffset(const unsigned char* p);
+inline const unsigned char* RecordTextField(const unsigned char* p)
+{
+    return p + kRecordOffsetFieldSize;
+}
+int32_t RecordTextLength(const unsigned char* p, int32_t nTextSize);
+
 // Trailer: p points at kRecordTrailerSize bytes.
 int32_t DecodeRecordTrailer(const unsigned char* p);
 void EncodeRecordTrailer(int32_t nTextSize, unsigned char* p);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -127,8 +128,11 @@ TEST(RecordCursorTest, ReadsEveryRecordInFileOrderAndByNumber)
         EXPECT_EQ(cursor.TextSize(), 8);
         std::vector<std::string> vecSeen;
         for (int i = 0; i < 10 && cursor.Next(); ++i)
+        {
             vecSeen.push_back(std::to_string(cursor.Record()) + ":" + std::to_string(cursor.TextOffset()) +
                               ":" + cursor.Text());
+            EXPECT_EQ(cursor.TextLength(), std::strlen(cursor.Text()));
+        }
         EXPECT_EQ(vecSeen, (std::vector<std::string>{"0:0:ADAMS", "1:10:BAKER", "2:25:COLE"}));
         EXPECT_STREQ(cursor.Reason(), "");  // the end, not damage
         ASSERT_TRUE(cursor.Read(1));
@@ -152,14 +156,18 @@ TEST(RecordCursorTest, SaysWhyAFileOrARecordCannotBeRead)
         std::string m_strFile;
         bool m_bOpens;
         std::string m_strReason;  // of Open, or of the first failing Next
+        RecordFileFault m_fault;
+        int32_t m_nTextSize;  // as the trailer states it
     };
     const Case aCases[] = {
-        {"too short", "\x04\x00", false, "record file: too short for its 4-byte trailer"},
+        {"too short", "\x04\x00", false, "record file: too short for its 4-byte trailer",
+         RecordFileFault::TooShort, 0},
         {"size 0", BuildRecordFile(4, {}).replace(0, 1, "\x00", 1), false,
-         "record file: text size 0 in its trailer, not 1 to 256"},
+         "record file: text size 0 in its trailer, not 1 to 256", RecordFileFault::BadTextSize, 0},
         {"size 257", std::string("\x01\x01\x00\x00", 4), false,
-         "record file: text size 257 in its trailer, not 1 to 256"},
-        {"no NUL", strNoNul, true, "record 1: its text has no NUL within its first 4 bytes"},
+         "record file: text size 257 in its trailer, not 1 to 256", RecordFileFault::BadTextSize, 257},
+        {"no NUL", strNoNul, true, "record 1: its text has no NUL within its first 4 bytes",
+         RecordFileFault::None, 4},
     };
     for (const Case& c : aCases)
     {
@@ -175,6 +183,12 @@ TEST(RecordCursorTest, SaysWhyAFileOrARecordCannotBeRead)
                     ++nRead;
             }
             EXPECT_EQ(cursor.Reason(), c.m_strReason) << c.m_pszWhat;
+            EXPECT_EQ(cursor.Fault(), c.m_fault) << c.m_pszWhat;
+            EXPECT_EQ(cursor.TextSize(), c.m_nTextSize) << c.m_pszWhat;
+            if (c.m_bOpens)
+            {
+                EXPECT_EQ(cursor.FileLength(), static_cast<int64_t>(c.m_strFile.size())) << c.m_pszWhat;
+            }
         }
     }
 }
