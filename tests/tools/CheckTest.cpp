@@ -5,7 +5,9 @@
 #include "base/ByteOrder.h"
 #include "base/Files.h"
 #include "engine/IndexFormat.h"
+#include "engine/RecordFormat.h"
 #include "tools/ngdb/DbChecker.h"
+#include "tools/ngdb/DbDumper.h"
 
 #include <gtest/gtest.h>
 
@@ -315,6 +317,71 @@ TEST_F(CheckTest, AFileTooLargeForThisProgramIsUnreadableNotSound)
     EXPECT_EQ(run.m_nStatus, 2);
     EXPECT_NE(run.m_strErr.find("nmean.cor: cannot read: too large for this program"), std::string::npos)
         << run.m_strErr;
+}
+
+// The dump leaves out each record that no source line can express, names it and
+// why, and writes every other record; its reasons are the source's rules.
+TEST_F(CheckTest, DumpLeavesOutAndNamesEachRecordNoSourceLineCanExpress)
+{
+    constexpr int32_t nRecord = 4;
+    const std::size_t nAt = static_cast<std::size_t>(RecordPosition(nRecord, 24));
+    const std::size_t nText = nAt + kRecordOffsetFieldSize;
+    const std::size_t nLine = static_cast<std::size_t>(GetInt(m_files.m_strCor, nAt));
+    const std::size_t nLineEnd = m_files.m_strExt.find('\n', nLine);
+    struct Case
+    {
+        const char* m_pszWhy;
+        std::function<void(Files&)> m_fnDamage;
+    };
+    const Case aCases[] = {
+        {"its text has no NUL", [&](Files& f) { f.m_strCor.replace(nText, 24, 24, 'A'); }},
+        {"its text is empty", [&](Files& f) { f.m_strCor[nText] = '\0'; }},
+        {"its text begins or ends with a space", [&](Files& f) { f.m_strCor[nText] = ' '; }},
+        {"its text begins with '#', which marks a comment line", [&](Files& f) { f.m_strCor[nText] = '#'; }},
+        {"its text holds a control or undefined byte", [&](Files& f) { f.m_strCor[nText + 1] = '\x01'; }},
+        {"its text holds a control or undefined byte", [&](Files& f) { f.m_strCor[nText + 1] = '\x9D'; }},
+        {"its text offset lies outside nmean.ext",
+         [&](Files& f) { PutInt(f.m_strCor, nAt, static_cast<int32_t>(f.m_strExt.size())); }},
+        {"its line holds a byte that a source line cannot carry (TAB, CR, other controls, undefined)",
+         [&](Files& f) { f.m_strExt[nLine + 1] = '\t'; }},
+        // A NUL ends the line as the viewer reads it: the fields behind it are not lost silently.
+        {"its line holds a byte that a source line cannot carry (TAB, CR, other controls, undefined)",
+         [&](Files& f) { f.m_strExt[nLine + 1] = '\0'; }},
+        {"its line is not fields ended by 0xFF and a line feed within 4999 bytes",
+         [&](Files& f) { f.m_strExt[nLineEnd - 1] = 'x'; }},
+        {"its line is not fields ended by 0xFF and a line feed within 4999 bytes",
+         [&](Files& f) { PutInt(f.m_strCor, nAt, static_cast<int32_t>(nLineEnd)); }},
+    };
+    auto Dump = [](const Files& files, std::vector<std::string>& vecProblems)
+    {
+        CByteWriter writer;
+        DumpDatabase(
+            ByteSpan{reinterpret_cast<const unsigned char*>(files.m_strCor.data()), files.m_strCor.size()},
+            ByteSpan{reinterpret_cast<const unsigned char*>(files.m_strExt.data()), files.m_strExt.size()},
+            writer, vecProblems);
+        return std::string(writer.Bytes().begin(), writer.Bytes().end());
+    };
+    std::vector<std::string> vecNone;
+    const std::string strWhole = Dump(m_files, vecNone);
+    ASSERT_TRUE(vecNone.empty());
+    const std::size_t nRecordLine = [&]()
+    {
+        std::size_t nAtLine = 0;
+        for (int i = 0; i < nRecord; ++i)
+            nAtLine = strWhole.find('\n', nAtLine) + 1;
+        return nAtLine;
+    }();
+    const std::string strWithout =
+        strWhole.substr(0, nRecordLine) + strWhole.substr(strWhole.find('\n', nRecordLine) + 1);
+    for (const Case& c : aCases)
+    {
+        Files files = m_files;
+        c.m_fnDamage(files);
+        std::vector<std::string> vecProblems;
+        EXPECT_EQ(Dump(files, vecProblems), strWithout) << c.m_pszWhy;
+        EXPECT_EQ(vecProblems,
+                  std::vector<std::string>{std::string("nmean.cor: record 4 left out: ") + c.m_pszWhy});
+    }
 }
 
 // Every single-byte change, every truncation and a few extensions of each file:

@@ -1,6 +1,7 @@
 // Tests of the build's source reader: accepted forms, every kind of bad line, and the record order.
 #include "tools/ngdb/SourceReader.h"
 #include "engine/IndexFormat.h"
+#include "tools/ngdb/SourceEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -135,4 +136,52 @@ TEST(SourceReader, SortsByTheEnginesKeyOrderAndKeepsSourceOrderWithinAName)
         reader.KeyOf(reader.Entries()[i], szRight);
         EXPECT_LE(CompareKeys(szLeft, szRight), 0) << i;
     }
+}
+
+// The rules a source entry keeps, which the reader and the dump both apply.
+TEST(SourceEntry, NameRulesInTheirOrder)
+{
+    struct Case
+    {
+        std::string m_strName;
+        int32_t m_nRecordSize;
+        EntryFault m_fault;
+    };
+    const Case aCases[] = {
+        {"SMITH", 24, EntryFault::None},
+        {"M\xDCLLER \xFF", 24, EntryFault::None},  // code page 1252 letters; 0xFF is a letter in a name
+        {"", 24, EntryFault::EmptyName},
+        {std::string(23, 'A'), 24, EntryFault::None},
+        {std::string(24, 'A'), 256, EntryFault::NameTooLong},
+        {" SMITH", 24, EntryFault::NameEdgeSpace},
+        {"SMITH ", 24, EntryFault::NameEdgeSpace},
+        {"#SMITH", 24, EntryFault::NameCommentMark},
+        {"SMI#TH", 24, EntryFault::None},
+        {"SM\tITH", 24, EntryFault::NameByte},
+        {"SM\x7FITH", 24, EntryFault::NameByte},
+        {"SM\x81ITH", 24, EntryFault::NameByte},  // one of the five undefined bytes
+        {"SM\x80ITH", 24, EntryFault::None},      // the euro sign
+        {"SMITH", 5, EntryFault::NameOverRecord},
+        {"SMITH", 6, EntryFault::None},
+        {" #\x01", 1, EntryFault::NameEdgeSpace},  // the first fault in the order
+    };
+    for (const Case& c : aCases)
+        EXPECT_EQ(CheckEntryName(reinterpret_cast<const unsigned char*>(c.m_strName.data()),
+                                 c.m_strName.size(), c.m_nRecordSize),
+                  c.m_fault)
+            << c.m_strName;
+    int nSourceBytes = 0;
+    for (int n = 0; n < 256; ++n)
+        nSourceBytes += IsSourceByte(static_cast<unsigned char>(n)) ? 1 : 0;
+    EXPECT_EQ(nSourceBytes, 256 - 32 - 1 - 5);  // no C0 control, no DEL, none of the undefined bytes
+}
+
+TEST(SourceEntry, TextRules)
+{
+    EXPECT_EQ(CheckEntryText(kMaxTextLineLength, kMaxAnswerLength), EntryFault::None);
+    EXPECT_EQ(CheckEntryText(kMaxTextLineLength + 1, 10), EntryFault::TextLineTooLong);
+    EXPECT_EQ(CheckEntryText(10, kMaxAnswerLength + 1), EntryFault::AnswerTooLong);
+    // CR LF CR LF after the first field when more fields follow; the name counts whole.
+    EXPECT_EQ(EntryAnswerLength(5, 7, 2) - EntryAnswerLength(5, 7, 1), 4u);
+    EXPECT_EQ(EntryAnswerLength(6, 7, 1) - EntryAnswerLength(5, 7, 1), 1u);
 }

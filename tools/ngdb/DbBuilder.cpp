@@ -27,19 +27,13 @@ constexpr std::size_t kPrefetchDistance = 16;  // entries ahead whose lines are 
 // separator, then the line feed.
 void WriteTextLine(const SourceLine& line, CByteWriter& writer)
 {
-    const unsigned char* p = line.m_pFields;
-    std::size_t nLeft = line.m_nFieldsLength;
-    for (;;)
+    CSourceFields fields(line);
+    const unsigned char* pField = nullptr;
+    std::size_t nField = 0;
+    while (fields.Next(pField, nField))
     {
-        const void* pTab = std::memchr(p, '\t', nLeft);
-        const std::size_t nField =
-            pTab == nullptr ? nLeft : static_cast<std::size_t>(static_cast<const unsigned char*>(pTab) - p);
-        writer.Write(p, nField);
+        writer.Write(pField, nField);
         writer.WriteByte(kFieldSeparator);
-        if (pTab == nullptr)
-            break;
-        p += nField + 1;
-        nLeft -= nField + 1;
     }
     writer.WriteByte(kLineEnd);
 }
@@ -126,7 +120,9 @@ bool WriteTableFiles(CSourceReader& reader, int32_t nRecordSize, CByteWriter& tr
 {
     const CLargeArray<SourceEntry>& vecEntries = reader.Entries();
     if (static_cast<int64_t>(vecEntries.size()) > kMaxInt32 ||
-        static_cast<int64_t>(vecEntries.size()) * RecordStride(nRecordSize) + 4 > kMaxInt32)
+        static_cast<int64_t>(vecEntries.size()) * RecordStride(nRecordSize) +
+                static_cast<int64_t>(kRecordTrailerSize) >
+            kMaxInt32)
     {
         strReason = "too many names: the record file would exceed 2 GB";
         return false;

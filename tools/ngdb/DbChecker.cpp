@@ -4,8 +4,10 @@
 #include "base/ByteOrder.h"
 #include "base/Cp1252.h"
 #include "engine/IndexFormat.h"
+#include "engine/RecordCursor.h"
 #include "engine/RecordFormat.h"
 #include "engine/TableFiles.h"
+#include "engine/TextFields.h"
 #include "engine/TextFormat.h"
 #include "tools/ngdb/ViewerLimits.h"
 
@@ -69,41 +71,45 @@ private:
         m_vecProblems.push_back(strFile + ": " + strWhat);
     }
 
+    // The record file's trailer through the record cursor, whose geometry every
+    // reader of the table shares; then each record's bytes as the record layout
+    // decodes them, so that a record with two faults shows both.
     void CheckRecords()
     {
-        if (m_cor.m_nSize < kRecordTrailerSize)
+        CImageSource source;
+        source.Open(m_cor.m_pData, m_cor.m_nSize);
+        CRecordCursor cursor;
+        if (!cursor.Open(source))
         {
-            Report(m_strCor, Number(static_cast<int64_t>(m_cor.m_nSize)) +
-                                 " bytes, too short for the record size at its end");
+            if (cursor.Fault() == RecordFileFault::BadTextSize)
+                Report(m_strCor, "record size " + Number(cursor.TextSize()) + " at its end is not " +
+                                     Number(kMinRecordTextSize) + " to " + Number(kMaxRecordTextSize));
+            else
+                Report(m_strCor, Number(static_cast<int64_t>(m_cor.m_nSize)) +
+                                     " bytes, too short for the record size at its end");
             return;
         }
-        const int32_t nTextSize = DecodeRecordTrailer(m_cor.m_pData + m_cor.m_nSize - kRecordTrailerSize);
-        if (!IsValidRecordTextSize(nTextSize))
-        {
-            Report(m_strCor, "record size " + Number(nTextSize) + " at its end is not " +
-                                 Number(kMinRecordTextSize) + " to " + Number(kMaxRecordTextSize));
-            return;
-        }
+        const int32_t nTextSize = cursor.TextSize();
+        m_nTextSize = nTextSize;
         const int64_t nStride = RecordStride(nTextSize);
-        const int64_t nRecordBytes = static_cast<int64_t>(m_cor.m_nSize - kRecordTrailerSize);
-        m_nRecordCount = RecordCapacity(static_cast<int64_t>(m_cor.m_nSize), nTextSize);
+        const int64_t nRecordBytes = cursor.FileLength() - static_cast<int64_t>(kRecordTrailerSize);
+        m_nRecordCount = cursor.Count();
         if (nRecordBytes % nStride != 0)
             Report(m_strCor, Number(nRecordBytes) + " bytes of records are not a whole number of " +
                                  Number(nStride) + "-byte records (record size " + Number(nTextSize) + ")");
 
-        const std::size_t nTextSearch =
-            std::min<std::size_t>(static_cast<std::size_t>(nTextSize), kMaxRecordTextLength + 1);
         if (m_pStats != nullptr)
             m_vecAnswerLengths.assign(static_cast<std::size_t>(m_nRecordCount), -1);
         for (int64_t r = 0; r < m_nRecordCount; ++r)
         {
-            const unsigned char* p = m_cor.m_pData + r * nStride;
+            const unsigned char* p = RecordAt(r);
             const std::string strRecord = "record " + Number(r);
-            const void* pNul = std::memchr(p + kRecordOffsetFieldSize, 0, nTextSearch);
-            if (pNul == nullptr)
+            const int32_t nTextLength = RecordTextLength(p, nTextSize);
+            if (nTextLength < 0)
                 Report(m_strCor, strRecord + ": its text has no NUL within its first " +
-                                     Number(static_cast<int64_t>(nTextSearch)) + " bytes");
-            const int32_t nOffset = ReadInt32Le(p);
+                                     Number(static_cast<int64_t>(RecordTextSearchSize(nTextSize))) +
+                                     " bytes");
+            const int32_t nOffset = DecodeRecordTextOffset(p);
             if (nOffset < 0 || static_cast<std::size_t>(nOffset) >= m_ext.m_nSize)
             {
                 Report(m_strCor, strRecord + ": text offset " + Number(nOffset) + " lies outside " +
@@ -111,10 +117,7 @@ private:
                                      " bytes)");
                 continue;
             }
-            const std::size_t nNameLength =
-                pNul == nullptr ? 0
-                                : static_cast<std::size_t>(static_cast<const unsigned char*>(pNul) - p -
-                                                           kRecordOffsetFieldSize);
+            const std::size_t nNameLength = nTextLength < 0 ? 0 : static_cast<std::size_t>(nTextLength);
             m_vecLineUses.push_back(LineUse{nOffset, static_cast<int32_t>(r), nNameLength});
         }
     }
@@ -357,19 +360,25 @@ private:
             Report(m_strExt, strLine + ": its last field is not ended by the separator 0xFF");
             return false;
         }
+        // No NUL and a separator last: the splitter's fields are those the viewer composes.
         std::size_t nFields = 0;
         std::size_t nFirstField = 0;
-        for (std::size_t i = 0; i < nLength; ++i)
+        CFieldSplitter splitter(reinterpret_cast<const char*>(p), nLength);
+        const char* pField = nullptr;
+        std::size_t nField = 0;
+        while (splitter.Next(pField, nField))
         {
-            if (p[i] == kFieldSeparator)
-            {
-                if (nFields == 0)
-                    nFirstField = i;
-                ++nFields;
-            }
+            if (nFields++ == 0)
+                nFirstField = nField;
         }
         nComposedLength = ComposedTextLength(nFirstField, nFields);
         return true;
+    }
+
+    // Record r of the record file (0 to m_nRecordCount - 1).
+    const unsigned char* RecordAt(int64_t r) const
+    {
+        return m_cor.m_pData + static_cast<std::size_t>(r * RecordStride(m_nTextSize));
     }
 
     void NoteKey(const char* pszKey, int64_t nFirst, int64_t nCount)
@@ -406,14 +415,11 @@ private:
             if (nAnswer > m_pStats->m_nLongestAnswer)
             {
                 m_pStats->m_nLongestAnswer = nAnswer;
-                const int32_t nTextSize =
-                    DecodeRecordTrailer(m_cor.m_pData + m_cor.m_nSize - kRecordTrailerSize);
-                const char* pText = reinterpret_cast<const char*>(
-                    m_cor.m_pData + nFirst * RecordStride(nTextSize) + kRecordOffsetFieldSize);
-                const void* pNul = std::memchr(pText, 0, static_cast<std::size_t>(nTextSize));
+                const unsigned char* p = RecordAt(nFirst);
+                const int32_t nTextLength = RecordTextLength(p, m_nTextSize);
                 m_pStats->m_strLongestAnswerName.assign(
-                    pText,
-                    pNul == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(pNul) - pText));
+                    reinterpret_cast<const char*>(RecordTextField(p)),
+                    nTextLength < 0 ? 0 : static_cast<std::size_t>(nTextLength));
             }
         }
     }
@@ -426,7 +432,8 @@ private:
     std::vector<int64_t> m_vecFirstRecords;   // with stats: each name's first record
     std::vector<int64_t> m_vecAnswerLengths;  // with stats: per record, -1 when unknown
     std::size_t m_nProblems;
-    int64_t m_nRecordCount;  // -1 while the record geometry is unknown
+    int64_t m_nRecordCount;   // -1 while the record geometry is unknown
+    int32_t m_nTextSize = 0;  // the records' text size S, once known
     std::vector<LineUse> m_vecLineUses;
     std::vector<std::pair<int64_t, int64_t>> m_vecRanges;  // sound ranges of the index: [first, end)
     bool m_bIndexRead = false;                             // the index's header could be read

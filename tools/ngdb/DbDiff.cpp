@@ -8,6 +8,7 @@
 #include "engine/TableFiles.h"
 #include "engine/TextFields.h"
 #include "tools/ngdb/DbBuilder.h"
+#include "tools/ngdb/SourceEntry.h"
 #include "tools/ngdb/SourceReader.h"
 #include "tools/ngdb/TableImage.h"
 
@@ -21,9 +22,6 @@
 
 namespace
 {
-// A source line longer than this is no entry: the longest sound one, 23 + 1 + 4,999
-// characters of at most 3 UTF-8 bytes each and a CR, is shorter.
-constexpr std::size_t kMaxSourceLineBytes = 16384;
 // A converted line in a run file: the name, a TAB, the fields, a LF and the NUL of fgets.
 constexpr std::size_t kRunLineSize = kIndexKeySize + kLineBufferSize + 2;
 
@@ -279,10 +277,7 @@ public:
             const CLargeArray<SourceEntry>& aEntries = m_pReader->Entries();
             if (m_nEntry >= aEntries.size())
                 return false;
-            const SourceLine line = m_pReader->LineOf(aEntries[m_nEntry++]);
-            record.m_strName.assign(reinterpret_cast<const char*>(line.m_pName), line.m_nNameLength);
-            record.m_strFields.assign(reinterpret_cast<const char*>(line.m_pFields), line.m_nFieldsLength);
-            record.m_strKey = KeyOf(record.m_strName.data(), record.m_strName.size());
+            SetRecord(m_pReader->LineOf(aEntries[m_nEntry++]), record);
             return true;
         }
         if (m_vecHeap.empty())
@@ -319,6 +314,14 @@ private:
             return nRight < nLeft;
         }
     };
+
+    // A record from a converted line: its name, its fields joined by TAB as they stand, its key.
+    static void SetRecord(const SourceLine& line, DiffRecord& record)
+    {
+        record.m_strName.assign(reinterpret_cast<const char*>(line.m_pName), line.m_nNameLength);
+        record.m_strFields.assign(reinterpret_cast<const char*>(line.m_pFields), line.m_nFieldsLength);
+        record.m_strKey = KeyOf(record.m_strName.data(), record.m_strName.size());
+    }
 
     static std::size_t CountLines(const unsigned char* p, std::size_t nSize)
     {
@@ -421,16 +424,14 @@ private:
                 Fail(0, "cannot read a sorted run back from " + PathToUtf8(m_tempFolder));
             return false;
         }
-        const char* pTab = std::strchr(m_szLine, '\t');
-        const char* pLf = std::strchr(m_szLine, '\n');
-        if (pTab == nullptr || pLf == nullptr || pLf < pTab)
+        SourceLine line;
+        if (!ParseConvertedLine(reinterpret_cast<const unsigned char*>(m_szLine), std::strlen(m_szLine),
+                                line))
         {
             Fail(0, "a sorted run in " + PathToUtf8(m_tempFolder) + " was changed while it was read");
             return false;
         }
-        run.m_head.m_strName.assign(m_szLine, static_cast<std::size_t>(pTab - m_szLine));
-        run.m_head.m_strFields.assign(pTab + 1, static_cast<std::size_t>(pLf - pTab - 1));
-        run.m_head.m_strKey = KeyOf(m_szLine, static_cast<std::size_t>(pTab - m_szLine));
+        SetRecord(line, run.m_head);
         return true;
     }
 

@@ -1,49 +1,153 @@
-// DumpDatabase: records and their text lines back to UTF-8 source lines.
+// CDumpReader and DumpDatabase: records and their text lines back to source entries and UTF-8 source lines.
 #include "tools/ngdb/DbDumper.h"
 
 #include "base/Cp1252.h"
-#include "engine/IndexFormat.h"
-#include "engine/RecordCursor.h"
-#include "engine/RecordFormat.h"
 #include "engine/TableFiles.h"
 #include "engine/TextFields.h"
-#include "engine/TextFormat.h"
 #include "tools/ngdb/DbBuilder.h"
-#include "tools/ngdb/ViewerLimits.h"
+#include "tools/ngdb/SourceEntry.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstring>
 
-namespace
+CDumpReader::CDumpReader(CByteSource& cor, CByteSource& ext, std::vector<std::string>& vecProblems)
+    : m_cor(cor), m_ext(ext), m_vecProblems(vecProblems), m_nProblems(0), m_nNext(0),
+      m_strCor(std::string(GetTableBaseName(kNamesTable)) + kRecordFileExtension),
+      m_strExt(std::string(GetTableBaseName(kNamesTable)) + kTextFileExtension), m_szLine{}
 {
-// True for a code page 1252 byte that a source line can carry in a name or a field.
-bool IsSourceByte(unsigned char nByte)
-{
-    if (nByte < 0x20 || nByte == 0x7F)
-        return false;  // TAB separates fields, CR and LF end lines, the rest are refused
-    return UnicodeToCp1252(Cp1252ToUnicode(nByte)) == nByte;  // not one of the five undefined bytes
 }
 
-// Why a name cannot be a source line's NAME, or nullptr when it can.
-const char* NameFault(const unsigned char* pName, std::size_t nLength)
+void CDumpReader::Report(const std::string& strWhat)
 {
-    if (nLength == 0)
-        return "its text is empty";
-    if (nLength > kMaxKeyLength)
-        return "its text is longer than a key";
-    if (pName[0] == ' ' || pName[nLength - 1] == ' ')
-        return "its text begins or ends with a space";
-    if (pName[0] == '#')
-        return "its text begins with '#', which marks a comment line";
-    for (std::size_t i = 0; i < nLength; ++i)
+    ++m_nProblems;
+    m_vecProblems.push_back(strWhat);
+}
+
+bool CDumpReader::Open()
+{
+    m_nNext = 0;
+    if (m_cursor.Open(m_cor))
+        return true;
+    switch (m_cursor.Fault())
     {
-        if (!IsSourceByte(pName[i]))
+        case RecordFileFault::Unreadable:
+            Report(m_strCor + ": cannot be read");
+            break;
+        case RecordFileFault::TooShort:
+            Report(m_strCor + ": too short for the record size at its end");
+            break;
+        default:
+            Report(m_strCor + ": record size " + std::to_string(m_cursor.TextSize()) + " is not 1 to 256");
+            break;
+    }
+    return false;
+}
+
+const char* CDumpReader::NameFault() const
+{
+    const unsigned char* pName = reinterpret_cast<const unsigned char*>(m_cursor.Text());
+    switch (CheckEntryName(pName, m_cursor.TextLength(), m_cursor.TextSize()))
+    {
+        case EntryFault::None:
+            break;
+        case EntryFault::EmptyName:
+            return "its text is empty";
+        case EntryFault::NameTooLong:
+            return "its text is longer than a key";
+        case EntryFault::NameEdgeSpace:
+            return "its text begins or ends with a space";
+        case EntryFault::NameCommentMark:
+            return "its text begins with '#', which marks a comment line";
+        default:  // a byte no source carries (a text read from its record always fits its record)
             return "its text holds a control or undefined byte";
     }
     return nullptr;
 }
-}  // namespace
+
+std::string CDumpReader::LineFault(std::size_t nLineLength) const
+{
+    if (nLineLength == 0 || static_cast<unsigned char>(m_szLine[nLineLength - 1]) != kFieldSeparator)
+        return "its line is not fields ended by 0xFF and a line feed within " +
+               std::to_string(kMaxTextLineLength) + " bytes";
+    // Every byte of every field one a source can carry; the fields end at the line's end.
+    std::size_t nFields = 0;
+    std::size_t nFirstField = 0;
+    std::size_t nCovered = 0;
+    CFieldSplitter splitter(m_szLine, nLineLength);
+    const char* pField = nullptr;
+    std::size_t nField = 0;
+    while (splitter.Next(pField, nField))
+    {
+        for (std::size_t i = 0; i < nField; ++i)
+        {
+            if (!IsSourceByte(static_cast<unsigned char>(pField[i])))
+                return "its line holds a byte that a source line cannot carry (TAB, CR, other controls, "
+                       "undefined)";
+        }
+        if (nFields++ == 0)
+            nFirstField = nField;
+        nCovered += nField + 1;
+    }
+    if (nCovered != nLineLength)  // the splitter stopped at a NUL
+        return "its line holds a byte that a source line cannot carry (TAB, CR, other controls, undefined)";
+    if (CheckEntryText(nLineLength + 1, EntryAnswerLength(m_cursor.TextLength(), nFirstField, nFields)) !=
+        EntryFault::None)
+        return "its answer is longer than the viewer holds";
+    return std::string();
+}
+
+bool CDumpReader::Next(DumpRecord& record)
+{
+    for (; m_nNext < m_cursor.Count() && m_nNext <= INT32_MAX; ++m_nNext)
+    {
+        const int64_t r = m_nNext;
+        auto LeftOut = [&](const std::string& strWhy)
+        { Report(m_strCor + ": record " + std::to_string(r) + " left out: " + strWhy); };
+        if (!m_cursor.Read(r))
+        {
+            if (m_cor.HadReadError())
+            {
+                Report(m_strCor + ": record " + std::to_string(r) + ": cannot be read");
+                return false;
+            }
+            LeftOut("its text has no NUL");
+            continue;
+        }
+        if (const char* pszFault = NameFault())
+        {
+            LeftOut(pszFault);
+            continue;
+        }
+        std::size_t nRead = 0;
+        const TextLineRead result =
+            ReadTextLine(m_ext, m_cursor.TextOffset(), m_szLine, sizeof(m_szLine), nRead);
+        if (result == TextLineRead::Unreadable)
+        {
+            if (m_ext.HadReadError())
+            {
+                Report(m_strExt + ": the line of record " + std::to_string(r) + ": cannot be read");
+                return false;
+            }
+            LeftOut("its text offset lies outside " + m_strExt);
+            continue;
+        }
+        const std::size_t nLineLength = result == TextLineRead::Whole ? nRead - 1 : 0;
+        const std::string strFault = LineFault(nLineLength);
+        if (!strFault.empty())
+        {
+            LeftOut(strFault);
+            continue;
+        }
+        record.m_nRecord = r;
+        record.m_pName = m_cursor.Text();
+        record.m_nNameLength = m_cursor.TextLength();
+        record.m_pLine = m_szLine;
+        record.m_nLineLength = nLineLength;
+        ++m_nNext;
+        return true;
+    }
+    return false;
+}
 
 std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext, CByteWriter& out, std::vector<std::string>& vecProblems)
 {
@@ -62,126 +166,34 @@ std::size_t DumpDatabase(CByteSource& cor, CByteSource& ext,
                          void (*fnText)(void* pSink, const char* pText, std::size_t nSize), void* pSink,
                          std::vector<std::string>& vecProblems)
 {
-    const std::string strCor = std::string(GetTableBaseName(kNamesTable)) + kRecordFileExtension;
-    const std::string strExt = std::string(GetTableBaseName(kNamesTable)) + kTextFileExtension;
-    std::size_t nProblems = 0;
-    auto Report = [&](const std::string& strWhat)
+    CDumpReader reader(cor, ext, vecProblems);
+    if (!reader.Open())
+        return reader.ProblemCount();
+    if (reader.TextSize() != kDefaultRecordSize)
     {
-        ++nProblems;
-        vecProblems.push_back(strWhat);
-    };
-    unsigned char abTrailer[kRecordTrailerSize];
-    int64_t nCorSize = 0;
-    if (!cor.ReadTail(abTrailer, sizeof(abTrailer), nCorSize))
-    {
-        Report(strCor +
-               (cor.HadReadError() ? ": cannot be read" : ": too short for the record size at its end"));
-        return nProblems;
-    }
-    const int32_t nTextSize = DecodeRecordTrailer(abTrailer);
-    if (!IsValidRecordTextSize(nTextSize))
-    {
-        Report(strCor + ": record size " + std::to_string(nTextSize) + " is not 1 to 256");
-        return nProblems;
-    }
-    if (nTextSize != kDefaultRecordSize)
-    {
-        const std::string strHeader = "# record size " + std::to_string(nTextSize) +
-                                      ": build with --record-size " + std::to_string(nTextSize) + "\n";
+        const std::string strHeader = "# record size " + std::to_string(reader.TextSize()) +
+                                      ": build with --record-size " + std::to_string(reader.TextSize()) +
+                                      "\n";
         fnText(pSink, strHeader.data(), strHeader.size());
     }
-
-    // Records and lines are read as the engine reads them for the viewer (the
-    // record cursor takes a record's text as the table's fetch does, the line read
-    // is bounded as its line read is), one at a time through the sources.
-    CRecordCursor cursor;
-    if (!cursor.Open(cor))
-    {
-        Report(strCor + ": " + cursor.Reason());
-        return nProblems;
-    }
-    const int64_t nRecords = cursor.Count();
     std::string strLine;
-    std::vector<char> vecText(kLineBufferSize);
-    for (int64_t r = 0; r < nRecords && r <= INT32_MAX; ++r)
+    DumpRecord record;
+    while (reader.Next(record))
     {
-        const std::string strRecord = strCor + ": record " + std::to_string(r) + " left out: ";
-        if (!cursor.Read(r))
-        {
-            if (cor.HadReadError())
-            {
-                Report(strCor + ": record " + std::to_string(r) + ": cannot be read");
-                return nProblems;
-            }
-            Report(strRecord + "its text has no NUL");
-            continue;
-        }
-        const unsigned char* pName = reinterpret_cast<const unsigned char*>(cursor.Text());
-        const std::size_t nNameLength = std::strlen(cursor.Text());
-        if (const char* pszFault = NameFault(pName, nNameLength))
-        {
-            Report(strRecord + pszFault);
-            continue;
-        }
-        std::size_t nRead = 0;
-        const TextLineRead result =
-            ReadTextLine(ext, cursor.TextOffset(), vecText.data(), vecText.size(), nRead);
-        if (result == TextLineRead::Unreadable)
-        {
-            if (ext.HadReadError())
-            {
-                Report(strExt + ": the line of record " + std::to_string(r) + ": cannot be read");
-                return nProblems;
-            }
-            Report(strRecord + "its text offset lies outside " + strExt);
-            continue;
-        }
-        const unsigned char* pText = reinterpret_cast<const unsigned char*>(vecText.data());
-        const bool bLineEnd = result == TextLineRead::Whole;
-        const std::size_t nLength = bLineEnd ? nRead - 1 : 0;
-        if (!bLineEnd || nLength == 0 || pText[nLength - 1] != kFieldSeparator)
-        {
-            Report(strRecord + "its line is not fields ended by 0xFF and a line feed within " +
-                   std::to_string(kLineBufferSize - 1) + " bytes");
-            continue;
-        }
-
         strLine.clear();
-        for (std::size_t i = 0; i < nNameLength; ++i)
-            AppendUtf8(strLine, Cp1252ToUnicode(pName[i]));
-        bool bSound = true;
-        std::size_t nFields = 0;
-        std::size_t nFirstField = 0;
-        strLine += '\t';
-        for (std::size_t i = 0; i < nLength && bSound; ++i)
+        for (std::size_t i = 0; i < record.m_nNameLength; ++i)
+            AppendUtf8(strLine, Cp1252ToUnicode(static_cast<unsigned char>(record.m_pName[i])));
+        CFieldSplitter splitter(record.m_pLine, record.m_nLineLength);
+        const char* pField = nullptr;
+        std::size_t nField = 0;
+        while (splitter.Next(pField, nField))
         {
-            if (pText[i] == kFieldSeparator)
-            {
-                if (nFields++ == 0)
-                    nFirstField = i;
-                if (i + 1 < nLength)
-                    strLine += '\t';
-            }
-            else if (IsSourceByte(pText[i]))
-                AppendUtf8(strLine, Cp1252ToUnicode(pText[i]));
-            else
-                bSound = false;
-        }
-        if (!bSound)
-        {
-            Report(
-                strRecord +
-                "its line holds a byte that a source line cannot carry (TAB, CR, other controls, undefined)");
-            continue;
-        }
-        if (std::strlen(kAnswerLead) + nNameLength + ComposedTextLength(nFirstField, nFields) >
-            kMaxAnswerLength)
-        {
-            Report(strRecord + "its answer is longer than the viewer holds");
-            continue;
+            strLine += '\t';
+            for (std::size_t i = 0; i < nField; ++i)
+                AppendUtf8(strLine, Cp1252ToUnicode(static_cast<unsigned char>(pField[i])));
         }
         strLine += '\n';
         fnText(pSink, strLine.data(), strLine.size());
     }
-    return nProblems;
+    return reader.ProblemCount();
 }

@@ -7,6 +7,7 @@
 #include "engine/IndexFormat.h"
 #include "engine/RecordFormat.h"
 #include "engine/TableFiles.h"
+#include "engine/TextFields.h"
 #include "tools/ngdb/DbDumper.h"
 #include "tools/ngdb/Dictzip.h"
 #include "tools/ngdb/LiveFolder.h"
@@ -32,15 +33,11 @@ DictRecord RecordOf(const SourceLine& line)
 {
     DictRecord record;
     record.m_strName = Utf8Of(line.m_pName, line.m_nNameLength);
-    std::size_t nBegin = 0;
-    for (std::size_t i = 0; i <= line.m_nFieldsLength; ++i)
-    {
-        if (i == line.m_nFieldsLength || line.m_pFields[i] == '\t')
-        {
-            record.m_vecFields.push_back(Utf8Of(line.m_pFields + nBegin, i - nBegin));
-            nBegin = i + 1;
-        }
-    }
+    CSourceFields fields(line);
+    const unsigned char* pField = nullptr;
+    std::size_t nField = 0;
+    while (fields.Next(pField, nField))
+        record.m_vecFields.push_back(Utf8Of(pField, nField));
     return record;
 }
 
@@ -398,61 +395,17 @@ bool FinishDictd(ExportState& state, CExportSink& sink, std::string& strReason)
     return sink.End(strReason) && state.m_text.Finish(sink, strReason);
 }
 
-// A record from a source line (UTF-8, NAME TAB FIELD...), without its LF.
-DictRecord RecordOfText(const char* p, std::size_t n)
+// A record from a record of a database that the dump reads: its name and the fields of its line, in UTF-8.
+void ReadRecordOf(const DumpRecord& dumped, DictRecord& record)
 {
-    DictRecord record;
-    const char* pTab = static_cast<const char*>(std::memchr(p, '\t', n));
-    const std::size_t nName = pTab == nullptr ? n : static_cast<std::size_t>(pTab - p);
-    record.m_strName.assign(p, nName);
-    std::size_t nBegin = nName + 1;
-    for (std::size_t i = nBegin; i <= n; ++i)
-    {
-        if (i == n || p[i] == '\t')
-        {
-            record.m_vecFields.emplace_back(p + nBegin, i - nBegin);
-            nBegin = i + 1;
-        }
-    }
-    if (record.m_vecFields.empty())
-        record.m_vecFields.emplace_back();
-    return record;
+    record.m_strName = Cp1252ToUtf8(dumped.m_pName, dumped.m_nNameLength);
+    record.m_vecFields.clear();
+    CFieldSplitter splitter(dumped.m_pLine, dumped.m_nLineLength);
+    const char* pField = nullptr;
+    std::size_t nField = 0;
+    while (splitter.Next(pField, nField))
+        record.m_vecFields.push_back(Cp1252ToUtf8(pField, nField));
 }
-
-// Groups the dump's records, line by line, into names (consecutive records with one key).
-struct DumpGrouper
-{
-    void (*m_fnEntry)(void* pUser, const DictEntry& entry);
-    void* m_pUser;
-    DictEntry m_entry;
-    char m_szKey[kIndexKeySize];
-
-    void Flush()
-    {
-        if (!m_entry.m_vecRecords.empty())
-            m_fnEntry(m_pUser, m_entry);
-        m_entry.m_vecRecords.clear();
-    }
-
-    static void Text(void* pUser, const char* pText, std::size_t nSize)
-    {
-        DumpGrouper& grouper = *static_cast<DumpGrouper*>(pUser);
-        if (nSize == 0 || pText[0] == '#')
-            return;  // the comment line that names the record size
-        DictRecord record = RecordOfText(pText, pText[nSize - 1] == '\n' ? nSize - 1 : nSize);
-        std::string strName;
-        Utf8ToCp1252(record.m_strName.data(), record.m_strName.size(), strName, nullptr);
-        char szKey[kIndexKeySize];
-        MakeNameKey(reinterpret_cast<const unsigned char*>(strName.data()), strName.size(), szKey);
-        if (grouper.m_entry.m_vecRecords.empty() || std::memcmp(szKey, grouper.m_szKey, kIndexKeySize) != 0)
-        {
-            grouper.Flush();
-            std::memcpy(grouper.m_szKey, szKey, kIndexKeySize);
-            grouper.m_entry.m_strHeadword = record.m_strName;
-        }
-        grouper.m_entry.m_vecRecords.push_back(std::move(record));
-    }
-};
 
 bool IsFolder(const std::string& strPath)
 {
@@ -555,9 +508,32 @@ bool CExportGlossary::ForEachEntry(void (*fnEntry)(void* pUser, const DictEntry&
 {
     if (m_bDatabase)
     {
-        DumpGrouper grouper{fnEntry, pUser, {}, {}};
+        // The records the dump reads, grouped into names: consecutive records with one key.
         std::vector<std::string> vecDumpProblems;
-        if (DumpDatabase(m_cor, m_ext, &DumpGrouper::Text, &grouper, vecDumpProblems) > 0)
+        CDumpReader reader(m_cor, m_ext, vecDumpProblems);
+        DictEntry entry;
+        char szEntryKey[kIndexKeySize] = {};
+        char szKey[kIndexKeySize];
+        DumpRecord dumped;
+        for (bool bRead = reader.Open(); bRead && reader.Next(dumped);)
+        {
+            MakeNameKey(reinterpret_cast<const unsigned char*>(dumped.m_pName), dumped.m_nNameLength, szKey);
+            const bool bFirst =
+                entry.m_vecRecords.empty() || std::memcmp(szKey, szEntryKey, kIndexKeySize) != 0;
+            if (bFirst && !entry.m_vecRecords.empty())
+            {
+                fnEntry(pUser, entry);
+                entry.m_vecRecords.clear();
+            }
+            entry.m_vecRecords.emplace_back();
+            ReadRecordOf(dumped, entry.m_vecRecords.back());
+            if (bFirst)
+            {
+                std::memcpy(szEntryKey, szKey, kIndexKeySize);
+                entry.m_strHeadword = entry.m_vecRecords.back().m_strName;
+            }
+        }
+        if (reader.ProblemCount() > 0)
         {
             for (const std::string& strProblem : vecDumpProblems)
                 vecProblems.push_back(m_strInput + ": " + strProblem);
@@ -565,7 +541,8 @@ bool CExportGlossary::ForEachEntry(void (*fnEntry)(void* pUser, const DictEntry&
                                   ": records that no export can hold (see ngdb check and ngdb dump)");
             return false;
         }
-        grouper.Flush();
+        if (!entry.m_vecRecords.empty())
+            fnEntry(pUser, entry);
         return true;
     }
     const CLargeArray<SourceEntry>& aEntries = m_reader.Entries();

@@ -1,11 +1,13 @@
 // CImportWriter and the StarDict, dictd and TSV readers.
 #include "tools/ngdb/DictImport.h"
 
+#include "base/Cp1252.h"
 #include "base/Files.h"
 #include "engine/RecordFormat.h"
 #include "tools/ngdb/DbBuilder.h"
 #include "tools/ngdb/Dictzip.h"
 #include "tools/ngdb/Progress.h"
+#include "tools/ngdb/SourceEntry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -440,12 +442,12 @@ void CImportWriter::Queue(const ImportPlace& place, std::size_t nRecord, std::si
     const char* pLine = strBatch.data() + nBegin;
     const std::size_t nLength = strBatch.size() - nBegin;
     const char* pszRefusal = nullptr;
-    if (nLength > 0 && pLine[0] == '#')
+    if (nLength > 0 && pLine[0] == kCommentMark)
         pszRefusal = "the name begins with '#', which marks a comment line";
     // The source reader drops a byte order mark at the start of what it reads, and
     // each batch (or, after a refusal, each line) is read on its own: a line that
     // begins with one would pass here and be refused by ngdb build in the file.
-    else if (nLength >= 3 && std::memcmp(pLine, "\xEF\xBB\xBF", 3) == 0)
+    else if (nLength >= 3 && std::memcmp(pLine, kUtf8ByteOrderMark, 3) == 0)
         pszRefusal =
             "the name begins with U+FEFF (a byte order mark), which cannot be written in code page 1252";
     if (pszRefusal != nullptr)
@@ -860,7 +862,7 @@ bool ReadTsvLines(const ImportFile& tsv, CImportWriter& writer, std::string& str
 {
     std::size_t nBegin = 0;
     std::size_t nLine = 0;
-    if (tsv.m_nSize >= 3 && std::memcmp(tsv.m_pData, "\xEF\xBB\xBF", 3) == 0)
+    if (tsv.m_nSize >= 3 && std::memcmp(tsv.m_pData, kUtf8ByteOrderMark, 3) == 0)
         nBegin = 3;
     while (nBegin < tsv.m_nSize)
     {
@@ -877,7 +879,7 @@ bool ReadTsvLines(const ImportFile& tsv, CImportWriter& writer, std::string& str
                 pLine, nLength, [&]() { return tsv.m_strName + ":" + std::to_string(nLine); }, strReason))
             return false;
         const std::string strLine(reinterpret_cast<const char*>(pLine), nLength);
-        if (Trimmed(strLine).empty() || strLine[0] == '#')
+        if (Trimmed(strLine).empty() || strLine[0] == kCommentMark)
             continue;
         writer.AddSourceLine(ImportPlace{&tsv.m_strName, false, nLine, std::string()}, strLine);
     }

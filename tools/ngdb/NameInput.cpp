@@ -5,10 +5,6 @@
 
 #include <cstring>
 
-namespace
-{
-}
-
 CNameLineReader::CNameLineReader(std::FILE* pIn, std::size_t nMaxLength)
     : m_pIn(pIn), m_nMaxLength(nMaxLength), m_nLine(0), m_nAt(0), m_nSize(0), m_bStarted(false),
       m_bEnded(false), m_bReadError(false), m_abBlock{}

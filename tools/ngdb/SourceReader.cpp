@@ -2,11 +2,9 @@
 #include "tools/ngdb/SourceReader.h"
 
 #include "base/Cp1252.h"
-#include "engine/EntryLabels.h"
 #include "engine/IndexFormat.h"
-#include "engine/TableFiles.h"
 #include "engine/TextFormat.h"
-#include "tools/ngdb/ViewerLimits.h"
+#include "tools/ngdb/SourceEntry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,12 +37,6 @@ std::string Number(std::size_t n)
     return std::to_string(n);
 }
 }  // namespace
-
-std::size_t ComposedTextLength(std::size_t nFirstFieldLength, std::size_t nFieldCount)
-{
-    const std::size_t nLabelLength = std::strlen(GetEntryLabel(kNamesTable, 0));
-    return nLabelLength + 1 + nFirstFieldLength + (nFieldCount > 1 ? 4 : 0);
-}
 
 void MakeNameKey(const unsigned char* pName, std::size_t nLength, char* szKey)
 {
@@ -145,7 +137,7 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
     std::size_t nLength = nEnd - nBegin;
     if (nLength > 0 && pData[nBegin + nLength - 1] == '\r')
         --nLength;
-    if (IsBlankLine(pData + nBegin, nLength) || pData[nBegin] == '#')
+    if (IsBlankLine(pData + nBegin, nLength) || pData[nBegin] == kCommentMark)
         return;
 
     const std::size_t nLineAt = nWrite;
@@ -221,43 +213,46 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
         return;
     }
     const unsigned char* pName = pData + nLineAt;
-    if (nNameLength == 0)
+    switch (CheckEntryName(pName, nNameLength, m_nRecordSize))
     {
-        AddProblem(nLine, "empty name");
-        return;
-    }
-    if (nNameLength > kMaxKeyLength)
-    {
-        AddProblem(nLine, "the name is " + Number(nNameLength) + " characters long; a key holds at most " +
-                              Number(kMaxKeyLength));
-        return;
-    }
-    if (pName[0] == ' ' || pName[nNameLength - 1] == ' ')
-    {
-        AddProblem(nLine, "the name begins or ends with a space");
-        return;
-    }
-    if (static_cast<int64_t>(nNameLength) + 1 > m_nRecordSize)
-    {
-        AddProblem(nLine, "the name needs " + Number(nNameLength + 1) +
-                              " bytes with its NUL, but the record size is " + std::to_string(m_nRecordSize));
-        return;
+        case EntryFault::None:
+            break;
+        case EntryFault::EmptyName:
+            AddProblem(nLine, "empty name");
+            return;
+        case EntryFault::NameTooLong:
+            AddProblem(nLine, "the name is " + Number(nNameLength) +
+                                  " characters long; a key holds at most " + Number(kMaxKeyLength));
+            return;
+        case EntryFault::NameEdgeSpace:
+            AddProblem(nLine, "the name begins or ends with a space");
+            return;
+        case EntryFault::NameOverRecord:
+            AddProblem(nLine, "the name needs " + Number(nNameLength + 1) +
+                                  " bytes with its NUL, but the record size is " +
+                                  std::to_string(m_nRecordSize));
+            return;
+        default:  // '#' first or a byte no source carries: a comment line or a bad character above
+            AddProblem(nLine, "the name cannot be stored");
+            return;
     }
     SourceLine line{pName, nNameLength, pName + nNameLength + 1, w - nLineAt - nNameLength - 1};
     const std::size_t nTextLength = TextLineLength(line);
-    if (nTextLength > kLineBufferSize - 1)
+    const std::size_t nAnswerLength = EntryAnswerLength(nNameLength, nFirstFieldLength, nFieldCount);
+    switch (CheckEntryText(nTextLength, nAnswerLength))
     {
-        AddProblem(nLine, "the text line would be " + Number(nTextLength) +
-                              " bytes; the viewer reads at most " + Number(kLineBufferSize - 1));
-        return;
-    }
-    const std::size_t nAnswerLength =
-        std::strlen(kAnswerLead) + nNameLength + ComposedTextLength(nFirstFieldLength, nFieldCount);
-    if (nAnswerLength > kMaxAnswerLength)
-    {
-        AddProblem(nLine, "the answer would be " + Number(nAnswerLength) +
-                              " characters; the viewer holds at most " + Number(kMaxAnswerLength));
-        return;
+        case EntryFault::None:
+            break;
+        case EntryFault::TextLineTooLong:
+            AddProblem(nLine, "the text line would be " + Number(nTextLength) +
+                                  " bytes; the viewer reads at most " + Number(kMaxTextLineLength));
+            return;
+        case EntryFault::AnswerTooLong:
+            AddProblem(nLine, "the answer would be " + Number(nAnswerLength) +
+                                  " characters; the viewer holds at most " + Number(kMaxAnswerLength));
+            return;
+        default:
+            break;
     }
     if (m_nProblemCount > 0)
         return;  // a bad source is not built: keep no entries, only look for more problems
@@ -271,14 +266,26 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
     nWrite = w;
 }
 
+bool ParseConvertedLine(const unsigned char* p, std::size_t n, SourceLine& line)
+{
+    const unsigned char* pTab = static_cast<const unsigned char*>(std::memchr(p, kTab, n));
+    if (pTab == nullptr)
+        return false;
+    const unsigned char* pEnd =
+        static_cast<const unsigned char*>(std::memchr(pTab, '\n', n - static_cast<std::size_t>(pTab - p)));
+    if (pEnd == nullptr)
+        return false;
+    line = SourceLine{p, static_cast<std::size_t>(pTab - p), pTab + 1,
+                      static_cast<std::size_t>(pEnd - pTab - 1)};
+    return true;
+}
+
 SourceLine CSourceReader::LineOf(const SourceEntry& entry) const
 {
-    const unsigned char* pLine = m_buffer.Data() + entry.m_nLineAt;
-    const unsigned char* pTab = static_cast<const unsigned char*>(std::memchr(pLine, kTab, kIndexKeySize));
-    const unsigned char* pEnd = static_cast<const unsigned char*>(
-        std::memchr(pTab, '\n', m_nBufferSize - static_cast<std::size_t>(pTab - m_buffer.Data())));
-    return SourceLine{pLine, static_cast<std::size_t>(pTab - pLine), pTab + 1,
-                      static_cast<std::size_t>(pEnd - pTab - 1)};
+    // Every entry's line was written whole by ReadLine.
+    SourceLine line{};
+    ParseConvertedLine(m_buffer.Data() + entry.m_nLineAt, m_nBufferSize - entry.m_nLineAt, line);
+    return line;
 }
 
 void CSourceReader::KeyOf(const SourceEntry& entry, char* szKey) const

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,45 @@ struct SourceLine
     std::size_t m_nNameLength;
     const unsigned char* m_pFields;  // first field; fields are separated by TAB
     std::size_t m_nFieldsLength;     // up to, without, the line's LF
+};
+
+// Splits a converted line NAME TAB FIELDS LF that begins at p, with n bytes at
+// hand; false when it has no TAB or no LF behind the TAB within them.
+bool ParseConvertedLine(const unsigned char* p, std::size_t n, SourceLine& line);
+
+// The fields of a converted line one after the other. They are separated by TAB:
+// "a<TAB>b" holds "a" and "b", "a<TAB>" holds "a" and "", and "" one empty field
+// (a source line always has its first field, the explanation).
+class CSourceFields
+{
+public:
+    explicit CSourceFields(const SourceLine& line)
+        : m_p(line.m_pFields), m_pEnd(line.m_pFields + line.m_nFieldsLength), m_bEnded(false)
+    {
+    }
+
+    // The next field, without its TAB. False after the last one.
+    bool Next(const unsigned char*& pField, std::size_t& nLength)
+    {
+        if (m_bEnded)
+            return false;
+        const void* pTab = std::memchr(m_p, '\t', static_cast<std::size_t>(m_pEnd - m_p));
+        pField = m_p;
+        if (pTab == nullptr)
+        {
+            nLength = static_cast<std::size_t>(m_pEnd - m_p);
+            m_bEnded = true;
+            return true;
+        }
+        nLength = static_cast<std::size_t>(static_cast<const unsigned char*>(pTab) - m_p);
+        m_p = static_cast<const unsigned char*>(pTab) + 1;
+        return true;
+    }
+
+private:
+    const unsigned char* m_p;
+    const unsigned char* m_pEnd;
+    bool m_bEnded;
 };
 
 // Reads a source: UTF-8 text, one entry per line, NAME<TAB>FIELD1[<TAB>FIELD2...];

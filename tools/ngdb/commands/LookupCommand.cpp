@@ -4,7 +4,7 @@
 #include "base/Cp1252.h"
 #include "base/Files.h"
 #include "engine/IndexFormat.h"
-#include "engine/RecordFormat.h"
+#include "engine/RecordCursor.h"
 #include "engine/TableFiles.h"
 #include "tools/ngdb/DbLookup.h"
 #include "tools/ngdb/KeeperQueries.h"
@@ -52,38 +52,34 @@ public:
         return true;
     }
 
-    // Offers every name once, in record order (key order for databases ngdb builds).
-    void OfferAll(CNearFinder& finder) const
+    // Offers every name once, in record order (key order for databases ngdb builds):
+    // each record's text as the record cursor reads it (as CDbTable::FetchRecord
+    // takes it); a record whose text cannot be read offers nothing.
+    void OfferAll(CNearFinder& finder)
     {
-        if (m_cor.m_nSize < kRecordTrailerSize)
+        CImageSource source;
+        source.Open(m_cor.m_buffer.Data(), m_cor.m_nSize);
+        CRecordCursor cursor;
+        if (!cursor.Open(source))
             return;
-        const unsigned char* pData = m_cor.m_buffer.Data();
-        const int32_t nTextSize = DecodeRecordTrailer(pData + m_cor.m_nSize - kRecordTrailerSize);
-        const int64_t nRecords = RecordCapacity(static_cast<int64_t>(m_cor.m_nSize), nTextSize);
-        const std::size_t nSearch =
-            std::min<std::size_t>(static_cast<std::size_t>(std::max(nTextSize, 0)), 255);
-        const char* pLast = nullptr;
-        std::size_t nLastLength = 0;
-        for (int64_t r = 0; r < nRecords; ++r)
+        bool bLast = false;
+        for (int64_t r = 0; r < cursor.Count(); ++r)
         {
-            // The record's text as CDbTable::FetchRecord takes it: NUL-terminated
-            // within its field, or no text at all.
-            const char* pText = reinterpret_cast<const char*>(pData + r * RecordStride(nTextSize) + 4);
-            const void* pNul = std::memchr(pText, 0, nSearch);
-            if (pNul == nullptr)
+            if (!cursor.Read(r))
                 continue;
-            const std::size_t nLength = static_cast<std::size_t>(static_cast<const char*>(pNul) - pText);
-            if (pLast != nullptr && nLength == nLastLength && std::memcmp(pText, pLast, nLength) == 0)
+            if (bLast && m_strLast.size() == cursor.TextLength() &&
+                std::memcmp(m_strLast.data(), cursor.Text(), cursor.TextLength()) == 0)
                 continue;  // another record of the same name
-            pLast = pText;
-            nLastLength = nLength;
-            finder.Offer(pText, nLength);
+            m_strLast.assign(cursor.Text(), cursor.TextLength());
+            bLast = true;
+            finder.Offer(cursor.Text(), cursor.TextLength());
         }
     }
 
 private:
     TableFile m_cor;
     bool m_bLoaded = false;
+    std::string m_strLast;  // the name offered last
 };
 
 struct LookupOptions

@@ -1,0 +1,60 @@
+// The rules of a source entry, shared by the build's source reader, the dump and the imports.
+#include "tools/ngdb/SourceEntry.h"
+
+#include "base/Cp1252.h"
+#include "engine/EntryLabels.h"
+#include "engine/IndexFormat.h"
+#include "engine/TableFiles.h"
+
+#include <cstring>
+
+static_assert(kMaxSourceLineBytes > (kMaxKeyLength + 1 + kMaxTextLineLength) * 3 + 1,
+              "a sound source line must fit the source line bound");
+
+bool IsSourceByte(unsigned char nByte)
+{
+    if (nByte < 0x20 || nByte == 0x7F)
+        return false;
+    // Of 0x80 to 0x9F, the five undefined bytes do not come back from their code point.
+    return nByte < 0x80 || nByte > 0x9F || UnicodeToCp1252(Cp1252ToUnicode(nByte)) == nByte;
+}
+
+EntryFault CheckEntryName(const unsigned char* pName, std::size_t nLength, int32_t nRecordSize)
+{
+    if (nLength == 0)
+        return EntryFault::EmptyName;
+    if (nLength > kMaxKeyLength)
+        return EntryFault::NameTooLong;
+    if (pName[0] == ' ' || pName[nLength - 1] == ' ')
+        return EntryFault::NameEdgeSpace;
+    if (pName[0] == kCommentMark)
+        return EntryFault::NameCommentMark;
+    for (std::size_t i = 0; i < nLength; ++i)
+    {
+        if (!IsSourceByte(pName[i]))
+            return EntryFault::NameByte;
+    }
+    if (static_cast<int64_t>(nLength) + 1 > nRecordSize)
+        return EntryFault::NameOverRecord;
+    return EntryFault::None;
+}
+
+std::size_t ComposedTextLength(std::size_t nFirstFieldLength, std::size_t nFieldCount)
+{
+    const std::size_t nLabelLength = std::strlen(GetEntryLabel(kNamesTable, 0));
+    return nLabelLength + 1 + nFirstFieldLength + (nFieldCount > 1 ? 4 : 0);
+}
+
+std::size_t EntryAnswerLength(std::size_t nNameLength, std::size_t nFirstFieldLength, std::size_t nFieldCount)
+{
+    return std::strlen(kAnswerLead) + nNameLength + ComposedTextLength(nFirstFieldLength, nFieldCount);
+}
+
+EntryFault CheckEntryText(std::size_t nTextLineLength, std::size_t nAnswerLength)
+{
+    if (nTextLineLength > kMaxTextLineLength)
+        return EntryFault::TextLineTooLong;
+    if (nAnswerLength > kMaxAnswerLength)
+        return EntryFault::AnswerTooLong;
+    return EntryFault::None;
+}
