@@ -21,6 +21,12 @@ uint32_t Cp1252ToUnicode(unsigned char nByte)
     return nByte;
 }
 
+bool IsDefinedCp1252Byte(unsigned char nByte)
+{
+    // An undefined byte maps to the C1 control of its own number, which maps back to nothing.
+    return UnicodeToCp1252(Cp1252ToUnicode(nByte)) == nByte;
+}
+
 int UnicodeToCp1252(uint32_t nCodePoint)
 {
     if (nCodePoint < 0x80 || (nCodePoint >= 0xA0 && nCodePoint <= 0xFF))
@@ -137,9 +143,23 @@ std::string Cp1252ToUtf8(const char* pText, std::size_t nSize)
 {
     std::string strOut;
     strOut.reserve(nSize + nSize / 8);
-    for (std::size_t i = 0; i < nSize; ++i)
-        AppendUtf8(strOut, Cp1252ToUnicode(static_cast<unsigned char>(pText[i])));
+    AppendCp1252AsUtf8(strOut, pText, nSize);
     return strOut;
+}
+
+void AppendCp1252AsUtf8(std::string& strOut, const char* pText, std::size_t nSize)
+{
+    std::size_t nRun = 0;  // ASCII bytes are the same in UTF-8: appended a run at a time
+    for (std::size_t i = 0; i < nSize; ++i)
+    {
+        const unsigned char nByte = static_cast<unsigned char>(pText[i]);
+        if (nByte < 0x80)
+            continue;
+        strOut.append(pText + nRun, i - nRun);
+        AppendUtf8(strOut, Cp1252ToUnicode(nByte));
+        nRun = i + 1;
+    }
+    strOut.append(pText + nRun, nSize - nRun);
 }
 
 std::string Utf16ToUtf8(const wchar_t* pszText)

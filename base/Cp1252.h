@@ -13,6 +13,9 @@ constexpr unsigned char kUtf8ByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
 // number, as Windows maps them, so that every byte can be shown.
 uint32_t Cp1252ToUnicode(unsigned char nByte);
 
+// False for the five bytes the code page leaves undefined.
+bool IsDefinedCp1252Byte(unsigned char nByte);
+
 // Code page 1252 byte of a code point, or -1 when the code page cannot hold it. The
 // C1 controls U+0080 to U+009F are refused: the code page uses those bytes for
 // other characters, and the five undefined bytes are no characters at all.
@@ -42,6 +45,8 @@ bool Utf8ToCp1252(const char* pText, std::size_t nSize, std::string& strOut, Con
 
 // Converts code page 1252 text to UTF-8 (every byte converts).
 std::string Cp1252ToUtf8(const char* pText, std::size_t nSize);
+// The same, appended to strOut.
+void AppendCp1252AsUtf8(std::string& strOut, const char* pText, std::size_t nSize);
 
 // Converts UTF-16 text (the wide command line of the Windows build) to UTF-8; an
 // unpaired surrogate becomes U+FFFD.

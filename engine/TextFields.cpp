@@ -3,12 +3,13 @@
 
 #include <cstring>
 
-CFieldSplitter::CFieldSplitter(const char* pLine, std::size_t nLength) : m_p(pLine), m_pEnd(pLine)
+CFieldSplitter::CFieldSplitter(const char* pLine, std::size_t nLength) : m_p(pLine), m_pEnd(pLine + nLength)
 {
     // The line's end: its line feed or a NUL, within nLength bytes.
-    const char* const pLimit = pLine + nLength;
-    while (m_pEnd < pLimit && *m_pEnd != '\0' && static_cast<unsigned char>(*m_pEnd) != kLineEnd)
-        ++m_pEnd;
+    if (const void* pLineEnd = std::memchr(pLine, kLineEnd, nLength))
+        m_pEnd = static_cast<const char*>(pLineEnd);
+    if (const void* pNul = std::memchr(pLine, 0, static_cast<std::size_t>(m_pEnd - pLine)))
+        m_pEnd = static_cast<const char*>(pNul);
 }
 
 bool CFieldSplitter::Next(const char*& pField, std::size_t& nFieldLength)

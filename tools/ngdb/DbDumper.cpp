@@ -181,16 +181,14 @@ std::size_t DumpDatabase(CByteSource& cor, CByteSource& ext,
     while (reader.Next(record))
     {
         strLine.clear();
-        for (std::size_t i = 0; i < record.m_nNameLength; ++i)
-            AppendUtf8(strLine, Cp1252ToUnicode(static_cast<unsigned char>(record.m_pName[i])));
+        AppendCp1252AsUtf8(strLine, record.m_pName, record.m_nNameLength);
         CFieldSplitter splitter(record.m_pLine, record.m_nLineLength);
         const char* pField = nullptr;
         std::size_t nField = 0;
         while (splitter.Next(pField, nField))
         {
             strLine += '\t';
-            for (std::size_t i = 0; i < nField; ++i)
-                AppendUtf8(strLine, Cp1252ToUnicode(static_cast<unsigned char>(pField[i])));
+            AppendCp1252AsUtf8(strLine, pField, nField);
         }
         strLine += '\n';
         fnText(pSink, strLine.data(), strLine.size());

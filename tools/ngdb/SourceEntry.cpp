@@ -11,14 +11,6 @@
 static_assert(kMaxSourceLineBytes > (kMaxKeyLength + 1 + kMaxTextLineLength) * 3 + 1,
               "a sound source line must fit the source line bound");
 
-bool IsSourceByte(unsigned char nByte)
-{
-    if (nByte < 0x20 || nByte == 0x7F)
-        return false;
-    // Of 0x80 to 0x9F, the five undefined bytes do not come back from their code point.
-    return nByte < 0x80 || nByte > 0x9F || UnicodeToCp1252(Cp1252ToUnicode(nByte)) == nByte;
-}
-
 EntryFault CheckEntryName(const unsigned char* pName, std::size_t nLength, int32_t nRecordSize)
 {
     if (nLength == 0)

@@ -1,6 +1,7 @@
 // The rules of a source entry: what its name and its text line may hold so that the database and the viewer hold it whole.
 #pragma once
 
+#include "base/Cp1252.h"
 #include "engine/TextFormat.h"
 #include "tools/ngdb/ViewerLimits.h"
 
@@ -41,7 +42,12 @@ enum class EntryFault
 // (TAB separates fields, CR and LF end lines, the rest are refused), not DEL and not
 // one of the five bytes the code page leaves undefined. A field cannot carry 0xFF
 // either: it is the text file's field separator.
-bool IsSourceByte(unsigned char nByte);
+inline bool IsSourceByte(unsigned char nByte)
+{
+    if (nByte < 0x20 || nByte == 0x7F)
+        return false;
+    return nByte < 0x80 || nByte > 0x9F || IsDefinedCp1252Byte(nByte);
+}
 
 // The fault of a name of nLength code page 1252 bytes, for a record text size of
 // nRecordSize (the name needs its length + 1 bytes), checked in this order: empty,
