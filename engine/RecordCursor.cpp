@@ -6,8 +6,8 @@
 
 CRecordCursor::CRecordCursor()
     : m_pSource(nullptr), m_nCount(0), m_nNext(0), m_nRecord(-1), m_nFileLength(0),
-      m_fault(RecordFileFault::None), m_nTextSize(0), m_nTextOffset(-1),
-      m_nTextLength(0), m_szText{}, m_szReason{}
+      m_fault(RecordFileFault::None), m_nTextSize(0), m_nTextOffset(-1), m_nTextLength(0),
+      m_pText(m_szText), m_szText{}, m_szReason{}
 {
 }
 
@@ -23,6 +23,7 @@ bool CRecordCursor::Open(CByteSource& record)
     m_nTextOffset = -1;
     m_nTextLength = 0;
     m_szText[0] = '\0';
+    m_pText = m_szText;
     m_szReason[0] = '\0';
     unsigned char abTrailer[kRecordTrailerSize];
     int64_t nLength = 0;
@@ -69,15 +70,21 @@ bool CRecordCursor::Read(int64_t nRecord)
                       static_cast<long long>(nRecord), static_cast<long long>(m_nCount));
         return false;
     }
+    // In place when the source holds the file in memory; otherwise read into a copy,
+    // so that a failed read leaves the text read last as it was.
+    const int64_t nAt = nRecord * RecordStride(m_nTextSize);
+    const std::size_t nStride = static_cast<std::size_t>(RecordStride(m_nTextSize));
     unsigned char abRecord[kRecordOffsetFieldSize + kRecordTextBufferSize];
-    if (!m_pSource->ReadAt(nRecord * RecordStride(m_nTextSize), abRecord,
-                           static_cast<std::size_t>(RecordStride(m_nTextSize))))
+    const unsigned char* pRecord = m_pSource->ViewAt(nAt, nStride);
+    if (pRecord == nullptr && m_pSource->ReadAt(nAt, abRecord, nStride))
+        pRecord = abRecord;
+    if (pRecord == nullptr)
     {
         std::snprintf(m_szReason, sizeof(m_szReason), "record %lld: cannot be read whole",
                       static_cast<long long>(nRecord));
         return false;
     }
-    const int32_t nTextLength = RecordTextLength(abRecord, m_nTextSize);
+    const int32_t nTextLength = RecordTextLength(pRecord, m_nTextSize);
     if (nTextLength < 0)
     {
         std::snprintf(m_szReason, sizeof(m_szReason),
@@ -85,10 +92,16 @@ bool CRecordCursor::Read(int64_t nRecord)
                       static_cast<long long>(nRecord), static_cast<int>(RecordTextSearchSize(m_nTextSize)));
         return false;
     }
-    // Only the text and its NUL: the rest of the field is never read.
-    std::memcpy(m_szText, RecordTextField(abRecord), static_cast<std::size_t>(nTextLength) + 1);
+    if (pRecord == abRecord)
+    {
+        // Only the text and its NUL: the rest of the field is never read.
+        std::memcpy(m_szText, RecordTextField(abRecord), static_cast<std::size_t>(nTextLength) + 1);
+        m_pText = m_szText;
+    }
+    else
+        m_pText = reinterpret_cast<const char*>(RecordTextField(pRecord));
     m_nTextLength = static_cast<std::size_t>(nTextLength);
-    m_nTextOffset = DecodeRecordTextOffset(abRecord);
+    m_nTextOffset = DecodeRecordTextOffset(pRecord);
     m_nRecord = nRecord;
     m_nNext = nRecord + 1;
     return true;

@@ -54,7 +54,9 @@ public:
     // The record read last: its number, its ".ext" offset and its text (the name).
     int64_t Record() const { return m_nRecord; }
     int32_t TextOffset() const { return m_nTextOffset; }
-    const char* Text() const { return m_szText; }
+    // The text stays valid until the next Open, Next or Read (and, over an image,
+    // while the image does: it is read in place there).
+    const char* Text() const { return m_pText; }
     std::size_t TextLength() const { return m_nTextLength; }
     // Why the last Open, Next or Read failed; "" when it did not, or at the end.
     const char* Reason() const { return m_szReason; }
@@ -69,6 +71,7 @@ private:
     int32_t m_nTextSize;
     int32_t m_nTextOffset;
     std::size_t m_nTextLength;
+    const char* m_pText;  // m_szText, or the text in place in the source
     char m_szText[kRecordTextBufferSize];
     char m_szReason[128];
 };

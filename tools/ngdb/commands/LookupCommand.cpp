@@ -54,32 +54,33 @@ public:
 
     // Offers every name once, in record order (key order for databases ngdb builds):
     // each record's text as the record cursor reads it (as CDbTable::FetchRecord
-    // takes it); a record whose text cannot be read offers nothing.
-    void OfferAll(CNearFinder& finder)
+    // takes it, here in place in the file's image); a record whose text cannot be
+    // read offers nothing.
+    void OfferAll(CNearFinder& finder) const
     {
         CImageSource source;
         source.Open(m_cor.m_buffer.Data(), m_cor.m_nSize);
         CRecordCursor cursor;
         if (!cursor.Open(source))
             return;
-        bool bLast = false;
+        const char* pLast = nullptr;  // in the image, which outlives the walk
+        std::size_t nLastLength = 0;
         for (int64_t r = 0; r < cursor.Count(); ++r)
         {
             if (!cursor.Read(r))
                 continue;
-            if (bLast && m_strLast.size() == cursor.TextLength() &&
-                std::memcmp(m_strLast.data(), cursor.Text(), cursor.TextLength()) == 0)
+            const std::size_t nLength = cursor.TextLength();
+            if (pLast != nullptr && nLength == nLastLength && std::memcmp(cursor.Text(), pLast, nLength) == 0)
                 continue;  // another record of the same name
-            m_strLast.assign(cursor.Text(), cursor.TextLength());
-            bLast = true;
-            finder.Offer(cursor.Text(), cursor.TextLength());
+            pLast = cursor.Text();
+            nLastLength = nLength;
+            finder.Offer(pLast, nLength);
         }
     }
 
 private:
     TableFile m_cor;
     bool m_bLoaded = false;
-    std::string m_strLast;  // the name offered last
 };
 
 struct LookupOptions
