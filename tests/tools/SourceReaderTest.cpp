@@ -166,10 +166,16 @@ TEST(SourceEntry, NameRulesInTheirOrder)
         {" #\x01", 1, EntryFault::NameEdgeSpace},  // the first fault in the order
     };
     for (const Case& c : aCases)
-        EXPECT_EQ(CheckEntryName(reinterpret_cast<const unsigned char*>(c.m_strName.data()),
-                                 c.m_strName.size(), c.m_nRecordSize),
-                  c.m_fault)
-            << c.m_strName;
+    {
+        const unsigned char* pName = reinterpret_cast<const unsigned char*>(c.m_strName.data());
+        EXPECT_EQ(CheckEntryName(pName, c.m_strName.size(), c.m_nRecordSize), c.m_fault) << c.m_strName;
+        // The form alone, as the reader checks a name whose characters it converted one by one.
+        if (c.m_fault != EntryFault::NameByte)
+        {
+            EXPECT_EQ(CheckEntryNameForm(pName, c.m_strName.size(), c.m_nRecordSize), c.m_fault)
+                << c.m_strName;
+        }
+    }
     int nSourceBytes = 0;
     for (int n = 0; n < 256; ++n)
         nSourceBytes += IsSourceByte(static_cast<unsigned char>(n)) ? 1 : 0;

@@ -13,22 +13,15 @@ static_assert(kMaxSourceLineBytes > (kMaxKeyLength + 1 + kMaxTextLineLength) * 3
 
 EntryFault CheckEntryName(const unsigned char* pName, std::size_t nLength, int32_t nRecordSize)
 {
-    if (nLength == 0)
-        return EntryFault::EmptyName;
-    if (nLength > kMaxKeyLength)
-        return EntryFault::NameTooLong;
-    if (pName[0] == ' ' || pName[nLength - 1] == ' ')
-        return EntryFault::NameEdgeSpace;
-    if (pName[0] == kCommentMark)
-        return EntryFault::NameCommentMark;
+    const EntryFault fault = CheckEntryNameForm(pName, nLength, nRecordSize);
+    if (fault != EntryFault::None && fault != EntryFault::NameOverRecord)
+        return fault;
     for (std::size_t i = 0; i < nLength; ++i)
     {
         if (!IsSourceByte(pName[i]))
             return EntryFault::NameByte;
     }
-    if (static_cast<int64_t>(nLength) + 1 > nRecordSize)
-        return EntryFault::NameOverRecord;
-    return EntryFault::None;
+    return fault;
 }
 
 std::size_t ComposedTextLength(std::size_t nFirstFieldLength, std::size_t nFieldCount)

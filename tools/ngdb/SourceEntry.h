@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/Cp1252.h"
+#include "engine/IndexFormat.h"
 #include "engine/TextFormat.h"
 #include "tools/ngdb/ViewerLimits.h"
 
@@ -51,9 +52,26 @@ inline bool IsSourceByte(unsigned char nByte)
 
 // The fault of a name of nLength code page 1252 bytes, for a record text size of
 // nRecordSize (the name needs its length + 1 bytes), checked in this order: empty,
-// longer than a key, a space at either end, '#' first, a byte a source cannot carry,
-// too long for the record.
+// longer than a key, a space at either end, '#' first, a byte a source cannot carry
+// (IsSourceByte), too long for the record.
 EntryFault CheckEntryName(const unsigned char* pName, std::size_t nLength, int32_t nRecordSize);
+
+// The same for a name whose bytes are known to be source bytes (the source reader
+// checks each character as it converts it): all but the byte check.
+inline EntryFault CheckEntryNameForm(const unsigned char* pName, std::size_t nLength, int32_t nRecordSize)
+{
+    if (nLength == 0)
+        return EntryFault::EmptyName;
+    if (nLength > kMaxKeyLength)
+        return EntryFault::NameTooLong;
+    if (pName[0] == ' ' || pName[nLength - 1] == ' ')
+        return EntryFault::NameEdgeSpace;
+    if (pName[0] == kCommentMark)
+        return EntryFault::NameCommentMark;
+    if (static_cast<int64_t>(nLength) + 1 > nRecordSize)
+        return EntryFault::NameOverRecord;
+    return EntryFault::None;
+}
 
 // The length of the answer the viewer paints for an entry whose name has
 // nNameLength characters and whose line has nFieldCount fields, the first of

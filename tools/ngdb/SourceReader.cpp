@@ -213,7 +213,7 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
         return;
     }
     const unsigned char* pName = pData + nLineAt;
-    switch (CheckEntryName(pName, nNameLength, m_nRecordSize))
+    switch (CheckEntryNameForm(pName, nNameLength, m_nRecordSize))
     {
         case EntryFault::None:
             break;
@@ -232,7 +232,7 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
                                   " bytes with its NUL, but the record size is " +
                                   std::to_string(m_nRecordSize));
             return;
-        default:  // '#' first or a byte no source carries: a comment line or a bad character above
+        default:  // '#' first: a comment line, skipped above
             AddProblem(nLine, "the name cannot be stored");
             return;
     }
