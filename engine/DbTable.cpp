@@ -12,12 +12,6 @@
 #include "settings/Platform.h"
 
 #include <cstring>
-#include <new>
-
-namespace
-{
-constexpr std::size_t kTextBufferSize = 4096;
-}
 
 CDbTable::CDbTable(const CEngineContext& context)
     : m_context(context), m_pIndex(nullptr), m_pImageIndex(nullptr), m_pImageIndexData(nullptr),
@@ -59,18 +53,20 @@ int CDbTable::OpenTable(int32_t nTable, const FolderReading* pFirstReading)
     m_nRecordFileLength = 0;
     m_bGeometryRead = false;
 
-    const TableImages* pImages = m_context.Images();
-    if (pImages != nullptr)
+    if (m_context.HasFixedSources())
     {
-        m_textImage.Open(pImages->m_text.m_pData, pImages->m_text.m_nSize);
-        m_pText = &m_textImage;
-        m_recordImage.Open(pImages->m_record.m_pData, pImages->m_record.m_nSize);
-        m_pRecord = &m_recordImage;
-        if (m_pImageIndex == nullptr || m_pImageIndexData != pImages->m_index.m_pData)
+        // Images: nothing to bracket, nothing missing, and the index kept from the last
+        // open of the same image (its root need not be read again for every lookup).
+        m_context.OpenSource(TableFileKind::Text, pszBaseName, m_textSource);
+        m_pText = m_textSource.Get();
+        m_context.OpenSource(TableFileKind::Record, pszBaseName, m_recordSource);
+        m_pRecord = m_recordSource.Get();
+        const unsigned char* pIndexData = m_context.Images()->m_index.m_pData;
+        if (m_pImageIndex == nullptr || m_pImageIndexData != pIndexData)
         {
             delete m_pImageIndex;
-            m_pImageIndex = new (std::nothrow) CTreeIndex(pImages->m_index, m_context);
-            m_pImageIndexData = pImages->m_index.m_pData;
+            m_pImageIndex = m_context.OpenIndex(pszBaseName, nullptr, nullptr);
+            m_pImageIndexData = pIndexData;
         }
         m_pIndex = m_pImageIndex;
         return 1;
@@ -146,10 +142,8 @@ CDbTable::FilesOpen CDbTable::OpenFiles(const char* pszDirectory, const char* ps
         return FilesOpen::Changed;
     m_context.NoteOpenStep(OpenStep::FolderRead);
 
-    char szPath[kTablePathSize];
-    if (BuildTablePath(szPath, pszDirectory, pszBaseName, kTextFileExtension) &&
-        m_textStream.Open(szPath, kTextBufferSize))
-        m_pText = &m_textStream;
+    if (m_context.OpenSource(TableFileKind::Text, pszBaseName, m_textSource))
+        m_pText = m_textSource.Get();
     if (m_pText == nullptr)
     {
         if (FolderChanged(pszDirectory, before))
@@ -158,9 +152,8 @@ CDbTable::FilesOpen CDbTable::OpenFiles(const char* pszDirectory, const char* ps
         return FilesOpen::Failed;
     }
     m_context.NoteOpenStep(OpenStep::TextOpened);
-    if (BuildTablePath(szPath, pszDirectory, pszBaseName, kRecordFileExtension) &&
-        m_recordStream.Open(szPath, 0))
-        m_pRecord = &m_recordStream;
+    if (m_context.OpenSource(TableFileKind::Record, pszBaseName, m_recordSource))
+        m_pRecord = m_recordSource.Get();
     if (m_pRecord == nullptr)
     {
         if (FolderChanged(pszDirectory, before))
@@ -169,10 +162,8 @@ CDbTable::FilesOpen CDbTable::OpenFiles(const char* pszDirectory, const char* ps
         return FilesOpen::Failed;
     }
     m_context.NoteOpenStep(OpenStep::RecordOpened);
-    // Same length as the ".ext" path, so it fits.
-    BuildTablePath(szPath, pszDirectory, pszBaseName, kIndexFileExtension);
     CreationGuard guard = {pszDirectory, &before};
-    m_pIndex = new (std::nothrow) CTreeIndex(szPath, m_context, &MayCreateIndex, &guard);
+    m_pIndex = m_context.OpenIndex(pszBaseName, &MayCreateIndex, &guard);
     if (m_pIndex != nullptr && m_pIndex->WasMissing())
         return FilesOpen::Changed;
     m_context.NoteOpenStep(OpenStep::IndexOpened);
@@ -221,11 +212,9 @@ void CDbTable::Close()
         delete m_pIndex;
         m_pIndex = nullptr;
     }
-    m_textStream.Close();
-    m_textImage.Close();
+    m_textSource.Close();
     m_pText = nullptr;
-    m_recordStream.Close();
-    m_recordImage.Close();
+    m_recordSource.Close();
     m_pRecord = nullptr;
     m_bGeometryRead = false;
 }
@@ -242,7 +231,7 @@ bool CDbTable::ReadFolderBeforeDiscCheck(int32_t nTable, FolderReading& reading)
     // and the check's own probe of the same file is saved. Without a marker there
     // the check runs as always (the other folder, the prompt) and the open reads
     // the folder again afterwards.
-    if (m_context.Images() != nullptr || GetTableBaseName(nTable) == nullptr)
+    if (m_context.HasFixedSources() || GetTableBaseName(nTable) == nullptr)
         return false;
     m_context.NoteOpenStep(OpenStep::Begin);
     const unsigned nPreviousMode = PlatformSetErrorMode(kSemFailCriticalErrors);

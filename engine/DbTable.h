@@ -34,7 +34,8 @@ public:
     void SetResultList(CResultList* pResultList);
 
     // Closes what is open, then opens table nTable from the context's database folder
-    // (or its images, where no file is ever missing or created).
+    // (or its images, where no file is ever missing or created); the context opens
+    // each file (CEngineContext::OpenSource, OpenIndex), the table says when.
     // Returns 1 when the three files are open, otherwise 0:
     // - a number that names no table: 0 without a message (the number is not kept);
     // - ".ext" cannot be opened, or the directory is unusable or longer than 246
@@ -149,10 +150,10 @@ private:
     // points at it while the table is open. Owned.
     CTreeIndex* m_pImageIndex;
     const unsigned char* m_pImageIndexData;  // the image m_pImageIndex reads
-    CByteSource* m_pText;          // ".ext": m_textStream or m_textImage while open; nullptr otherwise
-    CByteSource* m_pRecord;        // ".cor": m_recordStream or m_recordImage while open
-    CResultList* m_pResultList;    // not owned
-    int32_t m_nCurrentTextOffset;  // current record, filled by FetchRecord
+    CByteSource* m_pText;                    // ".ext": m_textSource's source while open; nullptr otherwise
+    CByteSource* m_pRecord;                  // ".cor": m_recordSource's source while open
+    CResultList* m_pResultList;              // not owned
+    int32_t m_nCurrentTextOffset;            // current record, filled by FetchRecord
     char m_szCurrentText[kRecordTextBufferSize];
     mutable int32_t m_nRecordStride;      // S + 4; 0 when the geometry is unknown
     mutable int32_t m_nRecordTextSize;    // S; 0 when the geometry is unknown
@@ -160,11 +161,7 @@ private:
     mutable int64_t m_nRecordFileLength;  // length of ".cor", read with the geometry
     mutable bool m_bGeometryRead;         // the trailer of the open ".cor" has been read
     bool m_bBusy;                         // the last Open met a swap at every attempt
-    // The ".ext" stream is buffered (4096 bytes): a summary and a whole line are read
-    // from it byte by byte. The ".cor" stream is unbuffered: a record is one read of
-    // S + 4 bytes.
-    CStreamSource m_textStream;
-    CStreamSource m_recordStream;
-    CImageSource m_textImage;
-    CImageSource m_recordImage;
+    // The files' sources, as the context opens them (CEngineContext::OpenSource).
+    CTableSource m_textSource;
+    CTableSource m_recordSource;
 };

@@ -1,11 +1,28 @@
 // CEngineContext: the inputs of a table and a result list, filled by their caller.
 #include "engine/EngineContext.h"
 
+#include "engine/TableFiles.h"
+#include "engine/TreeIndex.h"
+
 #include "settings/DataDisc.h"
 #include "settings/Platform.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <new>
+
+namespace
+{
+// The ".ext" stream's buffer: a summary and a whole line are read from it byte by byte.
+constexpr std::size_t kTextBufferSize = 4096;
+}  // namespace
+
+void CTableSource::Close()
+{
+    m_stream.Close();
+    m_image.Close();
+    m_pOpen = nullptr;
+}
 
 CEngineContext::CEngineContext()
     : m_bBusyOpenAsksForDisc(false), m_bWrongFormatEndsProgram(true), m_pszDatabaseFolder(nullptr),
@@ -114,4 +131,35 @@ void CEngineContext::ReportDamage(const char* pszFormat, ...) const
     std::vsnprintf(szReason, sizeof(szReason), pszFormat, args);
     va_end(args);
     m_pfnDamage(m_pUser, szReason);
+}
+
+bool CEngineContext::OpenSource(TableFileKind file, const char* pszBaseName, CTableSource& source) const
+{
+    source.Close();
+    if (m_pImages != nullptr)
+    {
+        const ByteSpan& image = file == TableFileKind::Text ? m_pImages->m_text : m_pImages->m_record;
+        source.m_image.Open(image.m_pData, image.m_nSize);
+        source.m_pOpen = &source.m_image;
+        return true;
+    }
+    char szPath[kTablePathSize];
+    const bool bText = file == TableFileKind::Text;
+    if (!BuildTablePath(szPath, DatabaseFolder(), pszBaseName,
+                        bText ? kTextFileExtension : kRecordFileExtension) ||
+        !source.m_stream.Open(szPath, bText ? kTextBufferSize : 0))
+        return false;
+    source.m_pOpen = &source.m_stream;
+    return true;
+}
+
+CTreeIndex* CEngineContext::OpenIndex(const char* pszBaseName, bool (*pfnMayCreate)(void*),
+                                      void* pGuardUser) const
+{
+    if (m_pImages != nullptr)
+        return new (std::nothrow) CTreeIndex(m_pImages->m_index, *this);
+    // As long as the text file's path: it fits where ".ext" opened (otherwise empty).
+    char szPath[kTablePathSize];
+    BuildTablePath(szPath, DatabaseFolder(), pszBaseName, kIndexFileExtension);
+    return new (std::nothrow) CTreeIndex(szPath, *this, pfnMayCreate, pGuardUser);
 }

@@ -11,6 +11,37 @@ struct TableImages
     ByteSpan m_index;   // ".tre"
 };
 
+class CTreeIndex;
+
+// One of a table's files that is read through a byte source.
+enum class TableFileKind
+{
+    Text,    // ".ext"
+    Record,  // ".cor"
+};
+
+// The source of one open file of a table, as its context opened it (a stream of a
+// file in the database folder, or an image); a table holds one for each of its files.
+class CTableSource
+{
+public:
+    CTableSource() : m_pOpen(nullptr) {}
+    CTableSource(const CTableSource&) = delete;
+    CTableSource& operator=(const CTableSource&) = delete;
+
+    // The open source, or nullptr when none is open.
+    CByteSource* Get() const { return m_pOpen; }
+    // Closes the source; repeatable.
+    void Close();
+
+private:
+    friend class CEngineContext;
+
+    CStreamSource m_stream;
+    CImageSource m_image;
+    CByteSource* m_pOpen;  // &m_stream or &m_image while open
+};
+
 // Answers a message as a message box would (kId... values); pUser is the context's.
 using EngineMessageSink = int (*)(void* pUser, const char* pszText, unsigned nStyle);
 // Takes one sentence saying why a read found damage ("index node at offset 160: key count 7").
@@ -59,7 +90,7 @@ constexpr OpenRetryPolicy kDefaultOpenRetry = {13, 10, 320};
 
 // What a CDbTable and a CResultList need from their caller, passed in rather than
 // found in process-wide state: where the table's files are (a folder, or images in
-// memory), where the scratch file goes (or none), the data-disc check before each
+// memory) and the opening of their sources, where the scratch file goes (or none), the data-disc check before each
 // lookup, where messages for the user go, and where reasons for damage go.
 //
 // A context is a small value, copied into each object it is given to; the strings,
@@ -108,6 +139,20 @@ public:
     const char* ScratchFolder() const;
     // The images, or nullptr when the table is read from files.
     const TableImages* Images() const { return m_pImages; }
+    // True when the table's files are images: they do not change while a table
+    // reads them, so nothing is read around their opens and no open is retried.
+    bool HasFixedSources() const { return m_pImages != nullptr; }
+
+    // Opens one of the table pszBaseName's files into source, closing what it held:
+    // the image, or the file in the database folder, read through a stream (".ext"
+    // buffered: summaries and lines are read from it byte by byte; ".cor"
+    // unbuffered: a record is one read). False when the file cannot be opened (the
+    // folder unusable, the path too long, no such file; never for an image).
+    bool OpenSource(TableFileKind file, const char* pszBaseName, CTableSource& source) const;
+    // The index of the table pszBaseName (owned by the caller; nullptr when there is
+    // no memory): over the image, or the file in the database folder, where a missing
+    // one is created when pfnMayCreate(pGuardUser) says so (see CTreeIndex).
+    CTreeIndex* OpenIndex(const char* pszBaseName, bool (*pfnMayCreate)(void*), void* pGuardUser) const;
 
     bool CheckDisc() const;
     int ShowMessage(const char* pszText, unsigned nStyle) const;

@@ -93,7 +93,7 @@ protected:
         };
         m_images = TableImages{Image(m_astrFiles[0]), Image(m_astrFiles[1]), Image(m_astrFiles[2])};
     }
-    void MakeEngine()
+    CEngineContext MakeContext()
     {
         m_strFolder = m_dir.AsSetting();
         CEngineContext context = GetParam() == Source::Folder ? CEngineContext::ForFolder(m_strFolder.c_str())
@@ -102,6 +102,11 @@ protected:
         context.SetDamageSink(&HearDamage);
         context.SetDiscCheck(&CheckDisc);
         context.SetUser(&m_heard);
+        return context;
+    }
+    void MakeEngine()
+    {
+        const CEngineContext context = MakeContext();
         m_pList.reset();
         m_pTable.reset(new CDbTable(context));
         m_pList.reset(new CResultList(m_pTable.get(), context));
@@ -157,6 +162,61 @@ TEST_P(EngineContextTest, LookupTakesEverythingFromItsContext)
 
     EXPECT_TRUE(m_boxes.All().empty());
     EXPECT_FALSE(std::filesystem::exists(m_dir.File("history.buf")));
+}
+
+// The context opens each file of the table, from its folder or its images; the
+// table only says which. A file missing from the folder does not open; an image
+// always does, and an empty one reads as an empty file.
+TEST_P(EngineContextTest, TheContextOpensTheTablesSources)
+{
+    Write({{"ASH", "Ash", "an ash" + kSep + "\n"}, {"HILL", "Hill", "a hill" + kSep + "\n"}});
+    const CEngineContext context = MakeContext();
+    EXPECT_EQ(context.HasFixedSources(), GetParam() == Source::Images);
+
+    const TableFileKind aFiles[] = {TableFileKind::Text, TableFileKind::Record};
+    for (int f = 0; f < 2; ++f)
+    {
+        SCOPED_TRACE(f);
+        CTableSource source;
+        ASSERT_TRUE(context.OpenSource(aFiles[f], "nmean", source));
+        ASSERT_NE(source.Get(), nullptr);
+        std::string strRead(m_astrFiles[f].size(), '\0');
+        ASSERT_TRUE(source.Get()->ReadAt(0, reinterpret_cast<unsigned char*>(&strRead[0]), strRead.size()));
+        EXPECT_EQ(strRead, m_astrFiles[f]);
+        unsigned char nByte = 0;
+        EXPECT_FALSE(source.Get()->ReadAt(static_cast<int64_t>(strRead.size()), &nByte, 1));
+        source.Close();
+        EXPECT_EQ(source.Get(), nullptr);
+    }
+
+    std::unique_ptr<CTreeIndex> pIndex(context.OpenIndex("nmean", nullptr, nullptr));
+    ASSERT_NE(pIndex, nullptr);
+    int32_t nFirst = -1;
+    int32_t nCount = 0;
+    pIndex->Search(MakeEntry("HILL", 0, 0), nFirst, nCount);
+    EXPECT_EQ(nFirst, 1);
+    EXPECT_EQ(nCount, 1);
+    pIndex->Close();
+
+    // No record file in the folder; an empty image in memory.
+    std::filesystem::remove(m_dir.File("nmean.cor"));
+    m_images.m_record = ByteSpan{};
+    CTableSource source;
+    ASSERT_TRUE(context.OpenSource(TableFileKind::Text, "nmean", source));
+    const bool bOpened = context.OpenSource(TableFileKind::Record, "nmean", source);
+    EXPECT_EQ(bOpened, GetParam() == Source::Images);
+    if (bOpened)
+    {
+        int64_t nLength = -1;
+        unsigned char nByte = 0;
+        EXPECT_FALSE(source.Get()->ReadTail(&nByte, 1, nLength));
+        EXPECT_EQ(nLength, 0);
+    }
+    else
+    {
+        EXPECT_EQ(source.Get(), nullptr);  // the text file it held was closed first
+    }
+    EXPECT_TRUE(m_heard.m_vecMessages.empty());
 }
 
 // Damage in the record and text files: the viewer's harmless result (a miss or an
