@@ -56,6 +56,12 @@ function(ng_add_test name)
   # time than -O2, and the code under test keeps its build's optimisation.
   target_compile_options(${name} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O1>")
   target_precompile_headers(${name} REUSE_FROM ng_gtest_pch)
+  # One translation unit for a few test files: each file alone compiled the same
+  # GoogleTest, standard library and support templates again.
+  # GCC warns of a fixture in an anonymous namespace of a file that is no longer
+  # the main one; each file's own names stay its own.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   if(NG_WINDOWS AND NOT NG_RUN_WINDOWS_TESTS)
     return()  # the 32-bit build is compiled, never run, on these machines
   endif()

@@ -18,8 +18,6 @@
 namespace
 {
 
-constexpr int kSomeInk = 40;  // a few letters of the answer are well above this
-
 // The answers as composed for the test glossary (ViewerDriver.cpp), with the
 // line breaks that the entry text ends in.
 const char kSmithAnswer[] = "The name, SMITH, is thought to have been derived from:  an occupational name "

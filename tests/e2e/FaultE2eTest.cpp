@@ -17,7 +17,6 @@
 namespace
 {
 
-constexpr int kSomeInk = 40;
 constexpr const char* kDiscPrompt = "Please insert Lineor Disk 1\n\nClick OK when done.";
 
 // Twelve names, so that the index has a root with children.
@@ -55,13 +54,6 @@ bool WriteBytes(const std::string& strPath, const std::string& strBytes)
         return false;
     const bool bOk = std::fwrite(strBytes.data(), 1, strBytes.size(), pFile) == strBytes.size();
     return std::fclose(pFile) == 0 && bOk;
-}
-
-std::string SettingsPath()
-{
-    char szDir[MAX_PATH] = "";
-    ::GetWindowsDirectoryA(szDir, sizeof szDir);
-    return std::string(szDir) + "\\tamber.ini";
 }
 
 bool IsDirectory(const std::string& strPath)

@@ -16,17 +16,6 @@ namespace
 constexpr const char* kContentsTitle = "Names Glossary Help";
 constexpr const char* kContentsFirstWords = "Names Glossary tells you where a surname comes from.";
 
-std::string WindowsPathOf(const char* pszUnixPath)
-{
-    std::string strPath = std::string("Z:") + pszUnixPath;
-    for (char& c : strPath)
-    {
-        if (c == '/')
-            c = '\\';
-    }
-    return strPath;
-}
-
 // Sorted names of the files in a folder (a Windows path ending in a backslash).
 std::set<std::string> FolderFiles(const std::string& strFolder)
 {

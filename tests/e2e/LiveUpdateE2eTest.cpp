@@ -10,7 +10,6 @@
 
 namespace
 {
-constexpr int kSomeInk = 40;
 
 const char kNewSource[] = "JONES\ta patronymic from John.\tEnglish\tWales\n"
                           "LONGFELLOW\ta nickname for a tall man.\tMiddle English\tEngland\n";
@@ -49,15 +48,6 @@ int RunNgdbExe(const std::vector<std::string>& vecArgs)
     ::CloseHandle(pi.hProcess);
     ::CloseHandle(pi.hThread);
     return static_cast<int>(nStatus);
-}
-
-bool WriteText(const std::string& strPath, const std::string& strText)
-{
-    std::FILE* pFile = std::fopen(strPath.c_str(), "wb");
-    if (pFile == nullptr)
-        return false;
-    const bool bOk = std::fwrite(strText.data(), 1, strText.size(), pFile) == strText.size();
-    return std::fclose(pFile) == 0 && bOk;
 }
 
 class LiveUpdateE2e : public ::testing::Test

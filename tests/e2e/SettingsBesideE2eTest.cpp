@@ -14,36 +14,6 @@
 namespace
 {
 
-constexpr int kSomeInk = 40;
-
-std::string WindowsSettingsPath()
-{
-    char szDir[MAX_PATH] = "";
-    ::GetWindowsDirectoryA(szDir, sizeof szDir);
-    return std::string(szDir) + "\\tamber.ini";
-}
-
-bool WriteText(const std::string& strPath, const std::string& strText)
-{
-    std::FILE* pFile = std::fopen(strPath.c_str(), "wb");
-    if (pFile == nullptr)
-        return false;
-    const bool bOk = std::fwrite(strText.data(), 1, strText.size(), pFile) == strText.size();
-    return std::fclose(pFile) == 0 && bOk;
-}
-
-// The program's file as its Unix path reaches Wine, through drive Z:.
-std::string WindowsPathOf(const char* pszUnixPath)
-{
-    std::string strPath = std::string("Z:") + pszUnixPath;
-    for (char& c : strPath)
-    {
-        if (c == '/')
-            c = '\\';
-    }
-    return strPath;
-}
-
 class SettingsBesideTest : public ::testing::Test
 {
 protected:
@@ -93,9 +63,9 @@ TEST_F(SettingsBesideTest, ThePortableFolderRunsWithoutTheWindowsSection)
     {
         SCOPED_TRACE(bWindowsFile ? "other sections only" : "no file");
         if (bWindowsFile)
-            ASSERT_TRUE(WriteText(WindowsSettingsPath(), "[Other]\r\nNGPath=C:\\nowhere\\\r\n"));
+            ASSERT_TRUE(WriteText(SettingsPath(), "[Other]\r\nNGPath=C:\\nowhere\\\r\n"));
         else
-            ::DeleteFileA(WindowsSettingsPath().c_str());
+            ::DeleteFileA(SettingsPath().c_str());
 
         CHelpStandIn help;
         CViewer viewer;

@@ -35,13 +35,6 @@ bool g_bHadSettings = false;
 ViewerFiles g_files;
 bool g_bFilesMade = false;
 
-std::string SettingsPath()
-{
-    char szDir[MAX_PATH] = "";
-    ::GetWindowsDirectoryA(szDir, sizeof szDir);
-    return std::string(szDir) + "\\tamber.ini";
-}
-
 bool ReadFileText(const std::string& strPath, std::string& strText)
 {
     std::FILE* pFile = std::fopen(strPath.c_str(), "rb");
@@ -224,6 +217,33 @@ BOOL CALLBACK FindStaticTextProc(HWND hWnd, LPARAM lParam)
 }
 
 }  // namespace
+
+std::string SettingsPath()
+{
+    char szDir[MAX_PATH] = "";
+    ::GetWindowsDirectoryA(szDir, sizeof szDir);
+    return std::string(szDir) + "\\tamber.ini";
+}
+
+bool WriteText(const std::string& strPath, const std::string& strText)
+{
+    std::FILE* pFile = std::fopen(strPath.c_str(), "wb");
+    if (pFile == nullptr)
+        return false;
+    const bool bOk = std::fwrite(strText.data(), 1, strText.size(), pFile) == strText.size();
+    return std::fclose(pFile) == 0 && bOk;
+}
+
+std::string WindowsPathOf(const char* pszUnixPath)
+{
+    std::string strPath = std::string("Z:") + pszUnixPath;
+    for (char& c : strPath)
+    {
+        if (c == '/')
+            c = '\\';
+    }
+    return strPath;
+}
 
 bool WaitFor(const std::function<bool()>& bCondition, DWORD nTimeoutMs)
 {

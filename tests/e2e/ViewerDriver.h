@@ -19,6 +19,9 @@ constexpr const char* kMessageCaption = "Name Glossary";
 // The answer rectangle and colour, in the view's client coordinates.
 constexpr RECT kAnswerArea = {85, 313, 553, 399};
 constexpr COLORREF kAnswerInk = RGB(15, 25, 8);
+// Pixels of the answer's ink that tell an answer is painted: a few letters of an
+// answer are well above this.
+constexpr int kSomeInk = 40;
 
 // Control ids of the search screen.
 constexpr int kSearchId = 1;
@@ -48,6 +51,13 @@ struct ViewerFiles
     std::string strExe;        // strInstall + "NamesGlossary.exe"
 };
 const ViewerFiles& Files();
+
+// C:\windows\tamber.ini, the settings file.
+std::string SettingsPath();
+// Writes strText to the file, replacing it; false when it cannot be written whole.
+bool WriteText(const std::string& strPath, const std::string& strText);
+// A Unix path as it reaches Wine, through drive Z:.
+std::string WindowsPathOf(const char* pszUnixPath);
 
 // Writes C:\windows\tamber.ini, section "Lin7m" (CD2Path empty).
 void WriteSettings(const std::string& strLinDir, const std::string& strCdPath, const std::string& strNgPath);

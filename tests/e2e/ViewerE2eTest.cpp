@@ -11,8 +11,6 @@
 namespace
 {
 
-constexpr int kSomeInk = 40;  // a few letters of the answer are well above this
-
 // Placement of a child window in its parent's client area.
 RECT ChildRect(HWND hChild)
 {

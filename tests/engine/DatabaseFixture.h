@@ -8,12 +8,24 @@
 #include "tests/settings/TestSupport.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace testsupport
 {
+// The byte that ends each part of a record's text.
+inline const std::string kSep = "\xFF";
+
+// Names that sort in the order of i: "NAME000", "NAME001", ...
+inline std::string Name(int i)
+{
+    char szName[16];
+    std::snprintf(szName, sizeof(szName), "NAME%03d", i);
+    return szName;
+}
+
 // An index entry for a name; the name is put into key form unless bRaw.
 inline IndexEntry MakeEntry(const std::string& strName, int32_t nFirst, int32_t nCount, bool bRaw = false)
 {

@@ -14,7 +14,6 @@ using namespace testsupport;
 
 namespace
 {
-const std::string kSep = "\xFF";
 
 std::string KeyOf(const std::string& strName)
 {

@@ -17,7 +17,6 @@ using namespace testsupport;
 
 namespace
 {
-const std::string kSep = "\xFF";
 
 // What a context's sinks and check heard.
 struct Heard
@@ -54,7 +53,7 @@ bool CheckDisc(void* pUser)
     return pHeard->m_bDiscThere;
 }
 
-enum class Source
+enum class TableSource
 {
     Folder,
     Images
@@ -62,7 +61,7 @@ enum class Source
 
 // A table in a folder of its own, nothing registered, no marker file, no scratch
 // folder: everything the engine needs comes from the context.
-class EngineContextTest : public ::testing::TestWithParam<Source>
+class EngineContextTest : public ::testing::TestWithParam<TableSource>
 {
 protected:
     void Write(const std::vector<FixtureName>& vecNames)
@@ -96,8 +95,9 @@ protected:
     CEngineContext MakeContext()
     {
         m_strFolder = m_dir.AsSetting();
-        CEngineContext context = GetParam() == Source::Folder ? CEngineContext::ForFolder(m_strFolder.c_str())
-                                                              : CEngineContext::ForImages(&m_images);
+        CEngineContext context = GetParam() == TableSource::Folder
+                                     ? CEngineContext::ForFolder(m_strFolder.c_str())
+                                     : CEngineContext::ForImages(&m_images);
         context.SetMessageSink(&HearMessage);
         context.SetDamageSink(&HearDamage);
         context.SetDiscCheck(&CheckDisc);
@@ -171,7 +171,7 @@ TEST_P(EngineContextTest, TheContextOpensTheTablesSources)
 {
     Write({{"ASH", "Ash", "an ash" + kSep + "\n"}, {"HILL", "Hill", "a hill" + kSep + "\n"}});
     const CEngineContext context = MakeContext();
-    EXPECT_EQ(context.HasFixedSources(), GetParam() == Source::Images);
+    EXPECT_EQ(context.HasFixedSources(), GetParam() == TableSource::Images);
 
     const TableFileKind aFiles[] = {TableFileKind::Text, TableFileKind::Record};
     for (int f = 0; f < 2; ++f)
@@ -204,7 +204,7 @@ TEST_P(EngineContextTest, TheContextOpensTheTablesSources)
     CTableSource source;
     ASSERT_TRUE(context.OpenSource(TableFileKind::Text, "nmean", source));
     const bool bOpened = context.OpenSource(TableFileKind::Record, "nmean", source);
-    EXPECT_EQ(bOpened, GetParam() == Source::Images);
+    EXPECT_EQ(bOpened, GetParam() == TableSource::Images);
     if (bOpened)
     {
         int64_t nLength = -1;
@@ -261,9 +261,10 @@ TEST_P(EngineContextTest, RecordAndTextDamageSayWhy)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothSources, EngineContextTest, ::testing::Values(Source::Folder, Source::Images),
-                         [](const ::testing::TestParamInfo<Source>& param)
-                         { return param.param == Source::Folder ? "Folder" : "Images"; });
+INSTANTIATE_TEST_SUITE_P(BothSources, EngineContextTest,
+                         ::testing::Values(TableSource::Folder, TableSource::Images),
+                         [](const ::testing::TestParamInfo<TableSource>& param)
+                         { return param.param == TableSource::Folder ? "Folder" : "Images"; });
 
 // A null path names no file: nothing is read from it, nothing opened or created.
 TEST(HistoryFileTest, NullPathReadsNothing)

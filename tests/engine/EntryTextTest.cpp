@@ -14,7 +14,6 @@ using namespace testsupport;
 
 namespace
 {
-const std::string kSep = "\xFF";
 const std::string kLabel = ", is thought to have been derived from: ";
 
 std::string Compose(const std::string& strLine, const LabelSet& labels)

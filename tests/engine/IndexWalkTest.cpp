@@ -16,14 +16,7 @@ using namespace testsupport;
 
 namespace
 {
-std::string Name(int i)
-{
-    char szName[16];
-    std::snprintf(szName, sizeof(szName), "NAME%03d", i);
-    return szName;
-}
-
-std::string KeyOf(const std::string& strName)
+std::string IndexKeyOf(const std::string& strName)
 {
     return MakeEntry(strName, 0, 0).m_szKey;
 }
@@ -45,7 +38,7 @@ struct DamageLog
     }
 };
 
-enum class Source
+enum class IndexSource
 {
     File,
     Image
@@ -55,12 +48,13 @@ enum class Source
 class CIndexUnderTest
 {
 public:
-    CIndexUnderTest(Source source, const std::string& strBytes, const CTempDir& dir) : m_strBytes(strBytes)
+    CIndexUnderTest(IndexSource source, const std::string& strBytes, const CTempDir& dir)
+        : m_strBytes(strBytes)
     {
         CEngineContext context = CEngineContext::ForFolder("");
         context.SetDamageSink(&DamageLog::Take);
         context.SetUser(&m_log);
-        if (source == Source::File)
+        if (source == IndexSource::File)
         {
             WriteFile(dir.File("nmean.tre"), strBytes);
             m_pIndex.reset(new CTreeIndex(dir.File("nmean.tre").c_str(), context));
@@ -122,7 +116,7 @@ std::string Header(int32_t nRoot)
     return strHeader;
 }
 
-class IndexWalkTest : public ::testing::TestWithParam<Source>
+class IndexWalkTest : public ::testing::TestWithParam<IndexSource>
 {
 protected:
     CTempDir m_dir;
@@ -141,12 +135,12 @@ TEST_P(IndexWalkTest, WalksEveryTreeInOrderFromAnyPosition)
         for (int i = 0; i < nKeys; ++i)
         {
             vecEntries.push_back(MakeEntry(Name(2 * i + 1), i, 1));
-            vecSorted.push_back(KeyOf(Name(2 * i + 1)));
+            vecSorted.push_back(IndexKeyOf(Name(2 * i + 1)));
         }
         CIndexUnderTest index(GetParam(), BuildTreeIndex(vecEntries), m_dir);
         for (int g = 0; g <= 2 * nKeys; ++g)  // odd: a key; even: the gap before key g / 2
         {
-            const std::string strFrom = KeyOf(Name(g));
+            const std::string strFrom = IndexKeyOf(Name(g));
             const std::size_t nFirst = static_cast<std::size_t>(g / 2);
             const std::vector<std::string> vecExpected(vecSorted.begin() + nFirst, vecSorted.end());
             EXPECT_EQ(index.WalkFrom(strFrom), vecExpected) << nKeys << " keys, from " << strFrom;
@@ -181,7 +175,7 @@ TEST_P(IndexWalkTest, EntriesAreReadBackByNodeAndSlot)
     {
         IndexEntry entry{};
         ASSERT_TRUE(index.Index().ReadEntry(vecPlaces[i].first, vecPlaces[i].second, entry)) << i;
-        EXPECT_EQ(std::string(entry.m_szKey), KeyOf(Name(static_cast<int>(i))));
+        EXPECT_EQ(std::string(entry.m_szKey), IndexKeyOf(Name(static_cast<int>(i))));
         EXPECT_EQ(entry.m_nFirstRecord, static_cast<int32_t>(i));
     }
     EXPECT_TRUE(index.Log().m_vecReasons.empty()) << index.Log().All();
@@ -201,7 +195,7 @@ TEST_P(IndexWalkTest, EntriesAreReadBackByNodeAndSlot)
         IndexEntry entry = MakeEntry("UNTOUCHED", 7, 1);
         EXPECT_FALSE(index.Index().ReadEntry(bad.m_nOffset, bad.m_nSlot, entry))
             << bad.m_nOffset << " " << bad.m_nSlot;
-        EXPECT_EQ(std::string(entry.m_szKey), KeyOf("UNTOUCHED"));
+        EXPECT_EQ(std::string(entry.m_szKey), IndexKeyOf("UNTOUCHED"));
     }
 }
 
@@ -294,9 +288,9 @@ TEST_P(IndexWalkTest, DamageIsReportedWithItsPlace)
     EXPECT_TRUE(m_boxes.All().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(BothSources, IndexWalkTest, ::testing::Values(Source::File, Source::Image),
-                         [](const ::testing::TestParamInfo<Source>& param)
-                         { return param.param == Source::File ? "File" : "Image"; });
+INSTANTIATE_TEST_SUITE_P(BothSources, IndexWalkTest, ::testing::Values(IndexSource::File, IndexSource::Image),
+                         [](const ::testing::TestParamInfo<IndexSource>& param)
+                         { return param.param == IndexSource::File ? "File" : "Image"; });
 
 // The index read from a file and from the same bytes in memory answer alike, byte
 // for byte damaged: every search, every walk and every reason the same.
@@ -309,7 +303,7 @@ TEST(IndexSourcesTest, FileAndImageAgreeOnEveryDamage)
     for (int i = 0; i < nKeys; ++i)
         vecEntries.push_back(MakeEntry(Name(i), 1000 + i, i + 1));
     const std::string strGood = BuildTreeIndex(vecEntries);
-    auto Answers = [&](Source source, const std::string& strBytes)
+    auto Answers = [&](IndexSource source, const std::string& strBytes)
     {
         CIndexUnderTest index(source, strBytes, dir);
         std::vector<std::string> vecAnswers;
@@ -320,10 +314,10 @@ TEST(IndexSourcesTest, FileAndImageAgreeOnEveryDamage)
             index.Index().Search(MakeEntry(Name(i), 0, 0), nFirst, nCount);
             vecAnswers.push_back(std::to_string(nFirst) + "/" + std::to_string(nCount));
         }
-        for (const std::string& strKey : index.WalkFrom(KeyOf(Name(3))))
+        for (const std::string& strKey : index.WalkFrom(IndexKeyOf(Name(3))))
             vecAnswers.push_back("walk " + strKey);
         IndexEntry before{};
-        if (index.Index().FindBefore(KeyOf(Name(12)).c_str(), before))
+        if (index.Index().FindBefore(IndexKeyOf(Name(12)).c_str(), before))
             vecAnswers.push_back(std::string("before ") + before.m_szKey);
         for (const std::string& strReason : index.Log().m_vecReasons)
             vecAnswers.push_back("damage " + strReason);
@@ -334,13 +328,13 @@ TEST(IndexSourcesTest, FileAndImageAgreeOnEveryDamage)
     plan.m_nKeepLast = 1;  // the mark byte
     plan.m_nCutStep = 7;
     plan.m_strCutTail = "\x04";
-    SweepDamage(
-        strGood, plan,
-        [&](const Damage& damage)
-        {
-            EXPECT_EQ(Answers(Source::File, damage.m_strBytes), Answers(Source::Image, damage.m_strBytes))
-                << damage.m_strWhat;
-        });
+    SweepDamage(strGood, plan,
+                [&](const Damage& damage)
+                {
+                    EXPECT_EQ(Answers(IndexSource::File, damage.m_strBytes),
+                              Answers(IndexSource::Image, damage.m_strBytes))
+                        << damage.m_strWhat;
+                });
     EXPECT_TRUE(boxes.All().empty());
 }
 

@@ -28,14 +28,6 @@ SearchResult Find(CTreeIndex& index, const std::string& strName, bool bRaw = fal
     return result;
 }
 
-std::string Name(int i)
-{
-    // Names that sort in the order of i: "NAME000", "NAME001", ...
-    char szName[16];
-    std::snprintf(szName, sizeof(szName), "NAME%03d", i);
-    return szName;
-}
-
 class TreeIndexTest : public ::testing::Test
 {
 protected:

@@ -135,24 +135,6 @@ TEST_F(LiveUpdate, AFileHeldOpenStopsTheSwapAndTheOldDatabaseStaysWhole)
 #if defined(NGDB_EXE)
 namespace
 {
-// A path as the command processor of this platform takes it.
-std::string ForShell(const std::string& strPath)
-{
-#if defined(_WIN32)
-    std::string strOut = strPath;
-    if (!strOut.empty() && strOut[0] == '/')
-        strOut = "Z:" + strOut;  // the Unix side of Wine's drive Z:
-    for (char& ch : strOut)
-    {
-        if (ch == '/')
-            ch = '\\';
-    }
-    return "\"" + strOut + "\"";
-#else
-    return "'" + strPath + "'";
-#endif
-}
-
 // Runs the ngdb program with the arguments (quoted here) and the environment
 // variable NGDB_TEST_STOP_AT set to strStopAt (unset when empty); the outputs go to
 // files named after strTag in the folder.

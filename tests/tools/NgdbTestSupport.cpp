@@ -94,6 +94,24 @@ NgdbRun RunTool(const std::vector<std::string>& vecArgs, const std::string& strI
     return run;
 }
 
+// A path as the command processor of this platform takes it.
+std::string ForShell(const std::string& strPath)
+{
+#if defined(_WIN32)
+    std::string strOut = strPath;
+    if (!strOut.empty() && strOut[0] == '/')
+        strOut = "Z:" + strOut;  // the Unix side of Wine's drive Z:
+    for (char& ch : strOut)
+    {
+        if (ch == '/')
+            ch = '\\';
+    }
+    return "\"" + strOut + "\"";
+#else
+    return "'" + strPath + "'";
+#endif
+}
+
 void WriteBytes(const std::filesystem::path& path, const std::string& strBytes)
 {
     std::FILE* pFile = OpenFile(path, "wb");

@@ -35,6 +35,10 @@ struct NgdbRun
 // standard input, capturing both outputs.
 NgdbRun RunTool(const std::vector<std::string>& vecArgs, const std::string& strInput = std::string());
 
+// A path as the command processor of this platform takes it (for the tests that
+// run the ngdb program itself).
+std::string ForShell(const std::string& strPath);
+
 void WriteBytes(const std::filesystem::path& path, const std::string& strBytes);
 std::string ReadBytes(const std::filesystem::path& path);
 

@@ -11,24 +11,6 @@
 
 namespace
 {
-// A path as the command processor of this platform takes it.
-std::string ForShell(const std::string& strPath)
-{
-#if defined(_WIN32)
-    std::string strOut = strPath;
-    if (!strOut.empty() && strOut[0] == '/')
-        strOut = "Z:" + strOut;  // the Unix side of Wine's drive Z:
-    for (char& ch : strOut)
-    {
-        if (ch == '/')
-            ch = '\\';
-    }
-    return "\"" + strOut + "\"";
-#else
-    return "'" + strPath + "'";
-#endif
-}
-
 // Runs the program with the arguments (each already quoted by ForShell or plain),
 // standard input from strInputFile when given; returns the exit status and the outputs.
 NgdbRun RunProgram(const CTempFolder& folder, const std::string& strArgs,
