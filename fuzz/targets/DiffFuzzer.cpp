@@ -103,7 +103,9 @@ void CompareWithItsDatabase(const CExactBytes& a, const CExactBytes& damagedText
     CByteWriter cor;
     CByteWriter ext;
     std::string strReason;
-    FUZZ_CHECK(WriteTableFiles(reader, kDefaultRecordSize, tre, cor, ext, strReason));
+    // An input this small never makes an index that needs a file of its own.
+    FUZZ_CHECK(
+        WriteTableFiles(reader, kDefaultRecordSize, tre, cor, ext, std::filesystem::path(), strReason));
     const CExactBytes corBytes(cor.Bytes().data(), cor.Bytes().size());
     const CExactBytes extBytes(ext.Bytes().data(), ext.Bytes().size());
     for (bool bDatabaseFirst : {true, false})

@@ -41,7 +41,8 @@ bool Build(const unsigned char* pData, std::size_t nSize, int32_t nRecordSize, B
     CByteWriter cor;
     CByteWriter ext;
     std::string strReason;
-    FUZZ_CHECK(WriteTableFiles(reader, nRecordSize, tre, cor, ext, strReason));
+    // An input this small never makes an index that needs a file of its own.
+    FUZZ_CHECK(WriteTableFiles(reader, nRecordSize, tre, cor, ext, std::filesystem::path(), strReason));
     table.m_vecTre = tre.Bytes();
     table.m_vecCor = cor.Bytes();
     table.m_vecExt = ext.Bytes();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 // Record text size S when the build is not told one: every name (at most 23
@@ -17,9 +18,13 @@ constexpr int32_t kDefaultRecordSize = 24;
 // the source with the same record size and sorted its entries (SortEntries):
 // records in key order (same key: source order), each record's text line at the
 // same place in ".ext", and the index over the distinct keys (CTreeBuilder).
-// Returns false with a reason when the database would not fit its 32-bit offsets.
-bool WriteTableFiles(const CSourceReader& reader, int32_t nRecordSize, CByteWriter& treWriter,
-                     CByteWriter& corWriter, CByteWriter& extWriter, std::string& strReason);
+// An index too big for memory is built first into the file pathPostOrder, which
+// goes again (a small one never makes it); the reader gives its source back before
+// that file is read. Returns false with a reason when the database would not fit
+// its 32-bit offsets or the file cannot be written.
+bool WriteTableFiles(CSourceReader& reader, int32_t nRecordSize, CByteWriter& treWriter,
+                     CByteWriter& corWriter, CByteWriter& extWriter,
+                     const std::filesystem::path& pathPostOrder, std::string& strReason);
 
 // The build command: reads strSource, checks it (bad lines are reported on pErr as
 // "SOURCE:LINE: reason"), and writes nmean.tre, nmean.cor, nmean.ext and ngdb.id
