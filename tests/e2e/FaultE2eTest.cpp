@@ -47,15 +47,6 @@ bool ReadBytes(const std::string& strPath, std::string& strBytes)
     return true;
 }
 
-bool WriteBytes(const std::string& strPath, const std::string& strBytes)
-{
-    std::FILE* pFile = std::fopen(strPath.c_str(), "wb");
-    if (pFile == nullptr)
-        return false;
-    const bool bOk = std::fwrite(strBytes.data(), 1, strBytes.size(), pFile) == strBytes.size();
-    return std::fclose(pFile) == 0 && bOk;
-}
-
 bool IsDirectory(const std::string& strPath)
 {
     const DWORD nAttributes = ::GetFileAttributesA(strPath.c_str());
@@ -67,7 +58,7 @@ std::string FaultDatabase(const std::string& strName)
 {
     const std::string strFolder = Files().strRoot + strName + "\\";
     const std::string strSource = Files().strRoot + "fault-glossary.txt";
-    EXPECT_TRUE(WriteBytes(strSource, kFaultSource));
+    EXPECT_TRUE(WriteText(strSource, kFaultSource));
     EXPECT_EQ(BuildDatabase(strSource, strFolder, kDefaultRecordSize, stderr), 0) << strFolder;
     return strFolder;
 }
@@ -276,8 +267,8 @@ TEST_F(FaultTest, TextLineLongerThanTheBuffers)
         }
     }
     ASSERT_TRUE(bPatched);
-    ASSERT_TRUE(WriteBytes(strFolder + "nmean.ext", strExt));
-    ASSERT_TRUE(WriteBytes(strFolder + "nmean.cor", strCor));
+    ASSERT_TRUE(WriteText(strFolder + "nmean.ext", strExt));
+    ASSERT_TRUE(WriteText(strFolder + "nmean.cor", strCor));
 
     WriteSettings(Files().strInstall, strFolder, strFolder);
     CViewer viewer;
@@ -303,7 +294,7 @@ TEST_F(FaultTest, IndexLinksThatFormACycle)
     ASSERT_NE(ReadInt32Le(p + nRoot + kNodeChildrenAt), kNoOffset) << "the root should have children";
     for (int32_t i = 0; i <= nKeys; ++i)
         WriteInt32Le(p + nRoot + kNodeChildrenAt + 4 * i, nRoot);
-    ASSERT_TRUE(WriteBytes(strFolder + "nmean.tre", strTre));
+    ASSERT_TRUE(WriteText(strFolder + "nmean.tre", strTre));
     std::string strRootName(reinterpret_cast<const char*>(p + nRoot + kNodeEntriesAt + kEntryKeyAt));
     strRootName.erase(strRootName.find_last_not_of(' ') + 1);
 
