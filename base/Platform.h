@@ -1,11 +1,12 @@
 // base: the platform seam of every part: opening a settings path the way the viewer shares it, reading a
-// small file's start, the process error mode around disc probes, a pause, whether a stream is a terminal,
+// small file's start, positional reads and the length of an open file, the process error mode around disc probes, a pause, whether a stream is a terminal,
 // the process and the machine, the time in UTC, and the signals of helper threads. Platform_win.cpp holds
 // the Windows calls, Platform_posix.cpp the POSIX ones and the stand-ins that tests script
 // (PlatformScript.h).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -33,6 +34,18 @@ std::FILE* PlatformOpenFile(const char* pszPath, const char* pszMode);
 // Windows: PlatformOpenFile and fread.
 bool PlatformReadFileStart(const char* pszPath, unsigned char* pBuffer, std::size_t nCapacity,
                            std::size_t& nRead);
+
+// Reads up to nCount bytes at nOffset of the file of a stream opened for binary
+// reading, with one system call that neither uses nor moves the stream's own
+// position and buffer (POSIX pread; Windows ReadFile at an offset). True, with the
+// count in nRead (0 at or behind the end), unless the read failed (a folder in the
+// file's place, an input/output error).
+bool PlatformReadFileAt(std::FILE* pFile, int64_t nOffset, unsigned char* pOut, std::size_t nCount,
+                        std::size_t& nRead);
+
+// The length of the file of an open stream (POSIX fstat; Windows GetFileSizeEx);
+// false when the system does not say.
+bool PlatformFileLength(std::FILE* pFile, int64_t& nLength);
 
 // Pauses the calling thread for about nMilliseconds. Windows: Sleep. POSIX: nanosleep.
 void PlatformSleep(unsigned nMilliseconds);

@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <string>
 
 namespace
@@ -63,6 +65,42 @@ bool PlatformReadFileStart(const char* pszPath, unsigned char* pBuffer, std::siz
             break;  // a short read: the end of the file
     }
     close(nFile);
+    return true;
+}
+
+bool PlatformReadFileAt(std::FILE* pFile, int64_t nOffset, unsigned char* pOut, std::size_t nCount,
+                        std::size_t& nRead)
+{
+    nRead = 0;
+    if (nOffset < 0 ||
+        static_cast<uint64_t>(nOffset) > static_cast<uint64_t>(std::numeric_limits<off_t>::max()))
+    {
+        errno = EINVAL;
+        return false;
+    }
+    const int nFile = fileno(pFile);
+    while (nRead < nCount)
+    {
+        const off_t nAt = static_cast<off_t>(nOffset + static_cast<int64_t>(nRead));
+        const std::size_t nWanted = nCount - nRead;
+        const ssize_t nGot = pread(nFile, pOut + nRead, nWanted, nAt);
+        if (nGot < 0 && errno == EINTR)
+            continue;
+        if (nGot < 0)
+            return false;
+        nRead += static_cast<std::size_t>(nGot);
+        if (static_cast<std::size_t>(nGot) < nWanted)
+            break;  // a short read of a regular file: its end (no second call to learn it)
+    }
+    return true;
+}
+
+bool PlatformFileLength(std::FILE* pFile, int64_t& nLength)
+{
+    struct stat status;
+    if (fstat(fileno(pFile), &status) != 0)
+        return false;
+    nLength = static_cast<int64_t>(status.st_size);
     return true;
 }
 

@@ -55,6 +55,45 @@ bool PlatformReadFileStart(const char* pszPath, unsigned char* pBuffer, std::siz
     return true;
 }
 
+bool PlatformReadFileAt(std::FILE* pFile, int64_t nOffset, unsigned char* pOut, std::size_t nCount,
+                        std::size_t& nRead)
+{
+    nRead = 0;
+    if (nOffset < 0)
+        return false;
+    const HANDLE hFile = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(pFile)));
+    if (hFile == INVALID_HANDLE_VALUE)
+        return false;
+    while (nRead < nCount)
+    {
+        // A handle opened without FILE_FLAG_OVERLAPPED reads at the offset given and
+        // returns when the bytes are there.
+        const uint64_t nAt = static_cast<uint64_t>(nOffset) + nRead;
+        OVERLAPPED at = {};
+        at.Offset = static_cast<DWORD>(nAt & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>(nAt >> 32);
+        const std::size_t nLeft = nCount - nRead;
+        const DWORD nWant = nLeft > 0x40000000u ? 0x40000000u : static_cast<DWORD>(nLeft);
+        DWORD nGot = 0;
+        if (!ReadFile(hFile, pOut + nRead, nWant, &nGot, &at))
+            return GetLastError() == ERROR_HANDLE_EOF;  // behind the end: nothing more
+        nRead += nGot;
+        if (nGot < nWant)
+            break;  // a short read of a file: its end
+    }
+    return true;
+}
+
+bool PlatformFileLength(std::FILE* pFile, int64_t& nLength)
+{
+    const HANDLE hFile = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(pFile)));
+    LARGE_INTEGER size;
+    if (hFile == INVALID_HANDLE_VALUE || !GetFileSizeEx(hFile, &size))
+        return false;
+    nLength = static_cast<int64_t>(size.QuadPart);
+    return true;
+}
+
 void PlatformSleep(unsigned nMilliseconds)
 {
     ::Sleep(nMilliseconds);

@@ -4,10 +4,12 @@
 #include "base/Platform.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 
-CStreamSource::CStreamSource() : m_pFile(nullptr), m_nPosition(-1), m_nBlockSize(1), m_bReadError(false) {}
+CStreamSource::CStreamSource()
+    : m_pFile(nullptr), m_nPosition(-1), m_nBlockSize(0), m_nBufferAt(0), m_nBuffered(0), m_bReadError(false)
+{
+}
 
 CStreamSource::~CStreamSource()
 {
@@ -25,14 +27,10 @@ bool CStreamSource::Adopt(std::FILE* pFile, std::size_t nBufferSize)
     m_pFile = pFile;
     if (m_pFile == nullptr)
         return false;
-    if (nBufferSize > kMaxBufferSize)
-        nBufferSize = kMaxBufferSize;
-    if (nBufferSize > 0)
-        std::setvbuf(m_pFile, reinterpret_cast<char*>(m_abBuffer), _IOFBF, nBufferSize);
-    else
-        std::setvbuf(m_pFile, nullptr, _IONBF, 0);
-    m_nBlockSize = nBufferSize > 0 ? static_cast<int64_t>(nBufferSize) : 1;
-    m_nPosition = 0;  // a stream just opened for reading is at offset 0
+    m_nBlockSize = nBufferSize < kMaxBufferSize ? nBufferSize : kMaxBufferSize;
+    m_nPosition = 0;
+    m_nBufferAt = 0;
+    m_nBuffered = 0;
     m_bReadError = false;
     return true;
 }
@@ -47,66 +45,83 @@ void CStreamSource::Close()
         m_pFile = nullptr;
     }
     m_nPosition = -1;
+    m_nBuffered = 0;
 }
 
-void CStreamSource::NoteFailure()
+void CStreamSource::NoteReadError()
 {
-    // At the end of the file the position stays known (the next seek can be
-    // computed from it); after a read error it is not.
-    if (std::ferror(m_pFile))
+    m_bReadError = true;
+    m_nPosition = -1;
+    m_nBuffered = 0;
+}
+
+bool CStreamSource::FillBlockOf(int64_t nOffset)
+{
+    const std::size_t nBlock = m_nBlockSize > 0 ? m_nBlockSize : 1;
+    const int64_t nBlockAt = nOffset - nOffset % static_cast<int64_t>(nBlock);
+    std::size_t nRead = 0;
+    if (!PlatformReadFileAt(m_pFile, nBlockAt, m_abBuffer, nBlock, nRead))
     {
-        m_bReadError = true;
-        std::clearerr(m_pFile);
-        m_nPosition = -1;
+        NoteReadError();
+        return false;
     }
+    m_nBufferAt = nBlockAt;
+    m_nBuffered = nRead;
+    return HoldsByteAt(nOffset);
+}
+
+bool CStreamSource::ReadDirect(int64_t nOffset, unsigned char* pOut, std::size_t nCount)
+{
+    std::size_t nRead = 0;
+    if (!PlatformReadFileAt(m_pFile, nOffset, pOut, nCount, nRead))
+    {
+        NoteReadError();
+        return false;
+    }
+    m_nPosition = nOffset + static_cast<int64_t>(nRead);
+    return nRead == nCount;
 }
 
 bool CStreamSource::ReadTail(unsigned char* pOut, std::size_t nCount, int64_t& nLength)
 {
     nLength = 0;
-    if (m_pFile == nullptr || nCount == 0 || nCount > static_cast<std::size_t>(LONG_MAX))
+    if (m_pFile == nullptr || nCount == 0)
         return false;
-    // One seek to the tail gives the length too (a file shorter than the tail cannot
-    // be positioned there).
-    if (std::fseek(m_pFile, -static_cast<long>(nCount), SEEK_END) != 0)
+    if (!PlatformFileLength(m_pFile, nLength))
     {
-        m_nPosition = -1;
+        nLength = 0;
+        NoteReadError();
         return false;
     }
-    const long nTailAt = std::ftell(m_pFile);
-    if (nTailAt < 0)
+    if (static_cast<uint64_t>(nLength) < nCount)
     {
-        m_nPosition = -1;
+        m_nPosition = nLength;
         return false;
     }
-    nLength = static_cast<int64_t>(nTailAt) + static_cast<int64_t>(nCount);
-    m_nPosition = nTailAt;
-    const std::size_t nRead = std::fread(pOut, 1, nCount, m_pFile);
-    m_nPosition += static_cast<int64_t>(nRead);
-    if (nRead != nCount)
-    {
-        NoteFailure();
-        return false;
-    }
-    return true;
+    const bool bRead = ReadAt(nLength - static_cast<int64_t>(nCount), pOut, nCount);
+    if (!m_bReadError)
+        m_nPosition = nLength;
+    return bRead;
 }
 
-bool CStreamSource::ReadForwardTo(int64_t nTarget)
+bool CStreamSource::ReadAt(int64_t nOffset, unsigned char* pOut, std::size_t nCount)
 {
-    unsigned char abSkip[4096];
-    while (m_nPosition < nTarget)
+    if (m_pFile == nullptr || nOffset < 0)
+        return false;
+    if (m_nBlockSize == 0)
+        return ReadDirect(nOffset, pOut, nCount);
+    // Out of the buffer, a block at a time.
+    m_nPosition = nOffset;
+    std::size_t nDone = 0;
+    while (nDone < nCount)
     {
-        const int64_t nLeft = nTarget - m_nPosition;
-        const std::size_t nWant =
-            nLeft < static_cast<int64_t>(sizeof(abSkip)) ? static_cast<std::size_t>(nLeft) : sizeof(abSkip);
-        const std::size_t nGot = std::fread(abSkip, 1, nWant, m_pFile);
-        m_nPosition += static_cast<int64_t>(nGot);
-        if (nGot < nWant)
-        {
-            NoteFailure();
-            m_nPosition = -1;  // short of the target: the caller seeks afresh
+        if (!HoldsByteAt(m_nPosition) && !FillBlockOf(m_nPosition))
             return false;
-        }
+        const std::size_t nHeld = m_nBuffered - static_cast<std::size_t>(m_nPosition - m_nBufferAt);
+        const std::size_t nTake = nCount - nDone < nHeld ? nCount - nDone : nHeld;
+        std::memcpy(pOut + nDone, m_abBuffer + (m_nPosition - m_nBufferAt), nTake);
+        nDone += nTake;
+        m_nPosition += static_cast<int64_t>(nTake);
     }
     return true;
 }
@@ -115,45 +130,45 @@ bool CStreamSource::SeekTo(int64_t nOffset)
 {
     if (m_pFile == nullptr || nOffset < 0)
         return false;
-    if (m_nPosition < 0 || nOffset < m_nPosition || nOffset - m_nPosition > m_nBlockSize)
+    // The block that holds the target, read now for the reads that follow.
+    if (HoldsByteAt(nOffset) || FillBlockOf(nOffset))
     {
-        const int64_t nBlock = nOffset - nOffset % m_nBlockSize;
-        if (nBlock > static_cast<int64_t>(LONG_MAX) ||
-            std::fseek(m_pFile, static_cast<long>(nBlock), SEEK_SET) != 0)
-        {
-            m_nPosition = -1;
-            return false;
-        }
-        m_nPosition = nBlock;
+        m_nPosition = nOffset;
+        return true;
     }
-    return ReadForwardTo(nOffset);
-}
-
-bool CStreamSource::ReadAt(int64_t nOffset, unsigned char* pOut, std::size_t nCount)
-{
-    if (!SeekTo(nOffset))
-        return false;
-    const std::size_t nRead = std::fread(pOut, 1, nCount, m_pFile);
-    m_nPosition += static_cast<int64_t>(nRead);
-    if (nRead != nCount)
+    // Nothing there: the end of the file itself can still be reached. A short block
+    // ends where the file does; an empty one at the target needs the file's length.
+    int64_t nLength = -1;
+    const int64_t nBlockEnd = m_nBufferAt + static_cast<int64_t>(m_nBuffered);
+    if (!m_bReadError && nOffset == nBlockEnd &&
+        (m_nBuffered > 0 || (PlatformFileLength(m_pFile, nLength) && nLength == nOffset)))
     {
-        NoteFailure();
-        return false;
+        m_nPosition = nOffset;
+        return true;
     }
-    return true;
+    m_nPosition = -1;
+    return false;
 }
 
 std::size_t CStreamSource::ReadThrough(unsigned char nDelimiter, unsigned char* pOut, std::size_t nMax)
 {
-    // Byte by byte out of the stream's buffer: the library reads a buffer at a time.
+    if (m_pFile == nullptr || m_nPosition < 0)
+        return 0;
     std::size_t n = 0;
     while (n < nMax)
     {
-        const int nByte = ReadByte();
-        if (nByte == EOF)
+        if (!HoldsByteAt(m_nPosition) && !FillBlockOf(m_nPosition))
             break;
-        pOut[n++] = static_cast<unsigned char>(nByte);
-        if (nByte == nDelimiter)
+        const unsigned char* p = m_abBuffer + (m_nPosition - m_nBufferAt);
+        const std::size_t nHeld = m_nBuffered - static_cast<std::size_t>(m_nPosition - m_nBufferAt);
+        std::size_t nTake = nMax - n < nHeld ? nMax - n : nHeld;
+        const void* pFound = std::memchr(p, nDelimiter, nTake);
+        if (pFound != nullptr)
+            nTake = static_cast<std::size_t>(static_cast<const unsigned char*>(pFound) - p) + 1;
+        std::memcpy(pOut + n, p, nTake);
+        n += nTake;
+        m_nPosition += static_cast<int64_t>(nTake);
+        if (pFound != nullptr)
             break;
     }
     return n;

@@ -52,16 +52,15 @@ public:
     virtual bool HadReadError() const { return false; }
 };
 
-// A file read through a buffered C stream that this object opens, owns and closes,
-// with the stream's position kept here so that no reader can forget to advance it.
+// A file read through a buffer of this object's own, over a C stream that this
+// object opens, owns and closes, with the position kept here so that no reader can
+// forget to advance it.
 //
-// Every fseek costs at least one system call (the library re-synchronises the
-// descriptor even when the target lies in its buffer), and an fseek on a stream
-// whose buffer is empty reads the bytes up to the target separately before it reads
-// a buffer at the target. This source therefore reaches a target a little ahead by
-// reading forward (out of the buffer, or with one sequential read), and any other
-// target by seeking to the start of the buffer-sized block that holds it, then
-// reading forward within that block.
+// Every read of the file is one positional read (PlatformReadFileAt) of the
+// buffer-sized block that holds the wanted byte, at a multiple of the buffer's size;
+// a byte in the block already read costs nothing. A C stream's seek would cost a
+// system call of its own before each read, even for a target in its buffer. Without
+// a buffer (size 0) every read asks the file for just the bytes wanted.
 class CStreamSource final : public CByteSource
 {
 public:
@@ -90,27 +89,31 @@ public:
     {
         if (m_pFile == nullptr || m_nPosition < 0)
             return EOF;
-        const int nByte = std::fgetc(m_pFile);
-        if (nByte == EOF)
-        {
-            NoteFailure();
+        if (!HoldsByteAt(m_nPosition) && !FillBlockOf(m_nPosition))
             return EOF;
-        }
-        ++m_nPosition;
-        return nByte;
+        return m_abBuffer[m_nPosition++ - m_nBufferAt];
     }
     std::size_t ReadThrough(unsigned char nDelimiter, unsigned char* pOut, std::size_t nMax) override;
     bool HadReadError() const override { return m_bReadError; }
 
 private:
-    // Reads forward from the known position to nTarget (out of the buffer, or with
-    // sequential reads). False, position forgotten, when the file ends first.
-    bool ReadForwardTo(int64_t nTarget);
-    void NoteFailure();
+    bool HoldsByteAt(int64_t nOffset) const
+    {
+        return nOffset >= m_nBufferAt && nOffset - m_nBufferAt < static_cast<int64_t>(m_nBuffered);
+    }
+    // Reads the block that holds nOffset into the buffer (unbuffered: the one byte
+    // there). True when the byte at nOffset is then in the buffer; false at the end of
+    // the file, and after a read error, which forgets the position.
+    bool FillBlockOf(int64_t nOffset);
+    // Reads nCount bytes at nOffset straight into pOut; false when they are not all there.
+    bool ReadDirect(int64_t nOffset, unsigned char* pOut, std::size_t nCount);
+    void NoteReadError();
 
     std::FILE* m_pFile;
-    int64_t m_nPosition;   // of the stream; -1 when not known
-    int64_t m_nBlockSize;  // the buffer's size, 1 when unbuffered
+    int64_t m_nPosition;       // -1 when not known
+    std::size_t m_nBlockSize;  // the buffer's size, 0 when unbuffered
+    int64_t m_nBufferAt;       // the file offset of m_abBuffer[0]
+    std::size_t m_nBuffered;   // the bytes of the file in the buffer from there
     bool m_bReadError;
     unsigned char m_abBuffer[kMaxBufferSize];
 };
