@@ -23,11 +23,6 @@
 
 namespace
 {
-// Databases whose files, mixed in any way, give an answer for SMITH that is
-// neither's: SMITH is record 0 of the old one and record 2 of the new one.
-const char* const kOldSource = "SMITH\tan old explanation of Smith.\n";
-const char* const kNewSource = "ADAMS\tson of Adam.\nBAKER\ta baker.\nSMITH\ta new explanation.\n";
-
 const char* const kBusy = "busy";  // the reader's answer after an open that met a swap throughout
 
 // A reader in this process: a lookup of SMITH through the engine, with an observer
@@ -119,9 +114,9 @@ class LiveSwap : public ::testing::Test
 protected:
     void SetUp() override
     {
-        BuildFromText(m_folder, kNewSource, m_strNewDb);
+        BuildFromText(m_folder, g_pszNewSource, m_strNewDb);
         m_vecNew = TableBytes(m_strNewDb);
-        BuildFromText(m_folder, kOldSource, m_strOldDb);
+        BuildFromText(m_folder, g_pszOldSource, m_strOldDb);
         m_vecOld = TableBytes(m_strOldDb);
         ReaderHooks hooks;
         m_strOldAnswer = LookUpSmith(WithSeparator(PathFromUtf8(m_strOldDb)), hooks, 1);

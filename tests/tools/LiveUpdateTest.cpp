@@ -164,9 +164,7 @@ NgdbRun RunProgram(const CTempFolder& folder, const std::vector<std::string>& ve
     return NgdbRun{nStatus, ReadBytes(PathFromUtf8(strOut)), ReadBytes(PathFromUtf8(strErr))};
 }
 
-// Sources whose files, mixed in any way, answer SMITH with neither's explanation.
-const char* const kOldSource = "SMITH\tan old explanation of Smith.\n";
-const char* const kNewSource = "ADAMS\tson of Adam.\nBAKER\ta baker.\nSMITH\ta new explanation.\n";
+// The answers for SMITH of the old and the new source.
 const char* const kOldAnswer =
     "The name, SMITH, is thought to have been derived from:  an old explanation of Smith.\n";
 const char* const kNewAnswer = "The name, SMITH, is thought to have been derived from:  a new explanation.\n";
@@ -201,8 +199,8 @@ TEST(LiveUpdateCrash, ABuilderStoppedAtEachStepOfItsSwapIsMendedByCheck)
     CTempFolder folder;
     const std::string strOld = folder / "old.txt";
     const std::string strNew = folder / "new.txt";
-    WriteBytes(PathFromUtf8(strOld), kOldSource);
-    WriteBytes(PathFromUtf8(strNew), kNewSource);
+    WriteBytes(PathFromUtf8(strOld), g_pszOldSource);
+    WriteBytes(PathFromUtf8(strNew), g_pszNewSource);
     for (const StopCase& stop : aCases)
     {
         const std::string strDb = folder / "db";

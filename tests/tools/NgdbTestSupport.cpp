@@ -27,6 +27,9 @@ const char* const g_pszSmallSource =
     "GARCÍA\tmaybe from a Basque word for young.\tSpanish\n"
     "BAKER\tan occupational name for a baker & bread maker.\n";
 
+const char* const g_pszOldSource = "SMITH\tan old explanation of Smith.\n";
+const char* const g_pszNewSource = "ADAMS\tson of Adam.\nBAKER\ta baker.\nSMITH\ta new explanation.\n";
+
 namespace
 {
 std::atomic<int> g_nFolderCount{0};

@@ -62,3 +62,8 @@ std::vector<std::string> FolderEntries(const std::filesystem::path& path);
 // A small source that exercises the usual cases: several fields, a name with two
 // records, an accented name, an apostrophe, a name of 16 and one of 17 letters.
 extern const char* const g_pszSmallSource;
+
+// Two sources whose databases' files, mixed in any way, answer SMITH with neither's
+// explanation: SMITH is record 0 of the old one and record 2 of the new one.
+extern const char* const g_pszOldSource;
+extern const char* const g_pszNewSource;

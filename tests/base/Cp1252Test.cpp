@@ -1,4 +1,4 @@
-// Tests of the code page 1252 and UTF-8 conversions that every ngdb text passes through.
+// Tests of the code page 1252 and UTF-8 conversions of base, which every ngdb text passes through.
 #include "base/Cp1252.h"
 
 #include <gtest/gtest.h>
