@@ -1,6 +1,8 @@
 // base: the portable half of file access: paths, sizes and whole-file reads.
 #include "base/Files.h"
 
+#include "base/LargeBuffer.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -70,6 +72,22 @@ bool ReadFileInto(const std::filesystem::path& path, unsigned char* pBuffer, std
         strReason = bFailed ? "read error" : "the file became shorter while it was read";
         return false;
     }
+    return true;
+}
+
+bool ReadFileIntoLargeBuffer(const std::filesystem::path& path, CLargeBuffer& buffer, std::size_t& nSize,
+                             std::string& strReason)
+{
+    nSize = 0;
+    strReason.clear();
+    std::uintmax_t nFileSize = 0;
+    if (!GetFileSize(path, nFileSize, strReason))
+        return false;
+    if (!buffer.Allocate(static_cast<std::size_t>(nFileSize)))
+        return false;  // the empty reason: no memory
+    if (!ReadFileInto(path, buffer.Data(), static_cast<std::size_t>(nFileSize), strReason))
+        return false;
+    nSize = static_cast<std::size_t>(nFileSize);
     return true;
 }
 

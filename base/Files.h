@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+class CLargeBuffer;
+
 // A path from UTF-8 text (the Windows build turns its wide command line into UTF-8).
 std::filesystem::path PathFromUtf8(const std::string& strPath);
 
@@ -49,6 +51,14 @@ bool GetFileSize(const std::filesystem::path& path, std::uintmax_t& nSize, std::
 // reason when it cannot (a file that shrank included).
 bool ReadFileInto(const std::filesystem::path& path, unsigned char* pBuffer, std::size_t nSize,
                   std::string& strReason);
+
+// Reads a whole regular file into buffer, allocated to the file's size (the memory
+// that is cheap to touch for the first time and is not cleared before the read):
+// true with the size in nSize. False, with nSize 0, with GetFileSize's or
+// ReadFileInto's reason, or with an empty reason when there is no memory for the
+// buffer, which each caller words its own way.
+bool ReadFileIntoLargeBuffer(const std::filesystem::path& path, CLargeBuffer& buffer, std::size_t& nSize,
+                             std::string& strReason);
 
 // Reads a whole file into vecData in blocks of a few megabytes, reserving nSpare
 // more bytes so that a caller can append without a second allocation. Returns false

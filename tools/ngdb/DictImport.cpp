@@ -217,17 +217,10 @@ struct InputBytes
 bool ReadWhole(const std::filesystem::path& path, InputBytes& bytes, std::FILE* pErr)
 {
     std::string strReason;
-    std::uintmax_t nSize = 0;
-    if (GetFileSize(path, nSize, strReason))
-    {
-        if (!bytes.m_buffer.Allocate(static_cast<std::size_t>(nSize)))
-            strReason = "not enough memory to read it";
-        else if (ReadFileInto(path, bytes.m_buffer.Data(), static_cast<std::size_t>(nSize), strReason))
-        {
-            bytes.m_nSize = static_cast<std::size_t>(nSize);
-            return true;
-        }
-    }
+    if (ReadFileIntoLargeBuffer(path, bytes.m_buffer, bytes.m_nSize, strReason))
+        return true;
+    if (strReason.empty())
+        strReason = "not enough memory to read it";
     std::fprintf(pErr, "%s: %s\n", PathToUtf8(path).c_str(), strReason.c_str());
     return false;
 }

@@ -4,7 +4,6 @@
 #include "base/Files.h"
 #include "engine/TableFiles.h"
 
-#include <cstdint>
 #include <filesystem>
 
 std::string InFolder(const std::string& strFolder, const std::string& strName)
@@ -19,18 +18,11 @@ bool ReadTableFile(const std::string& strFolder, const char* pszExtension, Table
 {
     const std::string strName = std::string(GetTableBaseName(kNamesTable)) + pszExtension;
     const std::filesystem::path path = PathFromUtf8(strFolder) / strName;
-    std::uintmax_t nSize = 0;
     std::string strWhy;
-    if (GetFileSize(path, nSize, strWhy))
-    {
-        if (!file.m_buffer.Allocate(static_cast<std::size_t>(nSize)))
-            strWhy = "not enough memory";
-        else if (ReadFileInto(path, file.m_buffer.Data(), static_cast<std::size_t>(nSize), strWhy))
-        {
-            file.m_nSize = static_cast<std::size_t>(nSize);
-            return true;
-        }
-    }
+    if (ReadFileIntoLargeBuffer(path, file.m_buffer, file.m_nSize, strWhy))
+        return true;
+    if (strWhy.empty())
+        strWhy = "not enough memory";
     strReason = InFolder(strFolder, strName) + ": cannot read: " + strWhy;
     return false;
 }

@@ -1,0 +1,110 @@
+// Tests of the whole-file read into a large buffer: every byte and the size, on the heap and mapped, and
+// the reasons of a file that cannot be read.
+#include "base/Files.h"
+#include "base/LargeBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace
+{
+// A fresh folder under the system's temporary folder, removed with the object.
+class CScratchFolder
+{
+public:
+    CScratchFolder()
+    {
+        std::error_code error;
+        const auto nTicks = std::chrono::steady_clock::now().time_since_epoch().count();
+        m_path = std::filesystem::temp_directory_path(error) / ("ng-base-test-" + std::to_string(nTicks));
+        std::filesystem::create_directories(m_path, error);
+        EXPECT_FALSE(error) << error.message();
+    }
+    ~CScratchFolder()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(m_path, error);
+    }
+    CScratchFolder(const CScratchFolder&) = delete;
+    CScratchFolder& operator=(const CScratchFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+void WriteFile(const std::filesystem::path& path, const std::string& strBytes)
+{
+    std::FILE* pFile = OpenFile(path, "wb");
+    ASSERT_NE(pFile, nullptr) << PathToUtf8(path);
+    EXPECT_EQ(std::fwrite(strBytes.data(), 1, strBytes.size(), pFile), strBytes.size());
+    EXPECT_EQ(std::fclose(pFile), 0);
+}
+
+// Bytes that change along the file, zero bytes among them, so that a block read
+// to the wrong place shows.
+std::string Pattern(std::size_t nSize)
+{
+    std::string strBytes(nSize, '\0');
+    for (std::size_t i = 0; i < nSize; ++i)
+        strBytes[i] = static_cast<char>((i * 7 + (i >> 12)) & 0xFF);
+    return strBytes;
+}
+}  // namespace
+
+TEST(ReadFileIntoLargeBuffer, ReadsEveryByteOfFilesOnTheHeapAndMapped)
+{
+    // Either side of the size from which POSIX maps the buffer (4 MiB), and a
+    // mapping that is no whole number of its 2 MiB pages.
+    const std::size_t anSizes[] = {
+        0, 1, 4099, (std::size_t{4} << 20) - 1, std::size_t{4} << 20, (std::size_t{6} << 20) + 5};
+    CScratchFolder folder;
+    CLargeBuffer buffer;
+    for (const std::size_t nFileSize : anSizes)
+    {
+        const std::filesystem::path path = folder.Path() / ("file-" + std::to_string(nFileSize));
+        const std::string strBytes = Pattern(nFileSize);
+        WriteFile(path, strBytes);
+        std::size_t nSize = 12345;
+        std::string strReason;
+        ASSERT_TRUE(ReadFileIntoLargeBuffer(path, buffer, nSize, strReason))
+            << nFileSize << ": " << strReason;
+        ASSERT_EQ(nSize, nFileSize);
+        ASSERT_GE(buffer.Capacity(), nFileSize);
+        EXPECT_EQ(std::memcmp(buffer.Data(), strBytes.data(), nFileSize), 0) << nFileSize;
+    }
+}
+
+TEST(ReadFileIntoLargeBuffer, GivesTheReasonAndNoSizeWhenTheFileCannotBeRead)
+{
+    CScratchFolder folder;
+    std::filesystem::create_directory(folder.Path() / "folder");
+    const struct
+    {
+        const char* m_pszName;
+        const char* m_pszReason;
+    } aCases[] = {
+        {"missing", "no such file"},
+        {"folder", "not a regular file"},
+    };
+    const std::filesystem::path pathGood = folder.Path() / "good";
+    WriteFile(pathGood, Pattern(100));
+    for (const auto& test : aCases)
+    {
+        // A buffer that held a file before: the failure leaves no size of it behind.
+        CLargeBuffer buffer;
+        std::size_t nSize = 0;
+        std::string strReason;
+        ASSERT_TRUE(ReadFileIntoLargeBuffer(pathGood, buffer, nSize, strReason)) << strReason;
+        EXPECT_FALSE(ReadFileIntoLargeBuffer(folder.Path() / test.m_pszName, buffer, nSize, strReason));
+        EXPECT_EQ(strReason, test.m_pszReason);
+        EXPECT_EQ(nSize, 0u) << test.m_pszName;
+    }
+}
