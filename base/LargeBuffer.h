@@ -34,6 +34,14 @@ public:
     std::size_t Capacity() const { return m_nCapacity; }
 
 private:
+    // The platform's half (LargeBuffer_posix.cpp, LargeBuffer_win.cpp); the heap is
+    // the portable half's. True when the platform maps a buffer of nCapacity bytes:
+    // then pData is the mapping, or nullptr when there is no memory for it, and
+    // nMapped its length. False when the heap is to hold the buffer.
+    static bool MapPages(std::size_t nCapacity, unsigned char*& pData, std::size_t& nMapped);
+    // Gives back a mapping of MapPages.
+    static void UnmapPages(unsigned char* pData, std::size_t nMapped);
+
     unsigned char* m_pData;
     std::size_t m_nCapacity;
     std::size_t m_nMapped;  // bytes mapped; 0 for heap memory

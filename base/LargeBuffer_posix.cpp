@@ -1,9 +1,7 @@
-// base: CLargeBuffer on POSIX: huge-page mappings for large buffers, the heap for small ones.
+// base: CLargeBuffer on POSIX: huge-page mappings for large buffers (the heap holds the small ones).
 #include "base/LargeBuffer.h"
 
 #include <sys/mman.h>
-
-#include <cstdlib>
 
 namespace
 {
@@ -11,39 +9,23 @@ constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
 constexpr std::size_t kMapThreshold = std::size_t{4} << 20;  // smaller buffers come from the heap
 }  // namespace
 
-bool CLargeBuffer::Allocate(std::size_t nCapacity)
+bool CLargeBuffer::MapPages(std::size_t nCapacity, unsigned char*& pData, std::size_t& nMapped)
 {
-    Release();
-    if (nCapacity == 0)
-        nCapacity = 1;
-    if (nCapacity >= kMapThreshold)
-    {
-        const std::size_t nMapped = (nCapacity + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
-        void* pMapping = mmap(nullptr, nMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (pMapping == MAP_FAILED)
-            return false;
-#if defined(MADV_HUGEPAGE)
-        madvise(pMapping, nMapped, MADV_HUGEPAGE);  // a hint; without it the buffer still works
-#endif
-        m_pData = static_cast<unsigned char*>(pMapping);
-        m_nMapped = nMapped;
-        m_nCapacity = nCapacity;
-        return true;
-    }
-    m_pData = static_cast<unsigned char*>(std::malloc(nCapacity));
-    if (m_pData == nullptr)
+    if (nCapacity < kMapThreshold)
         return false;
-    m_nCapacity = nCapacity;
+    pData = nullptr;
+    nMapped = (nCapacity + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
+    void* pMapping = mmap(nullptr, nMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pMapping == MAP_FAILED)
+        return true;
+#if defined(MADV_HUGEPAGE)
+    madvise(pMapping, nMapped, MADV_HUGEPAGE);  // a hint; without it the buffer still works
+#endif
+    pData = static_cast<unsigned char*>(pMapping);
     return true;
 }
 
-void CLargeBuffer::Release()
+void CLargeBuffer::UnmapPages(unsigned char* pData, std::size_t nMapped)
 {
-    if (m_nMapped > 0)
-        munmap(m_pData, m_nMapped);
-    else
-        std::free(m_pData);
-    m_pData = nullptr;
-    m_nCapacity = 0;
-    m_nMapped = 0;
+    munmap(pData, nMapped);
 }

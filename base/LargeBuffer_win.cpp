@@ -1,24 +1,9 @@
-// base: CLargeBuffer on Windows: the heap.
+// base: CLargeBuffer on Windows: no mapping; the heap holds every buffer.
 #include "base/LargeBuffer.h"
 
-#include <cstdlib>
-
-bool CLargeBuffer::Allocate(std::size_t nCapacity)
+bool CLargeBuffer::MapPages(std::size_t /*nCapacity*/, unsigned char*& /*pData*/, std::size_t& /*nMapped*/)
 {
-    Release();
-    if (nCapacity == 0)
-        nCapacity = 1;
-    m_pData = static_cast<unsigned char*>(std::malloc(nCapacity));
-    if (m_pData == nullptr)
-        return false;
-    m_nCapacity = nCapacity;
-    return true;
+    return false;
 }
 
-void CLargeBuffer::Release()
-{
-    std::free(m_pData);
-    m_pData = nullptr;
-    m_nCapacity = 0;
-    m_nMapped = 0;
-}
+void CLargeBuffer::UnmapPages(unsigned char* /*pData*/, std::size_t /*nMapped*/) {}
