@@ -65,19 +65,27 @@ bool KeyFieldHasNul(const unsigned char* p)
 bool DecodeIndexNodeSlowly(const unsigned char* p, IndexNode& node);
 }  // namespace
 
+int SoundIndexNodeKeyCount(const unsigned char* p)
+{
+    const int32_t nKeyCount = ReadInt32Le(p + kNodeKeyCountAt);
+    if (nKeyCount < 1 || nKeyCount > kMaxNodeKeys)
+        return 0;
+    for (int i = 0; i < nKeyCount; ++i)
+    {
+        if (!KeyFieldHasNul(reinterpret_cast<const unsigned char*>(IndexNodeKeyAt(p, i))))
+            return 0;
+    }
+    return nKeyCount;
+}
+
 bool DecodeIndexNode(const unsigned char* p, IndexNode& node)
 {
     // A sound node (the search's every step) is decoded in one pass: its entries and
     // links, then the unused slots emptied as EmptyIndexNode leaves them. Anything
     // else goes the slow way, which says nothing more but leaves what it always left.
-    const int32_t nKeyCount = ReadInt32Le(p + kNodeKeyCountAt);
-    if (nKeyCount < 1 || nKeyCount > kMaxNodeKeys)
+    const int nKeyCount = SoundIndexNodeKeyCount(p);
+    if (nKeyCount == 0)
         return DecodeIndexNodeSlowly(p, node);
-    for (int i = 0; i < nKeyCount; ++i)
-    {
-        if (!KeyFieldHasNul(p + kNodeEntriesAt + static_cast<std::size_t>(i) * kIndexEntrySize + kEntryKeyAt))
-            return DecodeIndexNodeSlowly(p, node);
-    }
     node.m_nKeyCount = nKeyCount;
     for (int i = 0; i < nKeyCount; ++i)
         node.m_aEntries[i] =

@@ -83,6 +83,16 @@ IndexNode EmptyIndexNode();
 // and kNoOffset (links). Returns false for a node that cannot be searched safely:
 // a key count outside 1 to kMaxNodeKeys, or a key without a NUL in its 24 bytes.
 bool DecodeIndexNode(const unsigned char* p, IndexNode& node);
+// The key count of a node that can be searched where it lies, in its file form:
+// 1 to kMaxNodeKeys, each of those keys with a NUL in its 24 bytes (the nodes that
+// DecodeIndexNode accepts); 0 for any other node.
+int SoundIndexNodeKeyCount(const unsigned char* p);
+// Key i (NUL-terminated in a sound node) and child link i of a node in its file form.
+inline const char* IndexNodeKeyAt(const unsigned char* p, int i)
+{
+    return reinterpret_cast<const char*>(p + kNodeEntriesAt + static_cast<std::size_t>(i) * kIndexEntrySize +
+                                         kEntryKeyAt);
+}
 // Writes all 152 bytes: the key count, every entry slot and every link slot as the
 // record holds them (a builder zeroes unused entries and sets unused links to -1).
 void EncodeIndexNode(const IndexNode& node, unsigned char* p);

@@ -169,8 +169,11 @@ int CTreeIndex::FindPosition(const IndexEntry& key, const IndexEntry* pEntries, 
     return FindPosition(key.m_szKey, pEntries, nCount, nullptr, nCompared);
 }
 
-int CTreeIndex::FindPosition(const char* pszKey, const IndexEntry* pEntries, int nCount, int* pnCompared,
-                             int& nCompared)
+namespace
+{
+// FindPosition over keys given by position (decoded entries, or a node where it lies).
+template <typename KeyOf>
+int FindPositionOf(const char* pszKey, int nCount, KeyOf keyOf, int* pnCompared, int& nCompared)
 {
     nCompared = 0;
     auto Compare = [&](int nEntry)
@@ -178,7 +181,7 @@ int CTreeIndex::FindPosition(const char* pszKey, const IndexEntry* pEntries, int
         if (pnCompared != nullptr && nCompared < kMaxNodeKeys)
             pnCompared[nCompared] = nEntry;
         ++nCompared;
-        return CompareKeys(pszKey, pEntries[nEntry].m_szKey);
+        return CompareKeys(pszKey, keyOf(nEntry));
     };
     if (Compare(0) <= 0)
         return 0;
@@ -195,6 +198,23 @@ int CTreeIndex::FindPosition(const char* pszKey, const IndexEntry* pEntries, int
             nHigh = nMid;
     }
     return nHigh;
+}
+}  // namespace
+
+int CTreeIndex::FindPosition(const char* pszKey, const IndexEntry* pEntries, int nCount, int* pnCompared,
+                             int& nCompared)
+{
+    return FindPositionOf(
+        pszKey, nCount, [pEntries](int nEntry) { return pEntries[nEntry].m_szKey; }, pnCompared, nCompared);
+}
+
+const unsigned char* CTreeIndex::SoundNodeInPlace(int32_t nOffset)
+{
+    if (m_pSource == nullptr || (nOffset == m_nRootOffset && m_ndRoot.m_nKeyCount > 0) ||
+        !IsValidNodeOffset(nOffset, m_nFileLength))
+        return nullptr;
+    const unsigned char* pNode = m_pSource->ViewAt(nOffset, kIndexNodeSize);
+    return pNode != nullptr && SoundIndexNodeKeyCount(pNode) > 0 ? pNode : nullptr;
 }
 
 void CTreeIndex::Search(IndexEntry key, int32_t& nFirstRecord, int32_t& nRecordCount)
@@ -214,10 +234,43 @@ void CTreeIndex::Search(IndexEntry key, int32_t& nFirstRecord, int32_t& nRecordC
     // has nodes means the links form a cycle.
     const int64_t nMaxSteps = IndexNodeCapacity(m_nFileLength);
     int64_t nSteps = 0;
+    auto LinksLoop = [&](int32_t nAt)
+    {
+        m_context.ReportDamage("index: a descent reaches more nodes than the file holds (%lld) at offset "
+                               "%ld: the links loop",
+                               static_cast<long long>(nMaxSteps), static_cast<long>(nAt));
+    };
     IndexNode node;
     int32_t nOffset = m_nRootOffset;
     while (nOffset != kNoOffset)
     {
+        // Unobserved, a sound node of a file in memory is searched where it lies: the
+        // same keys and links as its decoded form, without decoding the whole node.
+        const unsigned char* pInPlace = pfnObserver == nullptr ? SoundNodeInPlace(nOffset) : nullptr;
+        if (pInPlace != nullptr)
+        {
+            if (++nSteps > nMaxSteps)
+            {
+                LinksLoop(nOffset);
+                return;
+            }
+            const int nCount = ReadInt32Le(pInPlace + kNodeKeyCountAt);
+            int nCompared = 0;
+            const int nPosition = FindPositionOf(
+                key.m_szKey, nCount, [pInPlace](int nEntry) { return IndexNodeKeyAt(pInPlace, nEntry); },
+                nullptr, nCompared);
+            if (nPosition < nCount && CompareKeys(key.m_szKey, IndexNodeKeyAt(pInPlace, nPosition)) == 0)
+            {
+                const unsigned char* pEntry =
+                    pInPlace + kNodeEntriesAt + static_cast<std::size_t>(nPosition) * kIndexEntrySize;
+                nFirstRecord = ReadInt32Le(pEntry + kEntryFirstRecordAt);
+                nRecordCount = ReadInt32Le(pEntry + kEntryRecordCountAt);
+                return;
+            }
+            nOffset = ReadInt32Le(pInPlace + kNodeChildrenAt + static_cast<std::size_t>(nPosition) * 4);
+            continue;
+        }
+
         SearchStep step{};
         step.m_nOffset = nOffset;
         step.m_nNext = kNoOffset;
@@ -226,9 +279,7 @@ void CTreeIndex::Search(IndexEntry key, int32_t& nFirstRecord, int32_t& nRecordC
         bool bUsable = ReadNode(nOffset, node);
         if (bUsable && ++nSteps > nMaxSteps)
         {
-            m_context.ReportDamage("index: a descent reaches more nodes than the file holds (%lld) at offset "
-                                   "%ld: the links loop",
-                                   static_cast<long long>(nMaxSteps), static_cast<long>(nOffset));
+            LinksLoop(nOffset);
             bUsable = false;
         }
         if (!bUsable)

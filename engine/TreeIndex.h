@@ -162,6 +162,10 @@ private:
     // reason said to the sink, when nOffset is not a whole node of the file, the
     // read is short, or the node is unsound.
     bool ReadNode(int32_t nOffset, IndexNode& node);
+    // The node at nOffset where it lies, for a search to read undecoded: only a sound
+    // node of a file in memory, never the root copy; nullptr for any other (ReadNode
+    // then reads it, or says why it cannot).
+    const unsigned char* SoundNodeInPlace(int32_t nOffset);
     // Pushes the node at nOffset onto the cursor's path with position nPosition.
     bool PushNode(CIndexCursor& cursor, int32_t nOffset);
     // Leaves the cursor at the next entry of its path (or ends it) and checks order.
