@@ -127,7 +127,7 @@ def main():
     for kind in ("found", "missing"):
         per = {"look": [], "sqlite3": [], "nothing": []}
         cpu_nothing = []
-        medians = {"ngdb": [], "look": [], "sqlite3": [], "nothing": [], "version": []}
+        medians = {"ngdb": [], "look": [], "sqlite3": [], "nothing": [], "streams": [], "version": []}
         for path in sorted(glob.glob(os.path.join(res, "process-%s-*.json" % kind))):
             try:
                 with open(path) as f:
@@ -147,21 +147,24 @@ def main():
                 if cpu["nothing"] > 0:
                     cpu_nothing.append(cpu["ngdb"] / cpu["nothing"])
         if medians["ngdb"]:
-            proc_lines.append("| %s | %s | %s | %s | %s | %s | %s %s | %s %s | %s | %s |" % (
+            proc_lines.append("| %s | %s | %s | %s | %s | %s | %s | %s %s | %s %s | %s | %s |" % (
                 kind, spread(medians["ngdb"]), spread(medians["look"]), spread(medians["sqlite3"]),
-                spread(medians["nothing"]), spread(medians["version"]),
+                spread(medians["nothing"]), spread(medians["streams"]), spread(medians["version"]),
                 spread(per["nothing"]), verdict(per["nothing"], 1.2), spread(cpu_nothing), verdict(cpu_nothing, 1.2),
                 spread(per["look"]) + " " + verdict(per["look"], 1.0), spread(per["sqlite3"])))
     if proc_lines:
         out.append("### Whole processes (hyperfine, no shell; median wall time in ms per round, ratios per round)")
         out.append("")
         out.append("do-nothing: a static C program that returns at once (bench/DoNothing.c), what starting any "
-                   "process costs; processor time: hyperfine's mean user + system time.")
+                   "process costs; C++ streams: the same in C++ with the standard streams set up "
+                   "(bench/DoNothingStreams.cpp), what any program that links them pays before main, ngdb "
+                   "included; ngdb --version adds ngdb's own start and its option set-up; processor time: "
+                   "hyperfine's mean user + system time.")
         out.append("")
-        out.append("| name | ngdb lookup | look | sqlite3 | static do-nothing | ngdb --version | "
+        out.append("| name | ngdb lookup | look | sqlite3 | static do-nothing | static C++ streams | ngdb --version | "
                    "ngdb / do-nothing, wall (goal <= 1.2) | ngdb / do-nothing, processor time (goal <= 1.2) | "
                    "ngdb / look (goal <= 1.0) | ngdb / sqlite3 |")
-        out.append("|---|---|---|---|---|---|---|---|---|---|")
+        out.append("|---|---|---|---|---|---|---|---|---|---|---|")
         out.extend(proc_lines)
         out.append("")
         path = os.path.join(res, "process-syscalls.txt")
