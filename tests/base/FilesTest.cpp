@@ -2,10 +2,10 @@
 // the reasons of a file that cannot be read.
 #include "base/Files.h"
 #include "base/LargeBuffer.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,32 +14,6 @@
 
 namespace
 {
-// A fresh folder under the system's temporary folder, removed with the object.
-class CScratchFolder
-{
-public:
-    CScratchFolder()
-    {
-        std::error_code error;
-        const auto nTicks = std::chrono::steady_clock::now().time_since_epoch().count();
-        m_path = std::filesystem::temp_directory_path(error) / ("ng-base-test-" + std::to_string(nTicks));
-        std::filesystem::create_directories(m_path, error);
-        EXPECT_FALSE(error) << error.message();
-    }
-    ~CScratchFolder()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(m_path, error);
-    }
-    CScratchFolder(const CScratchFolder&) = delete;
-    CScratchFolder& operator=(const CScratchFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
 void WriteFile(const std::filesystem::path& path, const std::string& strBytes)
 {
     std::FILE* pFile = OpenFile(path, "wb");
@@ -65,7 +39,7 @@ TEST(ReadFileIntoLargeBuffer, ReadsEveryByteOfFilesOnTheHeapAndMapped)
     // mapping that is no whole number of its 2 MiB pages.
     const std::size_t anSizes[] = {
         0, 1, 4099, (std::size_t{4} << 20) - 1, std::size_t{4} << 20, (std::size_t{6} << 20) + 5};
-    CScratchFolder folder;
+    testsupport::CTempDir folder;
     CLargeBuffer buffer;
     for (const std::size_t nFileSize : anSizes)
     {
@@ -84,7 +58,7 @@ TEST(ReadFileIntoLargeBuffer, ReadsEveryByteOfFilesOnTheHeapAndMapped)
 
 TEST(ReadFileIntoLargeBuffer, GivesTheReasonAndNoSizeWhenTheFileCannotBeRead)
 {
-    CScratchFolder folder;
+    testsupport::CTempDir folder;
     std::filesystem::create_directory(folder.Path() / "folder");
     const struct
     {
