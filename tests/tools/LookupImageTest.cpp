@@ -1,4 +1,4 @@
-// Tests of ngdb lookup's reading of the table from file images: on damaged tables too, the viewer's answers exactly.
+// Tests of ngdb lookup's reading of the table, from file images and through streams: on damaged tables too, the viewer's answers exactly.
 #include "tests/support/DamageSweep.h"
 #include "tests/tools/NgdbTestSupport.h"
 
@@ -54,12 +54,13 @@ std::vector<std::string> ViewerAnswers(const std::string& strFolder, const std::
     return vecAnswers;
 }
 
-std::vector<std::string> ToolAnswers(const std::string& strFolder, const std::vector<std::string>& vecNames)
+std::vector<std::string> ToolAnswers(const std::string& strFolder, const std::vector<std::string>& vecNames,
+                                     SessionReads reads)
 {
     std::vector<std::string> vecAnswers;
     CLookupSession session;
     std::string strReason;
-    if (!session.Open(strFolder, strReason))
+    if (!session.Open(strFolder, strReason, reads))
     {
         ADD_FAILURE() << strReason;
         return vecAnswers;
@@ -79,8 +80,9 @@ std::vector<std::string> ToolAnswers(const std::string& strFolder, const std::ve
 
 // Every byte of each file changed in turn (the index's mark byte excepted: the
 // session refuses such an index), and each file cut at every length: the session
-// reads the images with the engine's own decoders and bounds, so whatever the
-// damage, it answers each name exactly as the viewer does, or misses as it does.
+// reads the images with the engine's own decoders and bounds, or the files through
+// the engine's streams, so whatever the damage, it answers each name exactly as the
+// viewer does, or misses as it does, either way.
 TEST(LookupImage, DamagedTablesGiveTheViewersAnswersByteForByte)
 {
     CTempFolder folder;
@@ -99,7 +101,9 @@ TEST(LookupImage, DamagedTablesGiveTheViewersAnswersByteForByte)
     auto Compare = [&](int f, const std::string& strBytes, const std::string& strWhat)
     {
         WriteBytes(PathFromUtf8(strDamaged) / apszFiles[f], strBytes);
-        EXPECT_EQ(ToolAnswers(strDamaged, vecNames), ViewerAnswers(strDamaged, vecNames)) << strWhat;
+        const std::vector<std::string> vecViewer = ViewerAnswers(strDamaged, vecNames);
+        EXPECT_EQ(ToolAnswers(strDamaged, vecNames, SessionReads::Images), vecViewer) << strWhat << ", images";
+        EXPECT_EQ(ToolAnswers(strDamaged, vecNames, SessionReads::Streams), vecViewer) << strWhat << ", streams";
     };
     for (int f = 0; f < 3; ++f)
         WriteBytes(PathFromUtf8(strDamaged) / apszFiles[f], vecTable[f]);

@@ -66,7 +66,7 @@ void CLookupSession::OnDamage(void* pUser, const char* pszReason)
         vecDamage.emplace_back(pszReason);
 }
 
-bool CLookupSession::Open(const std::string& strDirectory, std::string& strReason)
+bool CLookupSession::Open(const std::string& strDirectory, std::string& strReason, SessionReads reads)
 {
     // The files are mapped between two readings of the folder's marker and swap
     // journal, as the engine opens them, and mapped again while a swap changes them.
@@ -76,7 +76,7 @@ bool CLookupSession::Open(const std::string& strDirectory, std::string& strReaso
         if (nAttempt > 0)
             PlatformSleep(policy.WaitBeforeAttempt(nAttempt));
         bool bChanged = false;
-        const bool bOpen = OpenOnce(strDirectory, strReason, bChanged);
+        const bool bOpen = OpenOnce(strDirectory, reads, strReason, bChanged);
         if (!bChanged)
             return bOpen;
         Close();
@@ -86,7 +86,8 @@ bool CLookupSession::Open(const std::string& strDirectory, std::string& strReaso
     return false;
 }
 
-bool CLookupSession::OpenOnce(const std::string& strDirectory, std::string& strReason, bool& bChanged)
+bool CLookupSession::OpenOnce(const std::string& strDirectory, SessionReads reads, std::string& strReason,
+                              bool& bChanged)
 {
     Close();
     bChanged = false;
@@ -138,9 +139,10 @@ bool CLookupSession::OpenOnce(const std::string& strDirectory, std::string& strR
         return false;
     }
 
-    // The files' images, when they can be had; the files through streams otherwise.
-    m_pFiles.reset(new CMappedFile[3]);
-    bool bImages = true;
+    // The files' images, when asked for and they can be had; the files through streams otherwise.
+    bool bImages = reads == SessionReads::Images;
+    if (bImages)
+        m_pFiles.reset(new CMappedFile[3]);
     for (int f = 0; f < 3 && bImages; ++f)
         bImages = m_pFiles[f].Open(pathFolder / (std::string(pszBase) + apszExtensions[f]));
     CEngineContext context = CEngineContext::ForFolder(m_strEngineFolder.c_str());
@@ -165,11 +167,16 @@ bool CLookupSession::OpenOnce(const std::string& strDirectory, std::string& strR
     }
     else
     {
+        // One positioned read of the last byte: no stream buffer to fill.
         std::FILE* pIndex = OpenFile(pathFolder / (std::string(pszBase) + kIndexFileExtension), "rb");
         if (pIndex != nullptr)
         {
-            if (std::fseek(pIndex, -1, SEEK_END) == 0)
-                nMark = std::fgetc(pIndex);
+            int64_t nLength = 0;
+            unsigned char byMark = 0;
+            std::size_t nRead = 0;
+            if (PlatformFileLength(pIndex, nLength) && nLength > 0 &&
+                PlatformReadFileAt(pIndex, nLength - 1, &byMark, 1, nRead) && nRead == 1)
+                nMark = byMark;
             std::fclose(pIndex);
         }
     }

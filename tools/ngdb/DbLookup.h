@@ -34,6 +34,17 @@ struct LookupAnswer
     std::vector<std::string> m_vecDamage;
 };
 
+// How a session reads the table's three files. As images: mapped into memory once
+// (natively; read whole elsewhere), after which a lookup or a walk costs no system
+// call; the choice for many lookups and for walks. Through streams: each lookup opens
+// the files and reads the blocks it needs, as the viewer does; no mapping to set up
+// and tear down, the cheaper choice for a process that looks a few names up.
+enum class SessionReads
+{
+    Images,
+    Streams,
+};
+
 // A database folder opened for lookups with the viewer's own engine (CDbTable,
 // CResultList), given a context of its own: the table's three files as read-only
 // images (mapped into memory natively, only the pages a lookup touches are read;
@@ -55,8 +66,11 @@ public:
     // reason ("DIR/nmean.tre: no such file") otherwise. The files are mapped between
     // two readings of the folder's marker and swap journal (engine/SwapGuard.h) and
     // mapped again while a swap changes them; a swap that outlasts about 2.5
-    // seconds of attempts gives false ("... is being replaced").
-    bool Open(const std::string& strDirectory, std::string& strReason);
+    // seconds of attempts gives false ("... is being replaced"). With
+    // SessionReads::Streams (or where the images cannot be had) the engine opens the
+    // files at each lookup, between readings of its own.
+    bool Open(const std::string& strDirectory, std::string& strReason,
+              SessionReads reads = SessionReads::Images);
 
     // Looks a code page 1252 name up through CDbTable::Lookup. The name must be 1 to
     // 23 characters without NUL (the caller checks). With bAll, every record of the
@@ -80,7 +94,7 @@ public:
 private:
     void Close();
     // One attempt of Open; bChanged when a swap changed the files meanwhile.
-    bool OpenOnce(const std::string& strDirectory, std::string& strReason, bool& bChanged);
+    bool OpenOnce(const std::string& strDirectory, SessionReads reads, std::string& strReason, bool& bChanged);
     // Fills the answer from the loaded result list (and every record for bAll).
     void TakeAnswer(LookupAnswer& answer, bool bAll);
     static int OnMessage(void* pUser, const char* pszText, unsigned nStyle);

@@ -262,7 +262,7 @@ private:
         }
         CLookupSession session;
         std::string strReason;
-        if (!session.Open(m_strDb, strReason))
+        if (!session.Open(m_strDb, strReason, ReadsForNames()))
         {
             if (pFromFile != nullptr)
                 std::fclose(pFromFile);
@@ -310,6 +310,18 @@ private:
             return kExitTrouble;
         }
         return bAllFound ? kExitSuccess : kExitFindings;
+    }
+
+    // A few names of the command line are read through streams: mapping the files costs
+    // about as much as a dozen streamed lookups (each opens the files anew), and a
+    // lookup process of one name is mostly its start. Names from a file or standard
+    // input, however many, are read from the files' images.
+    SessionReads ReadsForNames() const
+    {
+        constexpr std::size_t kMostStreamedNames = 8;
+        const bool bFewNames = m_pFrom->count() == 0 && m_vecNames.size() <= kMostStreamedNames &&
+                               std::find(m_vecNames.begin(), m_vecNames.end(), "-") == m_vecNames.end();
+        return bFewNames ? SessionReads::Streams : SessionReads::Images;
     }
 
     int RunPrefix(const CommandStreams& streams)
