@@ -102,8 +102,10 @@ TEST(LookupImage, DamagedTablesGiveTheViewersAnswersByteForByte)
     {
         WriteBytes(PathFromUtf8(strDamaged) / apszFiles[f], strBytes);
         const std::vector<std::string> vecViewer = ViewerAnswers(strDamaged, vecNames);
-        EXPECT_EQ(ToolAnswers(strDamaged, vecNames, SessionReads::Images), vecViewer) << strWhat << ", images";
-        EXPECT_EQ(ToolAnswers(strDamaged, vecNames, SessionReads::Streams), vecViewer) << strWhat << ", streams";
+        EXPECT_EQ(ToolAnswers(strDamaged, vecNames, SessionReads::Images), vecViewer)
+            << strWhat << ", images";
+        EXPECT_EQ(ToolAnswers(strDamaged, vecNames, SessionReads::Streams), vecViewer)
+            << strWhat << ", streams";
     };
     for (int f = 0; f < 3; ++f)
         WriteBytes(PathFromUtf8(strDamaged) / apszFiles[f], vecTable[f]);

@@ -94,7 +94,8 @@ public:
 private:
     void Close();
     // One attempt of Open; bChanged when a swap changed the files meanwhile.
-    bool OpenOnce(const std::string& strDirectory, SessionReads reads, std::string& strReason, bool& bChanged);
+    bool OpenOnce(const std::string& strDirectory, SessionReads reads, std::string& strReason,
+                  bool& bChanged);
     // Fills the answer from the loaded result list (and every record for bAll).
     void TakeAnswer(LookupAnswer& answer, bool bAll);
     static int OnMessage(void* pUser, const char* pszText, unsigned nStyle);
