@@ -34,12 +34,14 @@ NG_NATIVE32_PACKAGES=(g++-multilib qemu-user lib32z1-dev)
 # The house style (scripts/format).
 NG_FORMAT_PACKAGES=(clang-format)
 # Fuzzing (scripts/fuzz): clang with libFuzzer and the sanitizers' run-time.
-NG_FUZZ_PACKAGES=(cmake ninja-build libgtest-dev clang libclang-rt-14-dev zlib1g-dev)
+NG_FUZZ_PACKAGES=(cmake ninja-build libgtest-dev clang libclang-rt-14-dev zlib1g-dev
+  libcli11-dev nlohmann-json3-dev libasio-dev)
 # Valgrind's memcheck over the native tests (scripts/test-valgrind).
-NG_VALGRIND_PACKAGES=(cmake ninja-build g++ libgtest-dev valgrind zlib1g-dev)
-# The benchmarks (scripts/bench): Google Benchmark, SQLite, tre-agrep, `look` from
-# bsdextrautils, dictfmt and dictzip.
-NG_BENCH_PACKAGES=(cmake ninja-build g++ libgtest-dev googletest zlib1g-dev
+NG_VALGRIND_PACKAGES=(cmake ninja-build g++ libgtest-dev valgrind zlib1g-dev
+  libcli11-dev nlohmann-json3-dev libasio-dev)
+# The benchmarks (scripts/bench): the libraries that ngdb is built on, Google
+# Benchmark, SQLite, tre-agrep, `look` from bsdextrautils, dictfmt and dictzip.
+NG_BENCH_PACKAGES=(cmake ninja-build g++ libgtest-dev googletest zlib1g-dev libcli11-dev nlohmann-json3-dev libasio-dev
   libbenchmark-dev libsqlite3-dev sqlite3 hyperfine time strace gnuplot-nox python3 tre-agrep bsdextrautils
   dictfmt dictzip)
 
