@@ -122,11 +122,13 @@ def main():
     out.append("")
 
     # Whole processes: hyperfine medians per round; the static do-nothing programs and
-    # `ngdb --version` in the same rounds (older results lack some: "n/a"). The goal is
-    # set against the options floor, the least a program on ngdb's option library pays.
+    # `ngdb --version` in the same rounds (older results lack some: "n/a"). The options
+    # floor, the least a program on ngdb's option library pays, shows how much of the
+    # goal against the do-nothing program is left to ngdb's own work.
     proc_lines = []
     for kind in ("found", "missing"):
         per = {"look": [], "sqlite3": [], "nothing": [], "options": []}
+        floor_nothing = []
         cpu_nothing = []
         medians = {"ngdb": [], "look": [], "sqlite3": [], "nothing": [], "streams": [], "options": [],
                    "version": []}
@@ -144,16 +146,18 @@ def main():
             for k in per:
                 if k in results:
                     per[k].append(results["ngdb"]["median"] / results[k]["median"])
+            if "options" in results and "nothing" in results:
+                floor_nothing.append(results["options"]["median"] / results["nothing"]["median"])
             if "nothing" in results:
                 cpu = {k: results[k]["user"] + results[k]["system"] for k in ("ngdb", "nothing")}
                 if cpu["nothing"] > 0:
                     cpu_nothing.append(cpu["ngdb"] / cpu["nothing"])
         if medians["ngdb"]:
-            proc_lines.append("| %s | %s | %s | %s | %s | %s | %s | %s | %s %s | %s | %s | %s | %s |" % (
+            proc_lines.append("| %s | %s | %s | %s | %s | %s | %s | %s | %s %s | %s %s | %s | %s | %s | %s |" % (
                 kind, spread(medians["ngdb"]), spread(medians["look"]), spread(medians["sqlite3"]),
                 spread(medians["nothing"]), spread(medians["streams"]), spread(medians["options"]),
-                spread(medians["version"]), spread(per["options"]), verdict(per["options"], 1.2),
-                spread(per["nothing"]), spread(cpu_nothing),
+                spread(medians["version"]), spread(per["nothing"]), verdict(per["nothing"], 1.2),
+                spread(cpu_nothing), verdict(cpu_nothing, 1.2), spread(floor_nothing), spread(per["options"]),
                 spread(per["look"]) + " " + verdict(per["look"], 1.0), spread(per["sqlite3"])))
     if proc_lines:
         out.append("### Whole processes (hyperfine, no shell; median wall time in ms per round, ratios per round)")
@@ -164,12 +168,14 @@ def main():
                    "included; options floor: the same that also parses ngdb lookup's command line with "
                    "ngdb's option library, CLI11 (bench/DoNothingOptions.cpp), the least that ngdb can "
                    "cost; ngdb --version adds ngdb's own start and its option set-up; processor time: "
-                   "hyperfine's mean user + system time.")
+                   "hyperfine's mean user + system time. Our programs run as copies written just before the "
+                   "rounds, all in the same state of the page cache.")
         out.append("")
         out.append("| name | ngdb lookup | look | sqlite3 | static do-nothing | static C++ streams | options floor | "
-                   "ngdb --version | ngdb / options floor, wall (goal <= 1.2) | ngdb / do-nothing, wall | "
-                   "ngdb / do-nothing, processor time | ngdb / look (goal <= 1.0) | ngdb / sqlite3 |")
-        out.append("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+                   "ngdb --version | ngdb / do-nothing, wall (goal <= 1.2) | "
+                   "ngdb / do-nothing, processor time (goal <= 1.2) | options floor / do-nothing | "
+                   "ngdb / options floor | ngdb / look (goal <= 1.0) | ngdb / sqlite3 |")
+        out.append("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
         out.extend(proc_lines)
         out.append("")
         path = os.path.join(res, "process-syscalls.txt")

@@ -199,17 +199,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
 
     if (abPresent[0] && abPresent[1] && abPresent[2])
     {
+        // The session over the files' images, and over the files through streams (as
+        // `ngdb lookup` of a few names reads them): the same answers.
         CLookupSession session;
+        CLookupSession streamed;
         std::string strReason;
         FUZZ_CHECK(session.Open(FuzzFolder(), strReason));
+        FUZZ_CHECK(streamed.Open(FuzzFolder(), strReason, SessionReads::Streams));
         for (const std::string& strName : vecNames)
         {
             if (strName.empty() || strName.size() > kMaxKeyLength)
                 continue;
             const LookupAnswer image = session.Lookup(strName, false);
             const LookupAnswer engine = session.Lookup(strName, true);
+            const LookupAnswer stream = streamed.Lookup(strName, true);
             FUZZ_CHECK(image.m_bFound == engine.m_bFound);
             FUZZ_CHECK(image.m_strAnswer == engine.m_strAnswer);
+            FUZZ_CHECK(stream.m_bFound == engine.m_bFound && stream.m_strAnswer == engine.m_strAnswer);
+            FUZZ_CHECK(stream.m_vecRecords.size() == engine.m_vecRecords.size());
             // --all lists the records of the range that the record file holds.
             const int64_t nRecordSpace = static_cast<int64_t>(astrFiles[1].size()) / 5 + 1;
             FUZZ_CHECK(static_cast<int64_t>(engine.m_vecRecords.size()) <= nRecordSpace);
