@@ -31,8 +31,8 @@ NG_RELEASE_PACKAGES=(nsis zip dpkg-dev lintian man-db bash-completion)
 # The 32-bit build (preset native32): g++ -m32 with a static 32-bit C and C++
 # library, run by qemu-user's qemu-i386 (no i386 architecture is added).
 NG_NATIVE32_PACKAGES=(g++-multilib qemu-user lib32z1-dev)
-# The house style (scripts/format).
-NG_FORMAT_PACKAGES=(clang-format)
+# The house style (scripts/format): git lists the files it keeps.
+NG_FORMAT_PACKAGES=(clang-format git)
 # Fuzzing (scripts/fuzz): clang with libFuzzer and the sanitizers' run-time.
 NG_FUZZ_PACKAGES=(cmake ninja-build libgtest-dev clang libclang-rt-14-dev zlib1g-dev
   libcli11-dev nlohmann-json3-dev libasio-dev)
