@@ -248,8 +248,11 @@ TEST(DictPrograms, SdcvFindsSmithWithItsTextAndEverySampleNameAndNoOther)
 {
     CTempFolder folder;
     Export(folder, "stardict", "sd/glossary");
-    const std::string strSdcv = "env HOME=" + Quote(PathToUtf8(folder.Path())) + " sdcv --data-dir " +
-                                Quote(folder / "sd") + " -n -e --utf8-output ";
+    // sdcv takes its arguments in the locale's encoding: the names are UTF-8, whatever
+    // locale the test runs in (none at all, on a fresh machine).
+    const std::string strSdcv = "env HOME=" + Quote(PathToUtf8(folder.Path())) +
+                                " LC_ALL=C.UTF-8 sdcv --data-dir " + Quote(folder / "sd") +
+                                " -n -e --utf8-output ";
     ShellRun run = Shell(strSdcv + "SMITH");
     ASSERT_EQ(run.m_nStatus, 0) << run.m_strOut;
     EXPECT_NE(run.m_strOut.find("-->Names Glossary\n-->SMITH\n\n" + Definition(RecordOf("SMITH")) + "\n"),
