@@ -5,12 +5,98 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace
 {
 std::string Utf8(const std::string& strCp1252)
 {
     return Cp1252ToUtf8(strCp1252.data(), strCp1252.size());
 }
+
+// Appends a JSON string: a printable ASCII string without quote or backslash as it
+// is, between quotes; any other (escapes, UTF-8, bytes that are not UTF-8) as the JSON
+// library writes it. Most names and answers are plain, and the library builds a writer
+// for each value it writes: writing the plain ones directly keeps a lookup's JSON
+// lines near its text lines in speed, byte for byte the library's output still.
+void AppendJsonString(std::string& strOut, const std::string& strValue)
+{
+    const bool bPlain = std::all_of(strValue.begin(), strValue.end(),
+                                    [](char c)
+                                    {
+                                        const unsigned char by = static_cast<unsigned char>(c);
+                                        return by >= 0x20 && by < 0x7F && c != '"' && c != '\\';
+                                    });
+    if (!bPlain)
+    {
+        strOut += nlohmann::json(strValue).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return;
+    }
+    strOut += '"';
+    strOut += strValue;
+    strOut += '"';
+}
+
+// One JSON object on a line, written member by member as the library's compact form
+// writes it ({"key":value,...}); the keys are the program's own plain ASCII.
+class CJsonObjectWriter
+{
+public:
+    explicit CJsonObjectWriter(std::string& strOut) : m_strOut(strOut) { m_strOut += '{'; }
+    void End() { m_strOut += '}'; }
+
+    void String(const char* pszKey, const std::string& strValue)
+    {
+        Key(pszKey);
+        AppendJsonString(m_strOut, strValue);
+    }
+    void Bool(const char* pszKey, bool bValue)
+    {
+        Key(pszKey);
+        m_strOut += bValue ? "true" : "false";
+    }
+    void Null(const char* pszKey)
+    {
+        Key(pszKey);
+        m_strOut += "null";
+    }
+    void Integer(const char* pszKey, int64_t nValue)
+    {
+        Key(pszKey);
+        m_strOut += std::to_string(nValue);
+    }
+    // An array of strings, each made by fnString from an item of the range.
+    template <typename Range, typename Function>
+    void Strings(const char* pszKey, const Range& range, Function fnString)
+    {
+        Key(pszKey);
+        m_strOut += '[';
+        bool bFirst = true;
+        for (const auto& item : range)
+        {
+            if (!bFirst)
+                m_strOut += ',';
+            bFirst = false;
+            AppendJsonString(m_strOut, fnString(item));
+        }
+        m_strOut += ']';
+    }
+    // The member's key; its value follows, written by the caller.
+    void Key(const char* pszKey)
+    {
+        if (m_bMembers)
+            m_strOut += ',';
+        m_bMembers = true;
+        m_strOut += '"';
+        m_strOut += pszKey;
+        m_strOut += "\":";
+    }
+
+private:
+    std::string& m_strOut;
+    bool m_bMembers = false;
+};
 
 std::string NearList(const std::vector<NearMiss>& vecNear, const char* pszSeparator)
 {
@@ -137,45 +223,45 @@ void FormatResult(const LookupResult& result, OutputFormat format, bool bRaw, bo
             return;
         case OutputFormat::Json:
         {
-            nlohmann::ordered_json object;
+            CJsonObjectWriter object(strOut);
             // With --raw the typed name is code page 1252 bytes; JSON holds UTF-8.
-            object["name"] = bRaw ? Utf8(result.m_strTyped) : result.m_strTyped;
-            object["found"] = result.m_bFound;
+            object.String("name", bRaw ? Utf8(result.m_strTyped) : result.m_strTyped);
+            object.Bool("found", result.m_bFound);
             if (result.m_bFound)
             {
-                object["stored"] = Utf8(result.m_strStored);
-                object["answer"] = AnswerLine(result.m_answer.m_strAnswer, false);
+                object.String("stored", Utf8(result.m_strStored));
+                object.String("answer", AnswerLine(result.m_answer.m_strAnswer, false));
             }
             else
             {
-                object["stored"] = nullptr;
-                object["answer"] = nullptr;
-                object["problem"] = result.m_strProblem;
+                object.Null("stored");
+                object.Null("answer");
+                object.String("problem", result.m_strProblem);
             }
             if (bAll && result.m_bFound)
             {
-                nlohmann::ordered_json records = nlohmann::ordered_json::array();
-                for (const LookupRecord& record : result.m_answer.m_vecRecords)
+                object.Key("records");
+                strOut += '[';
+                for (std::size_t i = 0; i < result.m_answer.m_vecRecords.size(); ++i)
                 {
-                    nlohmann::ordered_json fields = nlohmann::ordered_json::array();
-                    for (const std::string& strField : record.m_vecFields)
-                        fields.push_back(Utf8(strField));
-                    records.push_back({{"record", record.m_nRecord},
-                                       {"text", Utf8(record.m_strRecordText)},
-                                       {"fields", fields}});
+                    const LookupRecord& record = result.m_answer.m_vecRecords[i];
+                    if (i > 0)
+                        strOut += ',';
+                    CJsonObjectWriter member(strOut);
+                    member.Integer("record", record.m_nRecord);
+                    member.String("text", Utf8(record.m_strRecordText));
+                    member.Strings("fields", record.m_vecFields, Utf8);
+                    member.End();
                 }
-                object["records"] = records;
+                strOut += ']';
             }
+            const auto Same = [](const std::string& str) -> const std::string& { return str; };
             if (!result.m_answer.m_vecDamage.empty())
-                object["damage"] = result.m_answer.m_vecDamage;
+                object.Strings("damage", result.m_answer.m_vecDamage, Same);
             if (result.m_bNearAsked)
-            {
-                nlohmann::ordered_json jsonNear = nlohmann::ordered_json::array();
-                for (const NearMiss& miss : result.m_vecNear)
-                    jsonNear.push_back(Utf8(miss.m_strName));
-                object["near"] = jsonNear;
-            }
-            strOut += object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                object.Strings("near", result.m_vecNear,
+                               [](const NearMiss& miss) { return Utf8(miss.m_strName); });
+            object.End();
             strOut += '\n';
             return;
         }
