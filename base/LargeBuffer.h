@@ -69,6 +69,9 @@ public:
     // Requires size() < capacity().
     void push_back(const T& value) { new (Values() + m_nSize++) T(value); }
     void clear() { m_nSize = 0; }
+    // Takes the first nSize values, written by the caller through begin(), as the
+    // array's values. Requires nSize <= capacity().
+    void SetSize(std::size_t nSize) { m_nSize = nSize; }
     // Gives the memory back; the array then holds no room.
     void Release()
     {

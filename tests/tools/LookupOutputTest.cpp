@@ -1,6 +1,6 @@
 // Tests of ngdb lookup's JSON lines: the JSON library's own compact form, whatever the strings hold.
-#include "base/Cp1252.h"
 #include "tools/ngdb/LookupOutput.h"
+#include "base/Cp1252.h"
 
 #include <gtest/gtest.h>
 
@@ -59,9 +59,17 @@ std::string LibraryLine(const LookupResult& result, bool bRaw)
 // and suggestions; with and without --raw.
 TEST(LookupOutput, JsonLinesAreTheLibrarysCompactForm)
 {
-    const std::vector<std::string> vecValues = {
-        "SMITH", "O\"BRIEN", "back\\slash", "tab\there", "line\nbreak", "\x01\x1F", "del\x7F",
-        "M\xC3\x9CLLER", "\xFF\xFE", "", "a nickname, from the 'Old English'; 1302"};
+    const std::vector<std::string> vecValues = {"SMITH",
+                                                "O\"BRIEN",
+                                                "back\\slash",
+                                                "tab\there",
+                                                "line\nbreak",
+                                                "\x01\x1F",
+                                                "del\x7F",
+                                                "M\xC3\x9CLLER",
+                                                "\xFF\xFE",
+                                                "",
+                                                "a nickname, from the 'Old English'; 1302"};
     for (const std::string& strValue : vecValues)
     {
         for (const bool bRaw : {false, true})

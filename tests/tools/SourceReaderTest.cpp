@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 namespace
 {
@@ -190,4 +191,67 @@ TEST(SourceEntry, TextRules)
     // CR LF CR LF after the first field when more fields follow; the name counts whole.
     EXPECT_EQ(EntryAnswerLength(5, 7, 2) - EntryAnswerLength(5, 7, 1), 4u);
     EXPECT_EQ(EntryAnswerLength(6, 7, 1) - EntryAnswerLength(5, 7, 1), 1u);
+}
+
+// A source read in two parts at once, and its entries sorted in two halves, give
+// exactly what one reading and one sort give: the same entries at the same places
+// of the converted lines, the same problems in line order (the first hundred, and
+// the count), no entry kept after a bad line. Sources of 1 to 80 lines with the
+// byte order mark or not, CR LF, comments, blanks, UTF-8, names that share a key,
+// bad lines in either part or both, and a last line with or without its LF.
+TEST(SourceReader, TwoPartsReadAndSortAsOne)
+{
+    const std::vector<std::string> vecSound = {"SMITH\ta smith\tOld English\n",
+                                               "smith\tanother\n",
+                                               "M\xC3\x9CLLER\tthe miller\t\n",
+                                               "O'BRIEN\tson of Brian\r\n",
+                                               "# a comment\n",
+                                               "   \t \n",
+                                               "\n",
+                                               "VAN GRANWELL\tx\n",
+                                               "ABCDEFGHIJKLMNOPQ\tlong\n",
+                                               "LI\t\n"};
+    const std::vector<std::string> vecBad = {"NO TAB HERE\n", "\tno name\n", "SMITH\ta\x01\n"};
+    std::mt19937 random(20270103);
+    for (std::size_t nLines = 1; nLines <= 80; ++nLines)
+    {
+        for (int nVariant = 0; nVariant < 6; ++nVariant)
+        {
+            std::string strSource = nVariant % 2 == 0 ? "\xEF\xBB\xBF" : "";
+            for (std::size_t i = 0; i < nLines; ++i)
+            {
+                // Variants 2 and 3: one bad line, in the first third; 4: bad lines
+                // anywhere, about one in three; 5: two in three, and all of it twice.
+                const bool bBad = (nVariant / 2 == 1 && i == nLines / 3) ||
+                                  (nVariant == 4 && random() % 3 == 0) ||
+                                  (nVariant == 5 && random() % 3 != 0);
+                strSource += bBad ? vecBad[random() % vecBad.size()] : vecSound[random() % vecSound.size()];
+            }
+            if (nVariant == 5)
+                strSource += strSource;  // more than a hundred problems in the longest
+            if (random() % 2 == 0 && !strSource.empty() && strSource.back() == '\n')
+                strSource.pop_back();
+
+            CSourceReader one(24, std::size_t(-1), std::size_t(-1));
+            CSourceReader two(24, 0, 0);
+            const auto* pBytes = reinterpret_cast<const unsigned char*>(strSource.data());
+            const bool bOne = one.ReadBytes(pBytes, strSource.size());
+            ASSERT_EQ(two.ReadBytes(pBytes, strSource.size()), bOne) << nLines << "/" << nVariant;
+            one.SortEntries();
+            two.SortEntries();
+            ASSERT_EQ(two.Entries().size(), one.Entries().size()) << nLines << "/" << nVariant;
+            for (std::size_t i = 0; i < one.Entries().size(); ++i)
+            {
+                EXPECT_EQ(two.Entries()[i].m_nLineAt, one.Entries()[i].m_nLineAt) << i;
+                EXPECT_EQ(ConvertedLine(two, i), ConvertedLine(one, i)) << i;
+            }
+            EXPECT_EQ(two.ProblemCount(), one.ProblemCount());
+            ASSERT_EQ(two.Problems().size(), one.Problems().size());
+            for (std::size_t i = 0; i < one.Problems().size(); ++i)
+            {
+                EXPECT_EQ(two.Problems()[i].m_nLine, one.Problems()[i].m_nLine);
+                EXPECT_EQ(two.Problems()[i].m_strReason, one.Problems()[i].m_strReason);
+            }
+        }
+    }
 }

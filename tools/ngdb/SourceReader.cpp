@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 namespace
 {
@@ -36,6 +39,50 @@ std::string Number(std::size_t n)
 {
     return std::to_string(n);
 }
+
+// Runs fnSecond on a thread of its own while the calling thread runs fnFirst, and
+// waits for both; one after the other when no thread can be had. An exception of
+// either reaches the caller once both have ended.
+template <typename First, typename Second>
+void RunSideBySide(First fnFirst, Second fnSecond)
+{
+    std::exception_ptr pSecondFailure;
+    auto RunSecond = [&]()
+    {
+        try
+        {
+            fnSecond();
+        }
+        catch (...)
+        {
+            pSecondFailure = std::current_exception();
+        }
+    };
+    std::thread worker;
+    try
+    {
+        worker = std::thread(RunSecond);
+    }
+    catch (const std::system_error&)
+    {
+        RunSecond();
+    }
+    std::exception_ptr pFirstFailure;
+    try
+    {
+        fnFirst();
+    }
+    catch (...)
+    {
+        pFirstFailure = std::current_exception();
+    }
+    if (worker.joinable())
+        worker.join();
+    if (pFirstFailure)
+        std::rethrow_exception(pFirstFailure);
+    if (pSecondFailure)
+        std::rethrow_exception(pSecondFailure);
+}
 }  // namespace
 
 void MakeNameKey(const unsigned char* pName, std::size_t nLength, char* szKey)
@@ -52,9 +99,18 @@ std::size_t TextLineLength(const SourceLine& line)
     return line.m_nFieldsLength + 2;
 }
 
-CSourceReader::CSourceReader(int32_t nRecordSize)
-    : m_nRecordSize(nRecordSize), m_nBufferSize(0), m_nProblemCount(0)
+CSourceReader::CSourceReader(int32_t nRecordSize, std::size_t nMinBytesForTwoParts,
+                             std::size_t nMinEntriesForTwoSorts)
+    : m_nRecordSize(nRecordSize), m_nMinBytesForTwoParts(nMinBytesForTwoParts),
+      m_nMinEntriesForTwoSorts(nMinEntriesForTwoSorts), m_nBufferSize(0), m_nProblemCount(0)
 {
+}
+
+void CSourceReader::AddProblem(PartResult& part, std::size_t nLine, const std::string& strReason)
+{
+    ++part.m_nProblemCount;
+    if (part.m_vecProblems.size() < kMaxProblemsKept)
+        part.m_vecProblems.push_back(SourceProblem{nLine, strReason});
 }
 
 void CSourceReader::AddProblem(std::size_t nLine, const std::string& strReason)
@@ -101,37 +157,92 @@ bool CSourceReader::ReadPrepared(std::size_t nSize)
         pData[nSize++] = '\n';
     m_nBufferSize = nSize;
 
-    // Room for one entry per line, counted once, so the entries never move.
+    // Room for one entry per line, counted once, so the entries never move; and the
+    // first line that begins in the second half of the source, where a second part
+    // can begin.
     std::size_t nLines = 0;
+    std::size_t nSplit = 0;
+    std::size_t nLinesBeforeSplit = 0;
     for (const unsigned char* p = pData;
          (p = static_cast<const unsigned char*>(std::memchr(p, '\n', pData + nSize - p))) != nullptr; ++p)
+    {
         ++nLines;
+        if (nSplit == 0 && static_cast<std::size_t>(p - pData) >= nSize / 2)
+        {
+            nSplit = static_cast<std::size_t>(p - pData) + 1;
+            nLinesBeforeSplit = nLines;
+        }
+    }
     if (!m_aEntries.Reserve(nLines))
     {
         AddProblem(0, "not enough memory for the entries");
         return false;
     }
 
-    std::size_t nRead = 0;
-    std::size_t nWrite = 0;
-    std::size_t nLine = 0;
-    if (nSize >= 3 && std::memcmp(pData, kUtf8ByteOrderMark, 3) == 0)
-        nRead = 3;
-    while (nRead < nSize)
+    const std::size_t nStart = nSize >= 3 && std::memcmp(pData, kUtf8ByteOrderMark, 3) == 0 ? 3 : 0;
+    PartResult first{m_aEntries.begin(), 0, {}, 0, 0};
+    if (nSize < m_nMinBytesForTwoParts || nSplit <= nStart || nSplit >= nSize)
     {
-        const void* pLineEnd = std::memchr(pData + nRead, '\n', nSize - nRead);
-        const std::size_t nEnd =
-            static_cast<std::size_t>(static_cast<const unsigned char*>(pLineEnd) - pData);
-        ReadLine(++nLine, nRead, nEnd, nWrite);
-        nRead = nEnd + 1;
+        ReadLines(1, nStart, nSize, first);
     }
-    m_nBufferSize = nWrite;
+    else
+    {
+        // The second part on a thread of its own, converted in place from where it
+        // begins; its lines then move down behind the first part's.
+        PartResult second{m_aEntries.begin() + nLinesBeforeSplit, 0, {}, 0, nSplit};
+        RunSideBySide([&]() { ReadLines(1, nStart, nSplit, first); },
+                      [&]() { ReadLines(nLinesBeforeSplit + 1, nSplit, nSize, second); });
+
+        // As one reading would have left it: the problems in line order, no entry
+        // after the first problem.
+        for (const SourceProblem& problem : second.m_vecProblems)
+        {
+            if (first.m_vecProblems.size() < kMaxProblemsKept)
+                first.m_vecProblems.push_back(problem);
+        }
+        const bool bFirstSound = first.m_nProblemCount == 0;
+        first.m_nProblemCount += second.m_nProblemCount;
+        if (bFirstSound)
+        {
+            const std::size_t nLinesLength = second.m_nWrite - nSplit;
+            const uint32_t nShift = static_cast<uint32_t>(nSplit - first.m_nWrite);
+            std::memmove(pData + first.m_nWrite, pData + nSplit, nLinesLength);
+            for (std::size_t i = 0; i < second.m_nEntries; ++i)
+            {
+                SourceEntry entry = second.m_pEntries[i];
+                entry.m_nLineAt -= nShift;
+                first.m_pEntries[first.m_nEntries + i] = entry;
+            }
+            first.m_nEntries += second.m_nEntries;
+            first.m_nWrite += nLinesLength;
+        }
+    }
+    m_aEntries.SetSize(first.m_nEntries);
+    m_vecProblems = std::move(first.m_vecProblems);
+    m_nProblemCount = first.m_nProblemCount;
+    m_nBufferSize = first.m_nWrite;
     return m_nProblemCount == 0;
 }
 
+void CSourceReader::ReadLines(std::size_t nFirstLine, std::size_t nBegin, std::size_t nEnd, PartResult& part)
+{
+    const unsigned char* pData = m_buffer.Data();
+    std::size_t nRead = nBegin;
+    std::size_t nLine = nFirstLine;
+    while (nRead < nEnd)
+    {
+        const void* pLineEnd = std::memchr(pData + nRead, '\n', nEnd - nRead);
+        const std::size_t nLineEnd =
+            static_cast<std::size_t>(static_cast<const unsigned char*>(pLineEnd) - pData);
+        ReadLine(nLine++, nRead, nLineEnd, part);
+        nRead = nLineEnd + 1;
+    }
+}
+
 // Reads the line at [nBegin, nEnd) (nEnd is its LF) and, when it is a sound entry,
-// writes its converted form at nWrite (never beyond nBegin, so in place is safe).
-void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t nEnd, std::size_t& nWrite)
+// writes its converted form at part.m_nWrite (never beyond nBegin, so in place is
+// safe). A part writes only its own lines and entries, so two parts can be read at once.
+void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t nEnd, PartResult& part)
 {
     unsigned char* pData = m_buffer.Data();
     std::size_t nLength = nEnd - nBegin;
@@ -140,8 +251,8 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
     if (IsBlankLine(pData + nBegin, nLength) || pData[nBegin] == kCommentMark)
         return;
 
-    const std::size_t nLineAt = nWrite;
-    std::size_t w = nWrite;
+    const std::size_t nLineAt = part.m_nWrite;
+    std::size_t w = part.m_nWrite;
     std::size_t nNameLength = 0;
     std::size_t nFieldCount = 0;  // fields begun so far
     std::size_t nFirstFieldLength = 0;
@@ -169,7 +280,7 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
         {
             char szByte[8];
             std::snprintf(szByte, sizeof(szByte), "0x%02X", static_cast<unsigned>(pData[r]));
-            AddProblem(nLine, "invalid UTF-8 at column " + Number(nColumn) + " (byte " + szByte + ")");
+            AddProblem(part, nLine, "invalid UTF-8 at column " + Number(nColumn) + " (byte " + szByte + ")");
             return;
         }
         r += nSequence;
@@ -184,20 +295,22 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
             const std::string strWhat = nCodePoint == '\r'
                                             ? "a carriage return"
                                             : "control character " + DescribeCodePoint(nCodePoint);
-            AddProblem(nLine, strWhat + " at column " + Number(nColumn));
+            AddProblem(part, nLine, strWhat + " at column " + Number(nColumn));
             return;
         }
         const int nByte = UnicodeToCp1252(nCodePoint);
         if (nByte < 0)
         {
-            AddProblem(nLine, "character " + DescribeCodePoint(nCodePoint) + " at column " + Number(nColumn) +
-                                  " cannot be written in code page 1252");
+            AddProblem(part, nLine,
+                       "character " + DescribeCodePoint(nCodePoint) + " at column " + Number(nColumn) +
+                           " cannot be written in code page 1252");
             return;
         }
         if (nFieldCount > 0 && nByte == kFieldSeparator)
         {
-            AddProblem(nLine, "field " + Number(nFieldCount) + " holds 'ÿ' (column " + Number(nColumn) +
-                                  "), whose code page 1252 byte 0xFF is the field separator");
+            AddProblem(part, nLine,
+                       "field " + Number(nFieldCount) + " holds 'ÿ' (column " + Number(nColumn) +
+                           "), whose code page 1252 byte 0xFF is the field separator");
             return;
         }
         pData[w++] = static_cast<unsigned char>(nByte);
@@ -209,7 +322,7 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
 
     if (nFieldCount == 0)
     {
-        AddProblem(nLine, "no TAB after the name (a line is NAME<TAB>EXPLANATION[<TAB>FIELD...])");
+        AddProblem(part, nLine, "no TAB after the name (a line is NAME<TAB>EXPLANATION[<TAB>FIELD...])");
         return;
     }
     const unsigned char* pName = pData + nLineAt;
@@ -218,22 +331,23 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
         case EntryFault::None:
             break;
         case EntryFault::EmptyName:
-            AddProblem(nLine, "empty name");
+            AddProblem(part, nLine, "empty name");
             return;
         case EntryFault::NameTooLong:
-            AddProblem(nLine, "the name is " + Number(nNameLength) +
-                                  " characters long; a key holds at most " + Number(kMaxKeyLength));
+            AddProblem(part, nLine,
+                       "the name is " + Number(nNameLength) + " characters long; a key holds at most " +
+                           Number(kMaxKeyLength));
             return;
         case EntryFault::NameEdgeSpace:
-            AddProblem(nLine, "the name begins or ends with a space");
+            AddProblem(part, nLine, "the name begins or ends with a space");
             return;
         case EntryFault::NameOverRecord:
-            AddProblem(nLine, "the name needs " + Number(nNameLength + 1) +
-                                  " bytes with its NUL, but the record size is " +
-                                  std::to_string(m_nRecordSize));
+            AddProblem(part, nLine,
+                       "the name needs " + Number(nNameLength + 1) +
+                           " bytes with its NUL, but the record size is " + std::to_string(m_nRecordSize));
             return;
         default:  // '#' first: a comment line, skipped above
-            AddProblem(nLine, "the name cannot be stored");
+            AddProblem(part, nLine, "the name cannot be stored");
             return;
     }
     SourceLine line{pName, nNameLength, pName + nNameLength + 1, w - nLineAt - nNameLength - 1};
@@ -244,26 +358,28 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
         case EntryFault::None:
             break;
         case EntryFault::TextLineTooLong:
-            AddProblem(nLine, "the text line would be " + Number(nTextLength) +
-                                  " bytes; the viewer reads at most " + Number(kMaxTextLineLength));
+            AddProblem(part, nLine,
+                       "the text line would be " + Number(nTextLength) + " bytes; the viewer reads at most " +
+                           Number(kMaxTextLineLength));
             return;
         case EntryFault::AnswerTooLong:
-            AddProblem(nLine, "the answer would be " + Number(nAnswerLength) +
-                                  " characters; the viewer holds at most " + Number(kMaxAnswerLength));
+            AddProblem(part, nLine,
+                       "the answer would be " + Number(nAnswerLength) +
+                           " characters; the viewer holds at most " + Number(kMaxAnswerLength));
             return;
         default:
             break;
     }
-    if (m_nProblemCount > 0)
+    if (part.m_nProblemCount > 0)
         return;  // a bad source is not built: keep no entries, only look for more problems
 
     pData[w++] = '\n';
     char szKey[kIndexKeySize];
     MakeNameKey(pName, nNameLength, szKey);
-    m_aEntries.push_back(SourceEntry{
+    part.m_pEntries[part.m_nEntries++] = SourceEntry{
         {PackKeyBytes(szKey), PackKeyBytes(szKey + 4), PackKeyBytes(szKey + 8), PackKeyBytes(szKey + 12)},
-        static_cast<uint32_t>(nLineAt)});
-    nWrite = w;
+        static_cast<uint32_t>(nLineAt)};
+    part.m_nWrite = w;
 }
 
 bool ParseConvertedLine(const unsigned char* p, std::size_t n, SourceLine& line)
@@ -336,7 +452,17 @@ void CSourceReader::Release()
 void CSourceReader::SortEntries()
 {
     // Every entry has its own line offset, so the order is total and the same
-    // source always sorts the same way.
-    std::sort(m_aEntries.begin(), m_aEntries.end(),
-              [this](const SourceEntry& left, const SourceEntry& right) { return EntryLess(left, right); });
+    // source always sorts the same way, in one sort or in two merged halves.
+    const auto Less = [this](const SourceEntry& left, const SourceEntry& right)
+    { return EntryLess(left, right); };
+    SourceEntry* const pBegin = m_aEntries.begin();
+    SourceEntry* const pEnd = m_aEntries.end();
+    if (m_aEntries.size() < m_nMinEntriesForTwoSorts)
+    {
+        std::sort(pBegin, pEnd, Less);
+        return;
+    }
+    SourceEntry* const pMiddle = pBegin + m_aEntries.size() / 2;
+    RunSideBySide([&]() { std::sort(pBegin, pMiddle, Less); }, [&]() { std::sort(pMiddle, pEnd, Less); });
+    std::inplace_merge(pBegin, pMiddle, pEnd, Less);
 }

@@ -86,9 +86,15 @@ class CSourceReader
 public:
     static constexpr std::size_t kMaxProblemsKept = 100;
 
+    // A source of at least this many bytes is read in two parts at once, and its
+    // entries sorted in two halves at once (on two processor cores, where there are).
+    static constexpr std::size_t kMinBytesForTwoParts = std::size_t{4} << 20;
+    static constexpr std::size_t kMinEntriesForTwoSorts = std::size_t{1} << 16;
+
     // nRecordSize: the record text size S the build will use (a name needs its
-    // length + 1 bytes).
-    explicit CSourceReader(int32_t nRecordSize);
+    // length + 1 bytes). The two thresholds: the defaults above; tests lower them.
+    explicit CSourceReader(int32_t nRecordSize, std::size_t nMinBytesForTwoParts = kMinBytesForTwoParts,
+                           std::size_t nMinEntriesForTwoSorts = kMinEntriesForTwoSorts);
 
     // The reader's own buffer, with room for a source of nSize bytes (and one more),
     // for the caller to fill before ReadPrepared; the source is converted in place
@@ -133,7 +139,8 @@ public:
     // True when both entries have the same key.
     bool SameKey(const SourceEntry& left, const SourceEntry& right) const;
 
-    // Sorts the entries into record order.
+    // Sorts the entries into record order. The order is total, so sorting two halves
+    // and merging them gives the same order as one sort.
     void SortEntries();
 
     // Gives back the source, its lines and the entries once they have been written:
@@ -141,10 +148,27 @@ public:
     void Release();
 
 private:
-    void ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t nEnd, std::size_t& nWrite);
+    // What one part of the source gave: its entries, written from a place of the
+    // entry array that has room for one per line of the part, and its problems.
+    struct PartResult
+    {
+        SourceEntry* m_pEntries;
+        std::size_t m_nEntries;
+        std::vector<SourceProblem> m_vecProblems;  // the first kMaxProblemsKept
+        std::size_t m_nProblemCount;
+        std::size_t m_nWrite;  // where the part's converted lines end
+    };
+
+    // Reads the lines of [nBegin, nEnd) (each ends in its LF), the first of them line
+    // number nFirstLine, converting them in place from part.m_nWrite on.
+    void ReadLines(std::size_t nFirstLine, std::size_t nBegin, std::size_t nEnd, PartResult& part);
+    void ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t nEnd, PartResult& part);
+    static void AddProblem(PartResult& part, std::size_t nLine, const std::string& strReason);
     void AddProblem(std::size_t nLine, const std::string& strReason);
 
     int32_t m_nRecordSize;
+    std::size_t m_nMinBytesForTwoParts;
+    std::size_t m_nMinEntriesForTwoSorts;
     CLargeBuffer m_buffer;      // the source, then its converted lines
     std::size_t m_nBufferSize;  // bytes in use
     CLargeArray<SourceEntry> m_aEntries;
