@@ -3,7 +3,8 @@
 // Input: a source text. It is read twice, with the default record size 24 and with
 // a size from 1 to 256 taken from the input's length. When the reader accepts it,
 // the table files are written into memory, checked, dumped back to source text,
-// and that text built again: the second build must give the same bytes.
+// and that text built again: the second build must give the same bytes. Read in two
+// parts at once, the source gives the same problems and entries as read in one.
 #include "fuzz/support/FuzzSupport.h"
 
 #include "base/ByteWriter.h"
@@ -13,6 +14,7 @@
 #include "tools/ngdb/SourceReader.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,31 @@ bool Build(const unsigned char* pData, std::size_t nSize, int32_t nRecordSize, B
     return true;
 }
 
+// The reader that reads the source in two parts at once and sorts in two halves
+// (as it does with sources of megabytes) gives what one reading and one sort give.
+void CheckTwoPartsReadAsOne(const unsigned char* pData, std::size_t nSize, int32_t nRecordSize)
+{
+    CSourceReader one(nRecordSize, std::size_t(-1), std::size_t(-1));
+    CSourceReader two(nRecordSize, 0, 0);
+    FUZZ_CHECK(one.ReadBytes(pData, nSize) == two.ReadBytes(pData, nSize));
+    FUZZ_CHECK(one.ProblemCount() == two.ProblemCount() && one.Problems().size() == two.Problems().size());
+    for (std::size_t i = 0; i < one.Problems().size(); ++i)
+        FUZZ_CHECK(one.Problems()[i].m_nLine == two.Problems()[i].m_nLine &&
+                   one.Problems()[i].m_strReason == two.Problems()[i].m_strReason);
+    one.SortEntries();
+    two.SortEntries();
+    FUZZ_CHECK(one.Entries().size() == two.Entries().size());
+    for (std::size_t i = 0; i < one.Entries().size(); ++i)
+    {
+        const SourceLine left = one.LineOf(one.Entries()[i]);
+        const SourceLine right = two.LineOf(two.Entries()[i]);
+        FUZZ_CHECK(one.Entries()[i].m_nLineAt == two.Entries()[i].m_nLineAt);
+        FUZZ_CHECK(
+            left.m_nNameLength == right.m_nNameLength && left.m_nFieldsLength == right.m_nFieldsLength &&
+            std::memcmp(left.m_pName, right.m_pName, left.m_nNameLength + 1 + left.m_nFieldsLength) == 0);
+    }
+}
+
 void BuildCheckAndDump(const unsigned char* pData, std::size_t nSize, int32_t nRecordSize)
 {
     BuiltTable first;
@@ -83,5 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
     const CExactBytes source(pData, nSize);
     BuildCheckAndDump(source.Data(), source.Size(), 24);
     BuildCheckAndDump(source.Data(), source.Size(), static_cast<int32_t>(1 + nSize % 256));
+    CheckTwoPartsReadAsOne(source.Data(), source.Size(), 24);
     return 0;
 }
