@@ -200,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
     if (abPresent[0] && abPresent[1] && abPresent[2])
     {
         // The session over the files' images, and over the files through streams (as
-        // `ngdb lookup` of a few names reads them): the same answers.
+        // `ngdb lookup` of one name reads them): the same answers.
         CLookupSession session;
         CLookupSession streamed;
         std::string strReason;

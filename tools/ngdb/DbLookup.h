@@ -38,7 +38,7 @@ struct LookupAnswer
 // (natively; read whole elsewhere), after which a lookup or a walk costs no system
 // call; the choice for many lookups and for walks. Through streams: each lookup opens
 // the files and reads the blocks it needs, as the viewer does; no mapping to set up
-// and tear down, the cheaper choice for a process that looks a few names up.
+// and tear down, the cheaper choice for a process that looks one name up.
 enum class SessionReads
 {
     Images,

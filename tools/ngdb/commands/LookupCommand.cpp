@@ -312,16 +312,15 @@ private:
         return bAllFound ? kExitSuccess : kExitFindings;
     }
 
-    // A few names of the command line are read through streams: mapping the files costs
-    // about as much as a dozen streamed lookups (each opens the files anew), and a
-    // lookup process of one name is mostly its start. Names from a file or standard
-    // input, however many, are read from the files' images.
+    // A single name of the command line is read through streams: a lookup process of
+    // one name is mostly its start, and setting up and tearing down the three
+    // mappings costs more than the one streamed lookup (by about 10 us of 550 here).
+    // From two names on, each streamed lookup's opening of the files costs more than
+    // the mapping saves; names from a file or standard input are read from the images.
     SessionReads ReadsForNames() const
     {
-        constexpr std::size_t kMostStreamedNames = 8;
-        const bool bFewNames = m_pFrom->count() == 0 && m_vecNames.size() <= kMostStreamedNames &&
-                               std::find(m_vecNames.begin(), m_vecNames.end(), "-") == m_vecNames.end();
-        return bFewNames ? SessionReads::Streams : SessionReads::Images;
+        const bool bOneName = m_pFrom->count() == 0 && m_vecNames.size() == 1 && m_vecNames[0] != "-";
+        return bOneName ? SessionReads::Streams : SessionReads::Images;
     }
 
     int RunPrefix(const CommandStreams& streams)
