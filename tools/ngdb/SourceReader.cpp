@@ -102,22 +102,8 @@ std::size_t TextLineLength(const SourceLine& line)
 CSourceReader::CSourceReader(int32_t nRecordSize, std::size_t nMinBytesForTwoParts,
                              std::size_t nMinEntriesForTwoSorts)
     : m_nRecordSize(nRecordSize), m_nMinBytesForTwoParts(nMinBytesForTwoParts),
-      m_nMinEntriesForTwoSorts(nMinEntriesForTwoSorts), m_nBufferSize(0), m_nProblemCount(0)
+      m_nMinEntriesForTwoSorts(nMinEntriesForTwoSorts), m_nBufferSize(0)
 {
-}
-
-void CSourceReader::AddProblem(PartResult& part, std::size_t nLine, const std::string& strReason)
-{
-    ++part.m_nProblemCount;
-    if (part.m_vecProblems.size() < kMaxProblemsKept)
-        part.m_vecProblems.push_back(SourceProblem{nLine, strReason});
-}
-
-void CSourceReader::AddProblem(std::size_t nLine, const std::string& strReason)
-{
-    ++m_nProblemCount;
-    if (m_vecProblems.size() < kMaxProblemsKept)
-        m_vecProblems.push_back(SourceProblem{nLine, strReason});
 }
 
 unsigned char* CSourceReader::PrepareBuffer(std::size_t nSize)
@@ -141,13 +127,12 @@ bool CSourceReader::ReadBytes(const unsigned char* pData, std::size_t nSize)
 bool CSourceReader::ReadPrepared(std::size_t nSize)
 {
     m_aEntries.clear();
-    m_vecProblems.clear();
-    m_nProblemCount = 0;
+    m_problems = ProblemList{};
     m_nBufferSize = 0;
     if (nSize >= kMaxSourceSize || m_buffer.Capacity() < nSize + 1)
     {
-        AddProblem(0, nSize >= kMaxSourceSize ? "the source is 4 GB or larger"
-                                              : "not enough memory for the source");
+        m_problems.Add(0, nSize >= kMaxSourceSize ? "the source is 4 GB or larger"
+                                                  : "not enough memory for the source");
         return false;
     }
     unsigned char* pData = m_buffer.Data();
@@ -175,12 +160,12 @@ bool CSourceReader::ReadPrepared(std::size_t nSize)
     }
     if (!m_aEntries.Reserve(nLines))
     {
-        AddProblem(0, "not enough memory for the entries");
+        m_problems.Add(0, "not enough memory for the entries");
         return false;
     }
 
     const std::size_t nStart = nSize >= 3 && std::memcmp(pData, kUtf8ByteOrderMark, 3) == 0 ? 3 : 0;
-    PartResult first{m_aEntries.begin(), 0, {}, 0, 0};
+    PartResult first{m_aEntries.begin(), 0, {}, 0};
     if (nSize < m_nMinBytesForTwoParts || nSplit <= nStart || nSplit >= nSize)
     {
         ReadLines(1, nStart, nSize, first);
@@ -189,19 +174,14 @@ bool CSourceReader::ReadPrepared(std::size_t nSize)
     {
         // The second part on a thread of its own, converted in place from where it
         // begins; its lines then move down behind the first part's.
-        PartResult second{m_aEntries.begin() + nLinesBeforeSplit, 0, {}, 0, nSplit};
+        PartResult second{m_aEntries.begin() + nLinesBeforeSplit, 0, {}, nSplit};
         RunSideBySide([&]() { ReadLines(1, nStart, nSplit, first); },
                       [&]() { ReadLines(nLinesBeforeSplit + 1, nSplit, nSize, second); });
 
         // As one reading would have left it: the problems in line order, no entry
         // after the first problem.
-        for (const SourceProblem& problem : second.m_vecProblems)
-        {
-            if (first.m_vecProblems.size() < kMaxProblemsKept)
-                first.m_vecProblems.push_back(problem);
-        }
-        const bool bFirstSound = first.m_nProblemCount == 0;
-        first.m_nProblemCount += second.m_nProblemCount;
+        const bool bFirstSound = first.m_problems.m_nCount == 0;
+        first.m_problems.Append(second.m_problems);
         if (bFirstSound)
         {
             const std::size_t nLinesLength = second.m_nWrite - nSplit;
@@ -218,10 +198,9 @@ bool CSourceReader::ReadPrepared(std::size_t nSize)
         }
     }
     m_aEntries.SetSize(first.m_nEntries);
-    m_vecProblems = std::move(first.m_vecProblems);
-    m_nProblemCount = first.m_nProblemCount;
+    m_problems = std::move(first.m_problems);
     m_nBufferSize = first.m_nWrite;
-    return m_nProblemCount == 0;
+    return m_problems.m_nCount == 0;
 }
 
 void CSourceReader::ReadLines(std::size_t nFirstLine, std::size_t nBegin, std::size_t nEnd, PartResult& part)
@@ -280,7 +259,8 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
         {
             char szByte[8];
             std::snprintf(szByte, sizeof(szByte), "0x%02X", static_cast<unsigned>(pData[r]));
-            AddProblem(part, nLine, "invalid UTF-8 at column " + Number(nColumn) + " (byte " + szByte + ")");
+            part.m_problems.Add(nLine,
+                                "invalid UTF-8 at column " + Number(nColumn) + " (byte " + szByte + ")");
             return;
         }
         r += nSequence;
@@ -295,22 +275,21 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
             const std::string strWhat = nCodePoint == '\r'
                                             ? "a carriage return"
                                             : "control character " + DescribeCodePoint(nCodePoint);
-            AddProblem(part, nLine, strWhat + " at column " + Number(nColumn));
+            part.m_problems.Add(nLine, strWhat + " at column " + Number(nColumn));
             return;
         }
         const int nByte = UnicodeToCp1252(nCodePoint);
         if (nByte < 0)
         {
-            AddProblem(part, nLine,
-                       "character " + DescribeCodePoint(nCodePoint) + " at column " + Number(nColumn) +
-                           " cannot be written in code page 1252");
+            part.m_problems.Add(nLine, "character " + DescribeCodePoint(nCodePoint) + " at column " +
+                                           Number(nColumn) + " cannot be written in code page 1252");
             return;
         }
         if (nFieldCount > 0 && nByte == kFieldSeparator)
         {
-            AddProblem(part, nLine,
-                       "field " + Number(nFieldCount) + " holds 'ÿ' (column " + Number(nColumn) +
-                           "), whose code page 1252 byte 0xFF is the field separator");
+            part.m_problems.Add(nLine, "field " + Number(nFieldCount) + " holds 'ÿ' (column " +
+                                           Number(nColumn) +
+                                           "), whose code page 1252 byte 0xFF is the field separator");
             return;
         }
         pData[w++] = static_cast<unsigned char>(nByte);
@@ -322,7 +301,7 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
 
     if (nFieldCount == 0)
     {
-        AddProblem(part, nLine, "no TAB after the name (a line is NAME<TAB>EXPLANATION[<TAB>FIELD...])");
+        part.m_problems.Add(nLine, "no TAB after the name (a line is NAME<TAB>EXPLANATION[<TAB>FIELD...])");
         return;
     }
     const unsigned char* pName = pData + nLineAt;
@@ -331,23 +310,22 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
         case EntryFault::None:
             break;
         case EntryFault::EmptyName:
-            AddProblem(part, nLine, "empty name");
+            part.m_problems.Add(nLine, "empty name");
             return;
         case EntryFault::NameTooLong:
-            AddProblem(part, nLine,
-                       "the name is " + Number(nNameLength) + " characters long; a key holds at most " +
-                           Number(kMaxKeyLength));
+            part.m_problems.Add(nLine, "the name is " + Number(nNameLength) +
+                                           " characters long; a key holds at most " + Number(kMaxKeyLength));
             return;
         case EntryFault::NameEdgeSpace:
-            AddProblem(part, nLine, "the name begins or ends with a space");
+            part.m_problems.Add(nLine, "the name begins or ends with a space");
             return;
         case EntryFault::NameOverRecord:
-            AddProblem(part, nLine,
-                       "the name needs " + Number(nNameLength + 1) +
-                           " bytes with its NUL, but the record size is " + std::to_string(m_nRecordSize));
+            part.m_problems.Add(nLine, "the name needs " + Number(nNameLength + 1) +
+                                           " bytes with its NUL, but the record size is " +
+                                           std::to_string(m_nRecordSize));
             return;
         default:  // '#' first: a comment line, skipped above
-            AddProblem(part, nLine, "the name cannot be stored");
+            part.m_problems.Add(nLine, "the name cannot be stored");
             return;
     }
     SourceLine line{pName, nNameLength, pName + nNameLength + 1, w - nLineAt - nNameLength - 1};
@@ -358,19 +336,18 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
         case EntryFault::None:
             break;
         case EntryFault::TextLineTooLong:
-            AddProblem(part, nLine,
-                       "the text line would be " + Number(nTextLength) + " bytes; the viewer reads at most " +
-                           Number(kMaxTextLineLength));
+            part.m_problems.Add(nLine, "the text line would be " + Number(nTextLength) +
+                                           " bytes; the viewer reads at most " + Number(kMaxTextLineLength));
             return;
         case EntryFault::AnswerTooLong:
-            AddProblem(part, nLine,
-                       "the answer would be " + Number(nAnswerLength) +
-                           " characters; the viewer holds at most " + Number(kMaxAnswerLength));
+            part.m_problems.Add(nLine, "the answer would be " + Number(nAnswerLength) +
+                                           " characters; the viewer holds at most " +
+                                           Number(kMaxAnswerLength));
             return;
         default:
             break;
     }
-    if (part.m_nProblemCount > 0)
+    if (part.m_problems.m_nCount > 0)
         return;  // a bad source is not built: keep no entries, only look for more problems
 
     pData[w++] = '\n';

@@ -110,8 +110,8 @@ public:
     bool ReadBytes(const unsigned char* pData, std::size_t nSize);
 
     const CLargeArray<SourceEntry>& Entries() const { return m_aEntries; }
-    const std::vector<SourceProblem>& Problems() const { return m_vecProblems; }
-    std::size_t ProblemCount() const { return m_nProblemCount; }
+    const std::vector<SourceProblem>& Problems() const { return m_problems.m_vecKept; }
+    std::size_t ProblemCount() const { return m_problems.m_nCount; }
 
     // The converted line of an entry read by this reader.
     SourceLine LineOf(const SourceEntry& entry) const;
@@ -148,14 +148,37 @@ public:
     void Release();
 
 private:
+    // Bad lines in line order: the first kMaxProblemsKept of them, and how many.
+    struct ProblemList
+    {
+        std::vector<SourceProblem> m_vecKept;
+        std::size_t m_nCount = 0;
+
+        void Add(std::size_t nLine, const std::string& strReason)
+        {
+            ++m_nCount;
+            if (m_vecKept.size() < kMaxProblemsKept)
+                m_vecKept.push_back(SourceProblem{nLine, strReason});
+        }
+        // Those of the lines that follow, after these.
+        void Append(const ProblemList& later)
+        {
+            for (const SourceProblem& problem : later.m_vecKept)
+            {
+                if (m_vecKept.size() < kMaxProblemsKept)
+                    m_vecKept.push_back(problem);
+            }
+            m_nCount += later.m_nCount;
+        }
+    };
+
     // What one part of the source gave: its entries, written from a place of the
     // entry array that has room for one per line of the part, and its problems.
     struct PartResult
     {
         SourceEntry* m_pEntries;
         std::size_t m_nEntries;
-        std::vector<SourceProblem> m_vecProblems;  // the first kMaxProblemsKept
-        std::size_t m_nProblemCount;
+        ProblemList m_problems;
         std::size_t m_nWrite;  // where the part's converted lines end
     };
 
@@ -163,8 +186,6 @@ private:
     // number nFirstLine, converting them in place from part.m_nWrite on.
     void ReadLines(std::size_t nFirstLine, std::size_t nBegin, std::size_t nEnd, PartResult& part);
     void ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t nEnd, PartResult& part);
-    static void AddProblem(PartResult& part, std::size_t nLine, const std::string& strReason);
-    void AddProblem(std::size_t nLine, const std::string& strReason);
 
     int32_t m_nRecordSize;
     std::size_t m_nMinBytesForTwoParts;
@@ -172,8 +193,7 @@ private:
     CLargeBuffer m_buffer;      // the source, then its converted lines
     std::size_t m_nBufferSize;  // bytes in use
     CLargeArray<SourceEntry> m_aEntries;
-    std::vector<SourceProblem> m_vecProblems;
-    std::size_t m_nProblemCount;
+    ProblemList m_problems;
 };
 
 // Length of the ".ext" line (fields, separators and LF) for a converted entry line.
