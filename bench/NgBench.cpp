@@ -30,7 +30,7 @@
 #include "engine/ViewerContext.h"
 #include "settings/InstallPaths.h"
 #include "settings/Platform.h"
-#include "tools/ngdb/DbLookup.h"
+#include "tools/ngdb/lookup/DbLookup.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -17,8 +17,8 @@
 #include "engine/ResultList.h"
 #include "engine/TextFormat.h"
 #include "engine/TreeIndex.h"
-#include "tools/ngdb/DbChecker.h"
-#include "tools/ngdb/DbDumper.h"
+#include "tools/ngdb/inspect/DbChecker.h"
+#include "tools/ngdb/inspect/DbDumper.h"
 
 #include <cstring>
 #include <memory>

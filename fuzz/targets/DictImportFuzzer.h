@@ -3,8 +3,8 @@
 
 #include "fuzz/support/FuzzSupport.h"
 
-#include "tools/ngdb/DictExport.h"
-#include "tools/ngdb/DictImport.h"
+#include "tools/ngdb/formats/DictExport.h"
+#include "tools/ngdb/formats/DictImport.h"
 
 #include <string>
 #include <vector>

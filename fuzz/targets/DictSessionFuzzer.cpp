@@ -9,7 +9,7 @@
 // nothing), and nothing is answered after QUIT.
 #include "fuzz/support/FuzzSupport.h"
 
-#include "tools/ngdb/DictProtocol.h"
+#include "tools/ngdb/serve/DictProtocol.h"
 
 #include <string>
 #include <vector>

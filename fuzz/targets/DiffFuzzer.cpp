@@ -11,9 +11,9 @@
 
 #include "base/ByteWriter.h"
 #include "engine/ByteSource.h"
-#include "tools/ngdb/DbBuilder.h"
-#include "tools/ngdb/DbDiff.h"
-#include "tools/ngdb/SourceReader.h"
+#include "tools/ngdb/build/DbBuilder.h"
+#include "tools/ngdb/build/SourceReader.h"
+#include "tools/ngdb/inspect/DbDiff.h"
 
 #include <cstdio>
 #include <memory>

@@ -24,7 +24,7 @@
 #include "engine/TextFormat.h"
 #include "screen/ScreenText.h"
 #include "settings/Platform.h"
-#include "tools/ngdb/DbLookup.h"
+#include "tools/ngdb/lookup/DbLookup.h"
 
 #include <algorithm>
 #include <climits>

@@ -7,8 +7,8 @@
 // Each line's TSV escape must hold no control byte and must unescape to the line.
 #include "fuzz/support/FuzzSupport.h"
 
-#include "tools/ngdb/LookupOutput.h"
-#include "tools/ngdb/NameInput.h"
+#include "tools/ngdb/lookup/LookupOutput.h"
+#include "tools/ngdb/lookup/NameInput.h"
 
 #include <cstdio>
 #include <string>

@@ -8,10 +8,10 @@
 #include "fuzz/support/FuzzSupport.h"
 
 #include "base/ByteWriter.h"
-#include "tools/ngdb/DbBuilder.h"
-#include "tools/ngdb/DbChecker.h"
-#include "tools/ngdb/DbDumper.h"
-#include "tools/ngdb/SourceReader.h"
+#include "tools/ngdb/build/DbBuilder.h"
+#include "tools/ngdb/build/SourceReader.h"
+#include "tools/ngdb/inspect/DbChecker.h"
+#include "tools/ngdb/inspect/DbDumper.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,7 +5,7 @@
 // ngdb import does) and then read again inflated first: both readings must agree.
 #include "fuzz/targets/DictImportFuzzer.h"
 
-#include "tools/ngdb/Dictzip.h"
+#include "tools/ngdb/formats/Dictzip.h"
 
 using namespace fuzzsupport;
 

@@ -12,7 +12,7 @@
 #include "engine/IndexFormat.h"
 #include "engine/RecordFormat.h"
 #include "tests/e2e/ViewerDriver.h"
-#include "tools/ngdb/DbBuilder.h"
+#include "tools/ngdb/build/DbBuilder.h"
 
 namespace
 {

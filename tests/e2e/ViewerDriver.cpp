@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "tools/ngdb/DbBuilder.h"
+#include "tools/ngdb/build/DbBuilder.h"
 
 namespace
 {

@@ -27,7 +27,7 @@
 #include "shell/MainFrame.h"
 #include "shell/resources/resource.h"
 #include "tests/framework/TestSupport.h"
-#include "tools/ngdb/DbBuilder.h"
+#include "tools/ngdb/build/DbBuilder.h"
 
 // The search view with a look at its engine objects' owner.
 class CProbeView : public CHistView

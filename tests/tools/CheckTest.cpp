@@ -6,8 +6,8 @@
 #include "base/Files.h"
 #include "engine/IndexFormat.h"
 #include "engine/RecordFormat.h"
-#include "tools/ngdb/DbChecker.h"
-#include "tools/ngdb/DbDumper.h"
+#include "tools/ngdb/inspect/DbChecker.h"
+#include "tools/ngdb/inspect/DbDumper.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 #include "tests/tools/NgdbTestSupport.h"
 
 #include "base/Files.h"
-#include "tools/ngdb/DictExport.h"
-#include "tools/ngdb/DictImport.h"
-#include "tools/ngdb/DictText.h"
-#include "tools/ngdb/Dictzip.h"
+#include "tools/ngdb/formats/DictExport.h"
+#include "tools/ngdb/formats/DictImport.h"
+#include "tools/ngdb/formats/DictText.h"
+#include "tools/ngdb/formats/Dictzip.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // ngdb serve over a raw socket: the protocol's commands and codes, its bounds, its stop, and rebuilt databases.
 #include "tests/tools/NgdbTestSupport.h"
 
-#include "tools/ngdb/DictGlossary.h"
-#include "tools/ngdb/DictProtocol.h"
-#include "tools/ngdb/DictServer.h"
-#include "tools/ngdb/NearMatch.h"
+#include "tools/ngdb/lookup/NearMatch.h"
+#include "tools/ngdb/serve/DictGlossary.h"
+#include "tools/ngdb/serve/DictProtocol.h"
+#include "tools/ngdb/serve/DictServer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "base/Files.h"
 #include "engine/RecordFormat.h"
-#include "tools/ngdb/DbDiff.h"
+#include "tools/ngdb/inspect/DbDiff.h"
 
 #include <gtest/gtest.h>
 

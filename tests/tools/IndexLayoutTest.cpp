@@ -4,8 +4,8 @@
 #include "base/ByteOrder.h"
 #include "base/Files.h"
 #include "engine/IndexFormat.h"
-#include "tools/ngdb/DbLookup.h"
-#include "tools/ngdb/IndexLayout.h"
+#include "tools/ngdb/build/IndexLayout.h"
+#include "tools/ngdb/lookup/DbLookup.h"
 
 #include <gtest/gtest.h>
 

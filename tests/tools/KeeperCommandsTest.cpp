@@ -2,9 +2,9 @@
 #include "tests/tools/NgdbTestSupport.h"
 
 #include "base/Files.h"
-#include "tools/ngdb/NameInput.h"
-#include "tools/ngdb/NgdbCommand.h"
-#include "tools/ngdb/ProgramEdge.h"
+#include "tools/ngdb/commands/NgdbCommand.h"
+#include "tools/ngdb/commands/ProgramEdge.h"
+#include "tools/ngdb/lookup/NameInput.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

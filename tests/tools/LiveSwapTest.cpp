@@ -10,7 +10,7 @@
 #include "engine/TableFiles.h"
 #include "engine/ViewerContext.h"
 #include "settings/DataDisc.h"
-#include "tools/ngdb/LiveSwap.h"
+#include "tools/ngdb/build/LiveSwap.h"
 
 #include <gtest/gtest.h>
 

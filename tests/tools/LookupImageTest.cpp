@@ -9,7 +9,7 @@
 #include "engine/ViewerContext.h"
 #include "settings/InstallPaths.h"
 #include "settings/Platform.h"
-#include "tools/ngdb/DbLookup.h"
+#include "tools/ngdb/lookup/DbLookup.h"
 
 #include <gtest/gtest.h>
 

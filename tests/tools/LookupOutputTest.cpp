@@ -1,5 +1,5 @@
 // Tests of ngdb lookup's JSON lines: the JSON library's own compact form, whatever the strings hold.
-#include "tools/ngdb/LookupOutput.h"
+#include "tools/ngdb/lookup/LookupOutput.h"
 #include "base/Cp1252.h"
 
 #include <gtest/gtest.h>

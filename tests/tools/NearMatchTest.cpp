@@ -1,5 +1,5 @@
 // Tests of the near-miss ranking: the capped edit distance, both phonetic codes and the order of suggestions.
-#include "tools/ngdb/NearMatch.h"
+#include "tools/ngdb/lookup/NearMatch.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "base/Files.h"
 #include "settings/Platform.h"
-#include "tools/ngdb/NgdbCommand.h"
+#include "tools/ngdb/commands/NgdbCommand.h"
 
 #include <gtest/gtest.h>
 

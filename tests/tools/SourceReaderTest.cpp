@@ -1,7 +1,7 @@
 // Tests of the build's source reader: accepted forms, every kind of bad line, and the record order.
-#include "tools/ngdb/SourceReader.h"
+#include "tools/ngdb/build/SourceReader.h"
 #include "engine/IndexFormat.h"
-#include "tools/ngdb/SourceEntry.h"
+#include "tools/ngdb/build/SourceEntry.h"
 
 #include <gtest/gtest.h>
 

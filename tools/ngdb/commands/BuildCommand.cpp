@@ -3,8 +3,8 @@
 
 #include "base/Platform.h"
 #include "engine/RecordFormat.h"
-#include "tools/ngdb/DbBuilder.h"
-#include "tools/ngdb/Progress.h"
+#include "tools/ngdb/build/DbBuilder.h"
+#include "tools/ngdb/build/Progress.h"
 
 namespace
 {

@@ -3,9 +3,9 @@
 
 #include "base/Files.h"
 #include "settings/DataDisc.h"
-#include "tools/ngdb/DbChecker.h"
-#include "tools/ngdb/LiveFolder.h"
-#include "tools/ngdb/TableImage.h"
+#include "tools/ngdb/build/LiveFolder.h"
+#include "tools/ngdb/build/TableImage.h"
+#include "tools/ngdb/inspect/DbChecker.h"
 
 namespace
 {

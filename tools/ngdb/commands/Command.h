@@ -2,8 +2,8 @@
 // make its help), its run over the parsed options, and what the commands share.
 #pragma once
 
-#include "tools/ngdb/LookupOutput.h"
-#include "tools/ngdb/NgdbCommand.h"
+#include "tools/ngdb/commands/NgdbCommand.h"
+#include "tools/ngdb/lookup/LookupOutput.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,7 +1,7 @@
 // ngdb diff: the names added, removed and changed between two glossaries, in text or JSON.
 #include "tools/ngdb/commands/Command.h"
 
-#include "tools/ngdb/DbDiff.h"
+#include "tools/ngdb/inspect/DbDiff.h"
 
 namespace
 {

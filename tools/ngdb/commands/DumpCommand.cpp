@@ -2,9 +2,9 @@
 #include "tools/ngdb/commands/Command.h"
 
 #include "base/ByteWriter.h"
-#include "tools/ngdb/DbDumper.h"
-#include "tools/ngdb/LiveFolder.h"
-#include "tools/ngdb/TableImage.h"
+#include "tools/ngdb/build/LiveFolder.h"
+#include "tools/ngdb/build/TableImage.h"
+#include "tools/ngdb/inspect/DbDumper.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // ngdb explain: why a name is or is not found, the search's path through the index, in text or JSON.
 #include "tools/ngdb/commands/Command.h"
 
-#include "tools/ngdb/KeeperQueries.h"
+#include "tools/ngdb/inspect/KeeperQueries.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 #include "tools/ngdb/commands/Command.h"
 
 #include "base/Platform.h"
-#include "tools/ngdb/DictExport.h"
-#include "tools/ngdb/Progress.h"
+#include "tools/ngdb/build/Progress.h"
+#include "tools/ngdb/formats/DictExport.h"
 
 namespace
 {

@@ -6,11 +6,11 @@
 #include "engine/IndexFormat.h"
 #include "engine/RecordCursor.h"
 #include "engine/TableFiles.h"
-#include "tools/ngdb/DbLookup.h"
-#include "tools/ngdb/KeeperQueries.h"
-#include "tools/ngdb/NameInput.h"
-#include "tools/ngdb/NearMatch.h"
-#include "tools/ngdb/TableImage.h"
+#include "tools/ngdb/build/TableImage.h"
+#include "tools/ngdb/inspect/KeeperQueries.h"
+#include "tools/ngdb/lookup/DbLookup.h"
+#include "tools/ngdb/lookup/NameInput.h"
+#include "tools/ngdb/lookup/NearMatch.h"
 
 #include <nlohmann/json.hpp>
 

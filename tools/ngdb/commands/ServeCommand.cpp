@@ -1,8 +1,8 @@
 // ngdb serve: database folders served over the DICT protocol (RFC 2229) until a signal stops it.
 #include "tools/ngdb/commands/Command.h"
 
-#include "tools/ngdb/DictGlossary.h"
-#include "tools/ngdb/DictServer.h"
+#include "tools/ngdb/serve/DictGlossary.h"
+#include "tools/ngdb/serve/DictServer.h"
 
 #include "NgVersion.h"
 

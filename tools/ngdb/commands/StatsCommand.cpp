@@ -3,9 +3,9 @@
 
 #include "base/Cp1252.h"
 #include "engine/IndexFormat.h"
-#include "tools/ngdb/DbChecker.h"
-#include "tools/ngdb/LiveFolder.h"
-#include "tools/ngdb/TableImage.h"
+#include "tools/ngdb/build/LiveFolder.h"
+#include "tools/ngdb/build/TableImage.h"
+#include "tools/ngdb/inspect/DbChecker.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,0 +1,59 @@
+// Building a names table ("nmean") and its marker file from a checked source.
+#pragma once
+
+#include "base/ByteWriter.h"
+#include "tools/ngdb/build/LiveSwap.h"
+#include "tools/ngdb/build/SourceReader.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+// Record text size S when the build is not told one: every name (at most 23
+// characters) fits with its NUL, and the size does not depend on the source.
+constexpr int32_t kDefaultRecordSize = 24;
+
+// Writes the three table files for the entries of a reader, which must have read
+// the source with the same record size and sorted its entries (SortEntries):
+// records in key order (same key: source order), each record's text line at the
+// same place in ".ext", and the index over the distinct keys (CTreeBuilder).
+// An index too big for memory is built first into the file pathPostOrder, which
+// goes again (a small one never makes it); the reader gives its source back before
+// that file is read. Returns false with a reason when the database would not fit
+// its 32-bit offsets or the file cannot be written.
+bool WriteTableFiles(CSourceReader& reader, int32_t nRecordSize, CByteWriter& treWriter,
+                     CByteWriter& corWriter, CByteWriter& extWriter,
+                     const std::filesystem::path& pathPostOrder, std::string& strReason);
+
+// The build command: reads strSource, checks it (bad lines are reported on pErr as
+// "SOURCE:LINE: reason"), and writes nmean.tre, nmean.cor, nmean.ext and ngdb.id
+// into strOutDir (created when missing), as BuildDatabase with BuildOptions below. Returns the exit status: 0 built,
+// 2 bad source, bad record size, or files that cannot be read or written.
+int BuildDatabase(const std::string& strSource, const std::string& strOutDir, int32_t nRecordSize,
+                  std::FILE* pErr);
+
+// How a build runs.
+struct BuildOptions
+{
+    int32_t m_nRecordSize = kDefaultRecordSize;
+    bool m_bQuiet = false;               // nothing but errors on pErr
+    bool m_bProgress = false;            // the steps of the build on pErr (when it is a terminal)
+    bool m_bWait = false;                // wait for another build in the folder instead of giving up
+    CSwapFiles* m_pSwapFiles = nullptr;  // the swap's file operations (nullptr: the real ones)
+    int m_nGatePauseMs = 200;            // see SwapOptions
+};
+
+// The build command with options. Holds the folder's build lock (BuildLock.h) from
+// before the first file is written to after the swap: another build's lock gives 2
+// and a message naming its holder, or, with m_bWait, a wait. Mends a swap that a
+// crash cut short (RepairSwap) and removes what earlier builds left behind. The
+// files, the marker with its new line ("NGDB-BUILD <generation> ..."; generation
+// one more than the old marker's when that is ngdb's, else 1), are written into a
+// staging folder of the build's own in strOutDir, written through to the disk, and
+// put in place by PlaceDatabase (LiveSwap.h), so that a viewer reading strOutDir
+// meanwhile reads the old database or the new one, never a mixture and never a
+// half-written file. When a file of the old database is held open and cannot be
+// replaced, the old database stays as it was and the result is 2.
+int BuildDatabase(const std::string& strSource, const std::string& strOutDir, const BuildOptions& options,
+                  std::FILE* pErr);

@@ -1,0 +1,150 @@
+// Reading a database folder as one build's files, mending a cut-short swap before a check, naming leftovers.
+#include "tools/ngdb/build/LiveFolder.h"
+
+#include "base/Files.h"
+#include "base/Platform.h"
+#include "engine/EngineContext.h"
+#include "engine/SwapGuard.h"
+#include "engine/TableFiles.h"
+#include "settings/InstallPaths.h"
+#include "settings/Platform.h"
+#include "tools/ngdb/build/BuildLock.h"
+#include "tools/ngdb/build/LiveSwap.h"
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+namespace
+{
+// The folder as a directory setting, for the engine's readings.
+std::string AsDirectorySetting(const std::string& strFolder)
+{
+    std::string strSetting = strFolder;
+    if (strSetting.empty() || (strSetting.back() != '/' && strSetting.back() != '\\'))
+        strSetting += '/';
+    return strSetting;
+}
+
+// Calls fnRead between two readings of the folder until they show one build (or
+// the folder cannot be read that way); false with a reason when fnRead fails or every
+// attempt met a swap.
+template <typename ReadFiles>
+bool DoOfOneBuild(const std::string& strFolder, ReadFiles fnRead, std::string& strReason)
+{
+    const std::string strSetting = AsDirectorySetting(strFolder);
+    const OpenRetryPolicy policy = kDefaultOpenRetry;
+    for (int nAttempt = 0; nAttempt < policy.m_nAttempts; ++nAttempt)
+    {
+        if (nAttempt > 0)
+            PlatformSleep(policy.WaitBeforeAttempt(nAttempt));
+        FolderReading before;
+        FolderReading after;
+        const bool bReadable = ReadFolder(strSetting.c_str(), before);
+        if (bReadable && IsSwapping(before))
+            continue;
+        const bool bRead = fnRead(strReason);
+        // A folder whose path is too long for the engine's readings is read as it is.
+        if (!bReadable)
+            return bRead;
+        ReadFolder(strSetting.c_str(), after);
+        if (IsSameBuild(before, after))
+            return bRead;
+    }
+    strReason = strFolder + ": the database is being replaced (its files changed while they were read, "
+                            "for about 2.5 seconds); try again";
+    return false;
+}
+
+bool ReadOfOneBuild(const std::string& strFolder,
+                    const std::vector<std::pair<const char*, TableFile*>>& vecFiles, std::string& strReason)
+{
+    return DoOfOneBuild(
+        strFolder,
+        [&](std::string& strWhy)
+        {
+            for (const auto& file : vecFiles)
+            {
+                if (!ReadTableFile(strFolder, file.first, *file.second, strWhy))
+                    return false;
+            }
+            return true;
+        },
+        strReason);
+}
+}  // namespace
+
+bool ReadTablesOfOneBuild(const std::string& strFolder, TableFile& tre, TableFile& cor, TableFile& ext,
+                          std::string& strReason)
+{
+    return ReadOfOneBuild(
+        strFolder, {{kIndexFileExtension, &tre}, {kRecordFileExtension, &cor}, {kTextFileExtension, &ext}},
+        strReason);
+}
+
+bool ReadRecordsOfOneBuild(const std::string& strFolder, TableFile& cor, TableFile& ext,
+                           std::string& strReason)
+{
+    return ReadOfOneBuild(strFolder, {{kRecordFileExtension, &cor}, {kTextFileExtension, &ext}}, strReason);
+}
+
+bool NoteFolderState(const std::string& strFolder, bool bRepair, std::vector<std::string>& vecNotes)
+{
+    const std::filesystem::path pathFolder = PathFromUtf8(strFolder);
+    bool bSound = true;
+    if (IsFile(pathFolder / kSwapJournalName))
+    {
+        CBuildLock lock;
+        std::string strHolder;
+        const CBuildLock::Result result =
+            bRepair ? lock.Acquire(pathFolder, false, "ngdb check " + strFolder, strHolder)
+                    : CBuildLock::Result::Failed;
+        if (result == CBuildLock::Result::Acquired)
+        {
+            std::string strReport;
+            const RepairResult repair = RepairSwap(pathFolder, nullptr, strReport);
+            if (repair != RepairResult::Nothing)
+                vecNotes.push_back(strReport);
+            bSound = repair != RepairResult::Damaged;
+        }
+        else if (result == CBuildLock::Result::Held)
+            vecNotes.push_back("a build is swapping its files in now (" + strHolder + ")");
+        else
+            vecNotes.push_back(std::string("a swap was cut short here (") + kSwapJournalName +
+                               "); ngdb check or the next ngdb build mends it");
+    }
+    for (const std::string& strName : LeftoverFolders(pathFolder))
+    {
+        vecNotes.push_back(InFolder(strFolder, strName) +
+                           (IsStagingFolderName(strName)
+                                ? ": the files of a build that did not finish (the next build removes them)"
+                                : ": replaced files that a swap left behind (the next build removes them)"));
+    }
+    return bSound;
+}
+
+bool OpenRecordsOfOneBuild(const std::string& strFolder, CStreamSource& cor, CStreamSource& ext,
+                           std::string& strReason)
+{
+    return DoOfOneBuild(
+        strFolder,
+        [&](std::string& strWhy)
+        {
+            cor.Close();
+            ext.Close();
+            for (const auto& file :
+                 {std::make_pair(kRecordFileExtension, &cor), std::make_pair(kTextFileExtension, &ext)})
+            {
+                const std::string strName = std::string(GetTableBaseName(kNamesTable)) + file.first;
+                if (!file.second->Adopt(OpenFile(PathFromUtf8(strFolder) / strName, "rb"),
+                                        CStreamSource::kMaxBufferSize))
+                {
+                    strWhy = InFolder(strFolder, strName) + ": cannot read: " + std::strerror(errno);
+                    return false;
+                }
+            }
+            return true;
+        },
+        strReason);
+}

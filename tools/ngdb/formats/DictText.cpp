@@ -1,0 +1,399 @@
+// The entry layout, markup reduction and the dictionary programs' orders.
+#include "tools/ngdb/formats/DictText.h"
+
+#include "base/Cp1252.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+constexpr const char* kWrittenLabel = "Written: ";
+
+// The label in front of field nField (1-based) from the second on.
+std::string FieldLabel(std::size_t nField)
+{
+    if (nField == 2)
+        return "Tradition: ";
+    if (nField == 3)
+        return "Region: ";
+    return "Field " + std::to_string(nField) + ": ";
+}
+
+bool StartsWith(TextSpan text, TextSpan prefix)
+{
+    return text.m_n >= prefix.m_n && std::memcmp(text.m_p, prefix.m_p, prefix.m_n) == 0;
+}
+
+// FieldLabel as a span: the usual labels are constants, others are made in strScratch.
+TextSpan FieldLabelSpan(std::size_t nField, std::string& strScratch)
+{
+    static const char s_szTradition[] = "Tradition: ";
+    static const char s_szRegion[] = "Region: ";
+    if (nField == 2)
+        return TextSpan{s_szTradition, sizeof(s_szTradition) - 1};
+    if (nField == 3)
+        return TextSpan{s_szRegion, sizeof(s_szRegion) - 1};
+    strScratch = FieldLabel(nField);
+    return TextSpan{strScratch.data(), strScratch.size()};
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The one-field reading of a text that is not in the layout, into strOut (replaced).
+void JoinPlain(const char* pText, std::size_t nText, std::string& strOut)
+{
+    strOut.clear();
+    bool bSpace = false;
+    for (std::size_t i = 0; i < nText; ++i)
+    {
+        const char c = pText[i];
+        if (IsBlank(c) || c == '\n')
+        {
+            bSpace = !strOut.empty();
+            continue;
+        }
+        if (bSpace)
+            strOut += ' ';
+        bSpace = false;
+        strOut += c;
+    }
+}
+
+bool IsAscii(TextSpan text)
+{
+    for (std::size_t i = 0; i < text.m_n; ++i)
+    {
+        if (static_cast<unsigned char>(text.m_p[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+void AppendEntity(const std::string& strEntity, std::string& strOut)
+{
+    static const struct
+    {
+        const char* m_pszName;
+        uint32_t m_nCodePoint;
+    } s_aNamed[] = {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", 0xA0}};
+    for (const auto& named : s_aNamed)
+    {
+        if (strEntity == named.m_pszName)
+        {
+            AppendUtf8(strOut, named.m_nCodePoint);
+            return;
+        }
+    }
+    if (strEntity.size() >= 2 && strEntity[0] == '#')
+    {
+        const bool bHex = strEntity[1] == 'x' || strEntity[1] == 'X';
+        const std::string strDigits = strEntity.substr(bHex ? 2 : 1);
+        bool bDigits = !strDigits.empty() && strDigits.size() <= 8;
+        for (char c : strDigits)
+            bDigits = bDigits &&
+                      (bHex ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : (c >= '0' && c <= '9'));
+        if (bDigits)
+        {
+            const unsigned long nValue = std::strtoul(strDigits.c_str(), nullptr, bHex ? 16 : 10);
+            if (nValue > 0 && nValue <= 0x10FFFF && (nValue < 0xD800 || nValue > 0xDFFF))
+            {
+                AppendUtf8(strOut, static_cast<uint32_t>(nValue));
+                return;
+            }
+        }
+    }
+    strOut += '&';
+    strOut += strEntity;
+    strOut += ';';
+}
+
+// True for a tag after which the text goes on on a new line.
+bool IsLineTag(const std::string& strTag)
+{
+    std::string strName;
+    for (char c : strTag)
+    {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '>')
+            break;
+        strName += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    while (!strName.empty() && strName.back() == '/')
+        strName.pop_back();
+    static const char* const s_apszLineTags[] = {"br",  "/p",  "/div",        "/li",  "/tr", "/h1",
+                                                 "/h2", "/h3", "/blockquote", "/def", "/ex", "/dtrn"};
+    for (const char* pszTag : s_apszLineTags)
+    {
+        if (strName == pszTag)
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
+std::string ComposeDefinition(const std::vector<DictRecord>& vecRecords, const std::string& strHeadword)
+{
+    std::string strText;
+    for (std::size_t r = 0; r < vecRecords.size(); ++r)
+    {
+        const DictRecord& record = vecRecords[r];
+        if (r > 0)
+            strText += "\n\n";
+        for (std::size_t f = 0; f < record.m_vecFields.size(); ++f)
+        {
+            if (f > 0)
+                strText += "\n" + FieldLabel(f + 1);
+            strText += record.m_vecFields[f];
+        }
+        if (record.m_strName != strHeadword)
+            strText += "\n" + std::string(kWrittenLabel) + record.m_strName;
+    }
+    return strText;
+}
+
+bool CDefinitionParser::ParseLayout(const char* pText, std::size_t nText, TextSpan headword)
+{
+    // Two scans of one character each: a scan for a set looks the set up once per character.
+    if (nText > 0 &&
+        (std::memchr(pText, '\t', nText) != nullptr || std::memchr(pText, '\r', nText) != nullptr))
+        return false;
+    // The lines: one more than the text has LFs (an empty text is one empty line).
+    m_vecLines.clear();
+    std::size_t nBegin = 0;
+    for (;;)
+    {
+        const void* pEnd = nBegin < nText ? std::memchr(pText + nBegin, '\n', nText - nBegin) : nullptr;
+        if (pEnd == nullptr)
+        {
+            m_vecLines.push_back(TextSpan{pText + nBegin, nText - nBegin});
+            break;
+        }
+        const std::size_t nEnd = static_cast<std::size_t>(static_cast<const char*>(pEnd) - pText);
+        m_vecLines.push_back(TextSpan{pText + nBegin, nEnd - nBegin});
+        nBegin = nEnd + 1;
+    }
+    const TextSpan written{kWrittenLabel, std::strlen(kWrittenLabel)};
+    const std::size_t nLines = m_vecLines.size();
+    std::size_t i = 0;
+    while (i < nLines)
+    {
+        DictRecordSpan record{headword, m_vecFields.size(), 1};
+        m_vecFields.push_back(m_vecLines[i++]);
+        while (i < nLines && m_vecLines[i].m_n > 0)
+        {
+            const TextSpan line = m_vecLines[i];
+            const TextSpan label = FieldLabelSpan(record.m_nFieldCount + 1, m_strLabel);
+            if (StartsWith(line, label))
+            {
+                m_vecFields.push_back(TextSpan{line.m_p + label.m_n, line.m_n - label.m_n});
+                ++record.m_nFieldCount;
+            }
+            else if (StartsWith(line, written) && line.m_n > written.m_n)
+            {
+                record.m_name = TextSpan{line.m_p + written.m_n, line.m_n - written.m_n};
+                if (i + 1 < nLines && m_vecLines[i + 1].m_n > 0)
+                    return false;  // the name is a record's last line
+            }
+            else
+                return false;
+            ++i;
+        }
+        m_vecRecords.push_back(record);
+        if (i < nLines)
+        {
+            ++i;  // the empty line between records
+            if (i == nLines)
+                return false;  // a separator must be followed by a record
+        }
+    }
+    return true;
+}
+
+bool CDefinitionParser::Parse(const char* pText, std::size_t nText, TextSpan headword)
+{
+    m_vecRecords.clear();
+    m_vecFields.clear();
+    if (ParseLayout(pText, nText, headword))
+        return true;
+    m_vecRecords.clear();
+    m_vecFields.clear();
+    JoinPlain(pText, nText, m_strPlain);
+    m_vecFields.push_back(TextSpan{m_strPlain.data(), m_strPlain.size()});
+    m_vecRecords.push_back(DictRecordSpan{headword, 0, 1});
+    return false;
+}
+
+bool ParseDefinition(const std::string& strText, const std::string& strHeadword,
+                     std::vector<DictRecord>& vecRecords)
+{
+    CDefinitionParser parser;
+    const bool bLayout =
+        parser.Parse(strText.data(), strText.size(), TextSpan{strHeadword.data(), strHeadword.size()});
+    vecRecords.clear();
+    for (const DictRecordSpan& span : parser.Records())
+    {
+        DictRecord record;
+        record.m_strName.assign(span.m_name.m_p, span.m_name.m_n);
+        for (std::size_t f = 0; f < span.m_nFieldCount; ++f)
+        {
+            const TextSpan& field = parser.Fields()[span.m_nFirstField + f];
+            record.m_vecFields.emplace_back(field.m_p, field.m_n);
+        }
+        vecRecords.push_back(std::move(record));
+    }
+    return bLayout;
+}
+
+std::string ReduceMarkup(const std::string& strMarkup)
+{
+    std::string strOut;
+    std::size_t i = 0;
+    while (i < strMarkup.size())
+    {
+        const char c = strMarkup[i];
+        if (c == '<')
+        {
+            const std::size_t nEnd = strMarkup.find('>', i + 1);
+            if (nEnd == std::string::npos)
+                break;  // an unterminated tag: the rest is markup
+            if (IsLineTag(strMarkup.substr(i + 1, nEnd - i)))
+                strOut += '\n';
+            i = nEnd + 1;
+        }
+        else if (c == '&')
+        {
+            const std::size_t nEnd = strMarkup.find(';', i + 1);
+            if (nEnd == std::string::npos || nEnd - i > 12)
+            {
+                strOut += c;
+                ++i;
+                continue;
+            }
+            AppendEntity(strMarkup.substr(i + 1, nEnd - i - 1), strOut);
+            i = nEnd + 1;
+        }
+        else
+        {
+            strOut += c;
+            ++i;
+        }
+    }
+    return strOut;
+}
+
+std::string LowerCaseUtf8(const std::string& strText)
+{
+    std::string strOut;
+    strOut.reserve(strText.size());
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(strText.data());
+    std::size_t i = 0;
+    while (i < strText.size())
+    {
+        if (p[i] < 0x80)
+        {
+            strOut += static_cast<char>(p[i] >= 'A' && p[i] <= 'Z' ? p[i] - 'A' + 'a' : p[i]);
+            ++i;
+            continue;
+        }
+        uint32_t nCodePoint = 0;
+        const std::size_t nLength = DecodeUtf8(p + i, strText.size() - i, nCodePoint);
+        if (nLength == 0)
+        {
+            strOut += static_cast<char>(p[i++]);
+            continue;
+        }
+        if ((nCodePoint >= 0xC0 && nCodePoint <= 0xDE && nCodePoint != 0xD7) || nCodePoint == 0x160 ||
+            nCodePoint == 0x152 || nCodePoint == 0x17D)
+            nCodePoint += nCodePoint >= 0x100 ? 1 : 0x20;
+        else if (nCodePoint == 0x178)
+            nCodePoint = 0xFF;
+        AppendUtf8(strOut, nCodePoint);
+        i += nLength;
+    }
+    return strOut;
+}
+
+bool EqualLowerCase(TextSpan left, TextSpan right)
+{
+    // While both are ASCII, byte i of each small-letter form is its byte i made small.
+    const std::size_t nCommon = std::min(left.m_n, right.m_n);
+    for (std::size_t i = 0; i < nCommon; ++i)
+    {
+        const char a = left.m_p[i];
+        const char b = right.m_p[i];
+        if (((static_cast<unsigned char>(a) | static_cast<unsigned char>(b)) & 0x80) != 0)
+            return LowerCaseUtf8(std::string(left.m_p, left.m_n)) ==
+                   LowerCaseUtf8(std::string(right.m_p, right.m_n));
+        if (LowerAscii(a) != LowerAscii(b))
+            return false;
+    }
+    if (left.m_n == right.m_n)
+        return true;
+    const TextSpan longer = left.m_n > right.m_n ? left : right;
+    if (!IsAscii(TextSpan{longer.m_p + nCommon, longer.m_n - nCommon}))
+        return LowerCaseUtf8(std::string(left.m_p, left.m_n)) ==
+               LowerCaseUtf8(std::string(right.m_p, right.m_n));
+    return false;  // ASCII of two lengths
+}
+
+int CompareStarDictWords(const std::string& strLeft, const std::string& strRight)
+{
+    const std::size_t nCommon = std::min(strLeft.size(), strRight.size());
+    for (std::size_t i = 0; i < nCommon; ++i)
+    {
+        int a = static_cast<unsigned char>(strLeft[i]);
+        int b = static_cast<unsigned char>(strRight[i]);
+        a = a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a;
+        b = b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b;
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    if (strLeft.size() != strRight.size())
+        return strLeft.size() < strRight.size() ? -1 : 1;
+    const int nBytes = strLeft.compare(strRight);
+    return nBytes < 0 ? -1 : (nBytes > 0 ? 1 : 0);
+}
+
+bool IsValidUtf8(const unsigned char* p, std::size_t nSize, std::size_t& nBadAt)
+{
+    std::size_t i = 0;
+    while (i < nSize)
+    {
+        // Eight ASCII bytes at a time: nearly all of a glossary's text.
+        uint64_t nEight = 0;
+        if (nSize - i >= sizeof(nEight))
+        {
+            std::memcpy(&nEight, p + i, sizeof(nEight));
+            if ((nEight & 0x8080808080808080u) == 0)
+            {
+                i += sizeof(nEight);
+                continue;
+            }
+        }
+        if (p[i] < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        uint32_t nCodePoint = 0;
+        const std::size_t nLength = DecodeUtf8(p + i, nSize - i, nCodePoint);
+        if (nLength == 0)
+        {
+            nBadAt = i;
+            return false;
+        }
+        i += nLength;
+    }
+    return true;
+}

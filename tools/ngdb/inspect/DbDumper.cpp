@@ -1,0 +1,197 @@
+// CDumpReader and DumpDatabase: records and their text lines back to source entries and UTF-8 source lines.
+#include "tools/ngdb/inspect/DbDumper.h"
+
+#include "base/Cp1252.h"
+#include "engine/TableFiles.h"
+#include "engine/TextFields.h"
+#include "tools/ngdb/build/DbBuilder.h"
+#include "tools/ngdb/build/SourceEntry.h"
+
+#include <climits>
+#include <cstring>
+
+CDumpReader::CDumpReader(CByteSource& cor, CByteSource& ext, std::vector<std::string>& vecProblems)
+    : m_cor(cor), m_ext(ext), m_vecProblems(vecProblems), m_nProblems(0), m_nNext(0),
+      m_strCor(std::string(GetTableBaseName(kNamesTable)) + kRecordFileExtension),
+      m_strExt(std::string(GetTableBaseName(kNamesTable)) + kTextFileExtension), m_szLine{}
+{
+}
+
+void CDumpReader::Report(const std::string& strWhat)
+{
+    ++m_nProblems;
+    m_vecProblems.push_back(strWhat);
+}
+
+bool CDumpReader::Open()
+{
+    m_nNext = 0;
+    if (m_cursor.Open(m_cor))
+        return true;
+    switch (m_cursor.Fault())
+    {
+        case RecordFileFault::Unreadable:
+            Report(m_strCor + ": cannot be read");
+            break;
+        case RecordFileFault::TooShort:
+            Report(m_strCor + ": too short for the record size at its end");
+            break;
+        default:
+            Report(m_strCor + ": record size " + std::to_string(m_cursor.TextSize()) + " is not 1 to 256");
+            break;
+    }
+    return false;
+}
+
+const char* CDumpReader::NameFault() const
+{
+    const unsigned char* pName = reinterpret_cast<const unsigned char*>(m_cursor.Text());
+    switch (CheckEntryName(pName, m_cursor.TextLength(), m_cursor.TextSize()))
+    {
+        case EntryFault::None:
+            break;
+        case EntryFault::EmptyName:
+            return "its text is empty";
+        case EntryFault::NameTooLong:
+            return "its text is longer than a key";
+        case EntryFault::NameEdgeSpace:
+            return "its text begins or ends with a space";
+        case EntryFault::NameCommentMark:
+            return "its text begins with '#', which marks a comment line";
+        default:  // a byte no source carries (a text read from its record always fits its record)
+            return "its text holds a control or undefined byte";
+    }
+    return nullptr;
+}
+
+std::string CDumpReader::LineFault(std::size_t nLineLength) const
+{
+    if (nLineLength == 0 || static_cast<unsigned char>(m_szLine[nLineLength - 1]) != kFieldSeparator)
+        return "its line is not fields ended by 0xFF and a line feed within " +
+               std::to_string(kMaxTextLineLength) + " bytes";
+    // Every byte of every field one a source can carry; the fields end at the line's end.
+    std::size_t nFields = 0;
+    std::size_t nFirstField = 0;
+    std::size_t nCovered = 0;
+    CFieldSplitter splitter(m_szLine, nLineLength);
+    const char* pField = nullptr;
+    std::size_t nField = 0;
+    while (splitter.Next(pField, nField))
+    {
+        for (std::size_t i = 0; i < nField; ++i)
+        {
+            if (!IsSourceByte(static_cast<unsigned char>(pField[i])))
+                return "its line holds a byte that a source line cannot carry (TAB, CR, other controls, "
+                       "undefined)";
+        }
+        if (nFields++ == 0)
+            nFirstField = nField;
+        nCovered += nField + 1;
+    }
+    if (nCovered != nLineLength)  // the splitter stopped at a NUL
+        return "its line holds a byte that a source line cannot carry (TAB, CR, other controls, undefined)";
+    if (CheckEntryText(nLineLength + 1, EntryAnswerLength(m_cursor.TextLength(), nFirstField, nFields)) !=
+        EntryFault::None)
+        return "its answer is longer than the viewer holds";
+    return std::string();
+}
+
+bool CDumpReader::Next(DumpRecord& record)
+{
+    for (; m_nNext < m_cursor.Count() && m_nNext <= INT32_MAX; ++m_nNext)
+    {
+        const int64_t r = m_nNext;
+        auto LeftOut = [&](const std::string& strWhy)
+        { Report(m_strCor + ": record " + std::to_string(r) + " left out: " + strWhy); };
+        if (!m_cursor.Read(r))
+        {
+            if (m_cor.HadReadError())
+            {
+                Report(m_strCor + ": record " + std::to_string(r) + ": cannot be read");
+                return false;
+            }
+            LeftOut("its text has no NUL");
+            continue;
+        }
+        if (const char* pszFault = NameFault())
+        {
+            LeftOut(pszFault);
+            continue;
+        }
+        std::size_t nRead = 0;
+        const TextLineRead result =
+            ReadTextLine(m_ext, m_cursor.TextOffset(), m_szLine, sizeof(m_szLine), nRead);
+        if (result == TextLineRead::Unreadable)
+        {
+            if (m_ext.HadReadError())
+            {
+                Report(m_strExt + ": the line of record " + std::to_string(r) + ": cannot be read");
+                return false;
+            }
+            LeftOut("its text offset lies outside " + m_strExt);
+            continue;
+        }
+        const std::size_t nLineLength = result == TextLineRead::Whole ? nRead - 1 : 0;
+        const std::string strFault = LineFault(nLineLength);
+        if (!strFault.empty())
+        {
+            LeftOut(strFault);
+            continue;
+        }
+        record.m_nRecord = r;
+        record.m_pName = m_cursor.Text();
+        record.m_nNameLength = m_cursor.TextLength();
+        record.m_pLine = m_szLine;
+        record.m_nLineLength = nLineLength;
+        ++m_nNext;
+        return true;
+    }
+    return false;
+}
+
+std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext, CByteWriter& out, std::vector<std::string>& vecProblems)
+{
+    CImageSource corSource;
+    CImageSource extSource;
+    corSource.Open(cor.m_pData, cor.m_nSize);
+    extSource.Open(ext.m_pData, ext.m_nSize);
+    return DumpDatabase(
+        corSource, extSource,
+        [](void* pUser, const char* pText, std::size_t nSize)
+        { static_cast<CByteWriter*>(pUser)->Write(pText, nSize); },
+        &out, vecProblems);
+}
+
+std::size_t DumpDatabase(CByteSource& cor, CByteSource& ext,
+                         void (*fnText)(void* pSink, const char* pText, std::size_t nSize), void* pSink,
+                         std::vector<std::string>& vecProblems)
+{
+    CDumpReader reader(cor, ext, vecProblems);
+    if (!reader.Open())
+        return reader.ProblemCount();
+    if (reader.TextSize() != kDefaultRecordSize)
+    {
+        const std::string strHeader = "# record size " + std::to_string(reader.TextSize()) +
+                                      ": build with --record-size " + std::to_string(reader.TextSize()) +
+                                      "\n";
+        fnText(pSink, strHeader.data(), strHeader.size());
+    }
+    std::string strLine;
+    DumpRecord record;
+    while (reader.Next(record))
+    {
+        strLine.clear();
+        AppendCp1252AsUtf8(strLine, record.m_pName, record.m_nNameLength);
+        CFieldSplitter splitter(record.m_pLine, record.m_nLineLength);
+        const char* pField = nullptr;
+        std::size_t nField = 0;
+        while (splitter.Next(pField, nField))
+        {
+            strLine += '\t';
+            AppendCp1252AsUtf8(strLine, pField, nField);
+        }
+        strLine += '\n';
+        fnText(pSink, strLine.data(), strLine.size());
+    }
+    return reader.ProblemCount();
+}

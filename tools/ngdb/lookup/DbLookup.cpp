@@ -1,0 +1,302 @@
+// CLookupSession: the viewer's engine over a database folder, with a context of its own (images, no scratch file, sinks).
+#include "tools/ngdb/lookup/DbLookup.h"
+
+#include "base/Files.h"
+#include "base/Platform.h"
+#include "engine/DbTable.h"
+#include "engine/IndexFormat.h"
+#include "engine/Query.h"
+#include "engine/RecordFormat.h"
+#include "engine/ResultList.h"
+#include "engine/SwapGuard.h"
+#include "engine/TableFiles.h"
+#include "engine/TextFields.h"
+#include "engine/TextFormat.h"
+#include "engine/TreeIndex.h"
+#include "settings/DataDisc.h"
+#include "settings/InstallPaths.h"
+#include "settings/Platform.h"
+#include "tools/ngdb/build/ViewerLimits.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+namespace
+{
+std::string WithSeparator(std::string strDirectory)
+{
+    if (strDirectory.empty() || (strDirectory.back() != '/' && strDirectory.back() != '\\'))
+        strDirectory += PathSeparator();
+    return strDirectory;
+}
+}  // namespace
+
+CLookupSession::CLookupSession() : m_images{}, m_pTable(nullptr), m_pResultList(nullptr) {}
+
+CLookupSession::~CLookupSession()
+{
+    Close();
+}
+
+void CLookupSession::Close()
+{
+    delete m_pResultList;
+    m_pResultList = nullptr;
+    delete m_pTable;
+    m_pTable = nullptr;
+    m_pFiles.reset();
+    m_images = TableImages{};
+    m_strEngineFolder.clear();
+    m_vecMessages.clear();
+    m_vecDamage.clear();
+}
+
+int CLookupSession::OnMessage(void* pUser, const char* pszText, unsigned nStyle)
+{
+    static_cast<CLookupSession*>(pUser)->m_vecMessages.emplace_back(pszText);
+    // A tool never waits for an answer: OK, and Cancel to a question.
+    return (nStyle & kMbTypeMask) == kMbOk ? kIdOk : kIdCancel;
+}
+
+void CLookupSession::OnDamage(void* pUser, const char* pszReason)
+{
+    std::vector<std::string>& vecDamage = static_cast<CLookupSession*>(pUser)->m_vecDamage;
+    if (std::find(vecDamage.begin(), vecDamage.end(), pszReason) == vecDamage.end())
+        vecDamage.emplace_back(pszReason);
+}
+
+bool CLookupSession::Open(const std::string& strDirectory, std::string& strReason, SessionReads reads)
+{
+    // The files are mapped between two readings of the folder's marker and swap
+    // journal, as the engine opens them, and mapped again while a swap changes them.
+    const OpenRetryPolicy policy = kDefaultOpenRetry;
+    for (int nAttempt = 0; nAttempt < policy.m_nAttempts; ++nAttempt)
+    {
+        if (nAttempt > 0)
+            PlatformSleep(policy.WaitBeforeAttempt(nAttempt));
+        bool bChanged = false;
+        const bool bOpen = OpenOnce(strDirectory, reads, strReason, bChanged);
+        if (!bChanged)
+            return bOpen;
+        Close();
+    }
+    strReason = WithSeparator(strDirectory) +
+                ": the database is being replaced (its files changed while they were opened); try again";
+    return false;
+}
+
+bool CLookupSession::OpenOnce(const std::string& strDirectory, SessionReads reads, std::string& strReason,
+                              bool& bChanged)
+{
+    Close();
+    bChanged = false;
+    if (IsFile(PathFromUtf8(strDirectory) / kSwapJournalName) &&
+        !IsFile(PathFromUtf8(strDirectory) / kDataDiscMarker))
+    {
+        bChanged = true;  // a swap has the marker out
+        return false;
+    }
+    const std::string strFolder = WithSeparator(strDirectory);
+    const std::filesystem::path pathFolder = PathFromUtf8(strDirectory);
+    const char* pszBase = GetTableBaseName(kNamesTable);
+    const char* const apszExtensions[] = {kTextFileExtension, kRecordFileExtension, kIndexFileExtension};
+    for (const char* pszExtension : apszExtensions)
+    {
+        const std::string strName = std::string(pszBase) + pszExtension;
+        if (!IsFile(pathFolder / strName))
+        {
+            strReason = strFolder + strName + ": no such file";
+            return false;
+        }
+    }
+    if (!IsFile(pathFolder / kDataDiscMarker))
+    {
+        strReason = strFolder + kDataDiscMarker + ": no such file (the marker of a names database)";
+        return false;
+    }
+
+    // The engine opens the table files through narrow paths.
+    std::string strEngineFolder;
+    if (!NarrowPathFromUtf8(strFolder, strEngineFolder))
+    {
+        strReason = strFolder + ": the folder's name cannot be written in code page 1252";
+        return false;
+    }
+    char szProbe[kTablePathSize];
+    if (strEngineFolder.size() + 1 > kInstallPathSize ||
+        !BuildTablePath(szProbe, strEngineFolder.c_str(), pszBase, kIndexFileExtension))
+    {
+        strReason = strFolder + ": the folder's path is too long for the engine (at most 246 characters)";
+        return false;
+    }
+    m_strEngineFolder = strEngineFolder;
+    FolderReading before;
+    const bool bReadable = ReadFolder(m_strEngineFolder.c_str(), before);
+    if (bReadable && IsSwapping(before))
+    {
+        bChanged = true;
+        return false;
+    }
+
+    // The files' images, when asked for and they can be had; the files through streams otherwise.
+    bool bImages = reads == SessionReads::Images;
+    if (bImages)
+        m_pFiles.reset(new CMappedFile[3]);
+    for (int f = 0; f < 3 && bImages; ++f)
+        bImages = m_pFiles[f].Open(pathFolder / (std::string(pszBase) + apszExtensions[f]));
+    CEngineContext context = CEngineContext::ForFolder(m_strEngineFolder.c_str());
+    if (bImages)
+    {
+        m_images.m_text = m_pFiles[0].Span();
+        m_images.m_record = m_pFiles[1].Span();
+        m_images.m_index = m_pFiles[2].Span();
+        context = CEngineContext::ForImages(&m_images);
+    }
+    else
+    {
+        m_pFiles.reset();
+    }
+
+    // The engine ends the program at an index without its mark byte; say so instead.
+    int nMark = EOF;
+    if (bImages)
+    {
+        if (m_images.m_index.m_nSize > 0)
+            nMark = m_images.m_index.m_pData[m_images.m_index.m_nSize - 1];
+    }
+    else
+    {
+        // One positioned read of the last byte: no stream buffer to fill.
+        std::FILE* pIndex = OpenFile(pathFolder / (std::string(pszBase) + kIndexFileExtension), "rb");
+        if (pIndex != nullptr)
+        {
+            int64_t nLength = 0;
+            unsigned char byMark = 0;
+            std::size_t nRead = 0;
+            if (PlatformFileLength(pIndex, nLength) && nLength > 0 &&
+                PlatformReadFileAt(pIndex, nLength - 1, &byMark, 1, nRead) && nRead == 1)
+                nMark = byMark;
+            std::fclose(pIndex);
+        }
+    }
+    if (nMark != kIndexFormatMark)
+    {
+        strReason = strFolder + pszBase + kIndexFileExtension + ": not an index (wrong file format!)";
+        Close();
+        return false;
+    }
+
+    FolderReading after;
+    if (bReadable && (!ReadFolder(m_strEngineFolder.c_str(), after) || !IsSameBuild(before, after)))
+    {
+        bChanged = true;
+        return false;
+    }
+
+    context.SetMessageSink(&CLookupSession::OnMessage);
+    context.SetDamageSink(&CLookupSession::OnDamage);
+    context.SetUser(this);
+    m_pTable = new CDbTable(context);
+    m_pResultList = new CResultList(m_pTable, context);
+    m_pTable->SetResultList(m_pResultList);
+    m_pTable->Open(kNamesTable);
+    return true;
+}
+
+CTreeIndex* CLookupSession::Index()
+{
+    return m_pTable != nullptr ? m_pTable->GetIndex() : nullptr;
+}
+
+std::vector<std::string> CLookupSession::TakeDamage()
+{
+    std::vector<std::string> vecDamage;
+    vecDamage.swap(m_vecDamage);
+    return vecDamage;
+}
+
+LookupAnswer CLookupSession::Lookup(const std::string& strName, bool bAll)
+{
+    LookupAnswer answer;
+    answer.m_bFound = false;
+    if (m_pTable == nullptr)
+    {
+        answer.m_strMessage = "no database open";
+        return answer;
+    }
+    m_vecMessages.clear();
+    m_vecDamage.clear();
+
+    CQuery query;
+    query.SetName(strName.c_str());
+    query.SetTableIndex(static_cast<int8_t>(kNamesTable));
+    m_pTable->Lookup(query);
+    TakeAnswer(answer, bAll);
+    answer.m_vecDamage = TakeDamage();
+    return answer;
+}
+
+void CLookupSession::TakeAnswer(LookupAnswer& answer, bool bAll)
+{
+    if (m_pResultList->GetCount() == 0)
+    {
+        // The viewer shows nothing for a name whose range holds no record: a miss all
+        // the same, and the damage says why.
+        if (m_vecMessages.empty())
+        {
+            answer.m_strMessage = kNameNotFoundMessage;
+            OnDamage(this, ("the index gives the name no records (first record " +
+                            std::to_string(m_pResultList->GetFirstRecord()) + ", count " +
+                            std::to_string(m_pResultList->GetRecordCount()) + ")")
+                               .c_str());
+        }
+        else
+        {
+            answer.m_strMessage = m_vecMessages.back();
+        }
+        return;
+    }
+    answer.m_bFound = true;
+    // One allocation for the whole answer.
+    const char* pszName = m_pResultList->GetName();
+    const char* pszText = m_pResultList->ComposeEntryText(0);
+    const std::size_t nLead = std::strlen(kAnswerLead);
+    const std::size_t nName = std::strlen(pszName);
+    const std::size_t nText = std::strlen(pszText);
+    answer.m_strAnswer.reserve(nLead + nName + nText);
+    answer.m_strAnswer.assign(kAnswerLead, nLead);
+    answer.m_strAnswer.append(pszName, nName);
+    answer.m_strAnswer.append(pszText, nText);
+    if (!bAll)
+        return;
+
+    // Every record of the range, loaded one page (one record) at a time as the
+    // result list does, but never beyond the records the file holds: after the
+    // first (the one the viewer shows), only records 0 to capacity - 1. A range
+    // that begins below record 0 lies outside the file (a damaged index; a range
+    // from -2^31 would otherwise be walked for 2^31 records).
+    const int64_t nCapacity = RecordCapacity(m_pTable->GetRecordFileLength(), m_pTable->GetRecordTextSize());
+    const int64_t nFirst = m_pResultList->GetFirstRecord();
+    const int64_t nEnd =
+        nFirst < 0 ? nFirst + 1
+                   : std::max<int64_t>(std::min<int64_t>(nFirst + m_pResultList->GetRecordCount(), nCapacity),
+                                       nFirst + 1);
+    char szLine[kLineBufferSize];
+    for (int64_t nRecord = nFirst; nRecord < nEnd; ++nRecord)
+    {
+        if (nRecord > nFirst && (m_pResultList->LoadPage(), m_pResultList->GetCount() == 0))
+            break;
+        const ResultEntry& entry = m_pResultList->GetEntry(0);
+        LookupRecord record;
+        record.m_nRecord = static_cast<int32_t>(nRecord);
+        record.m_strRecordText = entry.m_szRecordText;
+        const std::size_t nLine = m_pTable->ReadLine(entry.m_nTextOffset, szLine, sizeof(szLine));
+        CFieldSplitter splitter(szLine, nLine);
+        const char* pField = nullptr;
+        std::size_t nField = 0;
+        while (splitter.Next(pField, nField))
+            record.m_vecFields.emplace_back(pField, nField);
+        answer.m_vecRecords.push_back(record);
+    }
+}

@@ -1,0 +1,582 @@
+// CDictSession: RFC 2229's commands and replies over IDictSource, line by line.
+#include "tools/ngdb/serve/DictProtocol.h"
+
+#include "base/Cp1252.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace
+{
+struct DictStrategyRow
+{
+    DictStrategy m_strategy;
+    const char* m_pszName;
+    const char* m_pszDescription;
+};
+
+const DictStrategyRow g_aDictStrategies[kDictStrategyCount] = {
+    {DictStrategy::Exact, "exact", "Match names exactly"},
+    {DictStrategy::Prefix, "prefix", "Match names that begin with the word"},
+    {DictStrategy::Lev, "lev", "Match names within one edit (Levenshtein distance 1)"},
+    {DictStrategy::Soundex, "soundex", "Match names with the same American Soundex code"},
+    {DictStrategy::Near, "near", "Near misses: one edit, two edits, then names that sound alike, best first"},
+};
+
+const char* const g_pszDictHelp =
+    "DEFINE database word         -- look a name up\n"
+    "MATCH database strategy word -- list the names that match\n"
+    "SHOW DB                      -- list the databases\n"
+    "SHOW STRAT                   -- list the match strategies\n"
+    "SHOW INFO database           -- say what a database holds\n"
+    "SHOW SERVER                  -- say what this server is\n"
+    "CLIENT info                  -- say what the client is\n"
+    "STATUS                       -- the session's counts\n"
+    "OPTION MIME                  -- put a MIME header before each text\n"
+    "HELP                         -- this text\n"
+    "QUIT                         -- end the session\n"
+    "\n"
+    "Database \"*\" is every database, \"!\" every database up to the first that\n"
+    "answers; strategy \".\" is lev. Words are UTF-8; a name has at most 23\n"
+    "characters, of code page 1252.";
+
+constexpr const char* kDictMimeHeader =
+    "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
+
+bool SameDictWord(const std::string& strLeft, const char* pszRight)
+{
+    std::size_t n = 0;
+    for (; n < strLeft.size() && pszRight[n] != '\0'; ++n)
+    {
+        char c = strLeft[n];
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        if (c != pszRight[n])
+            return false;
+    }
+    return n == strLeft.size() && pszRight[n] == '\0';
+}
+
+bool HasDictControl(const std::string& strText)
+{
+    for (unsigned char c : strText)
+        if (c < 0x20 || c == 0x7F)
+            return true;
+    return false;
+}
+
+void AppendDictStatus(std::string& strOut, int nStatus, const std::string& strText)
+{
+    strOut += std::to_string(nStatus);
+    strOut += ' ';
+    strOut += strText;
+    strOut += "\r\n";
+}
+
+// A word received in UTF-8 as the databases hold it: 0 when converted, 501 for
+// bytes that are not UTF-8, 552 for a character the code page cannot hold (no
+// stored name has it).
+int DictWordToCp1252(const std::string& strWord, std::string& strOut)
+{
+    ConversionProblem problem{};
+    if (Utf8ToCp1252(strWord.data(), strWord.size(), strOut, &problem))
+        return 0;
+    return problem.m_bInvalidUtf8 ? 501 : 552;
+}
+
+std::string PrintableDictLine(const std::string& strLine)
+{
+    // At most 200 characters of the line, then "...": an escaped byte is never cut.
+    constexpr std::size_t kMaxShown = 200;
+    std::string strOut;
+    for (unsigned char c : strLine)
+    {
+        char szPiece[8] = {static_cast<char>(c), '\0'};
+        if (c < 0x20 || c >= 0x7F)
+            std::snprintf(szPiece, sizeof(szPiece), "\\x%02X", static_cast<unsigned>(c));
+        if (strOut.size() + std::strlen(szPiece) > kMaxShown)
+        {
+            strOut += "...";
+            break;
+        }
+        strOut += szPiece;
+    }
+    return strOut;
+}
+}  // namespace
+
+const char* DictStrategyName(DictStrategy strategy)
+{
+    return g_aDictStrategies[static_cast<int>(strategy)].m_pszName;
+}
+
+const char* DictStrategyDescription(DictStrategy strategy)
+{
+    return g_aDictStrategies[static_cast<int>(strategy)].m_pszDescription;
+}
+
+bool ParseDictStrategy(const std::string& strName, DictStrategy& strategy)
+{
+    if (strName == ".")
+    {
+        strategy = DictStrategy::Lev;
+        return true;
+    }
+    std::string strUpper;
+    for (const DictStrategyRow& row : g_aDictStrategies)
+    {
+        strUpper.clear();
+        for (const char* p = row.m_pszName; *p != '\0'; ++p)
+            strUpper += static_cast<char>(*p - 'a' + 'A');
+        if (SameDictWord(strName, strUpper.c_str()))
+        {
+            strategy = row.m_strategy;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SplitDictCommand(const std::string& strLine, std::vector<std::string>& vecWords)
+{
+    vecWords.clear();
+    std::size_t n = 0;
+    const std::size_t nSize = strLine.size();
+    while (true)
+    {
+        while (n < nSize && (strLine[n] == ' ' || strLine[n] == '\t'))
+            ++n;
+        if (n == nSize)
+            return true;
+        std::string strWord;
+        char cQuote = 0;
+        while (n < nSize)
+        {
+            const char c = strLine[n];
+            if (c == '\\')
+            {
+                if (n + 1 == nSize)
+                    return false;
+                strWord += strLine[n + 1];
+                n += 2;
+            }
+            else if (cQuote != 0)
+            {
+                ++n;
+                if (c == cQuote)
+                    cQuote = 0;
+                else
+                    strWord += c;
+            }
+            else if (c == '"' || c == '\'')
+            {
+                cQuote = c;
+                ++n;
+            }
+            else if (c == ' ' || c == '\t')
+            {
+                break;
+            }
+            else
+            {
+                strWord += c;
+                ++n;
+            }
+        }
+        if (cQuote != 0)
+            return false;
+        vecWords.push_back(strWord);
+    }
+}
+
+void AppendDictText(std::string& strOut, const std::string& strText)
+{
+    std::size_t nStart = 0;
+    while (nStart < strText.size())
+    {
+        std::size_t nEnd = strText.find('\n', nStart);
+        if (nEnd == std::string::npos)
+            nEnd = strText.size();
+        if (strText[nStart] == '.')
+            strOut += '.';
+        for (std::size_t n = nStart; n < nEnd; ++n)
+            if (strText[n] != '\r')
+                strOut += strText[n];
+        strOut += "\r\n";
+        nStart = nEnd + 1;
+    }
+    strOut += ".\r\n";
+}
+
+std::string QuoteDictWord(const std::string& strWord)
+{
+    std::string strOut = "\"";
+    for (char c : strWord)
+    {
+        if (c == '"' || c == '\\')
+            strOut += '\\';
+        strOut += c;
+    }
+    strOut += '"';
+    return strOut;
+}
+
+CDictSession::CDictSession(IDictSource& source, const DictServerText& text)
+    : m_source(source), m_text(text), m_bPartialTooLong(false), m_bMime(false), m_bEnded(false)
+{
+}
+
+std::string CDictSession::Banner() const
+{
+    return "220 " + m_text.m_strHost + " " + m_text.m_strServer + " <mime> " + m_text.m_strMessageId + "\r\n";
+}
+
+void CDictSession::Receive(const char* pData, std::size_t nSize)
+{
+    while (nSize > 0 && !m_bEnded)
+    {
+        const char* pLf = static_cast<const char*>(std::memchr(pData, '\n', nSize));
+        const std::size_t nTake = pLf != nullptr ? static_cast<std::size_t>(pLf - pData) : nSize;
+        // The line with its LF must fit the limit; once it cannot, its bytes are dropped.
+        if (!m_bPartialTooLong && m_strPartial.size() + nTake + 1 > kDictLineLimit)
+        {
+            m_bPartialTooLong = true;
+            m_strPartial.clear();
+            m_strPartial.shrink_to_fit();
+        }
+        if (!m_bPartialTooLong)
+            m_strPartial.append(pData, nTake);
+        if (pLf == nullptr)
+            return;
+        if (!m_strPartial.empty() && m_strPartial.back() == '\r')
+            m_strPartial.pop_back();
+        m_queLines.push_back(Line{m_strPartial, m_bPartialTooLong});
+        m_strPartial.clear();
+        m_bPartialTooLong = false;
+        pData = pLf + 1;
+        nSize -= nTake + 1;
+    }
+}
+
+void CDictSession::ReceiveEnd()
+{
+    if (m_bEnded || (m_strPartial.empty() && !m_bPartialTooLong))
+        return;
+    if (!m_strPartial.empty() && m_strPartial.back() == '\r')
+        m_strPartial.pop_back();
+    m_queLines.push_back(Line{m_strPartial, m_bPartialTooLong});
+    m_strPartial.clear();
+    m_bPartialTooLong = false;
+}
+
+bool CDictSession::HasCommand() const
+{
+    return !m_bEnded && !m_queLines.empty();
+}
+
+std::size_t CDictSession::PendingBytes() const
+{
+    std::size_t nBytes = m_strPartial.size();
+    for (const Line& line : m_queLines)
+        nBytes += line.m_strText.size() + 1;
+    return nBytes;
+}
+
+bool CDictSession::AnswerNext(std::string& strOut, DictCommandRecord* pRecord)
+{
+    if (!HasCommand())
+        return false;
+    const Line line = std::move(m_queLines.front());
+    m_queLines.pop_front();
+    const auto start = std::chrono::steady_clock::now();
+    int nStatus = 500;
+    if (line.m_bTooLong)
+        AppendDictStatus(strOut, nStatus, "syntax error, line too long (at most 1024 bytes with CR LF)");
+    else
+        nStatus = Answer(line.m_strText, strOut);
+    if (pRecord != nullptr)
+    {
+        pRecord->m_strCommand =
+            line.m_bTooLong ? std::string("(line too long)") : PrintableDictLine(line.m_strText);
+        pRecord->m_nStatus = nStatus;
+        pRecord->m_nMicroseconds =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+                .count();
+    }
+    return true;
+}
+
+int CDictSession::Answer(const std::string& strLine, std::string& strOut)
+{
+    std::vector<std::string> vecArgs;
+    if (!SplitDictCommand(strLine, vecArgs))
+    {
+        AppendDictStatus(strOut, 501, "syntax error, illegal parameters (an unterminated quote or escape)");
+        return 501;
+    }
+    if (vecArgs.empty() || HasDictControl(vecArgs[0]))
+    {
+        AppendDictStatus(strOut, 500, "syntax error, command not recognized");
+        return 500;
+    }
+    for (std::size_t n = 1; n < vecArgs.size(); ++n)
+    {
+        if (HasDictControl(vecArgs[n]))
+        {
+            AppendDictStatus(strOut, 501, "syntax error, illegal parameters (a control character)");
+            return 501;
+        }
+    }
+    const std::string& strCommand = vecArgs[0];
+    if (SameDictWord(strCommand, "DEFINE"))
+        return Define(vecArgs, strOut);
+    if (SameDictWord(strCommand, "MATCH"))
+        return Match(vecArgs, strOut);
+    if (SameDictWord(strCommand, "SHOW"))
+        return Show(vecArgs, strOut);
+    if (SameDictWord(strCommand, "CLIENT"))
+    {
+        if (vecArgs.size() < 2)
+        {
+            AppendDictStatus(strOut, 501, "syntax error, illegal parameters (CLIENT text)");
+            return 501;
+        }
+        m_strClient = vecArgs[1];
+        AppendDictStatus(strOut, 250, "ok");
+        return 250;
+    }
+    if (SameDictWord(strCommand, "STATUS"))
+    {
+        AppendDictStatus(strOut, 210, "status [databases " + std::to_string(m_source.DatabaseCount()) + "]");
+        return 210;
+    }
+    if (SameDictWord(strCommand, "HELP"))
+    {
+        AppendDictStatus(strOut, 113, "help text follows");
+        StartText(strOut);
+        AppendDictText(strOut, g_pszDictHelp);
+        AppendDictStatus(strOut, 250, "ok");
+        return 250;
+    }
+    if (SameDictWord(strCommand, "OPTION"))
+    {
+        if (vecArgs.size() == 2 && SameDictWord(vecArgs[1], "MIME"))
+        {
+            m_bMime = true;
+            AppendDictStatus(strOut, 250, "ok - MIME headers will be sent");
+            return 250;
+        }
+        AppendDictStatus(strOut, 501, "syntax error, illegal parameters (the option is MIME)");
+        return 501;
+    }
+    if (SameDictWord(strCommand, "QUIT"))
+    {
+        AppendDictStatus(strOut, 221, "bye");
+        m_bEnded = true;
+        m_queLines.clear();
+        return 221;
+    }
+    if (SameDictWord(strCommand, "AUTH") || SameDictWord(strCommand, "SASLAUTH") ||
+        SameDictWord(strCommand, "SASLRESP"))
+    {
+        AppendDictStatus(strOut, 502, "command not implemented");
+        return 502;
+    }
+    AppendDictStatus(strOut, 500, "syntax error, command not recognized");
+    return 500;
+}
+
+bool CDictSession::SelectDatabases(const std::string& strName, std::vector<std::size_t>& vecDbs,
+                                   bool& bFirstOnly) const
+{
+    vecDbs.clear();
+    bFirstOnly = strName == "!";
+    const std::size_t nCount = m_source.DatabaseCount();
+    for (std::size_t n = 0; n < nCount; ++n)
+        if (strName == "*" || strName == "!" || m_source.Database(n).m_strName == strName)
+            vecDbs.push_back(n);
+    return !vecDbs.empty();
+}
+
+void CDictSession::StartText(std::string& strOut) const
+{
+    if (m_bMime)
+        strOut += kDictMimeHeader;
+}
+
+int CDictSession::CheckLookup(const std::vector<std::string>& vecArgs, DictStrategy* pStrategy,
+                              LookupTarget& target, std::string& strOut) const
+{
+    if (vecArgs.size() != (pStrategy != nullptr ? 4u : 3u))
+    {
+        AppendDictStatus(strOut, 501,
+                         pStrategy != nullptr
+                             ? "syntax error, illegal parameters (MATCH database strategy word)"
+                             : "syntax error, illegal parameters (DEFINE database word)");
+        return 501;
+    }
+    if (!SelectDatabases(vecArgs[1], target.m_vecDbs, target.m_bFirstOnly))
+    {
+        AppendDictStatus(strOut, 550, "invalid database, use \"SHOW DB\" for list of databases");
+        return 550;
+    }
+    if (pStrategy != nullptr && !ParseDictStrategy(vecArgs[2], *pStrategy))
+    {
+        AppendDictStatus(strOut, 551, "invalid strategy, use \"SHOW STRAT\" for a list of strategies");
+        return 551;
+    }
+    const int nWord = DictWordToCp1252(vecArgs.back(), target.m_strWord);
+    if (nWord == 501)
+    {
+        AppendDictStatus(strOut, 501, "syntax error, illegal parameters (the word is not UTF-8)");
+        return 501;
+    }
+    target.m_bStorable = nWord == 0;
+    return 0;
+}
+
+int CDictSession::Define(const std::vector<std::string>& vecArgs, std::string& strOut)
+{
+    LookupTarget target;
+    const int nCheck = CheckLookup(vecArgs, nullptr, target, strOut);
+    if (nCheck != 0)
+        return nCheck;
+    std::string strBody;
+    std::size_t nCount = 0;
+    if (target.m_bStorable && !target.m_strWord.empty())
+    {
+        m_source.Refresh();
+        std::vector<DictDefinition> vecDefinitions;
+        for (std::size_t nDb : target.m_vecDbs)
+        {
+            vecDefinitions.clear();
+            m_source.Define(nDb, target.m_strWord, vecDefinitions);
+            const DictDatabase& db = m_source.Database(nDb);
+            for (const DictDefinition& definition : vecDefinitions)
+            {
+                AppendDictStatus(strBody, 151,
+                                 QuoteDictWord(definition.m_strHeadword) + " " + db.m_strName + " " +
+                                     QuoteDictWord(db.m_strDescription));
+                StartText(strBody);
+                AppendDictText(strBody, definition.m_strText);
+            }
+            nCount += vecDefinitions.size();
+            if (target.m_bFirstOnly && nCount > 0)
+                break;
+        }
+    }
+    if (nCount == 0)
+    {
+        AppendDictStatus(strOut, 552, "no match");
+        return 552;
+    }
+    AppendDictStatus(strOut, 150,
+                     std::to_string(nCount) + (nCount == 1 ? " definition" : " definitions") + " retrieved");
+    strOut += strBody;
+    AppendDictStatus(strOut, 250, "ok");
+    return 250;
+}
+
+int CDictSession::Match(const std::vector<std::string>& vecArgs, std::string& strOut)
+{
+    LookupTarget target;
+    DictStrategy strategy = DictStrategy::Lev;
+    const int nCheck = CheckLookup(vecArgs, &strategy, target, strOut);
+    if (nCheck != 0)
+        return nCheck;
+    std::string strBody;
+    std::size_t nCount = 0;
+    // Only a prefix may be empty: it lists the first names of the database.
+    if (target.m_bStorable && (!target.m_strWord.empty() || strategy == DictStrategy::Prefix))
+    {
+        m_source.Refresh();
+        std::vector<std::string> vecNames;
+        for (std::size_t nDb : target.m_vecDbs)
+        {
+            vecNames.clear();
+            m_source.Match(nDb, strategy, target.m_strWord, kDictMatchLimit, vecNames);
+            const DictDatabase& db = m_source.Database(nDb);
+            for (const std::string& strName : vecNames)
+                strBody += db.m_strName + " " + QuoteDictWord(strName) + "\n";
+            nCount += vecNames.size();
+            if (target.m_bFirstOnly && nCount > 0)
+                break;
+        }
+    }
+    if (nCount == 0)
+    {
+        AppendDictStatus(strOut, 552, "no match");
+        return 552;
+    }
+    AppendDictStatus(strOut, 152, std::to_string(nCount) + (nCount == 1 ? " match" : " matches") + " found");
+    StartText(strOut);
+    AppendDictText(strOut, strBody);
+    AppendDictStatus(strOut, 250, "ok");
+    return 250;
+}
+
+int CDictSession::Show(const std::vector<std::string>& vecArgs, std::string& strOut)
+{
+    if (vecArgs.size() == 2 && (SameDictWord(vecArgs[1], "DB") || SameDictWord(vecArgs[1], "DATABASES")))
+    {
+        const std::size_t nCount = m_source.DatabaseCount();
+        if (nCount == 0)
+        {
+            AppendDictStatus(strOut, 554, "no databases present");
+            return 554;
+        }
+        AppendDictStatus(strOut, 110,
+                         std::to_string(nCount) + (nCount == 1 ? " database" : " databases") + " present");
+        std::string strBody;
+        for (std::size_t n = 0; n < nCount; ++n)
+            strBody += m_source.Database(n).m_strName + " " +
+                       QuoteDictWord(m_source.Database(n).m_strDescription) + "\n";
+        StartText(strOut);
+        AppendDictText(strOut, strBody);
+        AppendDictStatus(strOut, 250, "ok");
+        return 250;
+    }
+    if (vecArgs.size() == 2 && (SameDictWord(vecArgs[1], "STRAT") || SameDictWord(vecArgs[1], "STRATEGIES")))
+    {
+        AppendDictStatus(strOut, 111, std::to_string(kDictStrategyCount) + " strategies available");
+        std::string strBody;
+        for (const DictStrategyRow& row : g_aDictStrategies)
+            strBody += std::string(row.m_pszName) + " " + QuoteDictWord(row.m_pszDescription) + "\n";
+        StartText(strOut);
+        AppendDictText(strOut, strBody);
+        AppendDictStatus(strOut, 250, "ok");
+        return 250;
+    }
+    if (vecArgs.size() == 3 && SameDictWord(vecArgs[1], "INFO"))
+    {
+        std::size_t nDb = 0;
+        for (; nDb < m_source.DatabaseCount(); ++nDb)
+            if (m_source.Database(nDb).m_strName == vecArgs[2])
+                break;
+        if (nDb == m_source.DatabaseCount())
+        {
+            AppendDictStatus(strOut, 550, "invalid database, use \"SHOW DB\" for list of databases");
+            return 550;
+        }
+        m_source.Refresh();
+        AppendDictStatus(strOut, 112, "database information follows");
+        StartText(strOut);
+        AppendDictText(strOut, m_source.Info(nDb));
+        AppendDictStatus(strOut, 250, "ok");
+        return 250;
+    }
+    if (vecArgs.size() == 2 && SameDictWord(vecArgs[1], "SERVER"))
+    {
+        AppendDictStatus(strOut, 114, "server information follows");
+        StartText(strOut);
+        std::string strText = m_text.m_strServer + " on " + m_text.m_strHost + "\n";
+        strText +=
+            "Names Glossary over the DICT protocol (RFC 2229): " + std::to_string(m_source.DatabaseCount()) +
+            (m_source.DatabaseCount() == 1 ? " database" : " databases") + ".";
+        AppendDictText(strOut, strText);
+        AppendDictStatus(strOut, 250, "ok");
+        return 250;
+    }
+    AppendDictStatus(strOut, 501,
+                     "syntax error, illegal parameters (SHOW DB, STRAT, INFO database or SERVER)");
+    return 501;
+}
