@@ -22,16 +22,6 @@
 #include <cstring>
 #include <filesystem>
 
-namespace
-{
-std::string WithSeparator(std::string strDirectory)
-{
-    if (strDirectory.empty() || (strDirectory.back() != '/' && strDirectory.back() != '\\'))
-        strDirectory += PathSeparator();
-    return strDirectory;
-}
-}  // namespace
-
 CLookupSession::CLookupSession() : m_images{}, m_pTable(nullptr), m_pResultList(nullptr) {}
 
 CLookupSession::~CLookupSession()
@@ -81,7 +71,7 @@ bool CLookupSession::Open(const std::string& strDirectory, std::string& strReaso
             return bOpen;
         Close();
     }
-    strReason = WithSeparator(strDirectory) +
+    strReason = WithFinalSeparator(strDirectory) +
                 ": the database is being replaced (its files changed while they were opened); try again";
     return false;
 }
@@ -97,7 +87,7 @@ bool CLookupSession::OpenOnce(const std::string& strDirectory, SessionReads read
         bChanged = true;  // a swap has the marker out
         return false;
     }
-    const std::string strFolder = WithSeparator(strDirectory);
+    const std::string strFolder = WithFinalSeparator(strDirectory);
     const std::filesystem::path pathFolder = PathFromUtf8(strDirectory);
     const char* pszBase = GetTableBaseName(kNamesTable);
     const char* const apszExtensions[] = {kTextFileExtension, kRecordFileExtension, kIndexFileExtension};

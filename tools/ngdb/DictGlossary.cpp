@@ -2,6 +2,7 @@
 #include "tools/ngdb/DictGlossary.h"
 
 #include "base/Cp1252.h"
+#include "base/Files.h"
 #include "engine/IndexFormat.h"
 #include "engine/SwapGuard.h"
 #include "engine/TreeIndex.h"
@@ -205,10 +206,7 @@ bool CDictGlossary::Open(const std::vector<DictFolder>& vecFolders, std::string&
         pServed->m_db.m_strName = folder.m_strName;
         pServed->m_db.m_strDescription = folder.m_strDescription;
         pServed->m_strFolder = folder.m_strFolder;
-        pServed->m_strEngineFolder = folder.m_strFolder;
-        const char cLast = folder.m_strFolder.empty() ? '\0' : folder.m_strFolder.back();
-        if (cLast != '/' && cLast != '\\')
-            pServed->m_strEngineFolder += '/';
+        pServed->m_strEngineFolder = WithFinalSeparator(folder.m_strFolder);
         if (!pServed->Reopen(strReason))
         {
             strReason = folder.m_strFolder + ": " + strReason;

@@ -18,22 +18,13 @@
 
 namespace
 {
-// The folder as a directory setting, for the engine's readings.
-std::string AsDirectorySetting(const std::string& strFolder)
-{
-    std::string strSetting = strFolder;
-    if (strSetting.empty() || (strSetting.back() != '/' && strSetting.back() != '\\'))
-        strSetting += '/';
-    return strSetting;
-}
-
 // Calls fnRead between two readings of the folder until they show one build (or
 // the folder cannot be read that way); false with a reason when fnRead fails or every
 // attempt met a swap.
 template <typename ReadFiles>
 bool DoOfOneBuild(const std::string& strFolder, ReadFiles fnRead, std::string& strReason)
 {
-    const std::string strSetting = AsDirectorySetting(strFolder);
+    const std::string strSetting = WithFinalSeparator(strFolder);
     const OpenRetryPolicy policy = kDefaultOpenRetry;
     for (int nAttempt = 0; nAttempt < policy.m_nAttempts; ++nAttempt)
     {
