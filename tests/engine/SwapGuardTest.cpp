@@ -150,7 +150,8 @@ TEST(OpenOneBuild, ASwapAtEachStepIsNeverOpenedAsOneBuild)
          "build 1\n"},
         {"a swap that has the marker out at the first reading",
          "",
-         {{OpenStep::Begin, FolderChange::MarkerOut, false}, {OpenStep::Waiting, FolderChange::MarkerBack, false}},
+         {{OpenStep::Begin, FolderChange::MarkerOut, false},
+          {OpenStep::Waiting, FolderChange::MarkerBack, false}},
          "BcWBRoA",
          BuildOpen::Opened,
          "build 2\n"},
@@ -180,7 +181,8 @@ TEST(OpenOneBuild, ASwapAtEachStepIsNeverOpenedAsOneBuild)
         SCOPED_TRACE(test.m_pszWhat);
         COpenWorld world(test.m_pszOpens, test.m_vecChanges);
         FolderReading accepted{};
-        EXPECT_EQ(OpenOneBuild(world.Folder().c_str(), world.Tries(), world, nullptr, &accepted), test.m_result);
+        EXPECT_EQ(OpenOneBuild(world.Folder().c_str(), world.Tries(), world, nullptr, &accepted),
+                  test.m_result);
         EXPECT_EQ(world.m_strTrace, test.m_pszTrace);
         if (test.m_result != BuildOpen::Busy)
         {
