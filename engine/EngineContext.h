@@ -53,7 +53,7 @@ using EngineDiscCheck = bool (*)(void* pUser);
 constexpr const char* kDatabaseBusyMessage =
     "The database is being replaced (its files changed while they were opened); try again.";
 
-// The points of a table's open from a folder, in order (see CDbTable::Open).
+// The points of an open of a build's files from a folder, in order (see OpenOneBuild, SwapGuard.h).
 enum class OpenStep
 {
     Begin,         // before the first reading of the folder
