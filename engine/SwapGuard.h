@@ -81,8 +81,8 @@ enum class BuildOpen
 };
 
 // Opens one build's files in pszFolder (a directory setting; one whose paths do not
-// fit, "" included, reads as having neither marker nor journal, so its files are
-// opened once as they are): each attempt reads the folder, lets opener open the
+// fit, "" included, reads as having neither marker nor journal every time, so its
+// files are opened as they are): each attempt reads the folder, lets opener open the
 // files unless a swap has the marker out, and reads the folder again. An attempt
 // counts when both readings name one build (IsSameBuild), whether the opener
 // opened the files or failed; otherwise the opener closes its files and, after a
