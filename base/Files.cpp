@@ -25,6 +25,13 @@ std::string PathToUtf8(const std::filesystem::path& path)
     return path.u8string();
 }
 
+std::string WithFinalSeparator(const std::string& strFolder, char cSeparator)
+{
+    if (!strFolder.empty() && (strFolder.back() == '/' || strFolder.back() == '\\'))
+        return strFolder;
+    return strFolder + cSeparator;
+}
+
 bool GetFileSize(const std::filesystem::path& path, std::uintmax_t& nSize, std::string& strReason)
 {
     std::error_code error;

@@ -21,6 +21,11 @@ std::string PathToUtf8(const std::filesystem::path& path);
 // The separator of a path's folders: '\\' on Windows, '/' elsewhere.
 char PathSeparator();
 
+// A folder as a directory setting, which file names are appended to: the folder
+// with cSeparator behind it, unless it already ends in '/' or '\\'. An empty
+// folder gives the separator alone.
+std::string WithFinalSeparator(const std::string& strFolder, char cSeparator = PathSeparator());
+
 // A UTF-8 path in the form the narrow (char) file functions take: the same text
 // on POSIX, code page 1252 on Windows. False when the path cannot be written so.
 bool NarrowPathFromUtf8(const std::string& strPath, std::string& strNarrow);

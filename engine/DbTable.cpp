@@ -72,26 +72,16 @@ int CDbTable::OpenTable(int32_t nTable, const FolderReading* pFirstReading)
         return 1;
     }
 
-    const char* pszDirectory = m_context.DatabaseFolder();
-    const OpenRetryPolicy& policy = m_context.OpenRetry();
-    for (int nAttempt = 0; nAttempt < policy.m_nAttempts; ++nAttempt)
+    switch (OpenOneBuild(m_context.DatabaseFolder(), m_context.Tries(), *this, pFirstReading))
     {
-        if (nAttempt > 0)
-        {
-            m_context.NoteOpenStep(OpenStep::Waiting);
-            if (const unsigned nWaitMs = policy.WaitBeforeAttempt(nAttempt))
-                PlatformSleep(nWaitMs);
-        }
-        switch (OpenFiles(pszDirectory, pszBaseName, nAttempt == 0 ? pFirstReading : nullptr))
-        {
-            case FilesOpen::Opened:
-                return 1;
-            case FilesOpen::Failed:
-                return 0;
-            case FilesOpen::Changed:
-                Close();
-                break;
-        }
+        case BuildOpen::Opened:
+            return 1;
+        case BuildOpen::Failed:
+            m_context.ShowMessage(m_pText == nullptr ? kTextFileMessage : kRecordFileMessage,
+                                  kMbOk | kMbIconExclamation);
+            return 0;
+        case BuildOpen::Busy:
+            break;
     }
     m_bBusy = true;
     return 0;
@@ -115,63 +105,32 @@ bool MayCreateIndex(void* pUser)
     return ReadFolder(pGuard->m_pszDirectory, now) && IsSameBuild(*pGuard->m_pBefore, now) &&
            !HasSwapJournal(pGuard->m_pszDirectory);
 }
-
-bool FolderChanged(const char* pszDirectory, const FolderReading& before)
-{
-    FolderReading now;
-    return ReadFolder(pszDirectory, now) && !IsSameBuild(before, now);
-}
 }  // namespace
 
-CDbTable::FilesOpen CDbTable::OpenFiles(const char* pszDirectory, const char* pszBaseName,
-                                        const FolderReading* pBefore)
+OpenAttempt CDbTable::OpenFiles(const FolderReading& before)
 {
-    FolderReading before;
-    if (pBefore != nullptr)
-    {
-        before = *pBefore;
-    }
-    else
-    {
-        m_context.NoteOpenStep(OpenStep::Begin);
-        // A folder whose paths do not fit reads as one without marker and journal;
-        // the opens below then fail as they always have.
-        ReadFolder(pszDirectory, before);
-    }
-    if (IsSwapping(before))
-        return FilesOpen::Changed;
-    m_context.NoteOpenStep(OpenStep::FolderRead);
-
+    const char* pszBaseName = GetTableBaseName(m_nTable);
     if (m_context.OpenSource(TableFileKind::Text, pszBaseName, m_textSource))
         m_pText = m_textSource.Get();
     if (m_pText == nullptr)
-    {
-        if (FolderChanged(pszDirectory, before))
-            return FilesOpen::Changed;
-        m_context.ShowMessage(kTextFileMessage, kMbOk | kMbIconExclamation);
-        return FilesOpen::Failed;
-    }
+        return OpenAttempt::Failed;
     m_context.NoteOpenStep(OpenStep::TextOpened);
     if (m_context.OpenSource(TableFileKind::Record, pszBaseName, m_recordSource))
         m_pRecord = m_recordSource.Get();
     if (m_pRecord == nullptr)
-    {
-        if (FolderChanged(pszDirectory, before))
-            return FilesOpen::Changed;
-        m_context.ShowMessage(kRecordFileMessage, kMbOk | kMbIconExclamation);
-        return FilesOpen::Failed;
-    }
+        return OpenAttempt::Failed;
     m_context.NoteOpenStep(OpenStep::RecordOpened);
-    CreationGuard guard = {pszDirectory, &before};
+    CreationGuard guard = {m_context.DatabaseFolder(), &before};
     m_pIndex = m_context.OpenIndex(pszBaseName, &MayCreateIndex, &guard);
     if (m_pIndex != nullptr && m_pIndex->WasMissing())
-        return FilesOpen::Changed;
+        return OpenAttempt::Changed;
     m_context.NoteOpenStep(OpenStep::IndexOpened);
+    return OpenAttempt::Opened;
+}
 
-    FolderReading after;
-    ReadFolder(pszDirectory, after);
-    m_context.NoteOpenStep(OpenStep::FolderReread);
-    return IsSameBuild(before, after) ? FilesOpen::Opened : FilesOpen::Changed;
+void CDbTable::CloseFiles()
+{
+    Close();
 }
 
 void CDbTable::LoadGeometry() const

@@ -4,6 +4,7 @@
 #include "engine/ByteSource.h"
 #include "engine/EngineContext.h"
 #include "engine/RecordFormat.h"
+#include "engine/SwapGuard.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,13 +12,13 @@
 class CQuery;
 class CResultList;
 class CTreeIndex;
-struct FolderReading;
 
 constexpr const char* kNameNotFoundMessage = "Name not found.";
 constexpr const char* kTextFileMessage = "ext";
 constexpr const char* kRecordFileMessage = "cor";
 
-class CDbTable
+// Opens its files through OpenOneBuild, as their opener (SwapGuard.h).
+class CDbTable final : private CBuildOpener
 {
 public:
     // Nothing open, no result list, table number -1; the caller's context: its
@@ -122,17 +123,13 @@ public:
     const CEngineContext& GetContext() const { return m_context; }
 
 private:
-    enum class FilesOpen
-    {
-        Opened,   // the three files, of one build
-        Failed,   // a file cannot be opened and the folder is as it was; the message is shown
-        Changed,  // a swap was at work: closed, to be tried again
-    };
     // Open, with the folder's first reading already taken (nullptr: Open takes it).
     int OpenTable(int32_t nTable, const FolderReading* pFirstReading);
-    // One attempt of Open from a folder; pBefore is the reading taken just before,
-    // or nullptr for the attempt to take its own.
-    FilesOpen OpenFiles(const char* pszDirectory, const char* pszBaseName, const FolderReading* pBefore);
+    // One attempt of Open from the folder (CBuildOpener): ".ext", ".cor", then
+    // ".tre", which may be created while the folder reads as before; Failed leaves
+    // what did open until Close.
+    OpenAttempt OpenFiles(const FolderReading& before) override;
+    void CloseFiles() override;
     // Lookup's first reading of the database folder, taken before the disc check
     // and under its error mode (a drive without a medium fails quietly). True when
     // it found the marker, which also answers the disc check.

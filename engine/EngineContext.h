@@ -53,7 +53,7 @@ using EngineDiscCheck = bool (*)(void* pUser);
 constexpr const char* kDatabaseBusyMessage =
     "The database is being replaced (its files changed while they were opened); try again.";
 
-// The points of a table's open from a folder, in order (see CDbTable::Open).
+// The points of an open of a build's files from a folder, in order (see OpenOneBuild, SwapGuard.h).
 enum class OpenStep
 {
     Begin,         // before the first reading of the folder
@@ -87,6 +87,15 @@ struct OpenRetryPolicy
 };
 // About 2.5 seconds of attempts in all: longer than any swap takes.
 constexpr OpenRetryPolicy kDefaultOpenRetry = {13, 10, 320};
+
+// How an open of one build's files is tried (OpenOneBuild, SwapGuard.h): its
+// attempts and pauses, and who hears each of its steps.
+struct OpenTries
+{
+    OpenRetryPolicy m_policy = kDefaultOpenRetry;
+    EngineOpenObserver m_pfnObserver = nullptr;  // nullptr: nobody
+    void* m_pUser = nullptr;                     // handed to the observer
+};
 
 // What a CDbTable and a CResultList need from their caller, passed in rather than
 // found in process-wide state: where the table's files are (a folder, or images in
@@ -167,7 +176,8 @@ public:
         if (m_pfnOpenObserver != nullptr)
             m_pfnOpenObserver(m_pUser, step);
     }
-    const OpenRetryPolicy& OpenRetry() const { return m_openRetry; }
+    // The retry policy and the open observer, for OpenOneBuild.
+    OpenTries Tries() const { return OpenTries{m_openRetry, m_pfnOpenObserver, m_pUser}; }
     bool WantsDamage() const { return m_pfnDamage != nullptr; }
     // Formats a reason (printf style, cut at 255 characters) and hands it to the
     // damage sink; does nothing without one.

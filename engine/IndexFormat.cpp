@@ -60,32 +60,44 @@ bool KeyFieldHasNul(const unsigned char* p)
     }
     return nAny != 0;
 }
-
-// The slow decoding below, which also leaves a refused node as it always has.
-bool DecodeIndexNodeSlowly(const unsigned char* p, IndexNode& node);
 }  // namespace
+
+IndexNodeFault FindIndexNodeFault(const unsigned char* p)
+{
+    IndexNodeFault fault = {IndexNodeFaultKind::None, ReadInt32Le(p + kNodeKeyCountAt), -1};
+    if (fault.m_nKeyCount < 1 || fault.m_nKeyCount > kMaxNodeKeys)
+    {
+        fault.m_kind = IndexNodeFaultKind::KeyCount;
+        return fault;
+    }
+    for (int i = 0; i < fault.m_nKeyCount; ++i)
+    {
+        if (!KeyFieldHasNul(reinterpret_cast<const unsigned char*>(IndexNodeKeyAt(p, i))))
+        {
+            fault.m_kind = IndexNodeFaultKind::KeyWithoutNul;
+            fault.m_nKey = i;
+            return fault;
+        }
+    }
+    return fault;
+}
 
 int SoundIndexNodeKeyCount(const unsigned char* p)
 {
-    const int32_t nKeyCount = ReadInt32Le(p + kNodeKeyCountAt);
-    if (nKeyCount < 1 || nKeyCount > kMaxNodeKeys)
-        return 0;
-    for (int i = 0; i < nKeyCount; ++i)
-    {
-        if (!KeyFieldHasNul(reinterpret_cast<const unsigned char*>(IndexNodeKeyAt(p, i))))
-            return 0;
-    }
-    return nKeyCount;
+    const IndexNodeFault fault = FindIndexNodeFault(p);
+    return fault.m_kind == IndexNodeFaultKind::None ? fault.m_nKeyCount : 0;
 }
 
 bool DecodeIndexNode(const unsigned char* p, IndexNode& node)
 {
-    // A sound node (the search's every step) is decoded in one pass: its entries and
-    // links, then the unused slots emptied as EmptyIndexNode leaves them. Anything
-    // else goes the slow way, which says nothing more but leaves what it always left.
+    // The entries and links of a sound node, then the unused slots emptied as
+    // EmptyIndexNode leaves them; a node with a fault is left empty.
     const int nKeyCount = SoundIndexNodeKeyCount(p);
     if (nKeyCount == 0)
-        return DecodeIndexNodeSlowly(p, node);
+    {
+        node = EmptyIndexNode();
+        return false;
+    }
     node.m_nKeyCount = nKeyCount;
     for (int i = 0; i < nKeyCount; ++i)
         node.m_aEntries[i] =
@@ -99,34 +111,6 @@ bool DecodeIndexNode(const unsigned char* p, IndexNode& node)
         node.m_anChildren[i] = kNoOffset;
     return true;
 }
-
-namespace
-{
-bool DecodeIndexNodeSlowly(const unsigned char* p, IndexNode& node)
-{
-    std::memset(&node, 0, sizeof(node));
-    for (int32_t& nChild : node.m_anChildren)
-        nChild = kNoOffset;
-
-    const int32_t nKeyCount = ReadInt32Le(p + kNodeKeyCountAt);
-    if (nKeyCount < 1 || nKeyCount > kMaxNodeKeys)
-        return false;
-    node.m_nKeyCount = nKeyCount;
-    for (int i = 0; i < nKeyCount; ++i)
-    {
-        node.m_aEntries[i] =
-            DecodeIndexEntry(p + kNodeEntriesAt + static_cast<std::size_t>(i) * kIndexEntrySize);
-        if (std::memchr(node.m_aEntries[i].m_szKey, '\0', kIndexKeySize) == nullptr)
-        {
-            node.m_nKeyCount = 0;  // a key that runs off its field makes the node unusable
-            return false;
-        }
-    }
-    for (int i = 0; i <= nKeyCount; ++i)
-        node.m_anChildren[i] = ReadInt32Le(p + kNodeChildrenAt + static_cast<std::size_t>(i) * 4);
-    return true;
-}
-}  // namespace
 
 void EncodeIndexNode(const IndexNode& node, unsigned char* p)
 {

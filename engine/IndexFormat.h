@@ -78,10 +78,29 @@ void EncodeIndexEntry(const IndexEntry& entry, unsigned char* p);
 // root copy that holds nothing and of a builder's node before it is filled.
 IndexNode EmptyIndexNode();
 
+// Why a node in its file form cannot be searched safely; the index's damage
+// reasons and ngdb check each put it into words of their own.
+enum class IndexNodeFaultKind
+{
+    None,           // sound: 1 to kMaxNodeKeys keys, each with a NUL in its 24 bytes
+    KeyCount,       // the key count is outside 1 to kMaxNodeKeys
+    KeyWithoutNul,  // a key (m_nKey) has no NUL in its 24 bytes
+};
+struct IndexNodeFault
+{
+    IndexNodeFaultKind m_kind;
+    int32_t m_nKeyCount;  // the key count as the node holds it
+    int m_nKey;           // KeyWithoutNul: the first key without a NUL; otherwise -1
+};
+
+// The fault of the node at p (kIndexNodeSize bytes), checked in key order: the key
+// count first, then the keys it counts, the first key without a NUL.
+IndexNodeFault FindIndexNodeFault(const unsigned char* p);
+
 // Node: p points at kIndexNodeSize bytes. Decoding reads the key count, entries
 // 0 to n-1 and child links 0 to n only; the unread slots are left zeroed (entries)
-// and kNoOffset (links). Returns false for a node that cannot be searched safely:
-// a key count outside 1 to kMaxNodeKeys, or a key without a NUL in its 24 bytes.
+// and kNoOffset (links). Returns false, with the node empty (EmptyIndexNode), for a
+// node that cannot be searched safely (a fault of FindIndexNodeFault).
 bool DecodeIndexNode(const unsigned char* p, IndexNode& node);
 // The key count of a node that can be searched where it lies, in its file form:
 // 1 to kMaxNodeKeys, each of those keys with a NUL in its 24 bytes (the nodes that

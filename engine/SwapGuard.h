@@ -1,5 +1,7 @@
-// Names database engine: the readings of a database folder's marker and swap journal that tell one build's files from a mixture.
+// Names database engine: the readings of a database folder's marker and swap journal that tell one build's files from a mixture, and the one open of a build's files between two of them.
 #pragma once
+
+#include "engine/EngineContext.h"
 
 #include <cstddef>
 
@@ -47,3 +49,47 @@ bool IsSwapping(const FolderReading& reading);
 // (also when it undoes a swap), so equal readings mean that no file moved in
 // between.
 bool IsSameBuild(const FolderReading& before, const FolderReading& after);
+
+// What one attempt of a reader's open came to.
+enum class OpenAttempt
+{
+    Opened,   // every file open (or read)
+    Failed,   // a file cannot be opened; the reader keeps why
+    Changed,  // the reader met a swap itself (a file that vanished): to be tried again
+};
+
+// A reader's own open of one build's files, which OpenOneBuild brackets.
+class CBuildOpener
+{
+public:
+    // Opens the files; before is the folder's reading just taken, with no swap at
+    // work in it (a missing file may be created only while the folder still reads so).
+    virtual OpenAttempt OpenFiles(const FolderReading& before) = 0;
+    // Closes what OpenFiles opened, before an attempt that met a swap is tried again.
+    virtual void CloseFiles() = 0;
+
+protected:
+    ~CBuildOpener() = default;
+};
+
+// What OpenOneBuild came to.
+enum class BuildOpen
+{
+    Opened,  // the files are open, and all of one build
+    Failed,  // a file cannot be opened, and the folder read the same before and after
+    Busy,    // every attempt met a swap; the files are closed
+};
+
+// Opens one build's files in pszFolder (a directory setting; one whose paths do not
+// fit, "" included, reads as having neither marker nor journal every time, so its
+// files are opened as they are): each attempt reads the folder, lets opener open the
+// files unless a swap has the marker out, and reads the folder again. An attempt
+// counts when both readings name one build (IsSameBuild), whether the opener
+// opened the files or failed; otherwise the opener closes its files and, after a
+// pause, the next attempt begins. pFirstReading, when given, is the first
+// attempt's reading, taken by the caller (its Begin already told). The observer
+// hears, in order: Begin (unless pFirstReading), FolderRead, the opener's own
+// steps, FolderReread (only after a whole open), and Waiting before each pause.
+// pAccepted, when given, receives the second reading of the attempt that counted.
+BuildOpen OpenOneBuild(const char* pszFolder, const OpenTries& tries, CBuildOpener& opener,
+                       const FolderReading* pFirstReading = nullptr, FolderReading* pAccepted = nullptr);

@@ -142,23 +142,13 @@ bool CTreeIndex::ReadNode(int32_t nOffset, IndexNode& node)
         return true;
     if (m_context.WantsDamage())
     {
-        const int32_t nKeyCount = ReadInt32Le(pNode + kNodeKeyCountAt);
-        if (nKeyCount < 1 || nKeyCount > kMaxNodeKeys)
-        {
+        const IndexNodeFault fault = FindIndexNodeFault(pNode);
+        if (fault.m_kind == IndexNodeFaultKind::KeyCount)
             m_context.ReportDamage("index node at offset %ld: key count %ld", static_cast<long>(nOffset),
-                                   static_cast<long>(nKeyCount));
-        }
-        else
-        {
-            int nKey = 0;
-            while (nKey < nKeyCount &&
-                   std::memchr(pNode + kNodeEntriesAt + static_cast<std::size_t>(nKey) * kIndexEntrySize +
-                                   kEntryKeyAt,
-                               '\0', kIndexKeySize) != nullptr)
-                ++nKey;
+                                   static_cast<long>(fault.m_nKeyCount));
+        else if (fault.m_kind == IndexNodeFaultKind::KeyWithoutNul)
             m_context.ReportDamage("index node at offset %ld: key %d has no NUL in its %d bytes",
-                                   static_cast<long>(nOffset), nKey, static_cast<int>(kIndexKeySize));
-        }
+                                   static_cast<long>(nOffset), fault.m_nKey, static_cast<int>(kIndexKeySize));
     }
     return false;
 }

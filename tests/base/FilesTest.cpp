@@ -1,5 +1,5 @@
-// Tests of the whole-file read into a large buffer: every byte and the size, on the heap and mapped, and
-// the reasons of a file that cannot be read.
+// Tests of the whole-file read into a large buffer (every byte and the size, on the heap and mapped, and
+// the reasons of a file that cannot be read) and of a folder setting's final separator.
 #include "base/Files.h"
 #include "base/LargeBuffer.h"
 #include "tests/support/TempDir.h"
@@ -81,4 +81,23 @@ TEST(ReadFileIntoLargeBuffer, GivesTheReasonAndNoSizeWhenTheFileCannotBeRead)
         EXPECT_EQ(strReason, test.m_pszReason);
         EXPECT_EQ(nSize, 0u) << test.m_pszName;
     }
+}
+
+// A folder that already ends in either separator keeps it (a setting written on
+// Windows may end in '/', one on POSIX in '\\'); any other gets the one asked for.
+TEST(WithFinalSeparator, AddsTheSeparatorOnlyWhereTheFolderHasNone)
+{
+    const struct
+    {
+        const char* m_pszFolder;
+        char m_cSeparator;
+        const char* m_pszSetting;
+    } aCases[] = {
+        {"db", '/', "db/"},    {"db", '\\', "db\\"}, {"db/", '\\', "db/"},
+        {"db\\", '/', "db\\"}, {"", '/', "/"},       {"a/b", '\\', "a/b\\"},
+    };
+    for (const auto& test : aCases)
+        EXPECT_EQ(WithFinalSeparator(test.m_pszFolder, test.m_cSeparator), test.m_pszSetting)
+            << test.m_pszFolder;
+    EXPECT_EQ(WithFinalSeparator("db"), std::string("db") + PathSeparator());
 }

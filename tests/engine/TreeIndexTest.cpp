@@ -405,3 +405,43 @@ TEST(IndexNodeDecodeTest, EveryNodeComesOutAsTheByteByByteDecodingMadeIt)
             EXPECT_EQ(node.m_nKeyCount, 0);
     }
 }
+
+// The one decoding of why a node is unsound, which the index's damage reasons and
+// ngdb check both word: the count before any key, and of several keys without
+// their NUL the first; a key slot beyond the count is never looked at.
+TEST(IndexNodeFaultTest, NamesTheCountOrTheFirstKeyWithoutItsNul)
+{
+    const struct
+    {
+        const char* m_pszWhat;
+        int32_t m_nKeyCount;
+        std::vector<int> m_vecWithoutNul;
+        IndexNodeFaultKind m_kind;
+        int m_nKey;
+    } aCases[] = {
+        {"sound", 3, {}, IndexNodeFaultKind::None, -1},
+        {"no keys", 0, {}, IndexNodeFaultKind::KeyCount, -1},
+        {"a count beyond the node, keys without NUL too",
+         kMaxNodeKeys + 1,
+         {0},
+         IndexNodeFaultKind::KeyCount,
+         -1},
+        {"a negative count", -7, {}, IndexNodeFaultKind::KeyCount, -1},
+        {"two keys without their NUL", kMaxNodeKeys, {1, 3}, IndexNodeFaultKind::KeyWithoutNul, 1},
+        {"a slot behind the count without one", 2, {2}, IndexNodeFaultKind::None, -1},
+    };
+    for (const auto& test : aCases)
+    {
+        SCOPED_TRACE(test.m_pszWhat);
+        unsigned char abNode[kIndexNodeSize] = {};
+        WriteInt32Le(abNode + kNodeKeyCountAt, test.m_nKeyCount);
+        for (const int nKey : test.m_vecWithoutNul)
+            std::memset(abNode + kNodeEntriesAt + static_cast<std::size_t>(nKey) * kIndexEntrySize +
+                            kEntryKeyAt,
+                        'K', kIndexKeySize);
+        const IndexNodeFault fault = FindIndexNodeFault(abNode);
+        EXPECT_EQ(fault.m_kind, test.m_kind);
+        EXPECT_EQ(fault.m_nKeyCount, test.m_nKeyCount);
+        EXPECT_EQ(fault.m_nKey, test.m_nKey);
+    }
+}

@@ -1,6 +1,8 @@
 // Tests' temporary folders: a fresh folder for a test, removed with it.
 #pragma once
 
+#include "base/Files.h"
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -33,11 +35,7 @@ public:
     const std::filesystem::path& Path() const { return m_path; }
     std::string File(const std::string& strName) const { return (m_path / strName).string(); }
     // The folder as the settings hold it: ending in a backslash.
-    std::string AsSetting() const
-    {
-        std::string strDir = m_path.string();
-        return strDir + "\\";
-    }
+    std::string AsSetting() const { return WithFinalSeparator(m_path.string(), '\\'); }
 
 private:
     std::filesystem::path m_path;

@@ -1,6 +1,9 @@
 // ngdb serve over a raw socket: the protocol's commands and codes, its bounds, its stop, and rebuilt databases.
 #include "tests/tools/NgdbTestSupport.h"
 
+#include "base/Files.h"
+#include "engine/EngineContext.h"
+#include "settings/DataDisc.h"
 #include "tools/ngdb/lookup/NearMatch.h"
 #include "tools/ngdb/serve/DictGlossary.h"
 #include "tools/ngdb/serve/DictProtocol.h"
@@ -561,6 +564,68 @@ TEST(DictServe, RebuiltDatabaseIsServedFromTheNextCommand)
     EXPECT_NE(strSoundexReply.find("152 1 match found\r\nnames \"SMITH\"\r\n.\r\n"), std::string::npos)
         << strSoundexReply;
     close(nSocket);
+}
+
+namespace
+{
+// Who rewrites a folder's marker (a swap finished) at one step of every open, and
+// counts the opens' attempts.
+struct MarkerAtStep
+{
+    std::filesystem::path m_pathMarker;
+    OpenStep m_step;
+    int m_nAttempts;
+    int m_nBuild;
+};
+
+void RewriteMarkerAt(void* pUser, OpenStep step)
+{
+    MarkerAtStep* pMarker = static_cast<MarkerAtStep*>(pUser);
+    if (step == OpenStep::Begin)
+        ++pMarker->m_nAttempts;
+    if (step == pMarker->m_step)
+        WriteBytes(pMarker->m_pathMarker, "swapped in " + std::to_string(++pMarker->m_nBuild) + "\n");
+}
+}  // namespace
+
+// The glossary opens a folder within its session's attempts and keeps the reading
+// that named the build the session opened. It used to bracket the session's open,
+// itself up to thirteen attempts, with two readings of its own, three times: a swap
+// finished just after the session's second reading made it open the folder three
+// times and give up ("is being replaced"), and a folder that kept changing could
+// hold the server's start for three rounds of attempts.
+TEST(DictServe, AFolderIsOpenedWithinOneRoundOfAttempts)
+{
+    CTempFolder folder;
+    BuildFromText(folder, g_pszSource, folder / "db");
+    for (const OpenStep step : {OpenStep::FolderReread, OpenStep::FolderRead})
+    {
+        SCOPED_TRACE(static_cast<int>(step));
+        MarkerAtStep marker{PathFromUtf8(folder / "db") / kDataDiscMarker, step, 0, 0};
+        CDictGlossary glossary;
+        glossary.SetOpenTries(OpenTries{OpenRetryPolicy{4, 0, 0}, &RewriteMarkerAt, &marker});
+        std::string strReason;
+        const bool bOpened = glossary.Open({DictFolder{folder / "db", "names", "Names"}}, strReason);
+        if (step == OpenStep::FolderRead)
+        {
+            EXPECT_FALSE(bOpened);
+            EXPECT_EQ(marker.m_nAttempts, 4);
+            EXPECT_NE(strReason.find("the database is being replaced"), std::string::npos) << strReason;
+            continue;
+        }
+        ASSERT_TRUE(bOpened) << strReason;
+        EXPECT_EQ(marker.m_nAttempts, 1);
+        // The swap after the open is a new build to the next command.
+        std::FILE* pLog = std::tmpfile();
+        ASSERT_NE(pLog, nullptr);
+        glossary.SetLog(pLog);
+        glossary.Refresh();
+        std::rewind(pLog);
+        char szLine[256] = {};
+        EXPECT_NE(std::fgets(szLine, sizeof(szLine), pLog), nullptr);
+        EXPECT_NE(std::strstr(szLine, "opened the new build"), nullptr) << szLine;
+        std::fclose(pLog);
+    }
 }
 
 // Some 400 names over many index nodes, many of them sharing a Soundex code.

@@ -145,11 +145,7 @@ void BuildFromText(const CTempFolder& folder, const std::string& strSource, cons
 
 std::string WithSeparator(const std::filesystem::path& path)
 {
-#if defined(_WIN32)
-    return PathToUtf8(path) + "\\";
-#else
-    return PathToUtf8(path) + "/";
-#endif
+    return WithFinalSeparator(PathToUtf8(path));
 }
 
 int AnswerOk(const char*, unsigned)

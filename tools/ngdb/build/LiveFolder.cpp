@@ -2,7 +2,6 @@
 #include "tools/ngdb/build/LiveFolder.h"
 
 #include "base/Files.h"
-#include "base/Platform.h"
 #include "engine/EngineContext.h"
 #include "engine/SwapGuard.h"
 #include "engine/TableFiles.h"
@@ -18,39 +17,39 @@
 
 namespace
 {
-// The folder as a directory setting, for the engine's readings.
-std::string AsDirectorySetting(const std::string& strFolder)
+// Reads a folder's files with fnRead(strReason) as OpenOneBuild's opener: files read
+// whole need no closing before the next attempt.
+template <typename ReadFiles>
+class CReadOfOneBuild final : public CBuildOpener
 {
-    std::string strSetting = strFolder;
-    if (strSetting.empty() || (strSetting.back() != '/' && strSetting.back() != '\\'))
-        strSetting += '/';
-    return strSetting;
-}
+public:
+    CReadOfOneBuild(ReadFiles& fnRead, std::string& strReason) : m_fnRead(fnRead), m_strReason(strReason) {}
+    OpenAttempt OpenFiles(const FolderReading&) override
+    {
+        return m_fnRead(m_strReason) ? OpenAttempt::Opened : OpenAttempt::Failed;
+    }
+    void CloseFiles() override {}
 
-// Calls fnRead between two readings of the folder until they show one build (or
-// the folder cannot be read that way); false with a reason when fnRead fails or every
-// attempt met a swap.
+private:
+    ReadFiles& m_fnRead;
+    std::string& m_strReason;
+};
+
+// Calls fnRead between two readings of the folder until they show one build (a
+// folder whose path is too long for the engine's readings is read as it is);
+// false with a reason when fnRead fails or every attempt met a swap.
 template <typename ReadFiles>
 bool DoOfOneBuild(const std::string& strFolder, ReadFiles fnRead, std::string& strReason)
 {
-    const std::string strSetting = AsDirectorySetting(strFolder);
-    const OpenRetryPolicy policy = kDefaultOpenRetry;
-    for (int nAttempt = 0; nAttempt < policy.m_nAttempts; ++nAttempt)
+    CReadOfOneBuild<ReadFiles> reader(fnRead, strReason);
+    switch (OpenOneBuild(WithFinalSeparator(strFolder).c_str(), OpenTries{}, reader))
     {
-        if (nAttempt > 0)
-            PlatformSleep(policy.WaitBeforeAttempt(nAttempt));
-        FolderReading before;
-        FolderReading after;
-        const bool bReadable = ReadFolder(strSetting.c_str(), before);
-        if (bReadable && IsSwapping(before))
-            continue;
-        const bool bRead = fnRead(strReason);
-        // A folder whose path is too long for the engine's readings is read as it is.
-        if (!bReadable)
-            return bRead;
-        ReadFolder(strSetting.c_str(), after);
-        if (IsSameBuild(before, after))
-            return bRead;
+        case BuildOpen::Opened:
+            return true;
+        case BuildOpen::Failed:
+            return false;
+        case BuildOpen::Busy:
+            break;
     }
     strReason = strFolder + ": the database is being replaced (its files changed while they were read, "
                             "for about 2.5 seconds); try again";

@@ -191,8 +191,9 @@ private:
     {
         const unsigned char* p = m_tre.m_pData + pending.m_nOffset;
         const std::string strNode = "node at offset " + Number(pending.m_nOffset);
-        const int32_t nKeyCount = ReadInt32Le(p + kNodeKeyCountAt);
-        if (nKeyCount < 1 || nKeyCount > kMaxNodeKeys)
+        const IndexNodeFault fault = FindIndexNodeFault(p);
+        const int32_t nKeyCount = fault.m_nKeyCount;
+        if (fault.m_kind == IndexNodeFaultKind::KeyCount)
         {
             Report(m_strTre,
                    strNode + ": key count " + Number(nKeyCount) + " is not 1 to " + Number(kMaxNodeKeys));
@@ -203,19 +204,15 @@ private:
             ++m_pStats->m_nNodes;
             m_pStats->m_nHeight = std::max(m_pStats->m_nHeight, pending.m_nDepth);
         }
+        if (fault.m_kind == IndexNodeFaultKind::KeyWithoutNul)
+        {
+            Report(m_strTre, strNode + ": key " + Number(fault.m_nKey) + " has no NUL within its " +
+                                 Number(kIndexKeySize) + " bytes");
+            return;  // the node cannot be searched at all
+        }
         const char* apszKeys[kMaxNodeKeys] = {};
         for (int i = 0; i < nKeyCount; ++i)
-        {
-            const unsigned char* pEntry = p + kNodeEntriesAt + static_cast<std::size_t>(i) * kIndexEntrySize;
-            const char* pszKey = reinterpret_cast<const char*>(pEntry + kEntryKeyAt);
-            if (std::memchr(pszKey, 0, kIndexKeySize) == nullptr)
-            {
-                Report(m_strTre, strNode + ": key " + Number(i) + " has no NUL within its " +
-                                     Number(kIndexKeySize) + " bytes");
-                return;  // the node cannot be searched at all
-            }
-            apszKeys[i] = pszKey;
-        }
+            apszKeys[i] = IndexNodeKeyAt(p, i);
         for (int i = 0; i < nKeyCount; ++i)
         {
             const char* pszKey = apszKeys[i];

@@ -22,17 +22,7 @@
 #include <cstring>
 #include <filesystem>
 
-namespace
-{
-std::string WithSeparator(std::string strDirectory)
-{
-    if (strDirectory.empty() || (strDirectory.back() != '/' && strDirectory.back() != '\\'))
-        strDirectory += PathSeparator();
-    return strDirectory;
-}
-}  // namespace
-
-CLookupSession::CLookupSession() : m_images{}, m_pTable(nullptr), m_pResultList(nullptr) {}
+CLookupSession::CLookupSession() : m_images{}, m_reading{}, m_pTable(nullptr), m_pResultList(nullptr) {}
 
 CLookupSession::~CLookupSession()
 {
@@ -48,6 +38,7 @@ void CLookupSession::Close()
     m_pFiles.reset();
     m_images = TableImages{};
     m_strEngineFolder.clear();
+    m_reading = FolderReading{};
     m_vecMessages.clear();
     m_vecDamage.clear();
 }
@@ -66,38 +57,71 @@ void CLookupSession::OnDamage(void* pUser, const char* pszReason)
         vecDamage.emplace_back(pszReason);
 }
 
+// The session's open of the files, for OpenOneBuild.
+class CLookupSession::COpener final : public CBuildOpener
+{
+public:
+    COpener(CLookupSession& session, const std::string& strDirectory, SessionReads reads,
+            const EngineFolder& folder, std::string& strReason)
+        : m_session(session), m_strDirectory(strDirectory), m_reads(reads), m_folder(folder),
+          m_strReason(strReason)
+    {
+    }
+    OpenAttempt OpenFiles(const FolderReading&) override
+    {
+        return m_session.OpenOnce(m_strDirectory, m_reads, m_folder, m_strReason);
+    }
+    void CloseFiles() override { m_session.Close(); }
+
+private:
+    CLookupSession& m_session;
+    const std::string& m_strDirectory;
+    SessionReads m_reads;
+    const EngineFolder& m_folder;
+    std::string& m_strReason;
+};
+
 bool CLookupSession::Open(const std::string& strDirectory, std::string& strReason, SessionReads reads)
 {
+    Close();
+    // The engine opens the table files through narrow paths, and the folder is read
+    // through them; a folder that they cannot name is not read (OpenOnce says why it
+    // cannot be opened, after any file that is missing).
+    EngineFolder folder;
+    folder.m_bNarrow = NarrowPathFromUtf8(WithFinalSeparator(strDirectory), folder.m_strPath);
+    char szProbe[kTablePathSize];
+    folder.m_bFits =
+        folder.m_bNarrow && folder.m_strPath.size() + 1 <= kInstallPathSize &&
+        BuildTablePath(szProbe, folder.m_strPath.c_str(), GetTableBaseName(kNamesTable), kIndexFileExtension);
+    const std::string strReadings = folder.m_bFits ? folder.m_strPath : std::string();
+
     // The files are mapped between two readings of the folder's marker and swap
     // journal, as the engine opens them, and mapped again while a swap changes them.
-    const OpenRetryPolicy policy = kDefaultOpenRetry;
-    for (int nAttempt = 0; nAttempt < policy.m_nAttempts; ++nAttempt)
+    COpener opener(*this, strDirectory, reads, folder, strReason);
+    switch (OpenOneBuild(strReadings.c_str(), m_tries, opener, nullptr, &m_reading))
     {
-        if (nAttempt > 0)
-            PlatformSleep(policy.WaitBeforeAttempt(nAttempt));
-        bool bChanged = false;
-        const bool bOpen = OpenOnce(strDirectory, reads, strReason, bChanged);
-        if (!bChanged)
-            return bOpen;
-        Close();
+        case BuildOpen::Opened:
+            StartEngine();
+            return true;
+        case BuildOpen::Failed:
+            Close();
+            return false;
+        case BuildOpen::Busy:
+            break;
     }
-    strReason = WithSeparator(strDirectory) +
+    strReason = WithFinalSeparator(strDirectory) +
                 ": the database is being replaced (its files changed while they were opened); try again";
     return false;
 }
 
-bool CLookupSession::OpenOnce(const std::string& strDirectory, SessionReads reads, std::string& strReason,
-                              bool& bChanged)
+OpenAttempt CLookupSession::OpenOnce(const std::string& strDirectory, SessionReads reads,
+                                     const EngineFolder& folder, std::string& strReason)
 {
     Close();
-    bChanged = false;
     if (IsFile(PathFromUtf8(strDirectory) / kSwapJournalName) &&
         !IsFile(PathFromUtf8(strDirectory) / kDataDiscMarker))
-    {
-        bChanged = true;  // a swap has the marker out
-        return false;
-    }
-    const std::string strFolder = WithSeparator(strDirectory);
+        return OpenAttempt::Changed;  // a swap has the marker out
+    const std::string strFolder = WithFinalSeparator(strDirectory);
     const std::filesystem::path pathFolder = PathFromUtf8(strDirectory);
     const char* pszBase = GetTableBaseName(kNamesTable);
     const char* const apszExtensions[] = {kTextFileExtension, kRecordFileExtension, kIndexFileExtension};
@@ -107,37 +131,25 @@ bool CLookupSession::OpenOnce(const std::string& strDirectory, SessionReads read
         if (!IsFile(pathFolder / strName))
         {
             strReason = strFolder + strName + ": no such file";
-            return false;
+            return OpenAttempt::Failed;
         }
     }
     if (!IsFile(pathFolder / kDataDiscMarker))
     {
         strReason = strFolder + kDataDiscMarker + ": no such file (the marker of a names database)";
-        return false;
+        return OpenAttempt::Failed;
     }
-
-    // The engine opens the table files through narrow paths.
-    std::string strEngineFolder;
-    if (!NarrowPathFromUtf8(strFolder, strEngineFolder))
+    if (!folder.m_bNarrow)
     {
         strReason = strFolder + ": the folder's name cannot be written in code page 1252";
-        return false;
+        return OpenAttempt::Failed;
     }
-    char szProbe[kTablePathSize];
-    if (strEngineFolder.size() + 1 > kInstallPathSize ||
-        !BuildTablePath(szProbe, strEngineFolder.c_str(), pszBase, kIndexFileExtension))
+    if (!folder.m_bFits)
     {
         strReason = strFolder + ": the folder's path is too long for the engine (at most 246 characters)";
-        return false;
+        return OpenAttempt::Failed;
     }
-    m_strEngineFolder = strEngineFolder;
-    FolderReading before;
-    const bool bReadable = ReadFolder(m_strEngineFolder.c_str(), before);
-    if (bReadable && IsSwapping(before))
-    {
-        bChanged = true;
-        return false;
-    }
+    m_strEngineFolder = folder.m_strPath;
 
     // The files' images, when asked for and they can be had; the files through streams otherwise.
     bool bImages = reads == SessionReads::Images;
@@ -145,13 +157,11 @@ bool CLookupSession::OpenOnce(const std::string& strDirectory, SessionReads read
         m_pFiles.reset(new CMappedFile[3]);
     for (int f = 0; f < 3 && bImages; ++f)
         bImages = m_pFiles[f].Open(pathFolder / (std::string(pszBase) + apszExtensions[f]));
-    CEngineContext context = CEngineContext::ForFolder(m_strEngineFolder.c_str());
     if (bImages)
     {
         m_images.m_text = m_pFiles[0].Span();
         m_images.m_record = m_pFiles[1].Span();
         m_images.m_index = m_pFiles[2].Span();
-        context = CEngineContext::ForImages(&m_images);
     }
     else
     {
@@ -183,17 +193,15 @@ bool CLookupSession::OpenOnce(const std::string& strDirectory, SessionReads read
     if (nMark != kIndexFormatMark)
     {
         strReason = strFolder + pszBase + kIndexFileExtension + ": not an index (wrong file format!)";
-        Close();
-        return false;
+        return OpenAttempt::Failed;
     }
+    return OpenAttempt::Opened;
+}
 
-    FolderReading after;
-    if (bReadable && (!ReadFolder(m_strEngineFolder.c_str(), after) || !IsSameBuild(before, after)))
-    {
-        bChanged = true;
-        return false;
-    }
-
+void CLookupSession::StartEngine()
+{
+    CEngineContext context = m_pFiles ? CEngineContext::ForImages(&m_images)
+                                      : CEngineContext::ForFolder(m_strEngineFolder.c_str());
     context.SetMessageSink(&CLookupSession::OnMessage);
     context.SetDamageSink(&CLookupSession::OnDamage);
     context.SetUser(this);
@@ -201,7 +209,6 @@ bool CLookupSession::OpenOnce(const std::string& strDirectory, SessionReads read
     m_pResultList = new CResultList(m_pTable, context);
     m_pTable->SetResultList(m_pResultList);
     m_pTable->Open(kNamesTable);
-    return true;
 }
 
 CTreeIndex* CLookupSession::Index()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/EngineContext.h"
+#include "engine/SwapGuard.h"
 
 #include <cstdint>
 #include <memory>
@@ -71,6 +72,12 @@ public:
     // files at each lookup, between readings of its own.
     bool Open(const std::string& strDirectory, std::string& strReason,
               SessionReads reads = SessionReads::Images);
+    // How Open tries (kDefaultOpenRetry, no observer unless set), for tests that
+    // stall an open or count its attempts.
+    void SetOpenTries(const OpenTries& tries) { m_tries = tries; }
+    // The folder's reading that named the build the last Open opened: a later
+    // reading that is not the same build (IsSameBuild) means a new build lies there.
+    const FolderReading& BuildReading() const { return m_reading; }
 
     // Looks a code page 1252 name up through CDbTable::Lookup. The name must be 1 to
     // 23 characters without NUL (the caller checks). With bAll, every record of the
@@ -92,10 +99,23 @@ public:
     std::vector<std::string> TakeDamage();
 
 private:
+    class COpener;
+    // The folder as the engine's narrow paths take it, with a separator, and
+    // whether it can be written so and its table paths fit.
+    struct EngineFolder
+    {
+        bool m_bNarrow = false;
+        bool m_bFits = false;
+        std::string m_strPath;
+    };
+
     void Close();
-    // One attempt of Open; bChanged when a swap changed the files meanwhile.
-    bool OpenOnce(const std::string& strDirectory, SessionReads reads, std::string& strReason,
-                  bool& bChanged);
+    // One attempt of Open, between the readings of the folder: the files checked and
+    // mapped (or their index's mark byte read); Failed with a reason.
+    OpenAttempt OpenOnce(const std::string& strDirectory, SessionReads reads, const EngineFolder& folder,
+                         std::string& strReason);
+    // The engine over the files that Open accepted: the table open on table 1.
+    void StartEngine();
     // Fills the answer from the loaded result list (and every record for bAll).
     void TakeAnswer(LookupAnswer& answer, bool bAll);
     static int OnMessage(void* pUser, const char* pszText, unsigned nStyle);
@@ -104,6 +124,8 @@ private:
     std::string m_strEngineFolder;  // the folder as the engine's narrow paths take it, with a separator
     std::unique_ptr<CMappedFile[]> m_pFiles;  // ext, cor, tre; empty when read through streams
     TableImages m_images;
+    OpenTries m_tries;
+    FolderReading m_reading;
     CDbTable* m_pTable;
     CResultList* m_pResultList;
     std::vector<std::string> m_vecMessages;  // what the engine showed during the current lookup

@@ -2,6 +2,7 @@
 #include "tools/ngdb/serve/DictGlossary.h"
 
 #include "base/Cp1252.h"
+#include "base/Files.h"
 #include "engine/IndexFormat.h"
 #include "engine/SwapGuard.h"
 #include "engine/TreeIndex.h"
@@ -20,8 +21,6 @@ namespace
 {
 // Suggestions of the near strategy: as many as a reader takes in at a glance.
 constexpr std::size_t kServeNearLimit = 10;
-// Attempts to open a folder between two equal readings of its marker and journal.
-constexpr int kServeOpenAttempts = 3;
 
 std::string ServedKey(const char* pszKey)
 {
@@ -161,33 +160,22 @@ struct CDictGlossary::Served
 {
     DictDatabase m_db;
     std::string m_strFolder;
-    std::string m_strEngineFolder;  // with a separator, for ReadFolder
+    std::string m_strEngineFolder;  // as the engine's narrow paths take it, with a separator, for ReadFolder
     std::shared_ptr<Build> m_pBuild;
     FolderReading m_reading;
 
-    // Opens the folder between two equal readings of its marker and journal, so
-    // that the reading kept names the build whose files the session holds.
-    bool Reopen(std::string& strReason)
+    // Opens the folder's build, and keeps the reading that named it (the session
+    // opens the files between two readings of the folder).
+    bool Reopen(const OpenTries& tries, std::string& strReason)
     {
-        for (int nAttempt = 0; nAttempt < kServeOpenAttempts; ++nAttempt)
-        {
-            FolderReading before{};
-            ReadFolder(m_strEngineFolder.c_str(), before);
-            std::shared_ptr<Build> pBuild = std::make_shared<Build>();
-            pBuild->m_pSession.reset(new CLookupSession);
-            if (!pBuild->m_pSession->Open(m_strFolder, strReason))
-                return false;
-            FolderReading after{};
-            ReadFolder(m_strEngineFolder.c_str(), after);
-            if (IsSameBuild(before, after))
-            {
-                m_pBuild = std::move(pBuild);
-                m_reading = after;
-                return true;
-            }
-        }
-        strReason = m_strFolder + " is being replaced";
-        return false;
+        std::shared_ptr<Build> pBuild = std::make_shared<Build>();
+        pBuild->m_pSession.reset(new CLookupSession);
+        pBuild->m_pSession->SetOpenTries(tries);
+        if (!pBuild->m_pSession->Open(m_strFolder, strReason))
+            return false;
+        m_reading = pBuild->m_pSession->BuildReading();
+        m_pBuild = std::move(pBuild);
+        return true;
     }
 };
 
@@ -205,11 +193,10 @@ bool CDictGlossary::Open(const std::vector<DictFolder>& vecFolders, std::string&
         pServed->m_db.m_strName = folder.m_strName;
         pServed->m_db.m_strDescription = folder.m_strDescription;
         pServed->m_strFolder = folder.m_strFolder;
-        pServed->m_strEngineFolder = folder.m_strFolder;
-        const char cLast = folder.m_strFolder.empty() ? '\0' : folder.m_strFolder.back();
-        if (cLast != '/' && cLast != '\\')
-            pServed->m_strEngineFolder += '/';
-        if (!pServed->Reopen(strReason))
+        // The folder read as the session reads it (a folder that narrow paths cannot
+        // name is not opened at all).
+        NarrowPathFromUtf8(WithFinalSeparator(folder.m_strFolder), pServed->m_strEngineFolder);
+        if (!pServed->Reopen(m_tries, strReason))
         {
             strReason = folder.m_strFolder + ": " + strReason;
             return false;
@@ -241,7 +228,7 @@ void CDictGlossary::Refresh()
         if (IsSameBuild(pServed->m_reading, now) || IsSwapping(now))
             continue;
         std::string strReason;
-        const bool bOpened = pServed->Reopen(strReason);
+        const bool bOpened = pServed->Reopen(m_tries, strReason);
         if (m_pLog != nullptr)
         {
             if (bOpened)

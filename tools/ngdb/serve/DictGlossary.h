@@ -1,6 +1,7 @@
 // The databases that ngdb serve answers from: database folders read through the engine, reopened when rebuilt.
 #pragma once
 
+#include "engine/EngineContext.h"
 #include "tools/ngdb/serve/DictProtocol.h"
 
 #include <cstdio>
@@ -40,6 +41,8 @@ public:
     bool Open(const std::vector<DictFolder>& vecFolders, std::string& strReason);
     // Where notes on reopened databases go (nullptr: nowhere).
     void SetLog(std::FILE* pLog) { m_pLog = pLog; }
+    // How each folder's open is tried (CLookupSession::SetOpenTries), for tests.
+    void SetOpenTries(const OpenTries& tries) { m_tries = tries; }
 
     std::size_t DatabaseCount() const override;
     const DictDatabase& Database(std::size_t nDb) const override;
@@ -59,6 +62,7 @@ private:
     std::mutex m_mutex;
     std::vector<std::unique_ptr<Served>> m_vecServed;
     std::FILE* m_pLog;
+    OpenTries m_tries;
 };
 
 struct DictServerOptions;
