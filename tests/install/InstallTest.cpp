@@ -25,6 +25,8 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/ScreenCapture.h"
+
 // Older MinGW headers lack it: the 64-bit view of the registry for RegGetValue.
 #ifndef RRF_SUBKEY_WOW6464KEY
 #define RRF_SUBKEY_WOW6464KEY 0x00010000
@@ -328,40 +330,6 @@ void ClickCentreOf(HWND hWnd)
     SendInputs(inputs);
 }
 
-// Pixels of colour clr in a rectangle of a window's client area, as on the screen.
-int CountPixels(HWND hWnd, const RECT& rect, COLORREF clr)
-{
-    POINT origin = {rect.left, rect.top};
-    ::ClientToScreen(hWnd, &origin);
-    const int nWidth = rect.right - rect.left, nHeight = rect.bottom - rect.top;
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-    bmi.bmiHeader.biWidth = nWidth;
-    bmi.bmiHeader.biHeight = -nHeight;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
-    void* pBits = nullptr;
-    HDC hScreen = ::GetDC(nullptr);
-    HDC hMem = ::CreateCompatibleDC(hScreen);
-    HBITMAP hDib = ::CreateDIBSection(hScreen, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0);
-    HGDIOBJ hOld = ::SelectObject(hMem, hDib);
-    ::BitBlt(hMem, 0, 0, nWidth, nHeight, hScreen, origin.x, origin.y, SRCCOPY);
-    ::GdiFlush();
-    int nCount = 0;
-    const auto* p = static_cast<const unsigned char*>(pBits);
-    for (int i = 0; p != nullptr && i < nWidth * nHeight; ++i, p += 4)
-    {
-        if (p[2] == GetRValue(clr) && p[1] == GetGValue(clr) && p[0] == GetBValue(clr))
-            ++nCount;
-    }
-    ::SelectObject(hMem, hOld);
-    ::DeleteObject(hDib);
-    ::DeleteDC(hMem);
-    ::ReleaseDC(nullptr, hScreen);
-    return nCount;
-}
-
 struct FoundWindow
 {
     std::string strTitlePart;
@@ -430,7 +398,7 @@ public:
     HWND View() const { return ::GetDlgItem(m_hMain, kViewPaneId); }
     HWND NameBox() const { return ::GetDlgItem(View(), kNameBoxId); }
     HWND Control(int nId) const { return ::GetDlgItem(View(), nId); }
-    int AnswerInk() const { return CountPixels(View(), kAnswerArea, kAnswerInk); }
+    int AnswerInk() const { return testsupport::CountScreenPixels(View(), kAnswerArea, kAnswerInk); }
 
     DWORD WaitForExit()
     {
