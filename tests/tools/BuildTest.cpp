@@ -39,7 +39,7 @@ std::string Line(const std::string& strExt, int32_t nOffset)
 
 TEST(Build, WritesRecordsInKeyOrderTheirLinesAndAnIndexOverTheRanges)
 {
-    CTempFolder folder;
+    CTempDir folder;
     BuildFromText(folder, g_pszSmallSource, folder / "db");
     const std::vector<std::string> vecFiles = TableBytes(folder / "db");
     const std::string& strCor = vecFiles[1];
@@ -68,7 +68,7 @@ TEST(Build, WritesRecordsInKeyOrderTheirLinesAndAnIndexOverTheRanges)
 
 TEST(Build, DumpGivesTheSourceBackAndBuildingTheDumpGivesTheSameBytes)
 {
-    CTempFolder folder;
+    CTempDir folder;
     BuildFromText(folder, g_pszSmallSource, folder / "a");
     BuildFromText(folder, g_pszSmallSource, folder / "b");
     EXPECT_EQ(TableBytes(folder / "a"), TableBytes(folder / "b")) << "the same source gives the same bytes";
@@ -89,7 +89,7 @@ TEST(Build, DumpGivesTheSourceBackAndBuildingTheDumpGivesTheSameBytes)
 
 TEST(Build, ARecordSizeOtherThanTheDefaultIsKeptThroughTheDump)
 {
-    CTempFolder folder;
+    CTempDir folder;
     BuildFromText(folder, g_pszSmallSource, folder / "a", {"--record-size", "40"});
     EXPECT_EQ(TableBytes(folder / "a")[1].size(), 10u * 44u + 4u);
     const NgdbRun dump = RunTool({"dump", folder / "a"});
@@ -101,7 +101,7 @@ TEST(Build, ARecordSizeOtherThanTheDefaultIsKeptThroughTheDump)
 
 TEST(Build, ASourceWithoutEntriesGivesAnEmptyButSoundDatabase)
 {
-    CTempFolder folder;
+    CTempDir folder;
     BuildFromText(folder, "# nothing yet\n\n", folder / "db");
     const std::vector<std::string> vecFiles = TableBytes(folder / "db");
     EXPECT_EQ(vecFiles[0], std::string("\xFF\xFF\xFF\xFF\x00\x00\x00\x00\x04", 9));
@@ -113,7 +113,7 @@ TEST(Build, ASourceWithoutEntriesGivesAnEmptyButSoundDatabase)
 
 TEST(Build, ABadSourceIsReportedByLineAndLeavesTheFolderAsItWas)
 {
-    CTempFolder folder;
+    CTempDir folder;
     BuildFromText(folder, g_pszSmallSource, folder / "db");
     const std::vector<std::string> vecBefore = TableBytes(folder / "db");
     const std::vector<std::string> vecEntries = FolderEntries(PathFromUtf8(folder / "db"));
@@ -134,7 +134,7 @@ TEST(Build, ABadSourceIsReportedByLineAndLeavesTheFolderAsItWas)
 
 TEST(Build, UsageErrorsExitWithTwo)
 {
-    CTempFolder folder;
+    CTempDir folder;
     const std::string strSource = folder / "s.txt";
     WriteBytes(PathFromUtf8(strSource), "SMITH\tx\n");
     const std::vector<std::vector<std::string>> vecCases = {
@@ -246,7 +246,7 @@ TEST(Ngdb, HelpAndVersion)
 // options gave "--help" after "--" to the tool, which printed the help).
 TEST(Ngdb, ACommandsArgumentsAreItsOwn)
 {
-    CTempFolder folder;
+    CTempDir folder;
     BuildFromText(folder, "BUILD\tfrom build\nHELP\thelpful\nSMITH\tfrom a smith\n", folder / "db");
     const NgdbRun words = RunTool({"lookup", "--db", folder / "db", "build", "help", "smith"});
     EXPECT_EQ(words.m_nStatus, 0) << words.m_strErr;

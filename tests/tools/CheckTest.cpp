@@ -69,7 +69,7 @@ protected:
         return nNode + kNodeChildrenAt + static_cast<std::size_t>(nChild) * 4;
     }
 
-    CTempFolder m_folder;
+    CTempDir m_folder;
     std::string m_strDb = m_folder / "db";
     Files m_files;
     std::size_t m_nRoot = 0;

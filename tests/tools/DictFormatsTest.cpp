@@ -60,14 +60,14 @@ StarDictFiles HandMadeStarDict(const std::vector<std::pair<std::string, std::str
     return files;
 }
 
-void WriteStarDict(const CTempFolder& folder, const StarDictFiles& files)
+void WriteStarDict(const CTempDir& folder, const StarDictFiles& files)
 {
     WriteBytes(PathFromUtf8(folder / "in.ifo"), files.m_strIfo);
     WriteBytes(PathFromUtf8(folder / "in.idx"), files.m_strIdx);
     WriteBytes(PathFromUtf8(folder / "in.dict"), files.m_strDict);
 }
 
-NgdbRun Import(const CTempFolder& folder, const std::string& strFormat, const std::string& strFile,
+NgdbRun Import(const CTempDir& folder, const std::string& strFormat, const std::string& strFile,
                const std::vector<std::string>& vecExtra = {})
 {
     std::vector<std::string> vecArgs = {"import",         "--format", strFormat,
@@ -232,7 +232,7 @@ TEST(Dictzip, CompressedTextInflatesBackAndDamageIsNamed)
 
 TEST(DictExport, EveryFormatRoundTripsToTheSameDatabaseByteForByte)
 {
-    CTempFolder folder;
+    CTempDir folder;
     BuildFromText(folder, g_pszEdgeSource, folder / "db");
     const std::vector<std::string> vecOriginal = TableBytes(folder / "db");
     const struct
@@ -263,7 +263,7 @@ TEST(DictExport, EveryFormatRoundTripsToTheSameDatabaseByteForByte)
 
 TEST(DictExport, TheSameGlossaryGivesTheSameBytesFromADatabaseOrItsSource)
 {
-    CTempFolder folder;
+    CTempDir folder;
     BuildFromText(folder, g_pszEdgeSource, folder / "db");
     WriteBytes(PathFromUtf8(folder / "glossary.txt"), g_pszEdgeSource);
     for (const char* pszFormat : {"stardict", "dictd", "tsv", "json"})
@@ -282,7 +282,7 @@ TEST(DictExport, TheSameGlossaryGivesTheSameBytesFromADatabaseOrItsSource)
 
 TEST(DictExport, StarDictFilesHoldExactCountsSizesAndOrder)
 {
-    CTempFolder folder;
+    CTempDir folder;
     BuildFromText(folder, g_pszEdgeSource, folder / "db");
     ASSERT_EQ(RunTool({"export", folder / "db", "--format", "stardict", "--out", folder / "sd", "--name",
                        "Surnames", "--no-compress"})
@@ -315,7 +315,7 @@ TEST(DictExport, StarDictFilesHoldExactCountsSizesAndOrder)
 
 TEST(DictExport, DictdIndexHasItsOwnEntriesAndLowerCaseWordsInByteOrder)
 {
-    CTempFolder folder;
+    CTempDir folder;
     BuildFromText(folder, g_pszEdgeSource, folder / "db");
     ASSERT_EQ(
         RunTool({"export", folder / "db", "--format", "dictd", "--out", folder / "dd", "--name", "Surnames",
@@ -352,7 +352,7 @@ TEST(DictExport, DictdIndexHasItsOwnEntriesAndLowerCaseWordsInByteOrder)
 
 TEST(DictExport, UsageAndUnreadableInputWriteNothing)
 {
-    CTempFolder folder;
+    CTempDir folder;
     WriteBytes(PathFromUtf8(folder / "bad.txt"), "SMITH\tfine\nNO TAB HERE\n");
     const struct
     {
@@ -379,7 +379,7 @@ TEST(DictExport, UsageAndUnreadableInputWriteNothing)
 // leave the previous export as it was and no temporary file behind.
 TEST(DictExport, AFailureOnTheWayLeavesThePreviousExportAndNoTemporaryFile)
 {
-    CTempFolder folder;
+    CTempDir folder;
     BuildFromText(folder, g_pszEdgeSource, folder / "db");
     const std::string strOut = folder / "out";
     ASSERT_EQ(RunTool({"export", folder / "db", "--format", "dictd", "--out", strOut + "/dd"}).m_nStatus, 0);
@@ -387,7 +387,7 @@ TEST(DictExport, AFailureOnTheWayLeavesThePreviousExportAndNoTemporaryFile)
     const std::string strDict = ReadBytes(PathFromUtf8(strOut + "/dd.dict.dz"));
     // The text file without its last line feed: the record whose line it ends is damaged.
     const std::string strExt = ReadBytes(PathFromUtf8(folder / "db/nmean.ext"));
-    CTempFolder damaged;
+    CTempDir damaged;
     BuildFromText(damaged, g_pszEdgeSource, damaged / "db");
     WriteBytes(PathFromUtf8(damaged / "db/nmean.ext"), strExt.substr(0, strExt.size() - 1));
     const struct
@@ -458,7 +458,7 @@ TEST(DictImport, DamagedStarDictIsRefusedWithItsPlaceAndNothingWritten)
     };
     for (const auto& c : aCases)
     {
-        CTempFolder folder;
+        CTempDir folder;
         StarDictFiles files = HandMadeStarDict(vecWords);
         c.m_fnDamage(files);
         WriteStarDict(folder, files);
@@ -488,7 +488,7 @@ TEST(DictImport, DamagedDictdAndTruncatedDictzipAreRefused)
     };
     for (const auto& c : aCases)
     {
-        CTempFolder folder;
+        CTempDir folder;
         WriteBytes(PathFromUtf8(folder / "in.index"), c.m_strIndex);
         WriteBytes(PathFromUtf8(folder / "in.dict"), strDict);
         const NgdbRun run = Import(folder, "dictd", "in.index");
@@ -499,7 +499,7 @@ TEST(DictImport, DamagedDictdAndTruncatedDictzipAreRefused)
     }
 
     // A .dict.dz cut short, for both formats.
-    CTempFolder folder;
+    CTempDir folder;
     BuildFromText(folder, g_pszSmallSource, folder / "db");
     for (const char* pszFormat : {"stardict", "dictd"})
     {
@@ -526,7 +526,7 @@ TEST(DictImport, RecordsASourceCannotHoldAreReportedAndSkippedOrRefusedWithStric
         {"MOORE", strLong},
         {"SMITH", "a smith."},
     };
-    CTempFolder folder;
+    CTempDir folder;
     WriteStarDict(folder, HandMadeStarDict(vecWords));
     NgdbRun run = Import(folder, "stardict", "in.ifo");
     EXPECT_EQ(run.m_nStatus, 1) << run.m_strErr;
@@ -549,7 +549,7 @@ TEST(DictImport, RecordsASourceCannotHoldAreReportedAndSkippedOrRefusedWithStric
 
 TEST(DictImport, StarDictTypesMarkupAndDictdHeadwordLines)
 {
-    CTempFolder folder;
+    CTempDir folder;
     // Fields typed entry by entry: HTML reduced, a picture ('P') and a resource list ('r') left out.
     const std::string strEntry1 = std::string("h<b>SMITH</b>: a smith&apos;s son<br>of the forge") + '\0' +
                                   "P" + BigEndian32(3) + "PNG" + "rimg.png" + '\0';
@@ -615,7 +615,7 @@ TEST(DictImport, ADamagedDictzipIsReportedRatherThanWhatTheIndexGotWrong)
     std::string strReason;
     ASSERT_TRUE(CompressDictzip(reinterpret_cast<const unsigned char*>(strText.data()), strText.size(),
                                 vecCompressed, strReason));
-    CTempFolder folder;
+    CTempDir folder;
     WriteBytes(PathFromUtf8(folder / "in.dict.dz"),
                std::string(vecCompressed.begin(), vecCompressed.end() - 20));
     for (const char* pszIndex : {"smith\tA\t*\n", "smith\tA\tP\n", "smith\tA\tP\nbaker\tBAAAAA\tP\n"})

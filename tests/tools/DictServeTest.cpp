@@ -204,7 +204,7 @@ public:
 
     int Port() const { return m_nPort; }
     CDictServer& Server() { return *m_pServer; }
-    const CTempFolder& Folder() const { return m_folder; }
+    const CTempDir& Folder() const { return m_folder; }
     int RunResult() const { return m_nRunResult.load(); }
 
     // Sends the bytes, half-closes unless bKeepOpen, and returns all the server says.
@@ -223,7 +223,7 @@ public:
     }
 
 private:
-    CTempFolder m_folder;
+    CTempDir m_folder;
     CDictGlossary m_glossary;
     bool m_bOpened;
     std::unique_ptr<CDictServer> m_pServer;
@@ -583,7 +583,7 @@ TEST(DictServe, SoundexListsEveryNameOfTheCodeInKeyOrder)
     std::string strSource;
     for (const std::string& strName : vecNames)
         strSource += strName + "\ta name\n";
-    CTempFolder folder;
+    CTempDir folder;
     BuildFromText(folder, strSource, folder / "db");
     CDictGlossary glossary;
     std::string strReason;
@@ -615,7 +615,7 @@ TEST(DictServe, SoundexListsEveryNameOfTheCodeInKeyOrder)
 // build (ASan: no build is freed while a walk reads it).
 TEST(DictServe, NearWalksBesideDefinesAcrossARebuild)
 {
-    CTempFolder folder;
+    CTempDir folder;
     BuildFromText(folder, g_pszSource, folder / "db");
     CDictGlossary glossary;
     std::string strReason;

@@ -37,7 +37,7 @@ protected:
         return nStatus;
     }
 
-    CTempFolder m_folder;
+    CTempDir m_folder;
     std::string m_strDb = m_folder / "db";
 };
 

@@ -24,7 +24,7 @@ class KeeperCommands : public ::testing::Test
 protected:
     void SetUp() override { BuildFromText(m_folder, g_pszSmallSource, m_strDb); }
 
-    CTempFolder m_folder;
+    CTempDir m_folder;
     std::string m_strDb = m_folder / "db";
 };
 }  // namespace
@@ -224,7 +224,7 @@ TEST(ProgramEdgeTest, ExhaustedMemoryAndOtherLibraryExceptionsEndWithAMessageAnd
         {[]() -> int { throw std::length_error("basic_string::append"); }, 2, "ngdb: basic_string::append\n"},
         {[]() { return 1; }, 1, ""},
     };
-    CTempFolder folder;
+    CTempDir folder;
     for (const Case& test : aCases)
     {
         std::FILE* pErr = OpenFile(folder.Path() / "err", "w+b");

@@ -157,7 +157,7 @@ protected:
 
     std::string Setting() const { return WithSeparator(m_pathLive); }
 
-    CTempFolder m_folder;
+    CTempDir m_folder;
     std::string m_strOldDb = m_folder / "old";
     std::string m_strNewDb = m_folder / "new";
     std::filesystem::path m_pathLive = m_folder.Path() / "live";

@@ -34,7 +34,7 @@ protected:
         return RunTool({"lookup", "--db", m_strDb, strName}).m_strOut;
     }
 
-    CTempFolder m_folder;
+    CTempDir m_folder;
     std::string m_strDb = m_folder / "db";
     std::string m_strNew;
 };
@@ -138,7 +138,7 @@ namespace
 // Runs the ngdb program with the arguments (quoted here) and the environment
 // variable NGDB_TEST_STOP_AT set to strStopAt (unset when empty); the outputs go to
 // files named after strTag in the folder.
-NgdbRun RunProgram(const CTempFolder& folder, const std::vector<std::string>& vecArgs,
+NgdbRun RunProgram(const CTempDir& folder, const std::vector<std::string>& vecArgs,
                    const std::string& strTag = "program", const std::string& strStopAt = std::string())
 {
     const std::string strOut = folder / (strTag + ".out");
@@ -196,7 +196,7 @@ TEST(LiveUpdateCrash, ABuilderStoppedAtEachStepOfItsSwapIsMendedByCheck)
         {"place ngdb.id", kNewAnswer, "was finished"},
         {"journal remove", kNewAnswer, "was finished"},
     };
-    CTempFolder folder;
+    CTempDir folder;
     const std::string strOld = folder / "old.txt";
     const std::string strNew = folder / "new.txt";
     WriteBytes(PathFromUtf8(strOld), g_pszOldSource);

@@ -21,7 +21,7 @@ namespace
 // result list for all, driven as the search view drives them.
 std::vector<std::string> ViewerAnswers(const std::string& strFolder, const std::vector<std::string>& vecNames)
 {
-    CTempFolder scratch;
+    CTempDir scratch;
     InstallPaths paths{};
     const std::string strDatabase = WithSeparator(PathFromUtf8(strFolder));
     const std::string strScratch = WithSeparator(scratch.Path());
@@ -85,7 +85,7 @@ std::vector<std::string> ToolAnswers(const std::string& strFolder, const std::ve
 // viewer does, or misses as it does, either way.
 TEST(LookupImage, DamagedTablesGiveTheViewersAnswersByteForByte)
 {
-    CTempFolder folder;
+    CTempDir folder;
     const std::string strGood = folder / "good";
     BuildFromText(folder, g_pszSmallSource, strGood);
     const std::vector<std::string> vecTable = TableBytes(strGood);

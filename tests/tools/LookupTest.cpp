@@ -24,7 +24,7 @@ namespace
 // search view drives it; "" on a miss.
 std::string ViewerAnswer(const std::string& strFolder, const std::string& strName)
 {
-    CTempFolder scratch;
+    CTempDir scratch;
     InstallPaths paths{};
     const std::string strDatabase = WithSeparator(PathFromUtf8(strFolder));
     const std::string strScratch = WithSeparator(scratch.Path());
@@ -68,7 +68,7 @@ class LookupTest : public ::testing::Test
 protected:
     void SetUp() override { BuildFromText(m_folder, g_pszSmallSource, m_strDb); }
 
-    CTempFolder m_folder;
+    CTempDir m_folder;
     std::string m_strDb = m_folder / "db";
 };
 }  // namespace

@@ -1,4 +1,4 @@
-// Test support for ngdb: temporary folders, captured in-process runs, databases built from text.
+// Test support for ngdb: captured in-process runs, databases built from text.
 #include "tests/tools/NgdbTestSupport.h"
 
 #include "base/Files.h"
@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <system_error>
 
@@ -32,8 +30,6 @@ const char* const g_pszNewSource = "ADAMS\tson of Adam.\nBAKER\ta baker.\nSMITH\
 
 namespace
 {
-std::atomic<int> g_nFolderCount{0};
-
 std::string ReadCaptured(std::FILE* pFile)
 {
     std::string strText;
@@ -47,36 +43,9 @@ std::string ReadCaptured(std::FILE* pFile)
 }
 }  // namespace
 
-CTempFolder::CTempFolder()
-{
-    std::error_code error;
-    const std::filesystem::path pathBase = std::filesystem::temp_directory_path(error);
-    const auto nTicks = std::chrono::steady_clock::now().time_since_epoch().count();
-    for (int nAttempt = 0; nAttempt < 1000; ++nAttempt)
-    {
-        const std::string strName =
-            "ngdb-test-" + std::to_string(nTicks % 1000000007) + "-" + std::to_string(g_nFolderCount++);
-        m_path = pathBase / strName;
-        if (std::filesystem::create_directory(m_path, error) && !error)
-            return;
-    }
-    ADD_FAILURE() << "cannot create a temporary folder";
-}
-
-CTempFolder::~CTempFolder()
-{
-    std::error_code error;
-    std::filesystem::remove_all(m_path, error);
-}
-
-std::string CTempFolder::operator/(const std::string& strName) const
-{
-    return PathToUtf8(m_path / PathFromUtf8(strName));
-}
-
 NgdbRun RunTool(const std::vector<std::string>& vecArgs, const std::string& strInput)
 {
-    CTempFolder folder;
+    CTempDir folder;
     std::FILE* pIn = OpenFile(folder.Path() / "in", "w+b");
     std::FILE* pOut = OpenFile(folder.Path() / "out", "w+b");
     std::FILE* pErr = OpenFile(folder.Path() / "err", "w+b");
@@ -132,7 +101,7 @@ std::string ReadBytes(const std::filesystem::path& path)
     return std::string(vecData.begin(), vecData.end());
 }
 
-void BuildFromText(const CTempFolder& folder, const std::string& strSource, const std::string& strFolder,
+void BuildFromText(const CTempDir& folder, const std::string& strSource, const std::string& strFolder,
                    const std::vector<std::string>& vecExtra)
 {
     const std::string strSourcePath = folder / "source.txt";

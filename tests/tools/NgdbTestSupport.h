@@ -1,27 +1,15 @@
-// Test support for ngdb: private temporary folders, files, in-process runs of the tool, databases built from text.
+// Test support for ngdb: files, in-process runs of the tool, databases built from text.
 #pragma once
+
+#include "tests/support/TempDir.h"
 
 #include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-// A fresh folder under the system's temporary folder, removed with the object.
-class CTempFolder
-{
-public:
-    CTempFolder();
-    ~CTempFolder();
-    CTempFolder(const CTempFolder&) = delete;
-    CTempFolder& operator=(const CTempFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return m_path; }
-    // A path inside the folder, as UTF-8 text for command lines.
-    std::string operator/(const std::string& strName) const;
-
-private:
-    std::filesystem::path m_path;
-};
+// The tests' temporary folder.
+using testsupport::CTempDir;
 
 // What one run of ngdb gave.
 struct NgdbRun
@@ -44,7 +32,7 @@ std::string ReadBytes(const std::filesystem::path& path);
 
 // Builds a database from source text (UTF-8) into strFolder; expects success.
 // Extra arguments (e.g. "--record-size", "40") go to the build.
-void BuildFromText(const CTempFolder& folder, const std::string& strSource, const std::string& strFolder,
+void BuildFromText(const CTempDir& folder, const std::string& strSource, const std::string& strFolder,
                    const std::vector<std::string>& vecExtra = {});
 
 // The bytes of the three table files, in the order tre, cor, ext.

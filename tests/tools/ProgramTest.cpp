@@ -13,7 +13,7 @@ namespace
 {
 // Runs the program with the arguments (each already quoted by ForShell or plain),
 // standard input from strInputFile when given; returns the exit status and the outputs.
-NgdbRun RunProgram(const CTempFolder& folder, const std::string& strArgs,
+NgdbRun RunProgram(const CTempDir& folder, const std::string& strArgs,
                    const std::string& strInputFile = std::string())
 {
     const std::string strOut = folder / "program.out";
@@ -38,7 +38,7 @@ NgdbRun RunProgram(const CTempFolder& folder, const std::string& strArgs,
 
 TEST(NgdbProgram, BuildsChecksLooksUpAndDumpsWithItsExitStatuses)
 {
-    CTempFolder folder;
+    CTempDir folder;
     const std::string strSource = folder / "source.txt";
     WriteBytes(PathFromUtf8(strSource), g_pszSmallSource);
     const std::string strDb = ForShell(folder / "db");

@@ -111,7 +111,7 @@ TEST(TreeBuilder, FillsEveryNodeWhenTheKeysFitAFullTree)
 
 TEST(TreeBuilder, EveryKeyIsFoundByTheEnginesSearchAndNothingElse)
 {
-    CTempFolder folder;
+    CTempDir folder;
     for (const int64_t nKeys : {1, 2, 5, 24, 25, 126, 700, 3125})
     {
         const std::vector<unsigned char> vecIndex = BuildIndex(nKeys);
