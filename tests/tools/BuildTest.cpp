@@ -63,7 +63,7 @@ TEST(Build, WritesRecordsInKeyOrderTheirLinesAndAnIndexOverTheRanges)
     EXPECT_EQ(header.m_nSecondWord, 9) << "the second header word holds the number of keys";
     EXPECT_EQ(static_cast<std::size_t>(header.m_nRootOffset), strTre.size() - 1 - kIndexNodeSize);
     EXPECT_EQ(strTre.back(), '\x04');
-    EXPECT_EQ(ReadBytes(PathFromUtf8(folder / "db") / "ngdb.id").empty(), false);
+    EXPECT_EQ(ReadFile(PathFromUtf8(folder / "db") / "ngdb.id").empty(), false);
 }
 
 TEST(Build, DumpGivesTheSourceBackAndBuildingTheDumpGivesTheSameBytes)
@@ -119,7 +119,7 @@ TEST(Build, ABadSourceIsReportedByLineAndLeavesTheFolderAsItWas)
     const std::vector<std::string> vecEntries = FolderEntries(PathFromUtf8(folder / "db"));
 
     const std::string strSource = folder / "bad.txt";
-    WriteBytes(PathFromUtf8(strSource), "SMITH\ta smith\n# fine so far\nJONES\n\tno name\n");
+    WriteFile(PathFromUtf8(strSource), "SMITH\ta smith\n# fine so far\nJONES\n\tno name\n");
     const NgdbRun run = RunTool({"build", strSource, "--out", folder / "db"});
     EXPECT_EQ(run.m_nStatus, 2);
     EXPECT_NE(run.m_strErr.find(strSource + ":3: no TAB after the name"), std::string::npos) << run.m_strErr;
@@ -136,7 +136,7 @@ TEST(Build, UsageErrorsExitWithTwo)
 {
     CTempDir folder;
     const std::string strSource = folder / "s.txt";
-    WriteBytes(PathFromUtf8(strSource), "SMITH\tx\n");
+    WriteFile(PathFromUtf8(strSource), "SMITH\tx\n");
     const std::vector<std::vector<std::string>> vecCases = {
         {"build", strSource},
         {"build", "--out", folder / "db"},

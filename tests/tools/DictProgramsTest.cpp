@@ -331,12 +331,12 @@ TEST(DictPrograms, DictzipAcceptsEveryCompressedTextWeWrite)
     // The sample (two chunks), a glossary of one name (one short chunk), a large one (many chunks).
     Export(folder, "stardict", "sample-sd");
     Export(folder, "dictd", "sample-dd");
-    WriteBytes(PathFromUtf8(folder / "one.txt"), "SMITH\ta smith.\n");
+    WriteFile(PathFromUtf8(folder / "one.txt"), "SMITH\ta smith.\n");
     std::string strLarge;
     for (int i = 0; i < 4000; ++i)
         strLarge += "N" + std::to_string(i * 7919 % 1000003) + "\tan explanation of some length, number " +
                     std::to_string(i) + ", to fill several chunks.\tTradition\tRegion\n";
-    WriteBytes(PathFromUtf8(folder / "large.txt"), strLarge);
+    WriteFile(PathFromUtf8(folder / "large.txt"), strLarge);
     for (const char* pszName : {"one", "large"})
     {
         const NgdbRun exported = RunTool({"export", folder / (std::string(pszName) + ".txt"), "--format",
@@ -369,7 +369,7 @@ TEST(DictPrograms, ADictfmtDatabaseIsImportedInFull)
         strJargon += ":" + vecRecord[0] + ":" + vecRecord[1] + "\n";
         mapExpected.emplace(vecRecord[0], vecRecord[1]);
     }
-    WriteBytes(PathFromUtf8(folder / "jargon.txt"), strJargon);
+    WriteFile(PathFromUtf8(folder / "jargon.txt"), strJargon);
     for (const char* pszAllChars : {"", "--allchars "})
     {
         const ShellRun made =

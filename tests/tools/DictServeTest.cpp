@@ -544,7 +544,7 @@ TEST(DictServe, RebuiltDatabaseIsServedFromTheNextCommand)
     EXPECT_NE(ReadUntilStatus(nSocket, "250").find("names \"SMYTHE\""), std::string::npos);
     // A rebuild into the served folder, while the client stays connected.
     const std::string strSource = server.Folder() / "rebuilt.txt";
-    WriteBytes(strSource, "SMITH\ta new explanation\tOld English\tEngland\nZED\tthe last letter\n");
+    WriteFile(strSource, "SMITH\ta new explanation\tOld English\tEngland\nZED\tthe last letter\n");
     const NgdbRun run = RunTool({"build", strSource, "--out", server.Folder() / "db"});
     ASSERT_EQ(run.m_nStatus, 0) << run.m_strErr;
     send(nSocket, strDefine.data(), strDefine.size(), MSG_NOSIGNAL);
@@ -635,7 +635,7 @@ TEST(DictServe, NearWalksBesideDefinesAcrossARebuild)
             }
         });
     const std::string strSource = folder / "rebuilt.txt";
-    WriteBytes(strSource, "SMITH\ta new explanation\nZED\tthe last letter\n");
+    WriteFile(strSource, "SMITH\ta new explanation\nZED\tthe last letter\n");
     int nDefineBad = 0;
     for (int n = 0; n < 40; ++n)
     {

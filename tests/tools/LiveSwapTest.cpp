@@ -176,7 +176,7 @@ TEST_F(LiveSwap, AMixtureOfTheTwoDatabasesGivesAWrongAnswer)
     for (const char* pszNew : {"nmean.ext", "nmean.cor", "nmean.tre"})
     {
         PrepareLive();
-        WriteBytes(m_pathLive / pszNew, ReadBytes(m_pathStaging / pszNew));
+        WriteFile(m_pathLive / pszNew, ReadFile(m_pathStaging / pszNew));
         ReaderHooks hooks;
         const std::string strAnswer = LookUpSmith(Setting(), hooks, 1);
         EXPECT_NE(strAnswer, m_strOldAnswer) << pszNew;
@@ -319,7 +319,7 @@ TEST_F(LiveSwap, AMarkerOnlyInCDPathLetsNoSearchIntoASwappingFolder)
     ASSERT_EQ(Swap(&files, strReason), PlaceResult::Damaged) << strReason;
     const std::filesystem::path pathDisc = m_folder.Path() / "disc";
     std::filesystem::create_directories(pathDisc);
-    WriteBytes(pathDisc / kDataDiscMarker, "");
+    WriteFile(pathDisc / kDataDiscMarker, "");
     testsupport::CTestInstallPaths paths(WithSeparator(m_folder.Path()), Setting(), WithSeparator(pathDisc));
     testsupport::CMessageBoxes boxes;  // answers Cancel to the disc prompt
     CEngineContext context = MakeViewerContext(paths.Paths());

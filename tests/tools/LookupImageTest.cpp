@@ -95,12 +95,12 @@ TEST(LookupImage, DamagedTablesGiveTheViewersAnswersByteForByte)
         "LI",    "BAKER", "ZZZ",     "FEATHERSTONEHAUGH", "AAA"};
     const std::string strDamaged = folder / "damaged";
     std::filesystem::create_directories(PathFromUtf8(strDamaged));
-    WriteBytes(PathFromUtf8(strDamaged) / "ngdb.id", "marker\n");
+    WriteFile(PathFromUtf8(strDamaged) / "ngdb.id", "marker\n");
 
     // File f written as strBytes, the other two sound.
     auto Compare = [&](int f, const std::string& strBytes, const std::string& strWhat)
     {
-        WriteBytes(PathFromUtf8(strDamaged) / apszFiles[f], strBytes);
+        WriteFile(PathFromUtf8(strDamaged) / apszFiles[f], strBytes);
         const std::vector<std::string> vecViewer = ViewerAnswers(strDamaged, vecNames);
         EXPECT_EQ(ToolAnswers(strDamaged, vecNames, SessionReads::Images), vecViewer)
             << strWhat << ", images";
@@ -108,7 +108,7 @@ TEST(LookupImage, DamagedTablesGiveTheViewersAnswersByteForByte)
             << strWhat << ", streams";
     };
     for (int f = 0; f < 3; ++f)
-        WriteBytes(PathFromUtf8(strDamaged) / apszFiles[f], vecTable[f]);
+        WriteFile(PathFromUtf8(strDamaged) / apszFiles[f], vecTable[f]);
     Compare(0, vecTable[0], "sound table");
     for (int f = 0; f < 3; ++f)
     {
@@ -121,6 +121,6 @@ TEST(LookupImage, DamagedTablesGiveTheViewersAnswersByteForByte)
             vecTable[f], plan,
             [&](const testsupport::Damage& damage)
             { Compare(f, damage.m_strBytes, std::string(apszFiles[f]) + " " + damage.m_strWhat); });
-        WriteBytes(PathFromUtf8(strDamaged) / apszFiles[f], vecTable[f]);
+        WriteFile(PathFromUtf8(strDamaged) / apszFiles[f], vecTable[f]);
     }
 }

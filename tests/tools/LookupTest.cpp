@@ -143,13 +143,13 @@ TEST_F(LookupTest, AllShowsEveryRecordOfTheRangeWithItsFields)
 TEST_F(LookupTest, AllStopsAtARangeBelowRecordZero)
 {
     const std::filesystem::path pathTre = PathFromUtf8(m_strDb) / "nmean.tre";
-    std::string strTre = ReadBytes(pathTre);
+    std::string strTre = ReadFile(pathTre);
     const std::size_t nKey = strTre.find("SMITH                 ");
     ASSERT_NE(nKey, std::string::npos);
     unsigned char* pEntry = reinterpret_cast<unsigned char*>(&strTre[nKey - kEntryKeyAt]);
     WriteInt32Le(pEntry + kEntryFirstRecordAt, INT32_MIN);
     WriteInt32Le(pEntry + kEntryRecordCountAt, INT32_MAX);
-    WriteBytes(pathTre, strTre);
+    WriteFile(pathTre, strTre);
     const NgdbRun run = RunTool({"lookup", "--all", "--db", m_strDb, "smith"});
     EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
     EXPECT_EQ(run.m_strOut, "The name, SMITH\nrecord -2147483648: \n");
@@ -200,7 +200,7 @@ TEST_F(LookupTest, ADatabaseThatCannotBeOpenedExitsWithTwoAndIsNotTouched)
     for (const char* pszFile : {"nmean.ext", "nmean.cor", "nmean.tre", "ngdb.id"})
     {
         const std::filesystem::path pathFile = pathDb / pszFile;
-        const std::string strBytes = ReadBytes(pathFile);
+        const std::string strBytes = ReadFile(pathFile);
         std::filesystem::remove(pathFile);
         const std::vector<std::string> vecBefore = FolderEntries(pathDb);
         const NgdbRun run = RunTool({"lookup", "--db", m_strDb, "SMITH"});
@@ -208,17 +208,17 @@ TEST_F(LookupTest, ADatabaseThatCannotBeOpenedExitsWithTwoAndIsNotTouched)
         EXPECT_NE(run.m_strErr.find(std::string(pszFile) + ": no such file"), std::string::npos)
             << run.m_strErr;
         EXPECT_EQ(FolderEntries(pathDb), vecBefore) << "nothing created for " << pszFile;
-        WriteBytes(pathFile, strBytes);
+        WriteFile(pathFile, strBytes);
     }
     // An index without its mark byte would end the viewer; the tool reports it.
-    std::string strIndex = ReadBytes(pathDb / "nmean.tre");
+    std::string strIndex = ReadFile(pathDb / "nmean.tre");
     const std::string strGood = strIndex;
     strIndex.back() = '\x05';
-    WriteBytes(pathDb / "nmean.tre", strIndex);
+    WriteFile(pathDb / "nmean.tre", strIndex);
     const NgdbRun run = RunTool({"lookup", "--db", m_strDb, "SMITH"});
     EXPECT_EQ(run.m_nStatus, 2);
     EXPECT_NE(run.m_strErr.find("wrong file format!"), std::string::npos) << run.m_strErr;
-    WriteBytes(pathDb / "nmean.tre", strGood);
+    WriteFile(pathDb / "nmean.tre", strGood);
 
     const std::vector<std::string> vecFiles = {".ngdb-lock", "ngdb.id", "nmean.cor", "nmean.ext",
                                                "nmean.tre"};

@@ -84,28 +84,11 @@ std::string ForShell(const std::string& strPath)
 #endif
 }
 
-void WriteBytes(const std::filesystem::path& path, const std::string& strBytes)
-{
-    std::FILE* pFile = OpenFile(path, "wb");
-    ASSERT_NE(pFile, nullptr) << PathToUtf8(path);
-    std::fwrite(strBytes.data(), 1, strBytes.size(), pFile);
-    std::fclose(pFile);
-}
-
-std::string ReadBytes(const std::filesystem::path& path)
-{
-    std::vector<unsigned char> vecData;
-    std::string strReason;
-    if (!ReadWholeFile(path, vecData, 0, strReason))
-        return std::string();
-    return std::string(vecData.begin(), vecData.end());
-}
-
 void BuildFromText(const CTempDir& folder, const std::string& strSource, const std::string& strFolder,
                    const std::vector<std::string>& vecExtra)
 {
     const std::string strSourcePath = folder / "source.txt";
-    WriteBytes(PathFromUtf8(strSourcePath), strSource);
+    WriteFile(PathFromUtf8(strSourcePath), strSource);
     std::vector<std::string> vecArgs = {"build", strSourcePath, "--out", strFolder};
     vecArgs.insert(vecArgs.end(), vecExtra.begin(), vecExtra.end());
     const NgdbRun run = RunTool(vecArgs);
@@ -129,7 +112,7 @@ int AnswerOk(const char*, unsigned)
 std::vector<std::string> TableBytes(const std::string& strFolder)
 {
     const std::filesystem::path path = PathFromUtf8(strFolder);
-    return {ReadBytes(path / "nmean.tre"), ReadBytes(path / "nmean.cor"), ReadBytes(path / "nmean.ext")};
+    return {ReadFile(path / "nmean.tre"), ReadFile(path / "nmean.cor"), ReadFile(path / "nmean.ext")};
 }
 
 std::vector<std::string> FolderEntries(const std::filesystem::path& path)

@@ -1,6 +1,7 @@
 // Test support for ngdb: files, in-process runs of the tool, databases built from text.
 #pragma once
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
 #include <cstddef>
@@ -8,8 +9,10 @@
 #include <string>
 #include <vector>
 
-// The tests' temporary folder.
+// The tests' temporary folder and files.
 using testsupport::CTempDir;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 // What one run of ngdb gave.
 struct NgdbRun
@@ -26,9 +29,6 @@ NgdbRun RunTool(const std::vector<std::string>& vecArgs, const std::string& strI
 // A path as the command processor of this platform takes it (for the tests that
 // run the ngdb program itself).
 std::string ForShell(const std::string& strPath);
-
-void WriteBytes(const std::filesystem::path& path, const std::string& strBytes);
-std::string ReadBytes(const std::filesystem::path& path);
 
 // Builds a database from source text (UTF-8) into strFolder; expects success.
 // Extra arguments (e.g. "--record-size", "40") go to the build.

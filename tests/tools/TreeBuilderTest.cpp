@@ -116,7 +116,7 @@ TEST(TreeBuilder, EveryKeyIsFoundByTheEnginesSearchAndNothingElse)
     {
         const std::vector<unsigned char> vecIndex = BuildIndex(nKeys);
         const std::filesystem::path path = folder.Path() / ("index" + std::to_string(nKeys) + ".tre");
-        WriteBytes(path, std::string(vecIndex.begin(), vecIndex.end()));
+        WriteFile(path, std::string(vecIndex.begin(), vecIndex.end()));
         CTreeIndex index(PathToUtf8(path).c_str(), CEngineContext::ForFolder(nullptr));
         for (int64_t i = 0; i < nKeys; ++i)
         {
