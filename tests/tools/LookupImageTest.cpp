@@ -3,57 +3,12 @@
 #include "tests/tools/NgdbTestSupport.h"
 
 #include "base/Files.h"
-#include "engine/DbTable.h"
-#include "engine/Query.h"
-#include "engine/ResultList.h"
-#include "engine/ViewerContext.h"
-#include "settings/InstallPaths.h"
-#include "settings/Platform.h"
 #include "tools/ngdb/DbLookup.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 namespace
 {
-// The answers of the viewer's engine for the names, each "" on a miss: one table and
-// result list for all, driven as the search view drives them.
-std::vector<std::string> ViewerAnswers(const std::string& strFolder, const std::vector<std::string>& vecNames)
-{
-    CTempDir scratch;
-    InstallPaths paths{};
-    const std::string strDatabase = WithSeparator(PathFromUtf8(strFolder));
-    const std::string strScratch = WithSeparator(scratch.Path());
-    std::strcpy(paths.NGPath, strDatabase.c_str());
-    std::strcpy(paths.CDPath, strDatabase.c_str());
-    paths.LinDir = new char[strScratch.size() + 1];
-    std::strcpy(paths.LinDir, strScratch.c_str());
-    SetMessageBoxRoute(AnswerOk);
-    const CEngineContext context = MakeViewerContext(paths);
-    std::vector<std::string> vecAnswers;
-    {
-        CDbTable table(context);
-        CResultList list(&table, context);
-        table.SetResultList(&list);
-        CQuery query;
-        for (const std::string& strName : vecNames)
-        {
-            list.Reset();
-            query.SetName(strName.c_str());
-            query.SetTableIndex(1);
-            table.Lookup(query);
-            vecAnswers.push_back(list.GetCount() > 0
-                                     ? std::string("The name, ") + list.GetName() + list.ComposeEntryText(0)
-                                     : std::string());
-        }
-        table.Close();
-    }
-    SetMessageBoxRoute(nullptr);
-    ReleaseInstallPaths(paths);
-    return vecAnswers;
-}
-
 std::vector<std::string> ToolAnswers(const std::string& strFolder, const std::vector<std::string>& vecNames,
                                      SessionReads reads)
 {

@@ -4,13 +4,7 @@
 #include "base/ByteOrder.h"
 #include "base/Cp1252.h"
 #include "base/Files.h"
-#include "engine/DbTable.h"
 #include "engine/IndexFormat.h"
-#include "engine/Query.h"
-#include "engine/ResultList.h"
-#include "engine/ViewerContext.h"
-#include "settings/InstallPaths.h"
-#include "settings/Platform.h"
 
 #include <gtest/gtest.h>
 
@@ -20,37 +14,10 @@
 
 namespace
 {
-// The answer the viewer paints for a code page 1252 name, through the engine as the
-// search view drives it; "" on a miss.
+// The answer the viewer paints for a code page 1252 name; "" on a miss.
 std::string ViewerAnswer(const std::string& strFolder, const std::string& strName)
 {
-    CTempDir scratch;
-    InstallPaths paths{};
-    const std::string strDatabase = WithSeparator(PathFromUtf8(strFolder));
-    const std::string strScratch = WithSeparator(scratch.Path());
-    std::strcpy(paths.NGPath, strDatabase.c_str());
-    std::strcpy(paths.CDPath, strDatabase.c_str());
-    paths.LinDir = new char[strScratch.size() + 1];
-    std::strcpy(paths.LinDir, strScratch.c_str());
-    SetMessageBoxRoute(AnswerOk);
-    const CEngineContext context = MakeViewerContext(paths);
-    std::string strAnswer;
-    {
-        CDbTable table(context);
-        CResultList list(&table, context);
-        table.SetResultList(&list);
-        CQuery query;
-        list.Reset();
-        query.SetName(strName.c_str());
-        query.SetTableIndex(1);
-        table.Lookup(query);
-        if (list.GetCount() > 0)
-            strAnswer = std::string("The name, ") + list.GetName() + list.ComposeEntryText(0);
-        table.Close();
-    }
-    SetMessageBoxRoute(nullptr);
-    ReleaseInstallPaths(paths);
-    return strAnswer;
+    return ViewerAnswers(strFolder, {strName}).front();
 }
 
 std::string ToTerminal(const std::string& strCp1252)

@@ -3,6 +3,8 @@
 
 #include "base/Files.h"
 #include "settings/Platform.h"
+#include "tests/settings/TestSupport.h"
+#include "tests/support/ViewerSession.h"
 #include "tools/ngdb/NgdbCommand.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +109,22 @@ std::string WithSeparator(const std::filesystem::path& path)
 int AnswerOk(const char*, unsigned)
 {
     return kIdOk;
+}
+
+std::vector<std::string> ViewerAnswers(const std::string& strFolder, const std::vector<std::string>& vecNames)
+{
+    CTempDir scratch;
+    const std::string strDatabase = WithSeparator(PathFromUtf8(strFolder));
+    const testsupport::CTestInstallPaths paths(WithSeparator(scratch.Path()), strDatabase, strDatabase);
+    SetMessageBoxRoute(AnswerOk);
+    std::vector<std::string> vecAnswers;
+    {
+        testsupport::CViewerSession session(MakeViewerContext(paths.Paths()));
+        for (const std::string& strName : vecNames)
+            vecAnswers.push_back(session.Answer(strName));
+    }
+    SetMessageBoxRoute(nullptr);
+    return vecAnswers;
 }
 
 std::vector<std::string> TableBytes(const std::string& strFolder)
