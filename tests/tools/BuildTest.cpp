@@ -40,7 +40,7 @@ std::string Line(const std::string& strExt, int32_t nOffset)
 TEST(Build, WritesRecordsInKeyOrderTheirLinesAndAnIndexOverTheRanges)
 {
     CTempDir folder;
-    BuildFromText(folder, g_pszSmallSource, folder / "db");
+    BuildFromText(folder, SmallGlossarySource(), folder / "db");
     const std::vector<std::string> vecFiles = TableBytes(folder / "db");
     const std::string& strCor = vecFiles[1];
     const std::string& strExt = vecFiles[2];
@@ -69,8 +69,8 @@ TEST(Build, WritesRecordsInKeyOrderTheirLinesAndAnIndexOverTheRanges)
 TEST(Build, DumpGivesTheSourceBackAndBuildingTheDumpGivesTheSameBytes)
 {
     CTempDir folder;
-    BuildFromText(folder, g_pszSmallSource, folder / "a");
-    BuildFromText(folder, g_pszSmallSource, folder / "b");
+    BuildFromText(folder, SmallGlossarySource(), folder / "a");
+    BuildFromText(folder, SmallGlossarySource(), folder / "b");
     EXPECT_EQ(TableBytes(folder / "a"), TableBytes(folder / "b")) << "the same source gives the same bytes";
 
     const NgdbRun dump = RunTool({"dump", folder / "a"});
@@ -90,7 +90,7 @@ TEST(Build, DumpGivesTheSourceBackAndBuildingTheDumpGivesTheSameBytes)
 TEST(Build, ARecordSizeOtherThanTheDefaultIsKeptThroughTheDump)
 {
     CTempDir folder;
-    BuildFromText(folder, g_pszSmallSource, folder / "a", {"--record-size", "40"});
+    BuildFromText(folder, SmallGlossarySource(), folder / "a", {"--record-size", "40"});
     EXPECT_EQ(TableBytes(folder / "a")[1].size(), 10u * 44u + 4u);
     const NgdbRun dump = RunTool({"dump", folder / "a"});
     ASSERT_EQ(dump.m_nStatus, 0);
@@ -114,7 +114,7 @@ TEST(Build, ASourceWithoutEntriesGivesAnEmptyButSoundDatabase)
 TEST(Build, ABadSourceIsReportedByLineAndLeavesTheFolderAsItWas)
 {
     CTempDir folder;
-    BuildFromText(folder, g_pszSmallSource, folder / "db");
+    BuildFromText(folder, SmallGlossarySource(), folder / "db");
     const std::vector<std::string> vecBefore = TableBytes(folder / "db");
     const std::vector<std::string> vecEntries = FolderEntries(PathFromUtf8(folder / "db"));
 

@@ -50,7 +50,7 @@ class CheckTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        BuildFromText(m_folder, g_pszSmallSource, m_strDb);
+        BuildFromText(m_folder, SmallGlossarySource(), m_strDb);
         const std::vector<std::string> vecFiles = TableBytes(m_strDb);
         m_files = Files{vecFiles[0], vecFiles[1], vecFiles[2]};
         // Nine keys: two leaves of four (nodes 0 and 1) under a root of one key (node 2).

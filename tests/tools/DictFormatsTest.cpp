@@ -500,7 +500,7 @@ TEST(DictImport, DamagedDictdAndTruncatedDictzipAreRefused)
 
     // A .dict.dz cut short, for both formats.
     CTempDir folder;
-    BuildFromText(folder, g_pszSmallSource, folder / "db");
+    BuildFromText(folder, SmallGlossarySource(), folder / "db");
     for (const char* pszFormat : {"stardict", "dictd"})
     {
         ASSERT_EQ(RunTool({"export", folder / "db", "--format", pszFormat, "--out", folder / "in"}).m_nStatus,

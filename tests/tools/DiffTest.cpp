@@ -16,7 +16,7 @@ namespace
 class DiffTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { BuildFromText(m_folder, g_pszSmallSource, m_strDb); }
+    void SetUp() override { BuildFromText(m_folder, SmallGlossarySource(), m_strDb); }
 
     // Runs the diff in this process with the options; the output and the status.
     int Diff(const std::string& strOld, const std::string& strNew, const DiffOptions& options,

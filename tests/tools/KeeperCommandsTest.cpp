@@ -22,7 +22,7 @@ const std::string g_strSmith =
 class KeeperCommands : public ::testing::Test
 {
 protected:
-    void SetUp() override { BuildFromText(m_folder, g_pszSmallSource, m_strDb); }
+    void SetUp() override { BuildFromText(m_folder, SmallGlossarySource(), m_strDb); }
 
     CTempDir m_folder;
     std::string m_strDb = m_folder / "db";
@@ -268,7 +268,7 @@ TEST_F(KeeperCommands, StatsCountsNamesRecordsTreeFilesAndAnswers)
 TEST_F(KeeperCommands, StatsAndDiffRefuseWhatIsNoDatabase)
 {
     const std::string strSource = m_folder / "source.txt";
-    WriteFile(PathFromUtf8(strSource), g_pszSmallSource);
+    WriteFile(PathFromUtf8(strSource), SmallGlossarySource());
     const std::string strBad = m_folder / "bad.txt";
     WriteFile(PathFromUtf8(strBad), "SMITH\n");  // no explanation
     const std::string strEmpty = m_folder / "empty";
@@ -295,9 +295,9 @@ TEST_F(KeeperCommands, StatsAndDiffRefuseWhatIsNoDatabase)
 TEST_F(KeeperCommands, DiffShowsAddedRemovedAndChangedNamesInKeyOrder)
 {
     const std::string strSame = m_folder / "same.txt";
-    WriteFile(PathFromUtf8(strSame), g_pszSmallSource);
+    WriteFile(PathFromUtf8(strSame), SmallGlossarySource());
     const std::string strNew = m_folder / "new.txt";
-    std::string strSource = g_pszSmallSource;
+    std::string strSource = SmallGlossarySource();
     strSource.replace(strSource.find("LI\ta short name.\n"), 17, "");
     strSource.replace(strSource.find("a worker in metal."), 18, "a smith.");
     strSource += "ADAMS\tson of Adam.\n";

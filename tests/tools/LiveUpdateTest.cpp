@@ -24,7 +24,7 @@ class LiveUpdate : public ::testing::Test
 protected:
     void SetUp() override
     {
-        BuildFromText(m_folder, g_pszSmallSource, m_strDb);
+        BuildFromText(m_folder, SmallGlossarySource(), m_strDb);
         m_strNew = m_folder / "new.txt";
         WriteFile(PathFromUtf8(m_strNew), "SMITH\ta new explanation.\nADAMS\tson of Adam.\n");
     }

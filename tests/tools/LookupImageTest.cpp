@@ -42,7 +42,7 @@ TEST(LookupImage, DamagedTablesGiveTheViewersAnswersByteForByte)
 {
     CTempDir folder;
     const std::string strGood = folder / "good";
-    BuildFromText(folder, g_pszSmallSource, strGood);
+    BuildFromText(folder, SmallGlossarySource(), strGood);
     const std::vector<std::string> vecTable = TableBytes(strGood);
     const char* const apszFiles[] = {"nmean.tre", "nmean.cor", "nmean.ext"};
     const std::vector<std::string> vecNames = {

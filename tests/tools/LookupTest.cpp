@@ -33,7 +33,7 @@ std::string ToTerminal(const std::string& strCp1252)
 class LookupTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { BuildFromText(m_folder, g_pszSmallSource, m_strDb); }
+    void SetUp() override { BuildFromText(m_folder, SmallGlossarySource(), m_strDb); }
 
     CTempDir m_folder;
     std::string m_strDb = m_folder / "db";

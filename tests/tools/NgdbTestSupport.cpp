@@ -13,20 +13,6 @@
 #include <cstdio>
 #include <system_error>
 
-const char* const g_pszSmallSource =
-    "# a small glossary\n"
-    "SMITH\tan occupational name for a worker in metal.\tOld English\tEngland\n"
-    "\n"
-    "O'BRIEN\ta patronymic from Brian.\tIrish\n"
-    "MÜLLER\tthe miller, Müller.\tGerman\tGermany\n"
-    "MOORE\ta topographic name for one who lived by a moor.\tEnglish\n"
-    "MOORE\tan Irish name, Ó Mórdha.\tIrish\n"
-    "ABERCROMBYSTONES\ta name of exactly sixteen letters.\n"
-    "FEATHERSTONEHAUGH\ta place name of seventeen letters.\tEnglish\n"
-    "LI\ta short name.\n"
-    "GARCÍA\tmaybe from a Basque word for young.\tSpanish\n"
-    "BAKER\tan occupational name for a baker & bread maker.\n";
-
 const char* const g_pszOldSource = "SMITH\tan old explanation of Smith.\n";
 const char* const g_pszNewSource = "ADAMS\tson of Adam.\nBAKER\ta baker.\nSMITH\ta new explanation.\n";
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tests/support/FileBytes.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/TempDir.h"
 
 #include <cstddef>
@@ -9,9 +10,10 @@
 #include <string>
 #include <vector>
 
-// The tests' temporary folder and files.
+// The tests' temporary folder, files and the small glossary.
 using testsupport::CTempDir;
 using testsupport::ReadFile;
+using testsupport::SmallGlossarySource;
 using testsupport::WriteFile;
 
 // What one run of ngdb gave.
@@ -53,10 +55,6 @@ std::vector<std::string> ViewerAnswers(const std::string& strFolder,
 
 // Names of the entries of a folder, sorted.
 std::vector<std::string> FolderEntries(const std::filesystem::path& path);
-
-// A small source that exercises the usual cases: several fields, a name with two
-// records, an accented name, an apostrophe, a name of 16 and one of 17 letters.
-extern const char* const g_pszSmallSource;
 
 // Two sources whose databases' files, mixed in any way, answer SMITH with neither's
 // explanation: SMITH is record 0 of the old one and record 2 of the new one.

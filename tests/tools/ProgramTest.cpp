@@ -40,7 +40,7 @@ TEST(NgdbProgram, BuildsChecksLooksUpAndDumpsWithItsExitStatuses)
 {
     CTempDir folder;
     const std::string strSource = folder / "source.txt";
-    WriteFile(PathFromUtf8(strSource), g_pszSmallSource);
+    WriteFile(PathFromUtf8(strSource), SmallGlossarySource());
     const std::string strDb = ForShell(folder / "db");
 
     const NgdbRun build = RunProgram(folder, "build " + ForShell(strSource) + " --out " + strDb);
