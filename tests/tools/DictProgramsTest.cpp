@@ -150,8 +150,8 @@ public:
     {
         const std::string strConf = folder / "dictd.conf";
         const std::string strLog = folder / "dictd.log";
-        std::ofstream(strConf) << "database " << strName << " { data \"" << strBase << ".dict.dz\" index \""
-                               << strBase << ".index\" }\n";
+        WriteFile(PathFromUtf8(strConf), "database " + strName + " { data \"" + strBase +
+                                             ".dict.dz\" index \"" + strBase + ".index\" }\n");
         chmod(folder.Path().c_str(), 0755);  // dictd reads as the user dictd
         for (int nAttempt = 0; nAttempt < 3 && m_nPid < 0; ++nAttempt)
         {
