@@ -20,17 +20,18 @@ inline std::filesystem::path FixturePath(const std::string& strName)
 // The small glossary source (UTF-8) that exercises the usual cases: several
 // fields, a comment and a blank line, a name with two records, accented names, an
 // apostrophe, an ampersand, a name of 16 and one of 17 letters. The fuzz seeds of
-// the small database are built from the same file. Read once; a missing file fails
-// the test.
+// the small database are built from the same file. Read once, on the tests' own
+// thread; while it cannot be read, every test that asks for it fails.
 inline const std::string& SmallGlossarySource()
 {
-    static const std::string s_strSource = []
+    static std::string s_strSource;
+    static bool s_bRead = false;
+    if (!s_bRead)
     {
-        std::string strSource;
-        if (!ReadFile(FixturePath("small-glossary.txt"), strSource))
+        s_bRead = ReadFile(FixturePath("small-glossary.txt"), s_strSource) && !s_strSource.empty();
+        if (!s_bRead)
             ADD_FAILURE() << "cannot read the fixture " << PathToUtf8(FixturePath("small-glossary.txt"));
-        return strSource;
-    }();
+    }
     return s_strSource;
 }
 }  // namespace testsupport
