@@ -5,9 +5,10 @@ hand-made fault inputs into fuzz/regressions/<target>/fault-*.
 Usage: fuzz/make-seeds.py NGDB
 
 NGDB is a built ngdb program. The seeds are small databases that ngdb builds from
-slices of data/glossary.txt and from a source like the tests' small one (deep enough
-to have inner nodes, small enough to mutate quickly), the whole sample database for
-the verifier, sources with the source format's edge cases, and settings files.
+slices of data/glossary.txt and from the tests' small glossary (the fixture file
+tests/support/fixtures/small-glossary.txt: deep enough to have inner nodes, small
+enough to mutate quickly), the whole sample database for the verifier, sources with
+the source format's edge cases, and settings files.
 Seed files are named seed-*; the fuzzers add their own findings beside them. The
 fault inputs are the damage the program must survive (fuzz/regressions/README.md
 says what each one is); crashes that fuzzing found are kept beside them as crash-*.
@@ -22,20 +23,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CORPUS = os.path.join(ROOT, "fuzz", "corpus")
 SEPARATOR = b"\xfe\xedNG"  # kPartSeparator in fuzz/support/FuzzSupport.h
 
-SMALL_SOURCE = (
-    "# a small glossary\n"
-    "SMITH\tan occupational name for a worker in metal.\tOld English\tEngland\n"
-    "\n"
-    "O'BRIEN\ta patronymic from Brian.\tIrish\n"
-    "MÜLLER\tthe miller, Müller.\tGerman\tGermany\n"
-    "MOORE\ta topographic name for one who lived by a moor.\tEnglish\n"
-    "MOORE\tan Irish name, Ó Mórdha.\tIrish\n"
-    "ABERCROMBYSTONES\ta name of exactly sixteen letters.\n"
-    "FEATHERSTONEHAUGH\ta place name of seventeen letters.\tEnglish\n"
-    "LI\ta short name.\n"
-    "GARCÍA\tmaybe from a Basque word for young.\tSpanish\n"
-    "BAKER\tan occupational name for a baker & bread maker.\n"
-)
+# The tests' small glossary: the same file that the C++ tests build from.
+with open(os.path.join(ROOT, "tests", "support", "fixtures", "small-glossary.txt"), encoding="utf-8", newline="") as f:
+    SMALL_SOURCE = f.read()
 
 
 def write(target, name, data):

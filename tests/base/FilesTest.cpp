@@ -2,6 +2,7 @@
 // the reasons of a file that cannot be read) and of a folder setting's final separator.
 #include "base/Files.h"
 #include "base/LargeBuffer.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,6 @@
 
 namespace
 {
-void WriteFile(const std::filesystem::path& path, const std::string& strBytes)
-{
-    std::FILE* pFile = OpenFile(path, "wb");
-    ASSERT_NE(pFile, nullptr) << PathToUtf8(path);
-    EXPECT_EQ(std::fwrite(strBytes.data(), 1, strBytes.size(), pFile), strBytes.size());
-    EXPECT_EQ(std::fclose(pFile), 0);
-}
-
 // Bytes that change along the file, zero bytes among them, so that a block read
 // to the wrong place shows.
 std::string Pattern(std::size_t nSize)
@@ -45,7 +38,7 @@ TEST(ReadFileIntoLargeBuffer, ReadsEveryByteOfFilesOnTheHeapAndMapped)
     {
         const std::filesystem::path path = folder.Path() / ("file-" + std::to_string(nFileSize));
         const std::string strBytes = Pattern(nFileSize);
-        WriteFile(path, strBytes);
+        testsupport::WriteFile(path, strBytes);
         std::size_t nSize = 12345;
         std::string strReason;
         ASSERT_TRUE(ReadFileIntoLargeBuffer(path, buffer, nSize, strReason))
@@ -69,7 +62,7 @@ TEST(ReadFileIntoLargeBuffer, GivesTheReasonAndNoSizeWhenTheFileCannotBeRead)
         {"folder", "not a regular file"},
     };
     const std::filesystem::path pathGood = folder.Path() / "good";
-    WriteFile(pathGood, Pattern(100));
+    testsupport::WriteFile(pathGood, Pattern(100));
     for (const auto& test : aCases)
     {
         // A buffer that held a file before: the failure leaves no size of it behind.

@@ -12,6 +12,7 @@
 #include "engine/IndexFormat.h"
 #include "engine/RecordFormat.h"
 #include "tests/e2e/ViewerDriver.h"
+#include "tests/support/FileBytes.h"
 #include "tools/ngdb/build/DbBuilder.h"
 
 namespace
@@ -32,20 +33,6 @@ const char kFaultSource[] = "ADAMS\tthe son of Adam.\tEnglish\n"
                             "MOORE\tone who lived by a moor.\tEnglish\n"
                             "SMITH\tan occupational name for a worker in metal.\tOld English\n"
                             "TAYLOR\ta tailor.\tEnglish\n";
-
-bool ReadBytes(const std::string& strPath, std::string& strBytes)
-{
-    std::FILE* pFile = std::fopen(strPath.c_str(), "rb");
-    if (pFile == nullptr)
-        return false;
-    strBytes.clear();
-    char ab[4096];
-    std::size_t n;
-    while ((n = std::fread(ab, 1, sizeof ab, pFile)) > 0)
-        strBytes.append(ab, n);
-    std::fclose(pFile);
-    return true;
-}
 
 bool IsDirectory(const std::string& strPath)
 {
@@ -250,8 +237,8 @@ TEST_F(FaultTest, TextLineLongerThanTheBuffers)
     const std::string strFolder = FaultDatabase("db-long-line");
     std::string strExt;
     std::string strCor;
-    ASSERT_TRUE(ReadBytes(strFolder + "nmean.ext", strExt));
-    ASSERT_TRUE(ReadBytes(strFolder + "nmean.cor", strCor));
+    ASSERT_TRUE(testsupport::ReadFile(strFolder + "nmean.ext", strExt));
+    ASSERT_TRUE(testsupport::ReadFile(strFolder + "nmean.cor", strCor));
     const int32_t nLongAt = static_cast<int32_t>(strExt.size());
     strExt += "of " + std::string(7000, 'w') +
               "\xFF"
@@ -285,7 +272,7 @@ TEST_F(FaultTest, IndexLinksThatFormACycle)
 {
     const std::string strFolder = FaultDatabase("db-cycle");
     std::string strTre;
-    ASSERT_TRUE(ReadBytes(strFolder + "nmean.tre", strTre));
+    ASSERT_TRUE(testsupport::ReadFile(strFolder + "nmean.tre", strTre));
     unsigned char* p = reinterpret_cast<unsigned char*>(&strTre[0]);
     const int32_t nRoot = ReadInt32Le(p);
     ASSERT_GE(nRoot, static_cast<int32_t>(kIndexHeaderSize));

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tests/support/ScreenCapture.h"
 #include "tools/ngdb/build/DbBuilder.h"
 
 namespace
@@ -395,48 +396,12 @@ POINT CViewer::ViewToScreen(int x, int y) const
 
 std::vector<COLORREF> CViewer::ViewPixels(const RECT& rect) const
 {
-    const POINT ptOrigin = ViewToScreen(rect.left, rect.top);
-    const int nWidth = rect.right - rect.left;
-    const int nHeight = rect.bottom - rect.top;
-
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-    bmi.bmiHeader.biWidth = nWidth;
-    bmi.bmiHeader.biHeight = -nHeight;  // top-down
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
-    void* pBits = nullptr;
-    HDC hScreen = ::GetDC(nullptr);
-    HDC hMem = ::CreateCompatibleDC(hScreen);
-    HBITMAP hDib = ::CreateDIBSection(hScreen, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0);
-    HGDIOBJ hOld = ::SelectObject(hMem, hDib);
-    ::BitBlt(hMem, 0, 0, nWidth, nHeight, hScreen, ptOrigin.x, ptOrigin.y, SRCCOPY);
-    ::GdiFlush();
-
-    std::vector<COLORREF> vecPixels;
-    const auto* pPixels = static_cast<const unsigned char*>(pBits);
-    for (int i = 0; pPixels != nullptr && i < nWidth * nHeight; ++i)
-    {
-        const unsigned char* p = pPixels + 4 * i;  // blue, green, red, unused
-        vecPixels.push_back(RGB(p[2], p[1], p[0]));
-    }
-    ::SelectObject(hMem, hOld);
-    ::DeleteObject(hDib);
-    ::DeleteDC(hMem);
-    ::ReleaseDC(nullptr, hScreen);
-    return vecPixels;
+    return testsupport::ScreenPixels(View(), rect);
 }
 
 int CViewer::CountViewPixels(const RECT& rect, COLORREF clr) const
 {
-    int nCount = 0;
-    for (COLORREF clrPixel : ViewPixels(rect))
-    {
-        if (clrPixel == clr)
-            ++nCount;
-    }
-    return nCount;
+    return testsupport::CountScreenPixels(View(), rect, clr);
 }
 
 bool MakeForeground(HWND hWnd)

@@ -154,6 +154,31 @@ struct FixtureName
     std::string m_strLine;
 };
 
+// The files of a table of the names, name i as record i: the text file (".ext"),
+// the record file (".cor") with text size nTextSize, and the index (".tre").
+struct FixtureTable
+{
+    std::string m_strExt;
+    std::string m_strCor;
+    std::string m_strTre;
+};
+inline FixtureTable BuildFixtureTable(const std::vector<FixtureName>& vecNames, int32_t nTextSize)
+{
+    FixtureTable table;
+    std::vector<FixtureRecord> vecRecords;
+    std::vector<IndexEntry> vecEntries;
+    for (std::size_t i = 0; i < vecNames.size(); ++i)
+    {
+        vecRecords.push_back(
+            FixtureRecord{static_cast<int32_t>(table.m_strExt.size()), vecNames[i].m_strRecordText});
+        table.m_strExt += vecNames[i].m_strLine;
+        vecEntries.push_back(MakeEntry(vecNames[i].m_strName, static_cast<int32_t>(i), 1));
+    }
+    table.m_strCor = BuildRecordFile(nTextSize, vecRecords);
+    table.m_strTre = BuildTreeIndex(vecEntries);
+    return table;
+}
+
 // A names database (table 1, "nmean") in a temporary folder that the viewer's
 // settings name as NGPath and LinDir, with the data-disc marker in place. Name i is
 // record i.
@@ -167,19 +192,10 @@ public:
 
     void Write(const std::vector<FixtureName>& vecNames, int32_t nTextSize = 64)
     {
-        std::string strText;
-        std::vector<FixtureRecord> vecRecords;
-        std::vector<IndexEntry> vecEntries;
-        for (std::size_t i = 0; i < vecNames.size(); ++i)
-        {
-            vecRecords.push_back(
-                FixtureRecord{static_cast<int32_t>(strText.size()), vecNames[i].m_strRecordText});
-            strText += vecNames[i].m_strLine;
-            vecEntries.push_back(MakeEntry(vecNames[i].m_strName, static_cast<int32_t>(i), 1));
-        }
-        WriteFile(File(".ext"), strText);
-        WriteFile(File(".cor"), BuildRecordFile(nTextSize, vecRecords));
-        WriteFile(File(".tre"), BuildTreeIndex(vecEntries));
+        const FixtureTable table = BuildFixtureTable(vecNames, nTextSize);
+        WriteFile(File(".ext"), table.m_strExt);
+        WriteFile(File(".cor"), table.m_strCor);
+        WriteFile(File(".tre"), table.m_strTre);
     }
 
     std::string File(const std::string& strExtension) const { return m_dir.File("nmean" + strExtension); }

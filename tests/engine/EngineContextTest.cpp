@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace testsupport;
@@ -66,19 +67,10 @@ class EngineContextTest : public ::testing::TestWithParam<TableSource>
 protected:
     void Write(const std::vector<FixtureName>& vecNames)
     {
-        std::string strText;
-        std::vector<FixtureRecord> vecRecords;
-        std::vector<IndexEntry> vecEntries;
-        for (std::size_t i = 0; i < vecNames.size(); ++i)
-        {
-            vecRecords.push_back(
-                FixtureRecord{static_cast<int32_t>(strText.size()), vecNames[i].m_strRecordText});
-            strText += vecNames[i].m_strLine;
-            vecEntries.push_back(MakeEntry(vecNames[i].m_strName, static_cast<int32_t>(i), 1));
-        }
-        m_astrFiles[0] = strText;
-        m_astrFiles[1] = BuildRecordFile(64, vecRecords);
-        m_astrFiles[2] = BuildTreeIndex(vecEntries);
+        FixtureTable table = BuildFixtureTable(vecNames, 64);
+        m_astrFiles[0] = std::move(table.m_strExt);
+        m_astrFiles[1] = std::move(table.m_strCor);
+        m_astrFiles[2] = std::move(table.m_strTre);
         Save();
     }
     // The files as they are now, on disk and as images.

@@ -1,13 +1,12 @@
 // Tests of whole help files: compiled and read back, topics across blocks, the help file the build made, damage sweeps.
 #include "tests/support/DamageSweep.h"
+#include "tests/support/FileBytes.h"
 #include "tools/helpc/HelpCompiler.h"
 #include "tools/helpc/HelpFileSystem.h"
 #include "tools/helpc/HelpReader.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 
 namespace
@@ -149,17 +148,11 @@ TEST(HelpFileTest, TopicsAcrossManyBlocksKeepTheirOffsets)
     ExpectJumpsResolve(contents);
 }
 
-std::string ReadFileBytes(const char* pszPath)
-{
-    std::ifstream in(pszPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The help file that the build made from docs/help/lin7m.txt: what the viewer's
 // Help button asks for is there.
 TEST(HelpFileTest, TheBuiltHelpFileOpensTheContentsAtContextNumber21)
 {
-    const std::string strBytes = ReadFileBytes(NG_HELP_FILE);
+    const std::string strBytes = testsupport::ReadFile(NG_HELP_FILE);
     ASSERT_FALSE(strBytes.empty()) << NG_HELP_FILE;
     const ByteVector bytes(strBytes.begin(), strBytes.end());
     const HelpFileContents contents = Read(bytes);
@@ -199,8 +192,8 @@ TEST(HelpFileTest, TheBuiltHelpFileIsTheSourceCompiledAgain)
 {
     // The build's file is current and the compiler is repeatable (no date, no
     // uninitialised bytes): compiling the source again gives the same bytes.
-    const std::string strBytes = ReadFileBytes(NG_HELP_FILE);
-    const ByteVector again = Compile(ReadFileBytes(NG_HELP_SOURCE));
+    const std::string strBytes = testsupport::ReadFile(NG_HELP_FILE);
+    const ByteVector again = Compile(testsupport::ReadFile(NG_HELP_SOURCE));
     EXPECT_TRUE(ByteVector(strBytes.begin(), strBytes.end()) == again);
 }
 

@@ -1,13 +1,13 @@
 // Tests of the ng_helpc program: it writes the help file or names the mistake, and its exit status says which.
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
@@ -20,26 +20,13 @@ struct HelpcRun
     std::string m_strErr;
 };
 
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class HelpProgramTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("helpc-test-" + std::to_string(::getpid()));
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::string Path(const std::string& strName) const { return (m_dir / strName).string(); }
+    std::string Path(const std::string& strName) const { return m_dir.File(strName); }
     void Write(const std::string& strName, const std::string& strText) const
     {
-        std::ofstream(m_dir / strName, std::ios::binary) << strText;
+        testsupport::WriteFile(m_dir.Path() / strName, strText);
     }
     // Arguments are our own file names in a private folder: nothing to quote.
     HelpcRun Helpc(const std::string& strArguments) const
@@ -47,11 +34,12 @@ protected:
         const std::string strCommand =
             std::string(NG_HELPC_EXE) + " " + strArguments + " >" + Path("out.txt") + " 2>" + Path("err.txt");
         const int nRaw = std::system(strCommand.c_str());
-        return HelpcRun{WIFEXITED(nRaw) ? WEXITSTATUS(nRaw) : -1, ReadText(m_dir / "out.txt"),
-                        ReadText(m_dir / "err.txt")};
+        return HelpcRun{WIFEXITED(nRaw) ? WEXITSTATUS(nRaw) : -1,
+                        testsupport::ReadFile(m_dir.Path() / "out.txt"),
+                        testsupport::ReadFile(m_dir.Path() / "err.txt")};
     }
 
-    fs::path m_dir;
+    testsupport::CTempDir m_dir;
 };
 
 TEST_F(HelpProgramTest, WritesTheHelpFileAndListsIt)

@@ -25,6 +25,9 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/FileBytes.h"
+#include "tests/support/ScreenCapture.h"
+
 // Older MinGW headers lack it: the 64-bit view of the registry for RegGetValue.
 #ifndef RRF_SUBKEY_WOW6464KEY
 #define RRF_SUBKEY_WOW6464KEY 0x00010000
@@ -80,32 +83,6 @@ bool SectionExists(const char* pszSection)
 bool Exists(const std::string& strPath)
 {
     return ::GetFileAttributesA(strPath.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool ReadText(const std::string& strPath, std::string& strText)
-{
-    HANDLE h =
-        ::CreateFileA(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    strText.clear();
-    char buffer[4096];
-    DWORD nRead = 0;
-    while (::ReadFile(h, buffer, sizeof buffer, &nRead, nullptr) && nRead > 0)
-        strText.append(buffer, nRead);
-    ::CloseHandle(h);
-    return true;
-}
-
-bool WriteText(const std::string& strPath, const std::string& strText)
-{
-    HANDLE h = ::CreateFileA(strPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD nWritten = 0;
-    const bool bOk = ::WriteFile(h, strText.data(), static_cast<DWORD>(strText.size()), &nWritten, nullptr) &&
-                     nWritten == strText.size();
-    return ::CloseHandle(h) && bOk;
 }
 
 void PumpMessages()
@@ -328,40 +305,6 @@ void ClickCentreOf(HWND hWnd)
     SendInputs(inputs);
 }
 
-// Pixels of colour clr in a rectangle of a window's client area, as on the screen.
-int CountPixels(HWND hWnd, const RECT& rect, COLORREF clr)
-{
-    POINT origin = {rect.left, rect.top};
-    ::ClientToScreen(hWnd, &origin);
-    const int nWidth = rect.right - rect.left, nHeight = rect.bottom - rect.top;
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-    bmi.bmiHeader.biWidth = nWidth;
-    bmi.bmiHeader.biHeight = -nHeight;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
-    void* pBits = nullptr;
-    HDC hScreen = ::GetDC(nullptr);
-    HDC hMem = ::CreateCompatibleDC(hScreen);
-    HBITMAP hDib = ::CreateDIBSection(hScreen, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0);
-    HGDIOBJ hOld = ::SelectObject(hMem, hDib);
-    ::BitBlt(hMem, 0, 0, nWidth, nHeight, hScreen, origin.x, origin.y, SRCCOPY);
-    ::GdiFlush();
-    int nCount = 0;
-    const auto* p = static_cast<const unsigned char*>(pBits);
-    for (int i = 0; p != nullptr && i < nWidth * nHeight; ++i, p += 4)
-    {
-        if (p[2] == GetRValue(clr) && p[1] == GetGValue(clr) && p[0] == GetBValue(clr))
-            ++nCount;
-    }
-    ::SelectObject(hMem, hOld);
-    ::DeleteObject(hDib);
-    ::DeleteDC(hMem);
-    ::ReleaseDC(nullptr, hScreen);
-    return nCount;
-}
-
 struct FoundWindow
 {
     std::string strTitlePart;
@@ -430,7 +373,7 @@ public:
     HWND View() const { return ::GetDlgItem(m_hMain, kViewPaneId); }
     HWND NameBox() const { return ::GetDlgItem(View(), kNameBoxId); }
     HWND Control(int nId) const { return ::GetDlgItem(View(), nId); }
-    int AnswerInk() const { return CountPixels(View(), kAnswerArea, kAnswerInk); }
+    int AnswerInk() const { return testsupport::CountScreenPixels(View(), kAnswerArea, kAnswerInk); }
 
     DWORD WaitForExit()
     {
@@ -453,7 +396,7 @@ bool ReadDatabase(const std::string& strFolder, std::vector<std::string>& files)
     for (const char* pszName : kDatabaseFiles)
     {
         files.emplace_back();
-        if (!ReadText(strFolder + pszName, files.back()))
+        if (!testsupport::ReadFile(strFolder + pszName, files.back()))
             return false;
     }
     return true;
@@ -463,7 +406,7 @@ bool WriteDatabase(const std::string& strFolder, const std::vector<std::string>&
 {
     for (size_t i = 0; i < files.size(); ++i)
     {
-        if (!WriteText(strFolder + kDatabaseFiles[i], files[i]))
+        if (!testsupport::WriteFile(strFolder + kDatabaseFiles[i], files[i]))
             return false;
     }
     return true;
@@ -491,7 +434,7 @@ const std::vector<std::string>& ProgramFiles()
     {
         std::vector<std::string> v = {"Uninstall.exe"};
         std::string strList;
-        if (!ReadText(WindowsPath(NG_SHIPPED_LIST), strList))
+        if (!testsupport::ReadFile(WindowsPath(NG_SHIPPED_LIST), strList))
             return v;
         size_t nStart = 0;
         while (nStart < strList.size())
@@ -785,7 +728,7 @@ TEST_F(InstallTest, SilentInstallPlacesFilesSettingsUninstallEntryAndShortcuts)
 {
     ASSERT_FALSE(Exists(kInstall)) << "the prefix is not fresh";
     ASSERT_GT(ProgramFiles().size(), 5u) << "cannot read the list of shipped files " << NG_SHIPPED_LIST;
-    ASSERT_TRUE(WriteText(SettingsPath(), kOtherSection));
+    ASSERT_TRUE(testsupport::WriteFile(SettingsPath(), kOtherSection));
 
     ASSERT_EQ(RunSetup(), 0u);
 
@@ -841,13 +784,13 @@ TEST_F(InstallTest, UpgradeReplacesProgramFilesAndKeepsTheSettings)
     ASSERT_TRUE(::WritePrivateProfileStringA("Lin7m", "NGPath", "C:\\Keeper\\Db\\", SettingsPath().c_str()));
     ASSERT_TRUE(::WritePrivateProfileStringA("Lin7m", "CDPath", "C:\\Keeper\\Db\\", SettingsPath().c_str()));
     std::string strGuide;
-    ASSERT_TRUE(ReadText(kInstall + "ngdb.txt", strGuide));
-    ASSERT_TRUE(WriteText(kInstall + "ngdb.txt", "an older guide\r\n"));
+    ASSERT_TRUE(testsupport::ReadFile(kInstall + "ngdb.txt", strGuide));
+    ASSERT_TRUE(testsupport::WriteFile(kInstall + "ngdb.txt", "an older guide\r\n"));
 
     ASSERT_EQ(RunSetup(), 0u);
 
     std::string strAfter;
-    ASSERT_TRUE(ReadText(kInstall + "ngdb.txt", strAfter));
+    ASSERT_TRUE(testsupport::ReadFile(kInstall + "ngdb.txt", strAfter));
     EXPECT_EQ(strAfter, strGuide) << "the program files were not replaced";
     for (const std::string& strFile : ProgramFiles())
         EXPECT_TRUE(Exists(kInstall + strFile)) << strFile;
@@ -874,9 +817,9 @@ TEST_F(InstallTest, UpgradeKeepsAKeepersDatabaseAndPlacesTheSampleOnlyWhereNoneI
     std::vector<std::string> sample;
     ASSERT_TRUE(ReadDatabase(kDatabase, sample));
     const std::string strSource = "C:\\keeper-glossary.txt";
-    ASSERT_TRUE(WriteText(strSource, "KEEPERSON\tA name of the keeper's own\n"));
+    ASSERT_TRUE(testsupport::WriteFile(strSource, "KEEPERSON\tA name of the keeper's own\n"));
     const std::string strNotes = "the keeper's notes\r\n";
-    ASSERT_TRUE(WriteText(kDatabase + "notes.txt", strNotes));
+    ASSERT_TRUE(testsupport::WriteFile(kDatabase + "notes.txt", strNotes));
 
     struct Case
     {
@@ -897,7 +840,7 @@ TEST_F(InstallTest, UpgradeKeepsAKeepersDatabaseAndPlacesTheSampleOnlyWhereNoneI
          {
              std::string strText = sample[2];
              strText[strText.size() / 2] ^= 1;
-             return WriteText(kDatabase + "nmean.ext", strText);
+             return testsupport::WriteFile(kDatabase + "nmean.ext", strText);
          },
          false},
         {"no database",
@@ -925,7 +868,7 @@ TEST_F(InstallTest, UpgradeKeepsAKeepersDatabaseAndPlacesTheSampleOnlyWhereNoneI
 
         ExpectDatabase(kDatabase, c.bSampleAfter ? sample : keepers);
         std::string strText;
-        EXPECT_TRUE(ReadText(kDatabase + "notes.txt", strText) && strText == strNotes);
+        EXPECT_TRUE(testsupport::ReadFile(kDatabase + "notes.txt", strText) && strText == strNotes);
         EXPECT_FALSE(Exists(kInstall + "Setup.new"));
         EXPECT_FALSE(Exists(kInstall + "Setup.old"));
         EXPECT_EQ(Setting("Lin7m", "NGPath"), kDatabase);
@@ -937,9 +880,9 @@ TEST_F(InstallTest, UpgradeKeepsAKeepersDatabaseAndPlacesTheSampleOnlyWhereNoneI
 
 TEST_F(InstallTest, SetupRefusesWhileTheViewerRunsAndChangesNothing)
 {
-    ASSERT_TRUE(WriteText(kInstall + "ngdb.txt", "an older guide\r\n"));
+    ASSERT_TRUE(testsupport::WriteFile(kInstall + "ngdb.txt", "an older guide\r\n"));
     std::string strSettings;
-    ASSERT_TRUE(ReadText(SettingsPath(), strSettings));
+    ASSERT_TRUE(testsupport::ReadFile(SettingsPath(), strSettings));
 
     LinkTarget target;
     ASSERT_TRUE(ReadShortcut(ViewerShortcut(), target));
@@ -952,9 +895,9 @@ TEST_F(InstallTest, SetupRefusesWhileTheViewerRunsAndChangesNothing)
     }
 
     std::string strText;
-    ASSERT_TRUE(ReadText(kInstall + "ngdb.txt", strText));
+    ASSERT_TRUE(testsupport::ReadFile(kInstall + "ngdb.txt", strText));
     EXPECT_EQ(strText, "an older guide\r\n") << "a refused setup replaced files";
-    ASSERT_TRUE(ReadText(SettingsPath(), strText));
+    ASSERT_TRUE(testsupport::ReadFile(SettingsPath(), strText));
     EXPECT_EQ(strText, strSettings) << "a refused setup changed tamber.ini";
     EXPECT_FALSE(Exists(kInstall + "Setup.new"));
     for (const std::string& strFile : ProgramFiles())
@@ -970,7 +913,7 @@ TEST_F(InstallTest, SetupRefusesWhileTheViewerRunsAndChangesNothing)
 // Regression: only a guard that opened counted as running.
 TEST_F(InstallTest, AGuardThatCannotBeOpenedCountsAsARunningViewer)
 {
-    ASSERT_TRUE(WriteText(kInstall + "ngdb.txt", "an older guide\r\n"));
+    ASSERT_TRUE(testsupport::WriteFile(kInstall + "ngdb.txt", "an older guide\r\n"));
     const char* const pszGuard = "PreventAnotherNames Glossary";
     HANDLE hOther = ::CreateEventA(nullptr, TRUE, FALSE, pszGuard);
     ASSERT_NE(hOther, nullptr);
@@ -982,7 +925,7 @@ TEST_F(InstallTest, AGuardThatCannotBeOpenedCountsAsARunningViewer)
     ::CloseHandle(hOther);
 
     std::string strText;
-    ASSERT_TRUE(ReadText(kInstall + "ngdb.txt", strText));
+    ASSERT_TRUE(testsupport::ReadFile(kInstall + "ngdb.txt", strText));
     EXPECT_EQ(strText, "an older guide\r\n") << "setup ran beside a viewer it could not see";
     for (const std::string& strFile : ProgramFiles())
         EXPECT_TRUE(Exists(kInstall + strFile)) << strFile;
@@ -1001,12 +944,12 @@ TEST_F(InstallTest, AFileThatCannotBePlacedRollsBackAndExits2)
     // The installed viewer gets bytes of its own at its end (it runs with
     // them): they tell the previous file from the new one.
     std::string strViewer;
-    ASSERT_TRUE(ReadText(kInstall + "NamesGlossary.exe", strViewer));
+    ASSERT_TRUE(testsupport::ReadFile(kInstall + "NamesGlossary.exe", strViewer));
     strViewer += "the previous install";
-    ASSERT_TRUE(WriteText(kInstall + "NamesGlossary.exe", strViewer));
-    ASSERT_TRUE(WriteText(kInstall + "ngdb.txt", "an older guide\r\n"));
+    ASSERT_TRUE(testsupport::WriteFile(kInstall + "NamesGlossary.exe", strViewer));
+    ASSERT_TRUE(testsupport::WriteFile(kInstall + "ngdb.txt", "an older guide\r\n"));
     std::string strSettings;
-    ASSERT_TRUE(ReadText(SettingsPath(), strSettings));
+    ASSERT_TRUE(testsupport::ReadFile(SettingsPath(), strSettings));
 
     struct Case
     {
@@ -1043,18 +986,18 @@ TEST_F(InstallTest, AFileThatCannotBePlacedRollsBackAndExits2)
             EXPECT_TRUE(::RemoveDirectoryA(c.strFolder.c_str())) << "setup left files in a fresh folder";
         }
         std::string strText;
-        ASSERT_TRUE(ReadText(kInstall + "NamesGlossary.exe", strText));
+        ASSERT_TRUE(testsupport::ReadFile(kInstall + "NamesGlossary.exe", strText));
         EXPECT_TRUE(strText == strViewer) << "the previous viewer was not put back";
         if (c.strHeld != kInstall + "ngdb.txt")
         {
-            ASSERT_TRUE(ReadText(kInstall + "ngdb.txt", strText));
+            ASSERT_TRUE(testsupport::ReadFile(kInstall + "ngdb.txt", strText));
             EXPECT_EQ(strText, "an older guide\r\n");
         }
         else
         {
-            ASSERT_TRUE(WriteText(kInstall + "ngdb.txt", "an older guide\r\n"));
+            ASSERT_TRUE(testsupport::WriteFile(kInstall + "ngdb.txt", "an older guide\r\n"));
         }
-        ASSERT_TRUE(ReadText(SettingsPath(), strText));
+        ASSERT_TRUE(testsupport::ReadFile(SettingsPath(), strText));
         EXPECT_EQ(strText, strSettings);
         EXPECT_EQ(RegistryText("InstallLocation"), WithoutBackslash(kInstall));
     }
@@ -1071,14 +1014,15 @@ TEST_F(InstallTest, FilesLeftInTheBackupFolderAreKeptAndStopSetup)
     const std::string strBackup = kInstall + "Setup.old\\";
     const std::string strLeft = "a guide that setup could not put back\r\n";
     ASSERT_TRUE(::CreateDirectoryA(strBackup.c_str(), nullptr));
-    ASSERT_TRUE(WriteText(strBackup + "ngdb.txt", strLeft));
-    ASSERT_TRUE(WriteText(kInstall + "ngdb.txt", "an older guide\r\n"));
+    ASSERT_TRUE(testsupport::WriteFile(strBackup + "ngdb.txt", strLeft));
+    ASSERT_TRUE(testsupport::WriteFile(kInstall + "ngdb.txt", "an older guide\r\n"));
 
     EXPECT_EQ(RunSetup(), 2u);
 
     std::string strText;
-    EXPECT_TRUE(ReadText(strBackup + "ngdb.txt", strText) && strText == strLeft) << "Setup.old was emptied";
-    ASSERT_TRUE(ReadText(kInstall + "ngdb.txt", strText));
+    EXPECT_TRUE(testsupport::ReadFile(strBackup + "ngdb.txt", strText) && strText == strLeft)
+        << "Setup.old was emptied";
+    ASSERT_TRUE(testsupport::ReadFile(kInstall + "ngdb.txt", strText));
     EXPECT_EQ(strText, "an older guide\r\n") << "setup went on beside Setup.old";
     EXPECT_FALSE(Exists(kInstall + "Setup.new"));
     ::DeleteFileA((strBackup + "ngdb.txt").c_str());
@@ -1134,16 +1078,16 @@ TEST_F(InstallTest, UninstallKeepsADatabaseItDidNotInstall)
 
         const std::string strPath = strFolder + "Database\\" + c.pszFile;
         std::string strKeepers;
-        ASSERT_TRUE(ReadText(strPath, strKeepers));
+        ASSERT_TRUE(testsupport::ReadFile(strPath, strKeepers));
         c.edit(strKeepers);
-        ASSERT_TRUE(WriteText(strPath, strKeepers));
+        ASSERT_TRUE(testsupport::WriteFile(strPath, strKeepers));
         ASSERT_EQ(RunProgram(strFolder + "Uninstall.exe", "/S"), 0u);
         EXPECT_TRUE(
             WaitFor([&] { return !Exists(strFolder + "NamesGlossary.exe") && !UninstallKeyExists(); }));
         EXPECT_TRUE(WaitFor([&] { return !Exists(strFolder + "Uninstall.exe"); }));
 
         std::string strText;
-        ASSERT_TRUE(ReadText(strPath, strText));
+        ASSERT_TRUE(testsupport::ReadFile(strPath, strText));
         EXPECT_TRUE(strText == strKeepers) << "the keeper's database was deleted or changed";
         for (const char* pszName : kDatabaseFiles)
             EXPECT_TRUE(Exists(strFolder + "Database\\" + pszName)) << pszName;

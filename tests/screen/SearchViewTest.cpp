@@ -27,6 +27,8 @@
 #include "shell/MainFrame.h"
 #include "shell/resources/resource.h"
 #include "tests/framework/TestSupport.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempDir.h"
 #include "tools/ngdb/build/DbBuilder.h"
 
 // The search view with a look at its engine objects' owner.
@@ -58,7 +60,8 @@ const char kSource[] = "SMITH\tan occupational name for a worker in metal.\tOld 
                        "ABCDEFGHIJKLMNOPQRS\ta name of nineteen letters.\tTest\tNowhere\n"
                        "O\ta grandson.\n";
 
-std::string g_strRoot;  // Windows path ending in a backslash
+std::unique_ptr<testsupport::CTempDir> g_pRootFolder;  // the suite's files, removed at its end
+std::string g_strRoot;                                 // that folder's Windows path ending in a backslash
 
 bool SameRect(const RECT& a, const RECT& b)
 {
@@ -78,24 +81,14 @@ class SearchViewTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        char szTemp[MAX_PATH] = "";
-        ::GetTempPathA(sizeof szTemp, szTemp);
-        g_strRoot =
-            std::string(szTemp) + "NgSearchViewTest-" + std::to_string(::GetCurrentProcessId()) + "\\";
-        ::CreateDirectoryA(g_strRoot.c_str(), nullptr);
+        g_pRootFolder = std::make_unique<testsupport::CTempDir>();
+        g_strRoot = g_pRootFolder->AsSetting();
         const std::string strSource = g_strRoot + "glossary.txt";
-        std::FILE* pFile = std::fopen(strSource.c_str(), "wb");
-        ASSERT_NE(pFile, nullptr);
-        std::fwrite(kSource, 1, sizeof kSource - 1, pFile);
-        std::fclose(pFile);
+        ASSERT_TRUE(testsupport::WriteFile(strSource, kSource));
         ASSERT_EQ(BuildDatabase(strSource, g_strRoot + "db\\", kDefaultRecordSize, stderr), 0);
     }
 
-    static void TearDownTestSuite()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(g_strRoot, error);
-    }
+    static void TearDownTestSuite() { g_pRootFolder.reset(); }
 
     // Gives the application its settings (install directory: the test folder,
     // database and disc: the test database) and opens the document, which makes

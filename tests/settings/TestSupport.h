@@ -3,6 +3,7 @@
 
 #include "settings/InstallPaths.h"
 #include "settings/Platform.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -25,18 +25,6 @@
 
 namespace testsupport
 {
-
-inline void WriteFile(const std::string& strPath, const std::string& strBytes)
-{
-    std::ofstream file(strPath, std::ios::binary | std::ios::trunc);
-    file.write(strBytes.data(), static_cast<std::streamsize>(strBytes.size()));
-}
-
-inline std::string ReadFile(const std::string& strPath)
-{
-    std::ifstream file(strPath, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
 
 // Message boxes answered by the test through the platform route: every text and
 // style is recorded; queued answers are used first, then OK (Cancel for OK/Cancel,

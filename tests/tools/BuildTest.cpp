@@ -39,8 +39,8 @@ std::string Line(const std::string& strExt, int32_t nOffset)
 
 TEST(Build, WritesRecordsInKeyOrderTheirLinesAndAnIndexOverTheRanges)
 {
-    CTempFolder folder;
-    BuildFromText(folder, g_pszSmallSource, folder / "db");
+    CTempDir folder;
+    BuildFromText(folder, SmallGlossarySource(), folder / "db");
     const std::vector<std::string> vecFiles = TableBytes(folder / "db");
     const std::string& strCor = vecFiles[1];
     const std::string& strExt = vecFiles[2];
@@ -63,14 +63,14 @@ TEST(Build, WritesRecordsInKeyOrderTheirLinesAndAnIndexOverTheRanges)
     EXPECT_EQ(header.m_nSecondWord, 9) << "the second header word holds the number of keys";
     EXPECT_EQ(static_cast<std::size_t>(header.m_nRootOffset), strTre.size() - 1 - kIndexNodeSize);
     EXPECT_EQ(strTre.back(), '\x04');
-    EXPECT_EQ(ReadBytes(PathFromUtf8(folder / "db") / "ngdb.id").empty(), false);
+    EXPECT_EQ(ReadFile(PathFromUtf8(folder / "db") / "ngdb.id").empty(), false);
 }
 
 TEST(Build, DumpGivesTheSourceBackAndBuildingTheDumpGivesTheSameBytes)
 {
-    CTempFolder folder;
-    BuildFromText(folder, g_pszSmallSource, folder / "a");
-    BuildFromText(folder, g_pszSmallSource, folder / "b");
+    CTempDir folder;
+    BuildFromText(folder, SmallGlossarySource(), folder / "a");
+    BuildFromText(folder, SmallGlossarySource(), folder / "b");
     EXPECT_EQ(TableBytes(folder / "a"), TableBytes(folder / "b")) << "the same source gives the same bytes";
 
     const NgdbRun dump = RunTool({"dump", folder / "a"});
@@ -89,8 +89,8 @@ TEST(Build, DumpGivesTheSourceBackAndBuildingTheDumpGivesTheSameBytes)
 
 TEST(Build, ARecordSizeOtherThanTheDefaultIsKeptThroughTheDump)
 {
-    CTempFolder folder;
-    BuildFromText(folder, g_pszSmallSource, folder / "a", {"--record-size", "40"});
+    CTempDir folder;
+    BuildFromText(folder, SmallGlossarySource(), folder / "a", {"--record-size", "40"});
     EXPECT_EQ(TableBytes(folder / "a")[1].size(), 10u * 44u + 4u);
     const NgdbRun dump = RunTool({"dump", folder / "a"});
     ASSERT_EQ(dump.m_nStatus, 0);
@@ -101,7 +101,7 @@ TEST(Build, ARecordSizeOtherThanTheDefaultIsKeptThroughTheDump)
 
 TEST(Build, ASourceWithoutEntriesGivesAnEmptyButSoundDatabase)
 {
-    CTempFolder folder;
+    CTempDir folder;
     BuildFromText(folder, "# nothing yet\n\n", folder / "db");
     const std::vector<std::string> vecFiles = TableBytes(folder / "db");
     EXPECT_EQ(vecFiles[0], std::string("\xFF\xFF\xFF\xFF\x00\x00\x00\x00\x04", 9));
@@ -113,13 +113,13 @@ TEST(Build, ASourceWithoutEntriesGivesAnEmptyButSoundDatabase)
 
 TEST(Build, ABadSourceIsReportedByLineAndLeavesTheFolderAsItWas)
 {
-    CTempFolder folder;
-    BuildFromText(folder, g_pszSmallSource, folder / "db");
+    CTempDir folder;
+    BuildFromText(folder, SmallGlossarySource(), folder / "db");
     const std::vector<std::string> vecBefore = TableBytes(folder / "db");
     const std::vector<std::string> vecEntries = FolderEntries(PathFromUtf8(folder / "db"));
 
     const std::string strSource = folder / "bad.txt";
-    WriteBytes(PathFromUtf8(strSource), "SMITH\ta smith\n# fine so far\nJONES\n\tno name\n");
+    WriteFile(PathFromUtf8(strSource), "SMITH\ta smith\n# fine so far\nJONES\n\tno name\n");
     const NgdbRun run = RunTool({"build", strSource, "--out", folder / "db"});
     EXPECT_EQ(run.m_nStatus, 2);
     EXPECT_NE(run.m_strErr.find(strSource + ":3: no TAB after the name"), std::string::npos) << run.m_strErr;
@@ -134,9 +134,9 @@ TEST(Build, ABadSourceIsReportedByLineAndLeavesTheFolderAsItWas)
 
 TEST(Build, UsageErrorsExitWithTwo)
 {
-    CTempFolder folder;
+    CTempDir folder;
     const std::string strSource = folder / "s.txt";
-    WriteBytes(PathFromUtf8(strSource), "SMITH\tx\n");
+    WriteFile(PathFromUtf8(strSource), "SMITH\tx\n");
     const std::vector<std::vector<std::string>> vecCases = {
         {"build", strSource},
         {"build", "--out", folder / "db"},
@@ -246,7 +246,7 @@ TEST(Ngdb, HelpAndVersion)
 // options gave "--help" after "--" to the tool, which printed the help).
 TEST(Ngdb, ACommandsArgumentsAreItsOwn)
 {
-    CTempFolder folder;
+    CTempDir folder;
     BuildFromText(folder, "BUILD\tfrom build\nHELP\thelpful\nSMITH\tfrom a smith\n", folder / "db");
     const NgdbRun words = RunTool({"lookup", "--db", folder / "db", "build", "help", "smith"});
     EXPECT_EQ(words.m_nStatus, 0) << words.m_strErr;

@@ -50,7 +50,7 @@ class CheckTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        BuildFromText(m_folder, g_pszSmallSource, m_strDb);
+        BuildFromText(m_folder, SmallGlossarySource(), m_strDb);
         const std::vector<std::string> vecFiles = TableBytes(m_strDb);
         m_files = Files{vecFiles[0], vecFiles[1], vecFiles[2]};
         // Nine keys: two leaves of four (nodes 0 and 1) under a root of one key (node 2).
@@ -69,7 +69,7 @@ protected:
         return nNode + kNodeChildrenAt + static_cast<std::size_t>(nChild) * 4;
     }
 
-    CTempFolder m_folder;
+    CTempDir m_folder;
     std::string m_strDb = m_folder / "db";
     Files m_files;
     std::size_t m_nRoot = 0;
@@ -246,7 +246,7 @@ TEST_F(CheckTest, AnIndexThatReachesNoneOrPartOfTheRecordsIsAProblem)
     for (const auto& test : aCases)
         EXPECT_EQ(Check(test.m_files), std::vector<std::string>{test.m_strProblem}) << test.m_pszCase;
 
-    WriteBytes(PathFromUtf8(m_strDb) / "nmean.tre", strEmptyIndex);
+    WriteFile(PathFromUtf8(m_strDb) / "nmean.tre", strEmptyIndex);
     const NgdbRun run = RunTool({"check", m_strDb});
     EXPECT_EQ(run.m_nStatus, 1);
     EXPECT_NE(run.m_strOut.find("reaches none"), std::string::npos) << run.m_strOut;
@@ -287,9 +287,9 @@ TEST_F(CheckTest, NodesOffTheGridAreSound)
 TEST_F(CheckTest, ExitStatusForProblemsAndUnreadableFiles)
 {
     const std::filesystem::path pathDb = PathFromUtf8(m_strDb);
-    std::string strCor = ReadBytes(pathDb / "nmean.cor");
+    std::string strCor = ReadFile(pathDb / "nmean.cor");
     strCor.replace(4, 24, 24, 'A');
-    WriteBytes(pathDb / "nmean.cor", strCor);
+    WriteFile(pathDb / "nmean.cor", strCor);
     std::filesystem::remove(pathDb / "ngdb.id");
     const NgdbRun damaged = RunTool({"check", m_strDb});
     EXPECT_EQ(damaged.m_nStatus, 1);

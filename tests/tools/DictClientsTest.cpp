@@ -143,7 +143,7 @@ class DictClients : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_pFolder = new CTempFolder;
+        s_pFolder = new CTempDir;
         const NgdbRun run = RunTool({"build", NG_SAMPLE_SOURCE, "--out", *s_pFolder / "sampledb"});
         ASSERT_EQ(run.m_nStatus, 0) << run.m_strErr;
         s_pServer = new CServeProcess(*s_pFolder / "sampledb");
@@ -160,11 +160,11 @@ protected:
         return "dico -q --host=127.0.0.1 --port=" + std::to_string(s_pServer->Port()) + " ";
     }
 
-    static CTempFolder* s_pFolder;
+    static CTempDir* s_pFolder;
     static CServeProcess* s_pServer;
 };
 
-CTempFolder* DictClients::s_pFolder = nullptr;
+CTempDir* DictClients::s_pFolder = nullptr;
 CServeProcess* DictClients::s_pServer = nullptr;
 
 TEST_F(DictClients, DictDefinesWhatTheSampleHolds)

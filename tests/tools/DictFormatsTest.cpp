@@ -60,14 +60,14 @@ StarDictFiles HandMadeStarDict(const std::vector<std::pair<std::string, std::str
     return files;
 }
 
-void WriteStarDict(const CTempFolder& folder, const StarDictFiles& files)
+void WriteStarDict(const CTempDir& folder, const StarDictFiles& files)
 {
-    WriteBytes(PathFromUtf8(folder / "in.ifo"), files.m_strIfo);
-    WriteBytes(PathFromUtf8(folder / "in.idx"), files.m_strIdx);
-    WriteBytes(PathFromUtf8(folder / "in.dict"), files.m_strDict);
+    WriteFile(PathFromUtf8(folder / "in.ifo"), files.m_strIfo);
+    WriteFile(PathFromUtf8(folder / "in.idx"), files.m_strIdx);
+    WriteFile(PathFromUtf8(folder / "in.dict"), files.m_strDict);
 }
 
-NgdbRun Import(const CTempFolder& folder, const std::string& strFormat, const std::string& strFile,
+NgdbRun Import(const CTempDir& folder, const std::string& strFormat, const std::string& strFile,
                const std::vector<std::string>& vecExtra = {})
 {
     std::vector<std::string> vecArgs = {"import",         "--format", strFormat,
@@ -232,7 +232,7 @@ TEST(Dictzip, CompressedTextInflatesBackAndDamageIsNamed)
 
 TEST(DictExport, EveryFormatRoundTripsToTheSameDatabaseByteForByte)
 {
-    CTempFolder folder;
+    CTempDir folder;
     BuildFromText(folder, g_pszEdgeSource, folder / "db");
     const std::vector<std::string> vecOriginal = TableBytes(folder / "db");
     const struct
@@ -263,9 +263,9 @@ TEST(DictExport, EveryFormatRoundTripsToTheSameDatabaseByteForByte)
 
 TEST(DictExport, TheSameGlossaryGivesTheSameBytesFromADatabaseOrItsSource)
 {
-    CTempFolder folder;
+    CTempDir folder;
     BuildFromText(folder, g_pszEdgeSource, folder / "db");
-    WriteBytes(PathFromUtf8(folder / "glossary.txt"), g_pszEdgeSource);
+    WriteFile(PathFromUtf8(folder / "glossary.txt"), g_pszEdgeSource);
     for (const char* pszFormat : {"stardict", "dictd", "tsv", "json"})
     {
         ASSERT_EQ(RunTool({"export", folder / "db", "--format", pszFormat, "--out", folder / "a"}).m_nStatus,
@@ -274,29 +274,29 @@ TEST(DictExport, TheSameGlossaryGivesTheSameBytesFromADatabaseOrItsSource)
                       .m_nStatus,
                   0);
         for (const char* pszSuffix : {"", ".ifo", ".idx", ".index", ".dict.dz"})
-            EXPECT_EQ(ReadBytes(PathFromUtf8(folder / "a" + pszSuffix)),
-                      ReadBytes(PathFromUtf8(folder / "b" + pszSuffix)))
+            EXPECT_EQ(ReadFile(PathFromUtf8(folder / "a" + pszSuffix)),
+                      ReadFile(PathFromUtf8(folder / "b" + pszSuffix)))
                 << pszFormat << pszSuffix;
     }
 }
 
 TEST(DictExport, StarDictFilesHoldExactCountsSizesAndOrder)
 {
-    CTempFolder folder;
+    CTempDir folder;
     BuildFromText(folder, g_pszEdgeSource, folder / "db");
     ASSERT_EQ(RunTool({"export", folder / "db", "--format", "stardict", "--out", folder / "sd", "--name",
                        "Surnames", "--no-compress"})
                   .m_nStatus,
               0);
-    const std::string strIdx = ReadBytes(PathFromUtf8(folder / "sd.idx"));
+    const std::string strIdx = ReadFile(PathFromUtf8(folder / "sd.idx"));
     EXPECT_EQ(
-        ReadBytes(PathFromUtf8(folder / "sd.ifo")),
+        ReadFile(PathFromUtf8(folder / "sd.ifo")),
         "StarDict's dict ifo file\nversion=3.0.0\nbookname=Surnames\nwordcount=5\nidxfilesize=" +
             std::to_string(strIdx.size()) +
             "\nsametypesequence=m\ndescription=What surnames are thought to have been derived from, with "
             "their tradition and region.\n");
     // Words in StarDict's order, each text where its entry says.
-    const std::string strDict = ReadBytes(PathFromUtf8(folder / "sd.dict"));
+    const std::string strDict = ReadFile(PathFromUtf8(folder / "sd.dict"));
     std::vector<std::string> vecWords;
     std::size_t i = 0;
     while (i < strIdx.size())
@@ -315,15 +315,15 @@ TEST(DictExport, StarDictFilesHoldExactCountsSizesAndOrder)
 
 TEST(DictExport, DictdIndexHasItsOwnEntriesAndLowerCaseWordsInByteOrder)
 {
-    CTempFolder folder;
+    CTempDir folder;
     BuildFromText(folder, g_pszEdgeSource, folder / "db");
     ASSERT_EQ(
         RunTool({"export", folder / "db", "--format", "dictd", "--out", folder / "dd", "--name", "Surnames",
                  "--info", "About it.", "--url", "https://example.org/names", "--no-compress"})
             .m_nStatus,
         0);
-    const std::string strIndex = ReadBytes(PathFromUtf8(folder / "dd.index"));
-    const std::string strDict = ReadBytes(PathFromUtf8(folder / "dd.dict"));
+    const std::string strIndex = ReadFile(PathFromUtf8(folder / "dd.index"));
+    const std::string strDict = ReadFile(PathFromUtf8(folder / "dd.dict"));
     std::vector<std::string> vecWords;
     std::size_t nBegin = 0;
     while (nBegin < strIndex.size())
@@ -352,8 +352,8 @@ TEST(DictExport, DictdIndexHasItsOwnEntriesAndLowerCaseWordsInByteOrder)
 
 TEST(DictExport, UsageAndUnreadableInputWriteNothing)
 {
-    CTempFolder folder;
-    WriteBytes(PathFromUtf8(folder / "bad.txt"), "SMITH\tfine\nNO TAB HERE\n");
+    CTempDir folder;
+    WriteFile(PathFromUtf8(folder / "bad.txt"), "SMITH\tfine\nNO TAB HERE\n");
     const struct
     {
         std::vector<std::string> m_vecArgs;
@@ -379,17 +379,17 @@ TEST(DictExport, UsageAndUnreadableInputWriteNothing)
 // leave the previous export as it was and no temporary file behind.
 TEST(DictExport, AFailureOnTheWayLeavesThePreviousExportAndNoTemporaryFile)
 {
-    CTempFolder folder;
+    CTempDir folder;
     BuildFromText(folder, g_pszEdgeSource, folder / "db");
     const std::string strOut = folder / "out";
     ASSERT_EQ(RunTool({"export", folder / "db", "--format", "dictd", "--out", strOut + "/dd"}).m_nStatus, 0);
-    const std::string strIndex = ReadBytes(PathFromUtf8(strOut + "/dd.index"));
-    const std::string strDict = ReadBytes(PathFromUtf8(strOut + "/dd.dict.dz"));
+    const std::string strIndex = ReadFile(PathFromUtf8(strOut + "/dd.index"));
+    const std::string strDict = ReadFile(PathFromUtf8(strOut + "/dd.dict.dz"));
     // The text file without its last line feed: the record whose line it ends is damaged.
-    const std::string strExt = ReadBytes(PathFromUtf8(folder / "db/nmean.ext"));
-    CTempFolder damaged;
+    const std::string strExt = ReadFile(PathFromUtf8(folder / "db/nmean.ext"));
+    CTempDir damaged;
     BuildFromText(damaged, g_pszEdgeSource, damaged / "db");
-    WriteBytes(PathFromUtf8(damaged / "db/nmean.ext"), strExt.substr(0, strExt.size() - 1));
+    WriteFile(PathFromUtf8(damaged / "db/nmean.ext"), strExt.substr(0, strExt.size() - 1));
     const struct
     {
         std::string m_strDatabase;
@@ -401,7 +401,7 @@ TEST(DictExport, AFailureOnTheWayLeavesThePreviousExportAndNoTemporaryFile)
     };
     // A folder (with a file in it) where the index of "stuck" would go.
     std::filesystem::create_directories(PathFromUtf8(strOut + "/stuck.index"));
-    WriteBytes(PathFromUtf8(strOut + "/stuck.index/keep"), "kept");
+    WriteFile(PathFromUtf8(strOut + "/stuck.index/keep"), "kept");
     for (const auto& c : aCases)
     {
         const NgdbRun run = RunTool({"export", c.m_strDatabase, "--format", "dictd", "--out", c.m_strOut});
@@ -412,8 +412,8 @@ TEST(DictExport, AFailureOnTheWayLeavesThePreviousExportAndNoTemporaryFile)
                   (std::vector<std::string>{"dd.dict.dz", "dd.index", "stuck.index"}))
             << c.m_pszMessage;
     }
-    EXPECT_EQ(ReadBytes(PathFromUtf8(strOut + "/dd.index")), strIndex);
-    EXPECT_EQ(ReadBytes(PathFromUtf8(strOut + "/dd.dict.dz")), strDict);
+    EXPECT_EQ(ReadFile(PathFromUtf8(strOut + "/dd.index")), strIndex);
+    EXPECT_EQ(ReadFile(PathFromUtf8(strOut + "/dd.dict.dz")), strDict);
 }
 
 TEST(DictImport, DamagedStarDictIsRefusedWithItsPlaceAndNothingWritten)
@@ -458,7 +458,7 @@ TEST(DictImport, DamagedStarDictIsRefusedWithItsPlaceAndNothingWritten)
     };
     for (const auto& c : aCases)
     {
-        CTempFolder folder;
+        CTempDir folder;
         StarDictFiles files = HandMadeStarDict(vecWords);
         c.m_fnDamage(files);
         WriteStarDict(folder, files);
@@ -488,9 +488,9 @@ TEST(DictImport, DamagedDictdAndTruncatedDictzipAreRefused)
     };
     for (const auto& c : aCases)
     {
-        CTempFolder folder;
-        WriteBytes(PathFromUtf8(folder / "in.index"), c.m_strIndex);
-        WriteBytes(PathFromUtf8(folder / "in.dict"), strDict);
+        CTempDir folder;
+        WriteFile(PathFromUtf8(folder / "in.index"), c.m_strIndex);
+        WriteFile(PathFromUtf8(folder / "in.dict"), strDict);
         const NgdbRun run = Import(folder, "dictd", "in.index");
         EXPECT_EQ(run.m_nStatus, 2) << c.m_pszWhat;
         EXPECT_NE(run.m_strErr.find(c.m_pszMessage), std::string::npos)
@@ -499,14 +499,14 @@ TEST(DictImport, DamagedDictdAndTruncatedDictzipAreRefused)
     }
 
     // A .dict.dz cut short, for both formats.
-    CTempFolder folder;
-    BuildFromText(folder, g_pszSmallSource, folder / "db");
+    CTempDir folder;
+    BuildFromText(folder, SmallGlossarySource(), folder / "db");
     for (const char* pszFormat : {"stardict", "dictd"})
     {
         ASSERT_EQ(RunTool({"export", folder / "db", "--format", pszFormat, "--out", folder / "in"}).m_nStatus,
                   0);
-        const std::string strDz = ReadBytes(PathFromUtf8(folder / "in.dict.dz"));
-        WriteBytes(PathFromUtf8(folder / "in.dict.dz"), strDz.substr(0, strDz.size() - 20));
+        const std::string strDz = ReadFile(PathFromUtf8(folder / "in.dict.dz"));
+        WriteFile(PathFromUtf8(folder / "in.dict.dz"), strDz.substr(0, strDz.size() - 20));
         const NgdbRun run =
             Import(folder, pszFormat, std::string("in") + (pszFormat[0] == 's' ? ".ifo" : ".index"));
         EXPECT_EQ(run.m_nStatus, 2) << pszFormat;
@@ -526,11 +526,11 @@ TEST(DictImport, RecordsASourceCannotHoldAreReportedAndSkippedOrRefusedWithStric
         {"MOORE", strLong},
         {"SMITH", "a smith."},
     };
-    CTempFolder folder;
+    CTempDir folder;
     WriteStarDict(folder, HandMadeStarDict(vecWords));
     NgdbRun run = Import(folder, "stardict", "in.ifo");
     EXPECT_EQ(run.m_nStatus, 1) << run.m_strErr;
-    EXPECT_EQ(ReadBytes(PathFromUtf8(folder / "out.txt")), "BAKER\ta baker.\nSMITH\ta smith.\n");
+    EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")), "BAKER\ta baker.\nSMITH\ta smith.\n");
     for (const char* pszReport :
          {"in.idx: word 1 '#HASH': left out: the name begins with '#'",
           "in.idx: word 2 'ABERCROMBYSTONESANDMOREX': left out: the name is 24 characters long",
@@ -549,7 +549,7 @@ TEST(DictImport, RecordsASourceCannotHoldAreReportedAndSkippedOrRefusedWithStric
 
 TEST(DictImport, StarDictTypesMarkupAndDictdHeadwordLines)
 {
-    CTempFolder folder;
+    CTempDir folder;
     // Fields typed entry by entry: HTML reduced, a picture ('P') and a resource list ('r') left out.
     const std::string strEntry1 = std::string("h<b>SMITH</b>: a smith&apos;s son<br>of the forge") + '\0' +
                                   "P" + BigEndian32(3) + "PNG" + "rimg.png" + '\0';
@@ -558,15 +558,15 @@ TEST(DictImport, StarDictTypesMarkupAndDictdHeadwordLines)
     WriteStarDict(folder, files);
     NgdbRun run = Import(folder, "stardict", "in.ifo");
     EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
-    EXPECT_EQ(ReadBytes(PathFromUtf8(folder / "out.txt")),
+    EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")),
               "JONES\tplain text Pango & markup\nSMITH\tSMITH: a smith's son of the forge\n");
 
     // dictd: the first line of a text is the name when it is the word in other capitals.
-    WriteBytes(PathFromUtf8(folder / "d.index"), "00-database-short\tA\tB\nmüller\tB\ti\nvan\tB\ti\n");
-    WriteBytes(PathFromUtf8(folder / "d.dict"), "\nMÜLLER\n  a miller,\n  from mill.\n\n");
+    WriteFile(PathFromUtf8(folder / "d.index"), "00-database-short\tA\tB\nmüller\tB\ti\nvan\tB\ti\n");
+    WriteFile(PathFromUtf8(folder / "d.dict"), "\nMÜLLER\n  a miller,\n  from mill.\n\n");
     run = Import(folder, "dictd", "d.index");
     EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
-    EXPECT_EQ(ReadBytes(PathFromUtf8(folder / "out.txt")),
+    EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")),
               "MÜLLER\ta miller, from mill.\nvan\tMÜLLER a miller, from mill.\n");
 }
 
@@ -615,12 +615,12 @@ TEST(DictImport, ADamagedDictzipIsReportedRatherThanWhatTheIndexGotWrong)
     std::string strReason;
     ASSERT_TRUE(CompressDictzip(reinterpret_cast<const unsigned char*>(strText.data()), strText.size(),
                                 vecCompressed, strReason));
-    CTempFolder folder;
-    WriteBytes(PathFromUtf8(folder / "in.dict.dz"),
-               std::string(vecCompressed.begin(), vecCompressed.end() - 20));
+    CTempDir folder;
+    WriteFile(PathFromUtf8(folder / "in.dict.dz"),
+              std::string(vecCompressed.begin(), vecCompressed.end() - 20));
     for (const char* pszIndex : {"smith\tA\t*\n", "smith\tA\tP\n", "smith\tA\tP\nbaker\tBAAAAA\tP\n"})
     {
-        WriteBytes(PathFromUtf8(folder / "in.index"), pszIndex);
+        WriteFile(PathFromUtf8(folder / "in.index"), pszIndex);
         const NgdbRun run = Import(folder, "dictd", "in.index");
         EXPECT_EQ(run.m_nStatus, 2) << pszIndex;
         EXPECT_NE(run.m_strErr.find("in.dict.dz: truncated"), std::string::npos) << run.m_strErr;

@@ -43,7 +43,7 @@ std::size_t Count(const std::string& strText, const std::string& strWhat)
     return nCount;
 }
 
-void Export(const CTempFolder& folder, const std::string& strFormat, const std::string& strOut,
+void Export(const CTempDir& folder, const std::string& strFormat, const std::string& strOut,
             const std::vector<std::string>& vecExtra = {})
 {
     std::vector<std::string> vecArgs = {"export",  NG_SAMPLE_SOURCE, "--format",
@@ -145,13 +145,13 @@ std::vector<pid_t> ChildrenOf(pid_t nParent)
 class CDictServer
 {
 public:
-    CDictServer(const CTempFolder& folder, const std::string& strName, const std::string& strBase)
+    CDictServer(const CTempDir& folder, const std::string& strName, const std::string& strBase)
         : m_nPid(-1), m_nPort(-1)
     {
         const std::string strConf = folder / "dictd.conf";
         const std::string strLog = folder / "dictd.log";
-        std::ofstream(strConf) << "database " << strName << " { data \"" << strBase << ".dict.dz\" index \""
-                               << strBase << ".index\" }\n";
+        WriteFile(PathFromUtf8(strConf), "database " + strName + " { data \"" + strBase +
+                                             ".dict.dz\" index \"" + strBase + ".index\" }\n");
         chmod(folder.Path().c_str(), 0755);  // dictd reads as the user dictd
         for (int nAttempt = 0; nAttempt < 3 && m_nPid < 0; ++nAttempt)
         {
@@ -246,7 +246,7 @@ std::vector<std::string> RecordOf(const std::string& strName)
 
 TEST(DictPrograms, SdcvFindsSmithWithItsTextAndEverySampleNameAndNoOther)
 {
-    CTempFolder folder;
+    CTempDir folder;
     Export(folder, "stardict", "sd/glossary");
     // sdcv takes its arguments in the locale's encoding: the names are UTF-8, whatever
     // locale the test runs in (none at all, on a fresh machine).
@@ -280,7 +280,7 @@ TEST(DictPrograms, SdcvFindsSmithWithItsTextAndEverySampleNameAndNoOther)
 
 TEST(DictPrograms, DictdServesTheExportToTheDictClient)
 {
-    CTempFolder folder;
+    CTempDir folder;
     Export(folder, "dictd", "dd/glossary",
            {"--name", "Sample surnames", "--info", "The sample glossary.", "--url", "https://example.org/"});
     chmod((folder / "dd").c_str(), 0755);
@@ -327,16 +327,16 @@ TEST(DictPrograms, DictdServesTheExportToTheDictClient)
 
 TEST(DictPrograms, DictzipAcceptsEveryCompressedTextWeWrite)
 {
-    CTempFolder folder;
+    CTempDir folder;
     // The sample (two chunks), a glossary of one name (one short chunk), a large one (many chunks).
     Export(folder, "stardict", "sample-sd");
     Export(folder, "dictd", "sample-dd");
-    WriteBytes(PathFromUtf8(folder / "one.txt"), "SMITH\ta smith.\n");
+    WriteFile(PathFromUtf8(folder / "one.txt"), "SMITH\ta smith.\n");
     std::string strLarge;
     for (int i = 0; i < 4000; ++i)
         strLarge += "N" + std::to_string(i * 7919 % 1000003) + "\tan explanation of some length, number " +
                     std::to_string(i) + ", to fill several chunks.\tTradition\tRegion\n";
-    WriteBytes(PathFromUtf8(folder / "large.txt"), strLarge);
+    WriteFile(PathFromUtf8(folder / "large.txt"), strLarge);
     for (const char* pszName : {"one", "large"})
     {
         const NgdbRun exported = RunTool({"export", folder / (std::string(pszName) + ".txt"), "--format",
@@ -359,7 +359,7 @@ TEST(DictPrograms, DictzipAcceptsEveryCompressedTextWeWrite)
 
 TEST(DictPrograms, ADictfmtDatabaseIsImportedInFull)
 {
-    CTempFolder folder;
+    CTempDir folder;
     // Every record of the sample as dictfmt's ":headword:text" entries, the
     // explanation only; dictfmt keeps the headword's case in the text, not in its index.
     std::string strJargon;
@@ -369,7 +369,7 @@ TEST(DictPrograms, ADictfmtDatabaseIsImportedInFull)
         strJargon += ":" + vecRecord[0] + ":" + vecRecord[1] + "\n";
         mapExpected.emplace(vecRecord[0], vecRecord[1]);
     }
-    WriteBytes(PathFromUtf8(folder / "jargon.txt"), strJargon);
+    WriteFile(PathFromUtf8(folder / "jargon.txt"), strJargon);
     for (const char* pszAllChars : {"", "--allchars "})
     {
         const ShellRun made =

@@ -207,7 +207,7 @@ public:
 
     int Port() const { return m_nPort; }
     CDictServer& Server() { return *m_pServer; }
-    const CTempFolder& Folder() const { return m_folder; }
+    const CTempDir& Folder() const { return m_folder; }
     int RunResult() const { return m_nRunResult.load(); }
 
     // Sends the bytes, half-closes unless bKeepOpen, and returns all the server says.
@@ -226,7 +226,7 @@ public:
     }
 
 private:
-    CTempFolder m_folder;
+    CTempDir m_folder;
     CDictGlossary m_glossary;
     bool m_bOpened;
     std::unique_ptr<CDictServer> m_pServer;
@@ -547,7 +547,7 @@ TEST(DictServe, RebuiltDatabaseIsServedFromTheNextCommand)
     EXPECT_NE(ReadUntilStatus(nSocket, "250").find("names \"SMYTHE\""), std::string::npos);
     // A rebuild into the served folder, while the client stays connected.
     const std::string strSource = server.Folder() / "rebuilt.txt";
-    WriteBytes(strSource, "SMITH\ta new explanation\tOld English\tEngland\nZED\tthe last letter\n");
+    WriteFile(strSource, "SMITH\ta new explanation\tOld English\tEngland\nZED\tthe last letter\n");
     const NgdbRun run = RunTool({"build", strSource, "--out", server.Folder() / "db"});
     ASSERT_EQ(run.m_nStatus, 0) << run.m_strErr;
     send(nSocket, strDefine.data(), strDefine.size(), MSG_NOSIGNAL);
@@ -648,7 +648,7 @@ TEST(DictServe, SoundexListsEveryNameOfTheCodeInKeyOrder)
     std::string strSource;
     for (const std::string& strName : vecNames)
         strSource += strName + "\ta name\n";
-    CTempFolder folder;
+    CTempDir folder;
     BuildFromText(folder, strSource, folder / "db");
     CDictGlossary glossary;
     std::string strReason;
@@ -680,7 +680,7 @@ TEST(DictServe, SoundexListsEveryNameOfTheCodeInKeyOrder)
 // build (ASan: no build is freed while a walk reads it).
 TEST(DictServe, NearWalksBesideDefinesAcrossARebuild)
 {
-    CTempFolder folder;
+    CTempDir folder;
     BuildFromText(folder, g_pszSource, folder / "db");
     CDictGlossary glossary;
     std::string strReason;
@@ -700,7 +700,7 @@ TEST(DictServe, NearWalksBesideDefinesAcrossARebuild)
             }
         });
     const std::string strSource = folder / "rebuilt.txt";
-    WriteBytes(strSource, "SMITH\ta new explanation\nZED\tthe last letter\n");
+    WriteFile(strSource, "SMITH\ta new explanation\nZED\tthe last letter\n");
     int nDefineBad = 0;
     for (int n = 0; n < 40; ++n)
     {

@@ -16,7 +16,7 @@ namespace
 class DiffTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { BuildFromText(m_folder, g_pszSmallSource, m_strDb); }
+    void SetUp() override { BuildFromText(m_folder, SmallGlossarySource(), m_strDb); }
 
     // Runs the diff in this process with the options; the output and the status.
     int Diff(const std::string& strOld, const std::string& strNew, const DiffOptions& options,
@@ -37,7 +37,7 @@ protected:
         return nStatus;
     }
 
-    CTempFolder m_folder;
+    CTempDir m_folder;
     std::string m_strDb = m_folder / "db";
 };
 
@@ -80,8 +80,8 @@ TEST_F(DiffTest, DamageInADatabaseIsStatus2AndNamed)
     std::filesystem::create_directory(PathFromUtf8(strDamaged));
     for (const Case& c : aCases)
     {
-        WriteBytes(PathFromUtf8(strDamaged) / "nmean.cor", c.m_strCor);
-        WriteBytes(PathFromUtf8(strDamaged) / "nmean.ext", c.m_strExt);
+        WriteFile(PathFromUtf8(strDamaged) / "nmean.cor", c.m_strCor);
+        WriteFile(PathFromUtf8(strDamaged) / "nmean.ext", c.m_strExt);
         for (bool bDamagedFirst : {true, false})
         {
             const NgdbRun run =
@@ -119,8 +119,8 @@ TEST_F(DiffTest, ASourceSortedInRunsGivesWhatOneSortGives)
     strNew += "NAME00010\ta third record.\nADDED\tat the end.\n";
     const std::string strOldPath = m_folder / "old.txt";
     const std::string strNewPath = m_folder / "new.txt";
-    WriteBytes(PathFromUtf8(strOldPath), strOld);
-    WriteBytes(PathFromUtf8(strNewPath), strNew);
+    WriteFile(PathFromUtf8(strOldPath), strOld);
+    WriteFile(PathFromUtf8(strNewPath), strNew);
     const std::string strSortedDb = m_folder / "sorted";
     BuildFromText(m_folder, strOld, strSortedDb);
 
@@ -152,7 +152,7 @@ TEST_F(DiffTest, ASourceSortedInRunsGivesWhatOneSortGives)
     for (int i = 0; i < 2500; ++i)
         nAt = strBad.find('\n', nAt) + 1;
     strBad.insert(nAt, "NO EXPLANATION\n");  // line 2501
-    WriteBytes(PathFromUtf8(strNewPath), strBad);
+    WriteFile(PathFromUtf8(strNewPath), strBad);
     std::string strOut;
     std::string strReason;
     EXPECT_EQ(Diff(strOldPath, strNewPath, runs, strOut, strReason), 2);
@@ -182,7 +182,7 @@ TEST_F(DiffTest, ASourceLineBeyondAnyEntryIsRefusedWithItsNumber)
     };
     for (const Case& c : aCases)
     {
-        WriteBytes(PathFromUtf8(strPath), c.m_strSource);
+        WriteFile(PathFromUtf8(strPath), c.m_strSource);
         DiffOptions options;
         options.m_nRunBytes = c.m_nRunBytes;
         std::string strOut;

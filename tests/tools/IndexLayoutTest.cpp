@@ -29,7 +29,7 @@ std::string NameFor(int n)
 // lies behind its parent, less than a block further on.
 TEST(IndexLayout, LargeTreesAreWrittenInBlocksAndReadRight)
 {
-    CTempFolder folder;
+    CTempDir folder;
     std::string strSource;
     const int nNames = 700;
     for (int n = 0; n < nNames; ++n)

@@ -22,9 +22,9 @@ const std::string g_strSmith =
 class KeeperCommands : public ::testing::Test
 {
 protected:
-    void SetUp() override { BuildFromText(m_folder, g_pszSmallSource, m_strDb); }
+    void SetUp() override { BuildFromText(m_folder, SmallGlossarySource(), m_strDb); }
 
-    CTempFolder m_folder;
+    CTempDir m_folder;
     std::string m_strDb = m_folder / "db";
 };
 }  // namespace
@@ -90,7 +90,7 @@ TEST_F(KeeperCommands, JsonWithAllListsEveryRecordAndItsFieldsInUtf8)
 TEST_F(KeeperCommands, NamesComeFromArgumentsStandardInputAndAFileInThatOrder)
 {
     const std::string strList = m_folder / "names.txt";
-    WriteBytes(PathFromUtf8(strList), "baker\r\n\nnobody\nli");
+    WriteFile(PathFromUtf8(strList), "baker\r\n\nnobody\nli");
     const NgdbRun run =
         RunTool({"lookup", "--db", m_strDb, "--format", "tsv", "--from", strList, "moore", "-"}, "smith\n");
     EXPECT_EQ(run.m_nStatus, 1);
@@ -178,7 +178,7 @@ TEST_F(KeeperCommands, NameInputIsBoundedAndItsProblemsAreNamed)
         std::vector<std::string> vecArgs = {"lookup", "--db", m_strDb, "--format", "tsv"};
         if (!test.m_strFile.empty())
         {
-            WriteBytes(PathFromUtf8(m_folder / "names.txt"), test.m_strFile);
+            WriteFile(PathFromUtf8(m_folder / "names.txt"), test.m_strFile);
             vecArgs.insert(vecArgs.end(), {"--from", m_folder / "names.txt"});
         }
         else
@@ -224,7 +224,7 @@ TEST(ProgramEdgeTest, ExhaustedMemoryAndOtherLibraryExceptionsEndWithAMessageAnd
         {[]() -> int { throw std::length_error("basic_string::append"); }, 2, "ngdb: basic_string::append\n"},
         {[]() { return 1; }, 1, ""},
     };
-    CTempFolder folder;
+    CTempDir folder;
     for (const Case& test : aCases)
     {
         std::FILE* pErr = OpenFile(folder.Path() / "err", "w+b");
@@ -268,9 +268,9 @@ TEST_F(KeeperCommands, StatsCountsNamesRecordsTreeFilesAndAnswers)
 TEST_F(KeeperCommands, StatsAndDiffRefuseWhatIsNoDatabase)
 {
     const std::string strSource = m_folder / "source.txt";
-    WriteBytes(PathFromUtf8(strSource), g_pszSmallSource);
+    WriteFile(PathFromUtf8(strSource), SmallGlossarySource());
     const std::string strBad = m_folder / "bad.txt";
-    WriteBytes(PathFromUtf8(strBad), "SMITH\n");  // no explanation
+    WriteFile(PathFromUtf8(strBad), "SMITH\n");  // no explanation
     const std::string strEmpty = m_folder / "empty";
     std::filesystem::create_directory(PathFromUtf8(strEmpty));
     const std::vector<std::vector<std::string>> vecCases = {
@@ -295,13 +295,13 @@ TEST_F(KeeperCommands, StatsAndDiffRefuseWhatIsNoDatabase)
 TEST_F(KeeperCommands, DiffShowsAddedRemovedAndChangedNamesInKeyOrder)
 {
     const std::string strSame = m_folder / "same.txt";
-    WriteBytes(PathFromUtf8(strSame), g_pszSmallSource);
+    WriteFile(PathFromUtf8(strSame), SmallGlossarySource());
     const std::string strNew = m_folder / "new.txt";
-    std::string strSource = g_pszSmallSource;
+    std::string strSource = SmallGlossarySource();
     strSource.replace(strSource.find("LI\ta short name.\n"), 17, "");
     strSource.replace(strSource.find("a worker in metal."), 18, "a smith.");
     strSource += "ADAMS\tson of Adam.\n";
-    WriteBytes(PathFromUtf8(strNew), strSource);
+    WriteFile(PathFromUtf8(strNew), strSource);
 
     // The same glossary as a source and as a database, either way round.
     for (const auto& sides : {std::make_pair(strSame, m_strDb), std::make_pair(m_strDb, strSame)})

@@ -1,11 +1,9 @@
 // Tests of the swap and its readers: failures at every step and every undo, readers stalled at every point of their opens, random interleavings, a marker only in CDPath.
 #include "tests/settings/TestSupport.h"
+#include "tests/support/ViewerSession.h"
 #include "tests/tools/NgdbTestSupport.h"
 
 #include "base/Files.h"
-#include "engine/DbTable.h"
-#include "engine/Query.h"
-#include "engine/ResultList.h"
 #include "engine/SwapGuard.h"
 #include "engine/TableFiles.h"
 #include "engine/ViewerContext.h"
@@ -54,16 +52,10 @@ std::string LookUpSmith(const std::string& strSetting, ReaderHooks& hooks, int n
     context.SetOpenObserver(&ObserveStep);
     context.SetOpenRetry(OpenRetryPolicy{nAttempts, 0, 0});
     context.SetUser(&hooks);
-    CDbTable table(context);
-    CResultList list(&table, context);
-    table.SetResultList(&list);
-    CQuery query;
-    query.SetName("SMITH");
-    query.SetTableIndex(static_cast<int8_t>(kNamesTable));
+    testsupport::CViewerSession session(context);
     hooks.m_vecMessages.clear();
-    table.Lookup(query);
-    if (list.GetCount() > 0)
-        return std::string(list.GetEntry(0).m_szRecordText) + list.ComposeEntryText(0);
+    if (session.Search("SMITH"))
+        return std::string(session.List().GetEntry(0).m_szRecordText) + session.List().ComposeEntryText(0);
     if (!hooks.m_vecMessages.empty() && hooks.m_vecMessages.back() == kDatabaseBusyMessage)
         return kBusy;
     return hooks.m_vecMessages.empty() ? std::string() : hooks.m_vecMessages.back();
@@ -157,7 +149,7 @@ protected:
 
     std::string Setting() const { return WithSeparator(m_pathLive); }
 
-    CTempFolder m_folder;
+    CTempDir m_folder;
     std::string m_strOldDb = m_folder / "old";
     std::string m_strNewDb = m_folder / "new";
     std::filesystem::path m_pathLive = m_folder.Path() / "live";
@@ -176,7 +168,7 @@ TEST_F(LiveSwap, AMixtureOfTheTwoDatabasesGivesAWrongAnswer)
     for (const char* pszNew : {"nmean.ext", "nmean.cor", "nmean.tre"})
     {
         PrepareLive();
-        WriteBytes(m_pathLive / pszNew, ReadBytes(m_pathStaging / pszNew));
+        WriteFile(m_pathLive / pszNew, ReadFile(m_pathStaging / pszNew));
         ReaderHooks hooks;
         const std::string strAnswer = LookUpSmith(Setting(), hooks, 1);
         EXPECT_NE(strAnswer, m_strOldAnswer) << pszNew;
@@ -319,19 +311,13 @@ TEST_F(LiveSwap, AMarkerOnlyInCDPathLetsNoSearchIntoASwappingFolder)
     ASSERT_EQ(Swap(&files, strReason), PlaceResult::Damaged) << strReason;
     const std::filesystem::path pathDisc = m_folder.Path() / "disc";
     std::filesystem::create_directories(pathDisc);
-    WriteBytes(pathDisc / kDataDiscMarker, "");
+    WriteFile(pathDisc / kDataDiscMarker, "");
     testsupport::CTestInstallPaths paths(WithSeparator(m_folder.Path()), Setting(), WithSeparator(pathDisc));
     testsupport::CMessageBoxes boxes;  // answers Cancel to the disc prompt
     CEngineContext context = MakeViewerContext(paths.Paths());
     context.SetOpenRetry(OpenRetryPolicy{3, 0, 0});
-    CDbTable table(context);
-    CResultList list(&table, context);
-    table.SetResultList(&list);
-    CQuery query;
-    query.SetName("SMITH");
-    query.SetTableIndex(static_cast<int8_t>(kNamesTable));
-    table.Lookup(query);
-    EXPECT_EQ(list.GetCount(), 0);
+    testsupport::CViewerSession session(context);
+    EXPECT_FALSE(session.Search("SMITH"));
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kInsertDiscPrompt}) << "as a missing database";
     EXPECT_FALSE(IsFile(m_pathLive / "nmean.tre"));
 }

@@ -24,9 +24,9 @@ class LiveUpdate : public ::testing::Test
 protected:
     void SetUp() override
     {
-        BuildFromText(m_folder, g_pszSmallSource, m_strDb);
+        BuildFromText(m_folder, SmallGlossarySource(), m_strDb);
         m_strNew = m_folder / "new.txt";
-        WriteBytes(PathFromUtf8(m_strNew), "SMITH\ta new explanation.\nADAMS\tson of Adam.\n");
+        WriteFile(PathFromUtf8(m_strNew), "SMITH\ta new explanation.\nADAMS\tson of Adam.\n");
     }
 
     std::string Answer(const std::string& strName) const
@@ -34,7 +34,7 @@ protected:
         return RunTool({"lookup", "--db", m_strDb, strName}).m_strOut;
     }
 
-    CTempFolder m_folder;
+    CTempDir m_folder;
     std::string m_strDb = m_folder / "db";
     std::string m_strNew;
 };
@@ -56,7 +56,7 @@ TEST_F(LiveUpdate, AFailedBuildLeavesTheOldDatabaseByteForByte)
 {
     const std::vector<std::string> vecBefore = TableBytes(m_strDb);
     const std::string strBad = m_folder / "bad.txt";
-    WriteBytes(PathFromUtf8(strBad), "SMITH\tfine.\nJONES\n");
+    WriteFile(PathFromUtf8(strBad), "SMITH\tfine.\nJONES\n");
     const std::vector<std::vector<std::string>> vecCases = {
         {"build", strBad, "--out", m_strDb},
         {"build", m_folder / "missing.txt", "--out", m_strDb},
@@ -80,16 +80,16 @@ TEST_F(LiveUpdate, FilesThatAnEarlierSwapLeftBehindAreRemovedButAKeepersFoldersS
     const std::filesystem::path pathDb = PathFromUtf8(m_strDb);
     const std::filesystem::path pathRetired = pathDb / (std::string(kRetiredFolderPrefix) + "0");
     std::filesystem::create_directory(pathRetired);
-    WriteBytes(pathRetired / "nmean.ext", "old");
+    WriteFile(pathRetired / "nmean.ext", "old");
     const std::filesystem::path pathStaging = pathDb / (std::string(kStagingFolderPrefix) + "4711");
     std::filesystem::create_directory(pathStaging);
-    WriteBytes(pathStaging / "nmean.tre", "half");
+    WriteFile(pathStaging / "nmean.tre", "half");
     // A keeper's own folders whose names only begin like ours: the cleanup matched
     // ".ngdb-old" without its dash and deleted ".ngdb-older".
     for (const char* pszKeepers : {".ngdb-older", ".ngdb-old-x", ".ngdb-new"})
     {
         std::filesystem::create_directory(pathDb / pszKeepers);
-        WriteBytes(pathDb / pszKeepers / "notes.txt", "mine");
+        WriteFile(pathDb / pszKeepers / "notes.txt", "mine");
     }
     const NgdbRun check = RunTool({"check", m_strDb});
     EXPECT_EQ(check.m_nStatus, 0) << "leftovers are named, not graded";
@@ -138,7 +138,7 @@ namespace
 // Runs the ngdb program with the arguments (quoted here) and the environment
 // variable NGDB_TEST_STOP_AT set to strStopAt (unset when empty); the outputs go to
 // files named after strTag in the folder.
-NgdbRun RunProgram(const CTempFolder& folder, const std::vector<std::string>& vecArgs,
+NgdbRun RunProgram(const CTempDir& folder, const std::vector<std::string>& vecArgs,
                    const std::string& strTag = "program", const std::string& strStopAt = std::string())
 {
     const std::string strOut = folder / (strTag + ".out");
@@ -161,7 +161,7 @@ NgdbRun RunProgram(const CTempFolder& folder, const std::vector<std::string>& ve
     const int nRaw = std::system(strCommand.c_str());
     const int nStatus = WIFEXITED(nRaw) ? WEXITSTATUS(nRaw) : -1;
 #endif
-    return NgdbRun{nStatus, ReadBytes(PathFromUtf8(strOut)), ReadBytes(PathFromUtf8(strErr))};
+    return NgdbRun{nStatus, ReadFile(PathFromUtf8(strOut)), ReadFile(PathFromUtf8(strErr))};
 }
 
 // The answers for SMITH of the old and the new source.
@@ -196,11 +196,11 @@ TEST(LiveUpdateCrash, ABuilderStoppedAtEachStepOfItsSwapIsMendedByCheck)
         {"place ngdb.id", kNewAnswer, "was finished"},
         {"journal remove", kNewAnswer, "was finished"},
     };
-    CTempFolder folder;
+    CTempDir folder;
     const std::string strOld = folder / "old.txt";
     const std::string strNew = folder / "new.txt";
-    WriteBytes(PathFromUtf8(strOld), g_pszOldSource);
-    WriteBytes(PathFromUtf8(strNew), g_pszNewSource);
+    WriteFile(PathFromUtf8(strOld), g_pszOldSource);
+    WriteFile(PathFromUtf8(strNew), g_pszNewSource);
     for (const StopCase& stop : aCases)
     {
         const std::string strDb = folder / "db";
@@ -271,7 +271,7 @@ TEST_F(LiveUpdate, ASecondBuildWaitsOrExitsNamingTheFirst)
         const std::filesystem::path pathWaiterErr = PathFromUtf8(m_folder / "waiter.err");
         for (int nPoll = 0; nPoll < 600; ++nPoll)
         {
-            if (IsFile(pathWaiterErr) && ReadBytes(pathWaiterErr).find("waiting") != std::string::npos)
+            if (IsFile(pathWaiterErr) && ReadFile(pathWaiterErr).find("waiting") != std::string::npos)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -287,7 +287,7 @@ TEST_F(LiveUpdate, ASecondBuildWaitsOrExitsNamingTheFirst)
     // Two real builds started together, a few times: each exits 0, or 2 naming the
     // other; the folder then holds one of the two databases, whole.
     const std::string strOther = m_folder / "other.txt";
-    WriteBytes(PathFromUtf8(strOther), "SMITH\tthe other build's explanation.\n");
+    WriteFile(PathFromUtf8(strOther), "SMITH\tthe other build's explanation.\n");
     for (int nRound = 0; nRound < 3; ++nRound)
     {
         NgdbRun first{-1, "", ""};

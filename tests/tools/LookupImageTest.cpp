@@ -13,47 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 namespace
 {
-// The answers of the viewer's engine for the names, each "" on a miss: one table and
-// result list for all, driven as the search view drives them.
-std::vector<std::string> ViewerAnswers(const std::string& strFolder, const std::vector<std::string>& vecNames)
-{
-    CTempFolder scratch;
-    InstallPaths paths{};
-    const std::string strDatabase = WithSeparator(PathFromUtf8(strFolder));
-    const std::string strScratch = WithSeparator(scratch.Path());
-    std::strcpy(paths.NGPath, strDatabase.c_str());
-    std::strcpy(paths.CDPath, strDatabase.c_str());
-    paths.LinDir = new char[strScratch.size() + 1];
-    std::strcpy(paths.LinDir, strScratch.c_str());
-    SetMessageBoxRoute(AnswerOk);
-    const CEngineContext context = MakeViewerContext(paths);
-    std::vector<std::string> vecAnswers;
-    {
-        CDbTable table(context);
-        CResultList list(&table, context);
-        table.SetResultList(&list);
-        CQuery query;
-        for (const std::string& strName : vecNames)
-        {
-            list.Reset();
-            query.SetName(strName.c_str());
-            query.SetTableIndex(1);
-            table.Lookup(query);
-            vecAnswers.push_back(list.GetCount() > 0
-                                     ? std::string("The name, ") + list.GetName() + list.ComposeEntryText(0)
-                                     : std::string());
-        }
-        table.Close();
-    }
-    SetMessageBoxRoute(nullptr);
-    ReleaseInstallPaths(paths);
-    return vecAnswers;
-}
-
 std::vector<std::string> ToolAnswers(const std::string& strFolder, const std::vector<std::string>& vecNames,
                                      SessionReads reads)
 {
@@ -85,9 +46,9 @@ std::vector<std::string> ToolAnswers(const std::string& strFolder, const std::ve
 // viewer does, or misses as it does, either way.
 TEST(LookupImage, DamagedTablesGiveTheViewersAnswersByteForByte)
 {
-    CTempFolder folder;
+    CTempDir folder;
     const std::string strGood = folder / "good";
-    BuildFromText(folder, g_pszSmallSource, strGood);
+    BuildFromText(folder, SmallGlossarySource(), strGood);
     const std::vector<std::string> vecTable = TableBytes(strGood);
     const char* const apszFiles[] = {"nmean.tre", "nmean.cor", "nmean.ext"};
     const std::vector<std::string> vecNames = {
@@ -95,12 +56,12 @@ TEST(LookupImage, DamagedTablesGiveTheViewersAnswersByteForByte)
         "LI",    "BAKER", "ZZZ",     "FEATHERSTONEHAUGH", "AAA"};
     const std::string strDamaged = folder / "damaged";
     std::filesystem::create_directories(PathFromUtf8(strDamaged));
-    WriteBytes(PathFromUtf8(strDamaged) / "ngdb.id", "marker\n");
+    WriteFile(PathFromUtf8(strDamaged) / "ngdb.id", "marker\n");
 
     // File f written as strBytes, the other two sound.
     auto Compare = [&](int f, const std::string& strBytes, const std::string& strWhat)
     {
-        WriteBytes(PathFromUtf8(strDamaged) / apszFiles[f], strBytes);
+        WriteFile(PathFromUtf8(strDamaged) / apszFiles[f], strBytes);
         const std::vector<std::string> vecViewer = ViewerAnswers(strDamaged, vecNames);
         EXPECT_EQ(ToolAnswers(strDamaged, vecNames, SessionReads::Images), vecViewer)
             << strWhat << ", images";
@@ -108,7 +69,7 @@ TEST(LookupImage, DamagedTablesGiveTheViewersAnswersByteForByte)
             << strWhat << ", streams";
     };
     for (int f = 0; f < 3; ++f)
-        WriteBytes(PathFromUtf8(strDamaged) / apszFiles[f], vecTable[f]);
+        WriteFile(PathFromUtf8(strDamaged) / apszFiles[f], vecTable[f]);
     Compare(0, vecTable[0], "sound table");
     for (int f = 0; f < 3; ++f)
     {
@@ -121,6 +82,6 @@ TEST(LookupImage, DamagedTablesGiveTheViewersAnswersByteForByte)
             vecTable[f], plan,
             [&](const testsupport::Damage& damage)
             { Compare(f, damage.m_strBytes, std::string(apszFiles[f]) + " " + damage.m_strWhat); });
-        WriteBytes(PathFromUtf8(strDamaged) / apszFiles[f], vecTable[f]);
+        WriteFile(PathFromUtf8(strDamaged) / apszFiles[f], vecTable[f]);
     }
 }

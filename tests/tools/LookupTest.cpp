@@ -4,13 +4,7 @@
 #include "base/ByteOrder.h"
 #include "base/Cp1252.h"
 #include "base/Files.h"
-#include "engine/DbTable.h"
 #include "engine/IndexFormat.h"
-#include "engine/Query.h"
-#include "engine/ResultList.h"
-#include "engine/ViewerContext.h"
-#include "settings/InstallPaths.h"
-#include "settings/Platform.h"
 
 #include <gtest/gtest.h>
 
@@ -20,37 +14,10 @@
 
 namespace
 {
-// The answer the viewer paints for a code page 1252 name, through the engine as the
-// search view drives it; "" on a miss.
+// The answer the viewer paints for a code page 1252 name; "" on a miss.
 std::string ViewerAnswer(const std::string& strFolder, const std::string& strName)
 {
-    CTempFolder scratch;
-    InstallPaths paths{};
-    const std::string strDatabase = WithSeparator(PathFromUtf8(strFolder));
-    const std::string strScratch = WithSeparator(scratch.Path());
-    std::strcpy(paths.NGPath, strDatabase.c_str());
-    std::strcpy(paths.CDPath, strDatabase.c_str());
-    paths.LinDir = new char[strScratch.size() + 1];
-    std::strcpy(paths.LinDir, strScratch.c_str());
-    SetMessageBoxRoute(AnswerOk);
-    const CEngineContext context = MakeViewerContext(paths);
-    std::string strAnswer;
-    {
-        CDbTable table(context);
-        CResultList list(&table, context);
-        table.SetResultList(&list);
-        CQuery query;
-        list.Reset();
-        query.SetName(strName.c_str());
-        query.SetTableIndex(1);
-        table.Lookup(query);
-        if (list.GetCount() > 0)
-            strAnswer = std::string("The name, ") + list.GetName() + list.ComposeEntryText(0);
-        table.Close();
-    }
-    SetMessageBoxRoute(nullptr);
-    ReleaseInstallPaths(paths);
-    return strAnswer;
+    return ViewerAnswers(strFolder, {strName}).front();
 }
 
 std::string ToTerminal(const std::string& strCp1252)
@@ -66,9 +33,9 @@ std::string ToTerminal(const std::string& strCp1252)
 class LookupTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { BuildFromText(m_folder, g_pszSmallSource, m_strDb); }
+    void SetUp() override { BuildFromText(m_folder, SmallGlossarySource(), m_strDb); }
 
-    CTempFolder m_folder;
+    CTempDir m_folder;
     std::string m_strDb = m_folder / "db";
 };
 }  // namespace
@@ -143,13 +110,13 @@ TEST_F(LookupTest, AllShowsEveryRecordOfTheRangeWithItsFields)
 TEST_F(LookupTest, AllStopsAtARangeBelowRecordZero)
 {
     const std::filesystem::path pathTre = PathFromUtf8(m_strDb) / "nmean.tre";
-    std::string strTre = ReadBytes(pathTre);
+    std::string strTre = ReadFile(pathTre);
     const std::size_t nKey = strTre.find("SMITH                 ");
     ASSERT_NE(nKey, std::string::npos);
     unsigned char* pEntry = reinterpret_cast<unsigned char*>(&strTre[nKey - kEntryKeyAt]);
     WriteInt32Le(pEntry + kEntryFirstRecordAt, INT32_MIN);
     WriteInt32Le(pEntry + kEntryRecordCountAt, INT32_MAX);
-    WriteBytes(pathTre, strTre);
+    WriteFile(pathTre, strTre);
     const NgdbRun run = RunTool({"lookup", "--all", "--db", m_strDb, "smith"});
     EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
     EXPECT_EQ(run.m_strOut, "The name, SMITH\nrecord -2147483648: \n");
@@ -200,7 +167,7 @@ TEST_F(LookupTest, ADatabaseThatCannotBeOpenedExitsWithTwoAndIsNotTouched)
     for (const char* pszFile : {"nmean.ext", "nmean.cor", "nmean.tre", "ngdb.id"})
     {
         const std::filesystem::path pathFile = pathDb / pszFile;
-        const std::string strBytes = ReadBytes(pathFile);
+        const std::string strBytes = ReadFile(pathFile);
         std::filesystem::remove(pathFile);
         const std::vector<std::string> vecBefore = FolderEntries(pathDb);
         const NgdbRun run = RunTool({"lookup", "--db", m_strDb, "SMITH"});
@@ -208,17 +175,17 @@ TEST_F(LookupTest, ADatabaseThatCannotBeOpenedExitsWithTwoAndIsNotTouched)
         EXPECT_NE(run.m_strErr.find(std::string(pszFile) + ": no such file"), std::string::npos)
             << run.m_strErr;
         EXPECT_EQ(FolderEntries(pathDb), vecBefore) << "nothing created for " << pszFile;
-        WriteBytes(pathFile, strBytes);
+        WriteFile(pathFile, strBytes);
     }
     // An index without its mark byte would end the viewer; the tool reports it.
-    std::string strIndex = ReadBytes(pathDb / "nmean.tre");
+    std::string strIndex = ReadFile(pathDb / "nmean.tre");
     const std::string strGood = strIndex;
     strIndex.back() = '\x05';
-    WriteBytes(pathDb / "nmean.tre", strIndex);
+    WriteFile(pathDb / "nmean.tre", strIndex);
     const NgdbRun run = RunTool({"lookup", "--db", m_strDb, "SMITH"});
     EXPECT_EQ(run.m_nStatus, 2);
     EXPECT_NE(run.m_strErr.find("wrong file format!"), std::string::npos) << run.m_strErr;
-    WriteBytes(pathDb / "nmean.tre", strGood);
+    WriteFile(pathDb / "nmean.tre", strGood);
 
     const std::vector<std::string> vecFiles = {".ngdb-lock", "ngdb.id", "nmean.cor", "nmean.ext",
                                                "nmean.tre"};

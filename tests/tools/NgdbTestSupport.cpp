@@ -1,39 +1,23 @@
-// Test support for ngdb: temporary folders, captured in-process runs, databases built from text.
+// Test support for ngdb: captured in-process runs, databases built from text.
 #include "tests/tools/NgdbTestSupport.h"
 
 #include "base/Files.h"
 #include "settings/Platform.h"
+#include "tests/settings/TestSupport.h"
+#include "tests/support/ViewerSession.h"
 #include "tools/ngdb/commands/NgdbCommand.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <system_error>
-
-const char* const g_pszSmallSource =
-    "# a small glossary\n"
-    "SMITH\tan occupational name for a worker in metal.\tOld English\tEngland\n"
-    "\n"
-    "O'BRIEN\ta patronymic from Brian.\tIrish\n"
-    "MÜLLER\tthe miller, Müller.\tGerman\tGermany\n"
-    "MOORE\ta topographic name for one who lived by a moor.\tEnglish\n"
-    "MOORE\tan Irish name, Ó Mórdha.\tIrish\n"
-    "ABERCROMBYSTONES\ta name of exactly sixteen letters.\n"
-    "FEATHERSTONEHAUGH\ta place name of seventeen letters.\tEnglish\n"
-    "LI\ta short name.\n"
-    "GARCÍA\tmaybe from a Basque word for young.\tSpanish\n"
-    "BAKER\tan occupational name for a baker & bread maker.\n";
 
 const char* const g_pszOldSource = "SMITH\tan old explanation of Smith.\n";
 const char* const g_pszNewSource = "ADAMS\tson of Adam.\nBAKER\ta baker.\nSMITH\ta new explanation.\n";
 
 namespace
 {
-std::atomic<int> g_nFolderCount{0};
-
 std::string ReadCaptured(std::FILE* pFile)
 {
     std::string strText;
@@ -47,36 +31,9 @@ std::string ReadCaptured(std::FILE* pFile)
 }
 }  // namespace
 
-CTempFolder::CTempFolder()
-{
-    std::error_code error;
-    const std::filesystem::path pathBase = std::filesystem::temp_directory_path(error);
-    const auto nTicks = std::chrono::steady_clock::now().time_since_epoch().count();
-    for (int nAttempt = 0; nAttempt < 1000; ++nAttempt)
-    {
-        const std::string strName =
-            "ngdb-test-" + std::to_string(nTicks % 1000000007) + "-" + std::to_string(g_nFolderCount++);
-        m_path = pathBase / strName;
-        if (std::filesystem::create_directory(m_path, error) && !error)
-            return;
-    }
-    ADD_FAILURE() << "cannot create a temporary folder";
-}
-
-CTempFolder::~CTempFolder()
-{
-    std::error_code error;
-    std::filesystem::remove_all(m_path, error);
-}
-
-std::string CTempFolder::operator/(const std::string& strName) const
-{
-    return PathToUtf8(m_path / PathFromUtf8(strName));
-}
-
 NgdbRun RunTool(const std::vector<std::string>& vecArgs, const std::string& strInput)
 {
-    CTempFolder folder;
+    CTempDir folder;
     std::FILE* pIn = OpenFile(folder.Path() / "in", "w+b");
     std::FILE* pOut = OpenFile(folder.Path() / "out", "w+b");
     std::FILE* pErr = OpenFile(folder.Path() / "err", "w+b");
@@ -115,28 +72,11 @@ std::string ForShell(const std::string& strPath)
 #endif
 }
 
-void WriteBytes(const std::filesystem::path& path, const std::string& strBytes)
-{
-    std::FILE* pFile = OpenFile(path, "wb");
-    ASSERT_NE(pFile, nullptr) << PathToUtf8(path);
-    std::fwrite(strBytes.data(), 1, strBytes.size(), pFile);
-    std::fclose(pFile);
-}
-
-std::string ReadBytes(const std::filesystem::path& path)
-{
-    std::vector<unsigned char> vecData;
-    std::string strReason;
-    if (!ReadWholeFile(path, vecData, 0, strReason))
-        return std::string();
-    return std::string(vecData.begin(), vecData.end());
-}
-
-void BuildFromText(const CTempFolder& folder, const std::string& strSource, const std::string& strFolder,
+void BuildFromText(const CTempDir& folder, const std::string& strSource, const std::string& strFolder,
                    const std::vector<std::string>& vecExtra)
 {
     const std::string strSourcePath = folder / "source.txt";
-    WriteBytes(PathFromUtf8(strSourcePath), strSource);
+    WriteFile(PathFromUtf8(strSourcePath), strSource);
     std::vector<std::string> vecArgs = {"build", strSourcePath, "--out", strFolder};
     vecArgs.insert(vecArgs.end(), vecExtra.begin(), vecExtra.end());
     const NgdbRun run = RunTool(vecArgs);
@@ -153,10 +93,26 @@ int AnswerOk(const char*, unsigned)
     return kIdOk;
 }
 
+std::vector<std::string> ViewerAnswers(const std::string& strFolder, const std::vector<std::string>& vecNames)
+{
+    CTempDir scratch;
+    const std::string strDatabase = WithSeparator(PathFromUtf8(strFolder));
+    const testsupport::CTestInstallPaths paths(WithSeparator(scratch.Path()), strDatabase, strDatabase);
+    SetMessageBoxRoute(AnswerOk);
+    std::vector<std::string> vecAnswers;
+    {
+        testsupport::CViewerSession session(MakeViewerContext(paths.Paths()));
+        for (const std::string& strName : vecNames)
+            vecAnswers.push_back(session.Answer(strName));
+    }
+    SetMessageBoxRoute(nullptr);
+    return vecAnswers;
+}
+
 std::vector<std::string> TableBytes(const std::string& strFolder)
 {
     const std::filesystem::path path = PathFromUtf8(strFolder);
-    return {ReadBytes(path / "nmean.tre"), ReadBytes(path / "nmean.cor"), ReadBytes(path / "nmean.ext")};
+    return {ReadFile(path / "nmean.tre"), ReadFile(path / "nmean.cor"), ReadFile(path / "nmean.ext")};
 }
 
 std::vector<std::string> FolderEntries(const std::filesystem::path& path)

@@ -1,27 +1,20 @@
-// Test support for ngdb: private temporary folders, files, in-process runs of the tool, databases built from text.
+// Test support for ngdb: files, in-process runs of the tool, databases built from text.
 #pragma once
+
+#include "tests/support/FileBytes.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/TempDir.h"
 
 #include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-// A fresh folder under the system's temporary folder, removed with the object.
-class CTempFolder
-{
-public:
-    CTempFolder();
-    ~CTempFolder();
-    CTempFolder(const CTempFolder&) = delete;
-    CTempFolder& operator=(const CTempFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return m_path; }
-    // A path inside the folder, as UTF-8 text for command lines.
-    std::string operator/(const std::string& strName) const;
-
-private:
-    std::filesystem::path m_path;
-};
+// The tests' temporary folder, files and the small glossary.
+using testsupport::CTempDir;
+using testsupport::ReadFile;
+using testsupport::SmallGlossarySource;
+using testsupport::WriteFile;
 
 // What one run of ngdb gave.
 struct NgdbRun
@@ -39,12 +32,9 @@ NgdbRun RunTool(const std::vector<std::string>& vecArgs, const std::string& strI
 // run the ngdb program itself).
 std::string ForShell(const std::string& strPath);
 
-void WriteBytes(const std::filesystem::path& path, const std::string& strBytes);
-std::string ReadBytes(const std::filesystem::path& path);
-
 // Builds a database from source text (UTF-8) into strFolder; expects success.
 // Extra arguments (e.g. "--record-size", "40") go to the build.
-void BuildFromText(const CTempFolder& folder, const std::string& strSource, const std::string& strFolder,
+void BuildFromText(const CTempDir& folder, const std::string& strSource, const std::string& strFolder,
                    const std::vector<std::string>& vecExtra = {});
 
 // The bytes of the three table files, in the order tre, cor, ext.
@@ -56,12 +46,15 @@ std::string WithSeparator(const std::filesystem::path& path);
 // A message-box route that answers OK at once, for lookups through the engine.
 int AnswerOk(const char* pszText, unsigned nStyle);
 
+// The answers that the viewer paints for the names (code page 1252), each "" on a
+// miss: the viewer's settings naming the database folder strFolder (UTF-8) as NGPath
+// and CDPath and a scratch folder as LinDir, one viewer session for all the names,
+// every message box answered OK.
+std::vector<std::string> ViewerAnswers(const std::string& strFolder,
+                                       const std::vector<std::string>& vecNames);
+
 // Names of the entries of a folder, sorted.
 std::vector<std::string> FolderEntries(const std::filesystem::path& path);
-
-// A small source that exercises the usual cases: several fields, a name with two
-// records, an accented name, an apostrophe, a name of 16 and one of 17 letters.
-extern const char* const g_pszSmallSource;
 
 // Two sources whose databases' files, mixed in any way, answer SMITH with neither's
 // explanation: SMITH is record 0 of the old one and record 2 of the new one.

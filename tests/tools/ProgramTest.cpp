@@ -13,7 +13,7 @@ namespace
 {
 // Runs the program with the arguments (each already quoted by ForShell or plain),
 // standard input from strInputFile when given; returns the exit status and the outputs.
-NgdbRun RunProgram(const CTempFolder& folder, const std::string& strArgs,
+NgdbRun RunProgram(const CTempDir& folder, const std::string& strArgs,
                    const std::string& strInputFile = std::string())
 {
     const std::string strOut = folder / "program.out";
@@ -32,15 +32,15 @@ NgdbRun RunProgram(const CTempFolder& folder, const std::string& strArgs,
     const int nRaw = std::system(strCommand.c_str());
     const int nStatus = WIFEXITED(nRaw) ? WEXITSTATUS(nRaw) : -1;
 #endif
-    return NgdbRun{nStatus, ReadBytes(PathFromUtf8(strOut)), ReadBytes(PathFromUtf8(strErr))};
+    return NgdbRun{nStatus, ReadFile(PathFromUtf8(strOut)), ReadFile(PathFromUtf8(strErr))};
 }
 }  // namespace
 
 TEST(NgdbProgram, BuildsChecksLooksUpAndDumpsWithItsExitStatuses)
 {
-    CTempFolder folder;
+    CTempDir folder;
     const std::string strSource = folder / "source.txt";
-    WriteBytes(PathFromUtf8(strSource), g_pszSmallSource);
+    WriteFile(PathFromUtf8(strSource), SmallGlossarySource());
     const std::string strDb = ForShell(folder / "db");
 
     const NgdbRun build = RunProgram(folder, "build " + ForShell(strSource) + " --out " + strDb);
@@ -53,7 +53,7 @@ TEST(NgdbProgram, BuildsChecksLooksUpAndDumpsWithItsExitStatuses)
                             "for a worker in metal.\n");
 
     const std::string strNames = folder / "names.txt";
-    WriteBytes(PathFromUtf8(strNames), "li\r\nnobody\n");
+    WriteFile(PathFromUtf8(strNames), "li\r\nnobody\n");
     const NgdbRun batch = RunProgram(folder, "lookup --db " + strDb + " -", strNames);
     EXPECT_EQ(batch.m_nStatus, 1);
     EXPECT_EQ(batch.m_strOut, "The name, LI, is thought to have been derived from:  a short name.\n");

@@ -9,7 +9,7 @@
 
 TEST(SampleDatabase, BuildsChecksSoundAndAnswersTheEdgeNames)
 {
-    CTempFolder folder;
+    CTempDir folder;
     const std::string strDb = folder / "sampledb";
     const NgdbRun build = RunTool({"build", NG_SAMPLE_SOURCE, "--out", strDb});
     ASSERT_EQ(build.m_nStatus, 0) << build.m_strErr;

@@ -111,12 +111,12 @@ TEST(TreeBuilder, FillsEveryNodeWhenTheKeysFitAFullTree)
 
 TEST(TreeBuilder, EveryKeyIsFoundByTheEnginesSearchAndNothingElse)
 {
-    CTempFolder folder;
+    CTempDir folder;
     for (const int64_t nKeys : {1, 2, 5, 24, 25, 126, 700, 3125})
     {
         const std::vector<unsigned char> vecIndex = BuildIndex(nKeys);
         const std::filesystem::path path = folder.Path() / ("index" + std::to_string(nKeys) + ".tre");
-        WriteBytes(path, std::string(vecIndex.begin(), vecIndex.end()));
+        WriteFile(path, std::string(vecIndex.begin(), vecIndex.end()));
         CTreeIndex index(PathToUtf8(path).c_str(), CEngineContext::ForFolder(nullptr));
         for (int64_t i = 0; i < nKeys; ++i)
         {

@@ -72,9 +72,9 @@ TEST(NgdbVersion, VerboseHoldsOurLicenseAndEverySectionThatNamesThisProgram)
     const NgdbRun run = RunTool({"--version", "--verbose"});
     ASSERT_EQ(run.m_nStatus, 0);
     EXPECT_EQ(run.m_strOut.rfind("ngdb " NG_VERSION_TEXT "\n", 0), 0u);
-    EXPECT_TRUE(Contains(run.m_strOut, ReadBytes(NG_LICENSE_FILE)));
+    EXPECT_TRUE(Contains(run.m_strOut, ReadFile(NG_LICENSE_FILE)));
 
-    const std::vector<NoticeSection> vecSections = ReadSections(ReadBytes(NG_NOTICES_FILE));
+    const std::vector<NoticeSection> vecSections = ReadSections(ReadFile(NG_NOTICES_FILE));
     ASSERT_GE(vecSections.size(), 2u);
     int nListed = 0;
     for (const NoticeSection& section : vecSections)
