@@ -584,7 +584,7 @@ void RewriteMarkerAt(void* pUser, OpenStep step)
     if (step == OpenStep::Begin)
         ++pMarker->m_nAttempts;
     if (step == pMarker->m_step)
-        WriteBytes(pMarker->m_pathMarker, "swapped in " + std::to_string(++pMarker->m_nBuild) + "\n");
+        WriteFile(pMarker->m_pathMarker, "swapped in " + std::to_string(++pMarker->m_nBuild) + "\n");
 }
 }  // namespace
 
@@ -596,7 +596,7 @@ void RewriteMarkerAt(void* pUser, OpenStep step)
 // hold the server's start for three rounds of attempts.
 TEST(DictServe, AFolderIsOpenedWithinOneRoundOfAttempts)
 {
-    CTempFolder folder;
+    CTempDir folder;
     BuildFromText(folder, g_pszSource, folder / "db");
     for (const OpenStep step : {OpenStep::FolderReread, OpenStep::FolderRead})
     {
