@@ -102,7 +102,7 @@ uint64_t BigEndian(const unsigned char* p, std::size_t nBytes)
 // ---- the order of an .idx
 
 // CompareStarDictWords(left, right) < 0 for two words of a pool.
-bool StarDictLess(const CWordPool& pool, const IndexWord& left, const IndexWord& right)
+inline bool StarDictLess(const CWordPool& pool, const IndexWord& left, const IndexWord& right)
 {
     const unsigned char* a = reinterpret_cast<const unsigned char*>(pool.Data(left));
     const unsigned char* b = reinterpret_cast<const unsigned char*>(pool.Data(right));
