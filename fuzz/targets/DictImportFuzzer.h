@@ -3,8 +3,10 @@
 
 #include "fuzz/support/FuzzSupport.h"
 
-#include "tools/ngdb/formats/DictExport.h"
-#include "tools/ngdb/formats/DictImport.h"
+#include "tools/ngdb/formats/Dictd.h"
+#include "tools/ngdb/formats/Export.h"
+#include "tools/ngdb/formats/StarDict.h"
+#include "tools/ngdb/formats/Tsv.h"
 
 #include <string>
 #include <vector>
@@ -22,7 +24,7 @@ inline void CheckImportedText(const CImportWriter& writer)
 }
 
 // Exports text in the format, imports the files again and returns the new source text.
-inline std::string ExportAndImport(const std::string& strText, DictFormat format)
+inline std::string ExportAndImport(const std::string& strText, ExchangeFormat format)
 {
     CExportGlossary glossary;
     std::vector<std::string> vecProblems;
@@ -39,7 +41,7 @@ inline std::string ExportAndImport(const std::string& strText, DictFormat format
         return ImportFile{"f", vecFiles[n].m_vecBytes.data(), vecFiles[n].m_vecBytes.size()};
     };
     bool bRead = false;
-    if (format == DictFormat::StarDict)
+    if (format == ExchangeFormat::StarDict)
         bRead = ReadStarDict(File(0), File(1), File(2), writer, strReason);
     else
         bRead = ReadDictd(File(0), File(1), writer, strReason);
@@ -51,7 +53,7 @@ inline std::string ExportAndImport(const std::string& strText, DictFormat format
 }
 
 // An accepted import, exported and imported again, exports to the same files.
-inline void CheckFixedPoint(const CImportWriter& writer, DictFormat format)
+inline void CheckFixedPoint(const CImportWriter& writer, ExchangeFormat format)
 {
     if (writer.Text().empty())
         return;

@@ -21,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
         return 0;
     }
     dictfuzz::CheckImportedText(writer);
-    dictfuzz::CheckFixedPoint(writer, DictFormat::Dictd);
+    dictfuzz::CheckFixedPoint(writer, ExchangeFormat::Dictd);
     return 0;
 }

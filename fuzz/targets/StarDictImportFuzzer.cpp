@@ -81,6 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
         return 0;
     }
     dictfuzz::CheckImportedText(writer);
-    dictfuzz::CheckFixedPoint(writer, DictFormat::StarDict);
+    dictfuzz::CheckFixedPoint(writer, ExchangeFormat::StarDict);
     return 0;
 }

@@ -2,10 +2,13 @@
 #include "tests/tools/NgdbTestSupport.h"
 
 #include "base/Files.h"
-#include "tools/ngdb/formats/DictExport.h"
-#include "tools/ngdb/formats/DictImport.h"
-#include "tools/ngdb/formats/DictText.h"
+#include "tools/ngdb/formats/Dictd.h"
 #include "tools/ngdb/formats/Dictzip.h"
+#include "tools/ngdb/formats/EntryLayout.h"
+#include "tools/ngdb/formats/Export.h"
+#include "tools/ngdb/formats/Import.h"
+#include "tools/ngdb/formats/StarDict.h"
+#include "tools/ngdb/formats/Tsv.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +87,7 @@ bool Exists(const std::string& strPath)
 
 TEST(DictLayout, ComposedDefinitionsReadBackIntoTheSameRecords)
 {
-    const std::vector<std::vector<DictRecord>> vecCases = {
+    const std::vector<std::vector<EntryRecord>> vecCases = {
         {{"SMITH", {"a smith.", "Old English", "England"}}},
         {{"SMITH", {""}}},
         {{"SMITH", {"", "", ""}}},
@@ -92,10 +95,10 @@ TEST(DictLayout, ComposedDefinitionsReadBackIntoTheSameRecords)
         {{"MOORE", {"first.", "English"}}, {"MOORE", {""}}, {"Moore", {"third", "", ""}}},
         {{"MOORE", {"Tradition: looks like a label"}}, {"MOORE", {"Written: MOORE"}}},
     };
-    for (const std::vector<DictRecord>& vecRecords : vecCases)
+    for (const std::vector<EntryRecord>& vecRecords : vecCases)
     {
         const std::string strText = ComposeDefinition(vecRecords, vecRecords[0].m_strName);
-        std::vector<DictRecord> vecBack;
+        std::vector<EntryRecord> vecBack;
         EXPECT_TRUE(ParseDefinition(strText, vecRecords[0].m_strName, vecBack)) << strText;
         ASSERT_EQ(vecBack.size(), vecRecords.size()) << strText;
         for (std::size_t r = 0; r < vecBack.size(); ++r)
@@ -121,7 +124,7 @@ TEST(DictLayout, OtherProgramsTextBecomesOneFieldOfJoinedLines)
     };
     for (const auto& c : aCases)
     {
-        std::vector<DictRecord> vecRecords;
+        std::vector<EntryRecord> vecRecords;
         EXPECT_EQ(ParseDefinition(c.m_pszText, "X", vecRecords), c.m_bLayout) << c.m_pszText;
         ASSERT_EQ(vecRecords.size(), 1u);
         EXPECT_EQ(vecRecords[0].m_vecFields, std::vector<std::string>{c.m_pszField}) << c.m_pszText;

@@ -3,7 +3,7 @@
 
 #include "base/Platform.h"
 #include "tools/ngdb/build/Progress.h"
-#include "tools/ngdb/formats/DictExport.h"
+#include "tools/ngdb/formats/Export.h"
 
 namespace
 {
@@ -46,14 +46,14 @@ public:
     int Run(const CommandStreams& streams) override
     {
         std::FILE* pErr = streams.m_pErr;
-        if (m_pFormat->count() == 0 || !ParseDictFormat(m_strFormat, m_options.m_format))
+        if (m_pFormat->count() == 0 || !ParseExchangeFormat(m_strFormat, m_options.m_format))
             return UsageError(pErr, "export", "give --format stardict, dictd, tsv or json");
         if (m_vecInputs.size() != 1)
             return UsageError(pErr, "export", "give one database folder or source file");
         if (m_options.m_strOut.empty())
             return UsageError(pErr, "export", "no --out PATH given");
         if (m_options.m_strOut == "-" &&
-            (m_options.m_format == DictFormat::StarDict || m_options.m_format == DictFormat::Dictd))
+            (m_options.m_format == ExchangeFormat::StarDict || m_options.m_format == ExchangeFormat::Dictd))
             return UsageError(pErr, "export", "StarDict and dictd exports are files: give --out PATH");
         m_options.m_bCompress = !m_bNoCompress;
         m_options.m_bProgress = !m_bQuiet && IsTerminal(pErr);
@@ -63,8 +63,8 @@ public:
 private:
     static std::string CheckExportFormat(std::string& strValue)
     {
-        DictFormat format = DictFormat::StarDict;
-        if (ParseDictFormat(strValue, format))
+        ExchangeFormat format = ExchangeFormat::StarDict;
+        if (ParseExchangeFormat(strValue, format))
             return std::string();
         return "unknown format '" + strValue + "' (use stardict, dictd, tsv or json)";
     }

@@ -3,7 +3,7 @@
 
 #include "base/Platform.h"
 #include "tools/ngdb/build/Progress.h"
-#include "tools/ngdb/formats/DictImport.h"
+#include "tools/ngdb/formats/Import.h"
 
 namespace
 {
@@ -39,7 +39,7 @@ public:
     int Run(const CommandStreams& streams) override
     {
         std::FILE* pErr = streams.m_pErr;
-        if (m_pFormat->count() == 0 || !ParseDictFormat(m_strFormat, m_options.m_format))
+        if (m_pFormat->count() == 0 || !ParseExchangeFormat(m_strFormat, m_options.m_format))
             return UsageError(pErr, "import", "give --format stardict, dictd or tsv");
         if (m_vecInputs.size() != 1)
             return UsageError(pErr, "import", "give one FILE");
@@ -52,8 +52,8 @@ public:
 private:
     static std::string CheckImportFormat(std::string& strValue)
     {
-        DictFormat format = DictFormat::StarDict;
-        if (ParseDictFormat(strValue, format) && format != DictFormat::Json)
+        ExchangeFormat format = ExchangeFormat::StarDict;
+        if (ParseExchangeFormat(strValue, format) && format != ExchangeFormat::Json)
             return std::string();
         return "unknown format '" + strValue + "' (use stardict, dictd or tsv)";
     }

@@ -23,6 +23,9 @@ struct DiffRecord
     }
 };
 
+// The key of a record's name (the engine's normalised form), for DiffRecord::m_strKey.
+std::string DiffKeyOf(const char* pName, std::size_t nLength);
+
 // How much of a source is sorted in memory at a time, and where the sorted runs go
 // when a source is larger than that.
 struct DiffOptions

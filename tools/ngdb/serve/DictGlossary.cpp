@@ -6,7 +6,7 @@
 #include "engine/IndexFormat.h"
 #include "engine/SwapGuard.h"
 #include "engine/TreeIndex.h"
-#include "tools/ngdb/formats/DictText.h"
+#include "tools/ngdb/formats/EntryLayout.h"
 #include "tools/ngdb/inspect/KeeperQueries.h"
 #include "tools/ngdb/lookup/DbLookup.h"
 #include "tools/ngdb/lookup/NearMatch.h"
@@ -249,10 +249,10 @@ void CDictGlossary::Define(std::size_t nDb, const std::string& strWord, std::vec
     const LookupAnswer answer = m_vecServed[nDb]->m_pBuild->m_pSession->Lookup(strWord, true);
     if (!answer.m_bFound || answer.m_vecRecords.empty())
         return;
-    std::vector<DictRecord> vecRecords;
+    std::vector<EntryRecord> vecRecords;
     for (const LookupRecord& record : answer.m_vecRecords)
     {
-        DictRecord dict;
+        EntryRecord dict;
         dict.m_strName = ServedUtf8(ServedKey(record.m_strRecordText.c_str()));
         for (const std::string& strField : record.m_vecFields)
             dict.m_vecFields.push_back(ServedUtf8(strField));

@@ -5,6 +5,7 @@
 #include "tools/ngdb/serve/DictServer.h"
 
 #include "base/Platform.h"
+#include "tools/ngdb/serve/ServerLog.h"
 
 #include <asio/io_context.hpp>
 #include <asio/ip/host_name.hpp>
@@ -48,19 +49,6 @@ std::string EndpointText(const Tcp::endpoint& endpoint)
     if (endpoint.address().is_v6())
         return "[" + strAddress + "]:" + std::to_string(endpoint.port());
     return strAddress + ":" + std::to_string(endpoint.port());
-}
-
-std::string NowText()
-{
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t nSeconds = std::chrono::system_clock::to_time_t(now);
-    const long long nMillis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    const std::tm tmNow = UtcTime(nSeconds);
-    char szTime[64];
-    std::snprintf(szTime, sizeof(szTime), "%04d-%02d-%02dT%02d:%02d:%02d.%03lldZ", tmNow.tm_year + 1900,
-                  tmNow.tm_mon + 1, tmNow.tm_mday, tmNow.tm_hour, tmNow.tm_min, tmNow.tm_sec, nMillis);
-    return szTime;
 }
 }  // namespace
 
@@ -116,7 +104,8 @@ public:
 
     CImpl(IDictSource& source, const DictServerOptions& options)
         : m_source(source), m_options(options), m_io(options.m_nThreads > 0 ? options.m_nThreads : 1),
-          m_strand(asio::make_strand(m_io)), m_signals(m_strand), m_nSerial(0), m_bStopped(false)
+          m_strand(asio::make_strand(m_io)), m_signals(m_strand), m_log(options.m_pLog), m_nSerial(0),
+          m_bStopped(false)
     {
         std::random_device device;
         m_nStartTag = device();
@@ -136,14 +125,7 @@ public:
         asio::post(m_strand, [this] { DoStop(); });
     }
 
-    void Log(const std::string& strLine)
-    {
-        if (m_options.m_pLog == nullptr)
-            return;
-        std::lock_guard<std::mutex> lock(m_logMutex);
-        std::fprintf(m_options.m_pLog, "%s %s\n", NowText().c_str(), strLine.c_str());
-        std::fflush(m_options.m_pLog);
-    }
+    void Log(const std::string& strLine) { m_log.Write(strLine); }
 
     std::size_t ClientCount()
     {
@@ -184,7 +166,7 @@ private:
     std::vector<std::unique_ptr<Listener>> m_vecListeners;
     std::mutex m_mutex;  // m_setConnections
     std::set<std::shared_ptr<CConnection>> m_setConnections;
-    std::mutex m_logMutex;
+    CServerLog m_log;
     std::atomic<unsigned long long> m_nSerial;
     unsigned m_nStartTag;
     std::atomic<bool> m_bStopped;

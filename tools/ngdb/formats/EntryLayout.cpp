@@ -1,12 +1,10 @@
-// The entry layout, markup reduction and the dictionary programs' orders.
-#include "tools/ngdb/formats/DictText.h"
+// The entry layout both ways, and the UTF-8 helpers.
+#include "tools/ngdb/formats/EntryLayout.h"
 
 #include "base/Cp1252.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -81,73 +79,14 @@ char LowerAscii(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-void AppendEntity(const std::string& strEntity, std::string& strOut)
-{
-    static const struct
-    {
-        const char* m_pszName;
-        uint32_t m_nCodePoint;
-    } s_aNamed[] = {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", 0xA0}};
-    for (const auto& named : s_aNamed)
-    {
-        if (strEntity == named.m_pszName)
-        {
-            AppendUtf8(strOut, named.m_nCodePoint);
-            return;
-        }
-    }
-    if (strEntity.size() >= 2 && strEntity[0] == '#')
-    {
-        const bool bHex = strEntity[1] == 'x' || strEntity[1] == 'X';
-        const std::string strDigits = strEntity.substr(bHex ? 2 : 1);
-        bool bDigits = !strDigits.empty() && strDigits.size() <= 8;
-        for (char c : strDigits)
-            bDigits = bDigits &&
-                      (bHex ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : (c >= '0' && c <= '9'));
-        if (bDigits)
-        {
-            const unsigned long nValue = std::strtoul(strDigits.c_str(), nullptr, bHex ? 16 : 10);
-            if (nValue > 0 && nValue <= 0x10FFFF && (nValue < 0xD800 || nValue > 0xDFFF))
-            {
-                AppendUtf8(strOut, static_cast<uint32_t>(nValue));
-                return;
-            }
-        }
-    }
-    strOut += '&';
-    strOut += strEntity;
-    strOut += ';';
-}
-
-// True for a tag after which the text goes on on a new line.
-bool IsLineTag(const std::string& strTag)
-{
-    std::string strName;
-    for (char c : strTag)
-    {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '>')
-            break;
-        strName += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    while (!strName.empty() && strName.back() == '/')
-        strName.pop_back();
-    static const char* const s_apszLineTags[] = {"br",  "/p",  "/div",        "/li",  "/tr", "/h1",
-                                                 "/h2", "/h3", "/blockquote", "/def", "/ex", "/dtrn"};
-    for (const char* pszTag : s_apszLineTags)
-    {
-        if (strName == pszTag)
-            return true;
-    }
-    return false;
-}
 }  // namespace
 
-std::string ComposeDefinition(const std::vector<DictRecord>& vecRecords, const std::string& strHeadword)
+std::string ComposeDefinition(const std::vector<EntryRecord>& vecRecords, const std::string& strHeadword)
 {
     std::string strText;
     for (std::size_t r = 0; r < vecRecords.size(); ++r)
     {
-        const DictRecord& record = vecRecords[r];
+        const EntryRecord& record = vecRecords[r];
         if (r > 0)
             strText += "\n\n";
         for (std::size_t f = 0; f < record.m_vecFields.size(); ++f)
@@ -188,7 +127,7 @@ bool CDefinitionParser::ParseLayout(const char* pText, std::size_t nText, TextSp
     std::size_t i = 0;
     while (i < nLines)
     {
-        DictRecordSpan record{headword, m_vecFields.size(), 1};
+        EntryRecordSpan record{headword, m_vecFields.size(), 1};
         m_vecFields.push_back(m_vecLines[i++]);
         while (i < nLines && m_vecLines[i].m_n > 0)
         {
@@ -230,20 +169,20 @@ bool CDefinitionParser::Parse(const char* pText, std::size_t nText, TextSpan hea
     m_vecFields.clear();
     JoinPlain(pText, nText, m_strPlain);
     m_vecFields.push_back(TextSpan{m_strPlain.data(), m_strPlain.size()});
-    m_vecRecords.push_back(DictRecordSpan{headword, 0, 1});
+    m_vecRecords.push_back(EntryRecordSpan{headword, 0, 1});
     return false;
 }
 
 bool ParseDefinition(const std::string& strText, const std::string& strHeadword,
-                     std::vector<DictRecord>& vecRecords)
+                     std::vector<EntryRecord>& vecRecords)
 {
     CDefinitionParser parser;
     const bool bLayout =
         parser.Parse(strText.data(), strText.size(), TextSpan{strHeadword.data(), strHeadword.size()});
     vecRecords.clear();
-    for (const DictRecordSpan& span : parser.Records())
+    for (const EntryRecordSpan& span : parser.Records())
     {
-        DictRecord record;
+        EntryRecord record;
         record.m_strName.assign(span.m_name.m_p, span.m_name.m_n);
         for (std::size_t f = 0; f < span.m_nFieldCount; ++f)
         {
@@ -253,43 +192,6 @@ bool ParseDefinition(const std::string& strText, const std::string& strHeadword,
         vecRecords.push_back(std::move(record));
     }
     return bLayout;
-}
-
-std::string ReduceMarkup(const std::string& strMarkup)
-{
-    std::string strOut;
-    std::size_t i = 0;
-    while (i < strMarkup.size())
-    {
-        const char c = strMarkup[i];
-        if (c == '<')
-        {
-            const std::size_t nEnd = strMarkup.find('>', i + 1);
-            if (nEnd == std::string::npos)
-                break;  // an unterminated tag: the rest is markup
-            if (IsLineTag(strMarkup.substr(i + 1, nEnd - i)))
-                strOut += '\n';
-            i = nEnd + 1;
-        }
-        else if (c == '&')
-        {
-            const std::size_t nEnd = strMarkup.find(';', i + 1);
-            if (nEnd == std::string::npos || nEnd - i > 12)
-            {
-                strOut += c;
-                ++i;
-                continue;
-            }
-            AppendEntity(strMarkup.substr(i + 1, nEnd - i - 1), strOut);
-            i = nEnd + 1;
-        }
-        else
-        {
-            strOut += c;
-            ++i;
-        }
-    }
-    return strOut;
 }
 
 std::string LowerCaseUtf8(const std::string& strText)
@@ -345,24 +247,6 @@ bool EqualLowerCase(TextSpan left, TextSpan right)
         return LowerCaseUtf8(std::string(left.m_p, left.m_n)) ==
                LowerCaseUtf8(std::string(right.m_p, right.m_n));
     return false;  // ASCII of two lengths
-}
-
-int CompareStarDictWords(const std::string& strLeft, const std::string& strRight)
-{
-    const std::size_t nCommon = std::min(strLeft.size(), strRight.size());
-    for (std::size_t i = 0; i < nCommon; ++i)
-    {
-        int a = static_cast<unsigned char>(strLeft[i]);
-        int b = static_cast<unsigned char>(strRight[i]);
-        a = a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a;
-        b = b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b;
-        if (a != b)
-            return a < b ? -1 : 1;
-    }
-    if (strLeft.size() != strRight.size())
-        return strLeft.size() < strRight.size() ? -1 : 1;
-    const int nBytes = strLeft.compare(strRight);
-    return nBytes < 0 ? -1 : (nBytes > 0 ? 1 : 0);
 }
 
 bool IsValidUtf8(const unsigned char* p, std::size_t nSize, std::size_t& nBadAt)

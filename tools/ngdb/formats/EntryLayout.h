@@ -1,4 +1,4 @@
-// The text of a glossary entry in other dictionary programs: its layout both ways, markup reduced, their orders.
+// The text of a glossary entry in other programs' formats and the DICT server: its layout both ways, and the UTF-8 helpers they share.
 #pragma once
 
 #include <cstddef>
@@ -6,7 +6,7 @@
 #include <vector>
 
 // One record of a name, in UTF-8: the name as the record stores it and its fields.
-struct DictRecord
+struct EntryRecord
 {
     std::string m_strName;
     std::vector<std::string> m_vecFields;  // at least one: the explanation
@@ -18,7 +18,7 @@ struct DictRecord
 // differs from strHeadword gets "Written: NAME" last; records are separated by an
 // empty line. No line ends with LF: the caller adds what its format needs.
 // Fields never hold a line feed (source lines cannot), so the layout reads back.
-std::string ComposeDefinition(const std::vector<DictRecord>& vecRecords, const std::string& strHeadword);
+std::string ComposeDefinition(const std::vector<EntryRecord>& vecRecords, const std::string& strHeadword);
 
 // Reads a definition back into records named strHeadword (or their "Written:"
 // name). A text in the layout above gives the records that were written; any other
@@ -26,7 +26,7 @@ std::string ComposeDefinition(const std::vector<DictRecord>& vecRecords, const s
 // lines, trimmed, without empty ones, joined by single spaces; TAB and other
 // blanks become spaces. Returns true when the text was in the layout.
 bool ParseDefinition(const std::string& strText, const std::string& strHeadword,
-                     std::vector<DictRecord>& vecRecords);
+                     std::vector<EntryRecord>& vecRecords);
 
 // A piece of a text, not owned.
 struct TextSpan
@@ -37,7 +37,7 @@ struct TextSpan
 
 // One record of a definition read by CDefinitionParser: its name and its fields,
 // m_nFieldCount of them from m_nFirstField in the parser's Fields().
-struct DictRecordSpan
+struct EntryRecordSpan
 {
     TextSpan m_name;
     std::size_t m_nFirstField;
@@ -54,24 +54,18 @@ public:
     // Reads the text (UTF-8, nText bytes) of headword; true when it is in the layout.
     bool Parse(const char* pText, std::size_t nText, TextSpan headword);
 
-    const std::vector<DictRecordSpan>& Records() const { return m_vecRecords; }
+    const std::vector<EntryRecordSpan>& Records() const { return m_vecRecords; }
     const std::vector<TextSpan>& Fields() const { return m_vecFields; }
 
 private:
     bool ParseLayout(const char* pText, std::size_t nText, TextSpan headword);
 
     std::vector<TextSpan> m_vecLines;
-    std::vector<DictRecordSpan> m_vecRecords;
+    std::vector<EntryRecordSpan> m_vecRecords;
     std::vector<TextSpan> m_vecFields;
     std::string m_strPlain;  // the joined text of a text not in the layout
     std::string m_strLabel;  // a label beyond "Region: ", while it is compared
 };
-
-// Plain text of StarDict's marked-up entries (HTML 'h', Pango markup 'g', XDXF
-// 'x'): tags removed, <br>, </p>, </div> and </li> (and XDXF's line-ending
-// tags) made line feeds, the five named entities, &nbsp; and numeric character
-// references decoded; an unknown or unterminated entity is kept as it stands.
-std::string ReduceMarkup(const std::string& strMarkup);
 
 // The text with the capital letters of code page 1252 (A-Z, À-Þ except ×, Š, Œ,
 // Ž, Ÿ) in small letters; other characters and bytes unchanged.
@@ -79,10 +73,6 @@ std::string LowerCaseUtf8(const std::string& strText);
 
 // LowerCaseUtf8(left) == LowerCaseUtf8(right), without the copies when both are ASCII.
 bool EqualLowerCase(TextSpan left, TextSpan right);
-
-// The order in which StarDict readers binary-search an .idx: ASCII letters
-// compared without case (g_ascii_strcasecmp), ties broken by bytes (strcmp).
-int CompareStarDictWords(const std::string& strLeft, const std::string& strRight);
 
 // True when the text is well-formed UTF-8; otherwise nBadAt is the offending byte.
 bool IsValidUtf8(const unsigned char* p, std::size_t nSize, std::size_t& nBadAt);

@@ -1,14 +1,11 @@
-// Import of other dictionary programs' files (StarDict, dictd, TSV) as glossary source text.
+// The batch writer of an import: entries into source lines checked as ngdb build checks them, on a thread of its own, with the places of the entries left out.
 #pragma once
 
 #include "tools/ngdb/build/SourceReader.h"
-#include "tools/ngdb/formats/DictExport.h"
-#include "tools/ngdb/formats/DictText.h"
-#include "tools/ngdb/formats/Dictzip.h"
+#include "tools/ngdb/formats/EntryLayout.h"
 
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <exception>
@@ -16,14 +13,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// A byte span of an input file, with its name for messages.
-struct ImportFile
-{
-    std::string m_strName;
-    const unsigned char* m_pData;
-    std::size_t m_nSize;
-};
 
 // An entry left out: where it stands in the input and why.
 struct ImportSkip
@@ -138,66 +127,3 @@ private:
     bool m_bStop;  // drop what waits and end (or the thread failed)
     std::exception_ptr m_pFailure;
 };
-
-// The text file of a dictionary as the readers see it: a span of bytes at hand,
-// or a .dict.dz inflated as far as the entries read so far need.
-class CImportText
-{
-public:
-    explicit CImportText(const ImportFile& file) : m_file(file), m_pInflater(nullptr) {}
-    // pInflater (not owned) has been started on the compressed file strName.
-    CImportText(const std::string& strName, CGzipInflater* pInflater)
-        : m_file{strName, nullptr, 0}, m_pInflater(pInflater)
-    {
-    }
-
-    const std::string& Name() const { return m_file.m_strName; }
-    // Points p at the nSize bytes from nOffset; false when the text does not hold
-    // them. The pointer holds until the next call.
-    bool Range(uint64_t nOffset, uint64_t nSize, const unsigned char*& p);
-    // The size of the whole text (inflated to its end, or as far as it could be: an
-    // import then fails with the inflater's reason).
-    uint64_t Size();
-
-private:
-    ImportFile m_file;
-    CGzipInflater* m_pInflater;
-};
-
-// The readers: every offset, length and count checked against the bytes at hand.
-// False with a reason naming the file and the place for damaged input ("x.idx:
-// word 12 'SMITH': its text at 400, 90 bytes, lies past the end of x.dict (450
-// bytes)"); then the writer's text must not be used, and its thread has been
-// stopped (Stop), so the files may go at once. A text inflated as it is read
-// may end early when its .dict.dz is damaged: the caller then reports the
-// inflater's reason (CGzipInflater::InflateAll) instead of the reader's.
-// ifo, idx, dict: the three files.
-bool ReadStarDict(const ImportFile& ifo, const ImportFile& idx, const ImportFile& dict, CImportWriter& writer,
-                  std::string& strReason);
-bool ReadStarDict(const ImportFile& ifo, const ImportFile& idx, CImportText& dict, CImportWriter& writer,
-                  std::string& strReason);
-// index, dict: dictd's two files.
-bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& writer,
-               std::string& strReason);
-bool ReadDictd(const ImportFile& index, CImportText& dict, CImportWriter& writer, std::string& strReason);
-// A TSV file: NAME TAB FIELD... per line; '#' lines and blank lines skipped.
-bool ReadTsv(const ImportFile& tsv, CImportWriter& writer, std::string& strReason);
-
-// dictd's base-64 number; false for an empty text, a character outside the
-// alphabet, or a value beyond 2^60.
-bool DecodeDictdNumber(const char* p, std::size_t nLength, uint64_t& nValue);
-
-struct ImportOptions
-{
-    DictFormat m_format = DictFormat::StarDict;
-    std::string m_strOut;  // the source file to write, "-" for standard output
-    bool m_bStrict = false;
-    bool m_bProgress = false;
-};
-
-// ngdb import: strInput is the .ifo (StarDict), the .index (dictd) or the TSV file;
-// the .idx and .dict.dz or .dict are found beside it. Returns 0 (all imported),
-// 1 (entries left out, listed on pErr) or 2 (damaged input, unreadable files,
-// or entries left out under --strict: nothing written).
-int ImportGlossary(const std::string& strInput, const ImportOptions& options, std::FILE* pOut,
-                   std::FILE* pErr);

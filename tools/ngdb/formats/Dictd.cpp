@@ -1,0 +1,274 @@
+// dictd: the base-64 numbers, the .index and the text, each written and read side by side.
+#include "tools/ngdb/formats/Dictd.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr const char* kBase64Digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+}  // namespace
+
+std::string EncodeDictdNumber(uint64_t nValue)
+{
+    std::string strDigits;
+    do
+    {
+        strDigits.insert(strDigits.begin(), kBase64Digits[nValue & 63]);
+        nValue >>= 6;
+    } while (nValue != 0);
+    return strDigits;
+}
+
+bool DecodeDictdNumber(const char* p, std::size_t nLength, uint64_t& nValue)
+{
+    if (nLength == 0 || nLength > 10)
+        return false;
+    nValue = 0;
+    for (std::size_t i = 0; i < nLength; ++i)
+    {
+        const char c = p[i];
+        int nDigit = -1;
+        if (c >= 'A' && c <= 'Z')
+            nDigit = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            nDigit = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            nDigit = c - '0' + 52;
+        else if (c == '+')
+            nDigit = 62;
+        else if (c == '/')
+            nDigit = 63;
+        if (nDigit < 0)
+            return false;
+        nValue = (nValue << 6) | static_cast<uint64_t>(nDigit);
+    }
+    return true;
+}
+
+namespace
+{
+// A word as dictd's index holds it when the database is not "allchars": small
+// letters, without the ASCII characters that are neither letters, digits nor spaces.
+std::string FoldedWord(const std::string& strWord)
+{
+    std::string strOut;
+    for (char c : LowerCaseUtf8(strWord))
+    {
+        const unsigned char n = static_cast<unsigned char>(c);
+        if (n >= 0x80 || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ')
+            strOut += c;
+    }
+    return strOut;
+}
+
+// FoldedWord(left) == FoldedWord(right), without the copies when both are ASCII.
+bool FoldedEqual(TextSpan left, TextSpan right)
+{
+    const auto IsAscii = [](TextSpan text)
+    {
+        for (std::size_t i = 0; i < text.m_n; ++i)
+        {
+            if (static_cast<unsigned char>(text.m_p[i]) >= 0x80)
+                return false;
+        }
+        return true;
+    };
+    if (!IsAscii(left) || !IsAscii(right))
+        return FoldedWord(std::string(left.m_p, left.m_n)) == FoldedWord(std::string(right.m_p, right.m_n));
+    // ASCII: small letters, digits and spaces kept, the rest dropped.
+    const auto Next = [](TextSpan text, std::size_t& i) -> int
+    {
+        for (; i < text.m_n; ++i)
+        {
+            char c = text.m_p[i];
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ')
+            {
+                ++i;
+                return c;
+            }
+        }
+        return -1;
+    };
+    std::size_t i = 0;
+    std::size_t j = 0;
+    for (;;)
+    {
+        const int a = Next(left, i);
+        const int b = Next(right, j);
+        if (a != b)
+            return false;
+        if (a < 0)
+            return true;
+    }
+}
+
+class CDictdWriter : public CExportWriter
+{
+public:
+    explicit CDictdWriter(const ExportOptions& options) : m_indexed(options.m_bCompress)
+    {
+        // The database's own entries, as dictd and its clients read them: the
+        // short name after its headword line, the others as they stand.
+        m_indexed.Add("00-database-allchars", "\n");
+        m_indexed.Add("00-database-utf8", "\n");
+        m_indexed.Add("00-database-short",
+                      "00-database-short\n     " + OneLineValue(options.m_strName) + "\n");
+        m_indexed.Add("00-database-info", options.m_strInfo + "\n");
+        m_indexed.Add("00-database-url", options.m_strUrl + "\n");
+    }
+
+    void Add(const ExportEntry& entry) override
+    {
+        m_indexed.Add(LowerCaseUtf8(entry.m_strHeadword),
+                      entry.m_strHeadword + "\n" +
+                          ComposeDefinition(entry.m_vecRecords, entry.m_strHeadword) + "\n");
+    }
+
+    bool Finish(CExportSink& sink, std::string& strReason) override
+    {
+        CWordPool& pool = m_indexed.m_pool;
+        std::vector<IndexWord>& vecWords = pool.Words();
+        std::sort(vecWords.begin(), vecWords.end(),
+                  [&pool](const IndexWord& left, const IndexWord& right) {
+                      return pool.BytesLess(left, right) ||
+                             (!pool.BytesLess(right, left) && AddedBefore(left, right));
+                  });
+        if (!sink.Begin(".index", strReason))
+            return false;
+        std::string strLine;
+        for (const IndexWord& word : vecWords)
+        {
+            strLine.assign(pool.Data(word), word.m_nWordLength);
+            strLine += '\t';
+            strLine += EncodeDictdNumber(word.m_nOffset);
+            strLine += '\t';
+            strLine += EncodeDictdNumber(word.m_nSize);
+            strLine += '\n';
+            sink.Write(strLine);
+        }
+        return sink.End(strReason) && m_indexed.m_text.Finish(sink, strReason);
+    }
+
+private:
+    IndexedText m_indexed;
+};
+
+bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter& writer,
+                      std::string& strReason)
+{
+    std::size_t nBegin = 0;
+    std::size_t nLine = 0;
+    ImportPlace place{&index.m_strName, false, 0, std::string()};
+    auto Place = [&]() { return PlaceText(place); };
+    while (nBegin < index.m_nSize)
+    {
+        ++nLine;
+        const char* pLine = reinterpret_cast<const char*>(index.m_pData) + nBegin;
+        const void* pEnd = std::memchr(pLine, '\n', index.m_nSize - nBegin);
+        const std::size_t nLength = pEnd == nullptr
+                                        ? index.m_nSize - nBegin
+                                        : static_cast<std::size_t>(static_cast<const char*>(pEnd) - pLine);
+        nBegin += nLength + 1;
+        auto At = [&]() { return index.m_strName + ":" + std::to_string(nLine); };
+        if (!CheckUtf8(reinterpret_cast<const unsigned char*>(pLine), nLength, At, strReason))
+            return false;
+        // WORD TAB OFFSET TAB LENGTH [TAB NAME]
+        TextSpan aColumns[4];
+        std::size_t nColumns = 0;
+        std::size_t nColumnAt = 0;
+        for (;;)
+        {
+            const void* pTab = std::memchr(pLine + nColumnAt, '\t', nLength - nColumnAt);
+            const std::size_t nColumnEnd =
+                pTab == nullptr ? nLength : static_cast<std::size_t>(static_cast<const char*>(pTab) - pLine);
+            if (nColumns == 4)
+            {
+                nColumns = 5;
+                break;
+            }
+            aColumns[nColumns++] = TextSpan{pLine + nColumnAt, nColumnEnd - nColumnAt};
+            if (pTab == nullptr)
+                break;
+            nColumnAt = nColumnEnd + 1;
+        }
+        if (nColumns < 3 || nColumns > 4)
+        {
+            strReason = At() + ": not WORD<TAB>OFFSET<TAB>LENGTH";
+            return false;
+        }
+        const TextSpan word = aColumns[0];
+        place.m_nNumber = nLine;
+        place.m_strWord.assign(word.m_p, word.m_n);
+        uint64_t nOffset = 0;
+        uint64_t nSize = 0;
+        for (int n = 1; n <= 2; ++n)
+        {
+            if (!DecodeDictdNumber(aColumns[n].m_p, aColumns[n].m_n, n == 1 ? nOffset : nSize))
+            {
+                strReason = Place() + ": " + QuotedWord(std::string(aColumns[n].m_p, aColumns[n].m_n)) +
+                            " is not a base-64 number (A-Z a-z 0-9 + /)";
+                return false;
+            }
+        }
+        const unsigned char* pBytes = nullptr;
+        if (!dict.Range(nOffset, nSize, pBytes))
+        {
+            strReason = Place() + ": its text at " + std::to_string(nOffset) + ", " + std::to_string(nSize) +
+                        " bytes, lies past the end of " + dict.Name() + " (" + std::to_string(dict.Size()) +
+                        " bytes)";
+            return false;
+        }
+        if (place.m_strWord.compare(0, 11, "00-database") == 0 ||
+            place.m_strWord.compare(0, 10, "00database") == 0)
+            continue;  // the database's own entries: name, info, url, flags
+        const char* pData = reinterpret_cast<const char*>(pBytes);
+        if (!CheckUtf8(
+                reinterpret_cast<const unsigned char*>(pData), static_cast<std::size_t>(nSize),
+                [&]() { return Place() + " text"; }, strReason))
+            return false;
+        TextSpan text{pData, static_cast<std::size_t>(nSize)};
+        // The text begins with the headword as written when its first line is the
+        // word in other capitals (or, in a database that is not "allchars", the word
+        // with its punctuation).
+        TextSpan name = nColumns == 4 ? aColumns[3] : word;
+        const void* pFirstEnd = text.m_n > 0 ? std::memchr(text.m_p, '\n', text.m_n) : nullptr;
+        const std::size_t nFirstLength =
+            pFirstEnd == nullptr ? text.m_n
+                                 : static_cast<std::size_t>(static_cast<const char*>(pFirstEnd) - text.m_p);
+        const TextSpan first = TrimmedSpan(TextSpan{text.m_p, nFirstLength});
+        if (first.m_n > 0 && (EqualLowerCase(first, TrimmedSpan(name)) || FoldedEqual(first, name)))
+        {
+            name = first;
+            text = pFirstEnd == nullptr ? TextSpan{text.m_p + text.m_n, 0}
+                                        : TextSpan{text.m_p + nFirstLength + 1, text.m_n - nFirstLength - 1};
+        }
+        if (text.m_n > 0 && text.m_p[text.m_n - 1] == '\n')
+            --text.m_n;
+        writer.AddDefinition(place, name, text);
+    }
+    writer.Finish();
+    return true;
+}
+}  // namespace
+
+std::unique_ptr<CExportWriter> MakeDictdWriter(const ExportOptions& options)
+{
+    return std::make_unique<CDictdWriter>(options);
+}
+
+bool ReadDictd(const ImportFile& index, CImportText& dict, CImportWriter& writer, std::string& strReason)
+{
+    const bool bRead = ReadDictdEntries(index, dict, writer, strReason);
+    if (!bRead)
+        writer.Stop();
+    return bRead;
+}
+
+bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& writer, std::string& strReason)
+{
+    CImportText text(dict);
+    return ReadDictd(index, text, writer, strReason);
+}

@@ -1,0 +1,28 @@
+// dictd's databases (.index, and .dict.dz or .dict): the export's writer and the import's reader side by side, with the base-64 numbers of the index.
+#pragma once
+
+#include "tools/ngdb/formats/ExportWriter.h"
+#include "tools/ngdb/formats/ImportText.h"
+#include "tools/ngdb/formats/ImportWriter.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// dictd's numbers: offsets and lengths in base 64, most significant digit first.
+std::string EncodeDictdNumber(uint64_t nValue);
+// dictd's base-64 number; false for an empty text, a character outside the
+// alphabet, or a value beyond 2^60.
+bool DecodeDictdNumber(const char* p, std::size_t nLength, uint64_t& nValue);
+
+// The .index (WORD TAB OFFSET TAB LENGTH, in byte order; the word in small letters)
+// with the database's own entries ("00-database-short" and the others), then the
+// text: each entry's headword line and its definition.
+std::unique_ptr<CExportWriter> MakeDictdWriter(const ExportOptions& options);
+
+// Reads dictd's two files (index, dict) into the writer; the database's own
+// entries are left out, and a first line that writes the word is taken as its headword.
+bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& writer,
+               std::string& strReason);
+bool ReadDictd(const ImportFile& index, CImportText& dict, CImportWriter& writer, std::string& strReason);

@@ -1,0 +1,250 @@
+// CImportWriter: the batches of source lines, checked by the source reader on the writer's thread.
+#include "tools/ngdb/formats/ImportWriter.h"
+
+#include "base/Cp1252.h"
+#include "tools/ngdb/build/DbBuilder.h"
+#include "tools/ngdb/build/SourceEntry.h"
+#include "tools/ngdb/formats/ImportText.h"
+
+#include <cstring>
+#include <system_error>
+
+std::string PlaceText(const ImportPlace& place, std::size_t nRecord)
+{
+    std::string strText =
+        *place.m_pFile + (place.m_bWord ? ": word " : ":") + std::to_string(place.m_nNumber);
+    if (!place.m_strWord.empty() || place.m_bWord)
+        strText += " " + QuotedWord(place.m_strWord);
+    if (nRecord > 0)
+        strText += " record " + std::to_string(nRecord);
+    return strText;
+}
+
+CImportWriter::CImportWriter(std::size_t nBatchBytes, bool bThread)
+    : m_nBatchBytes(nBatchBytes), m_reader(kDefaultRecordSize), m_nRecords(0), m_pOut(nullptr),
+      m_bOutputFailed(false), m_bThreadTried(!bThread), m_bEnd(false), m_bStop(false)
+{
+}
+
+CImportWriter::~CImportWriter()
+{
+    Stop();
+}
+
+void CImportWriter::Stop()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bStop = true;
+    }
+    m_cvChanged.notify_all();
+    m_thread.join();
+}
+
+void CImportWriter::AddDefinition(const ImportPlace& place, const std::string& strHeadword,
+                                  const std::string& strText)
+{
+    AddDefinition(place, TextSpan{strHeadword.data(), strHeadword.size()},
+                  TextSpan{strText.data(), strText.size()});
+}
+
+void CImportWriter::AddDefinition(const ImportPlace& place, TextSpan headword, TextSpan text)
+{
+    m_parser.Parse(text.m_p, text.m_n, headword);
+    const std::vector<EntryRecordSpan>& vecRecords = m_parser.Records();
+    for (std::size_t r = 0; r < vecRecords.size(); ++r)
+    {
+        const EntryRecordSpan& record = vecRecords[r];
+        const std::size_t nRecord = vecRecords.size() == 1 ? 0 : r + 1;
+        const TextSpan name = TrimmedSpan(record.m_name);
+        if (name.m_n == 0)
+        {
+            m_batch.m_vecSkips.push_back(ImportSkip{PlaceText(place, nRecord), "empty name"});
+            continue;
+        }
+        // The line NAME TAB FIELD... goes straight into the batch.
+        std::string& strBatch = m_batch.m_strText;
+        const std::size_t nBegin = strBatch.size();
+        strBatch.append(name.m_p, name.m_n);
+        for (std::size_t f = 0; f < record.m_nFieldCount; ++f)
+        {
+            const TextSpan& field = m_parser.Fields()[record.m_nFirstField + f];
+            strBatch += '\t';
+            strBatch.append(field.m_p, field.m_n);
+        }
+        Queue(place, nRecord, nBegin);
+    }
+}
+
+void CImportWriter::AddSourceLine(const ImportPlace& place, const std::string& strLine)
+{
+    ImportPlace named = place;
+    named.m_strWord = strLine.substr(0, strLine.find('\t'));
+    const std::size_t nBegin = m_batch.m_strText.size();
+    m_batch.m_strText += strLine;
+    Queue(named, 0, nBegin);
+}
+
+void CImportWriter::Queue(const ImportPlace& place, std::size_t nRecord, std::size_t nBegin)
+{
+    std::string& strBatch = m_batch.m_strText;
+    const char* pLine = strBatch.data() + nBegin;
+    const std::size_t nLength = strBatch.size() - nBegin;
+    const char* pszRefusal = nullptr;
+    if (nLength > 0 && pLine[0] == kCommentMark)
+        pszRefusal = "the name begins with '#', which marks a comment line";
+    // The source reader drops a byte order mark at the start of what it reads, and
+    // each batch (or, after a refusal, each line) is read on its own: a line that
+    // begins with one would pass here and be refused by ngdb build in the file.
+    else if (nLength >= 3 && std::memcmp(pLine, kUtf8ByteOrderMark, 3) == 0)
+        pszRefusal =
+            "the name begins with U+FEFF (a byte order mark), which cannot be written in code page 1252";
+    if (pszRefusal != nullptr)
+    {
+        strBatch.resize(nBegin);
+        m_batch.m_vecSkips.push_back(ImportSkip{PlaceText(place, nRecord), pszRefusal});
+        return;
+    }
+    m_batch.m_vecPending.push_back(Pending{place, nRecord, nBegin, strBatch.size()});
+    strBatch += '\n';
+    if (strBatch.size() >= m_nBatchBytes)
+        HandOff();
+}
+
+void CImportWriter::HandOff()
+{
+    if (!m_bThreadTried)
+    {
+        m_bThreadTried = true;
+        try
+        {
+            m_thread = std::thread(&CImportWriter::RunChecks, this);
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had: the batches are checked by this one.
+        }
+    }
+    if (!m_thread.joinable())
+    {
+        CheckBatch(m_batch);
+        return;
+    }
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cvChanged.wait(lock, [this] { return m_bStop || m_queue.size() < kBatchesQueued; });
+        if (!m_bStop)
+        {
+            m_queue.push_back(std::move(m_batch));
+            m_batch = Batch();
+            if (!m_vecSpare.empty())
+            {
+                m_batch = std::move(m_vecSpare.back());
+                m_vecSpare.pop_back();
+            }
+        }
+        // Stopped: the thread failed, and Finish passes its failure on; the batch is dropped.
+    }
+    m_cvChanged.notify_all();
+    m_batch.m_strText.clear();
+    m_batch.m_vecPending.clear();
+    m_batch.m_vecSkips.clear();
+}
+
+void CImportWriter::RunChecks()
+{
+    try
+    {
+        for (;;)
+        {
+            Batch batch;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_cvChanged.wait(lock, [this] { return m_bStop || m_bEnd || !m_queue.empty(); });
+                if (m_bStop || m_queue.empty())
+                    return;  // stopped, or at the end with every batch checked
+                batch = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            m_cvChanged.notify_all();
+            CheckBatch(batch);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_vecSpare.push_back(std::move(batch));
+        }
+    }
+    catch (...)
+    {
+        // Kept for Finish, which throws it again in the caller's thread.
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_pFailure = std::current_exception();
+            m_bStop = true;
+        }
+        m_cvChanged.notify_all();
+    }
+}
+
+void CImportWriter::Emit(const char* pText, std::size_t nSize, std::size_t nLines)
+{
+    m_nRecords += nLines;
+    if (m_pOut == nullptr)
+        m_strText.append(pText, nSize);
+    else if (std::fwrite(pText, 1, nSize, m_pOut) != nSize)
+        m_bOutputFailed = true;
+}
+
+void CImportWriter::CheckBatch(Batch& batch)
+{
+    m_vecSkips.insert(m_vecSkips.end(), std::make_move_iterator(batch.m_vecSkips.begin()),
+                      std::make_move_iterator(batch.m_vecSkips.end()));
+    batch.m_vecSkips.clear();
+    if (!batch.m_vecPending.empty())
+    {
+        const std::string& strBatch = batch.m_strText;
+        const unsigned char* pBatch = reinterpret_cast<const unsigned char*>(strBatch.data());
+        if (m_reader.ReadBytes(pBatch, strBatch.size()) &&
+            m_reader.Entries().size() == batch.m_vecPending.size())
+            Emit(strBatch.data(), strBatch.size(), batch.m_vecPending.size());
+        else
+        {
+            for (const Pending& pending : batch.m_vecPending)
+            {
+                const std::size_t nLength = pending.m_nEnd - pending.m_nBegin;
+                if (m_reader.ReadBytes(pBatch + pending.m_nBegin, nLength) && m_reader.Entries().size() == 1)
+                    Emit(strBatch.data() + pending.m_nBegin, nLength + 1, 1);
+                else
+                    m_vecSkips.push_back(ImportSkip{PlaceText(pending.m_place, pending.m_nRecord),
+                                                    m_reader.Problems().empty()
+                                                        ? "not an entry line"
+                                                        : m_reader.Problems().front().m_strReason});
+            }
+        }
+    }
+    batch.m_strText.clear();
+    batch.m_vecPending.clear();
+}
+
+void CImportWriter::Finish()
+{
+    if (!m_thread.joinable())
+    {
+        CheckBatch(m_batch);
+        return;
+    }
+    HandOff();  // the last batch, with at least its skips
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bEnd = true;
+    }
+    m_cvChanged.notify_all();
+    m_thread.join();
+    std::exception_ptr pFailure;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::swap(pFailure, m_pFailure);
+    }
+    if (pFailure)
+        std::rethrow_exception(pFailure);
+}

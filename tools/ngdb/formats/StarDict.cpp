@@ -1,0 +1,513 @@
+// StarDict: the .ifo, the .idx and the entry data, each written and read side by side.
+#include "tools/ngdb/formats/StarDict.h"
+
+#include "base/Cp1252.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace
+{
+constexpr std::size_t kMaxStarDictWord = 256;  // StarDict's own bound on a word's bytes, NUL included
+constexpr const char* kIfoMagic = "StarDict's dict ifo file";
+
+// ---- the .ifo: its key=value lines
+
+// The .ifo of an export of nWordCount words whose .idx has nIdxSize bytes.
+std::string MakeIfo(const ExportOptions& options, std::size_t nWordCount, uint64_t nIdxSize)
+{
+    std::string strIfo = std::string(kIfoMagic) + "\nversion=3.0.0\n";
+    strIfo += "bookname=" + OneLineValue(options.m_strName) + "\n";
+    strIfo += "wordcount=" + std::to_string(nWordCount) + "\n";
+    strIfo += "idxfilesize=" + std::to_string(nIdxSize) + "\n";
+    strIfo += "sametypesequence=m\n";
+    if (!options.m_strInfo.empty())
+        strIfo += "description=" + OneLineValue(options.m_strInfo) + "\n";
+    if (!options.m_strUrl.empty())
+        strIfo += "website=" + OneLineValue(options.m_strUrl) + "\n";
+    return strIfo;
+}
+
+// The .ifo's "key=value" lines after its magic line.
+bool ReadIfo(const ImportFile& ifo, std::map<std::string, std::string>& mapValues, std::string& strReason)
+{
+    const std::string strText(reinterpret_cast<const char*>(ifo.m_pData), ifo.m_nSize);
+    static const std::string s_strMagic = kIfoMagic;
+    if (strText.compare(0, s_strMagic.size(), s_strMagic) != 0)
+    {
+        strReason = ifo.m_strName + ": not a StarDict .ifo (its first line is not \"" + s_strMagic + "\")";
+        return false;
+    }
+    std::size_t nLine = 1;
+    std::size_t nBegin = strText.find('\n');
+    while (nBegin != std::string::npos && nBegin < strText.size())
+    {
+        ++nBegin;
+        ++nLine;
+        std::size_t nEnd = strText.find('\n', nBegin);
+        if (nEnd == std::string::npos)
+            nEnd = strText.size();
+        std::string strLine = strText.substr(nBegin, nEnd - nBegin);
+        if (!strLine.empty() && strLine.back() == '\r')
+            strLine.pop_back();
+        const std::size_t nEquals = strLine.find('=');
+        if (nEquals != std::string::npos)
+            mapValues[Trimmed(strLine.substr(0, nEquals))] = strLine.substr(nEquals + 1);
+        else if (!Trimmed(strLine).empty())
+        {
+            strReason = ifo.m_strName + ":" + std::to_string(nLine) + ": not a key=value line";
+            return false;
+        }
+        nBegin = nEnd;
+    }
+    return true;
+}
+
+// A decimal number of the .ifo, at most 2^53.
+bool IfoNumber(const std::string& strValue, uint64_t& nValue)
+{
+    if (strValue.empty() || strValue.size() > 15)
+        return false;
+    nValue = 0;
+    for (char c : strValue)
+    {
+        if (c < '0' || c > '9')
+            return false;
+        nValue = nValue * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return true;
+}
+
+// ---- the .idx: a word, its NUL, and its text's offset and size, big-endian
+
+void PutBe32(std::vector<unsigned char>& vec, uint32_t nValue)
+{
+    for (int i = 3; i >= 0; --i)
+        vec.push_back(static_cast<unsigned char>((nValue >> (8 * i)) & 0xFF));
+}
+
+uint64_t BigEndian(const unsigned char* p, std::size_t nBytes)
+{
+    uint64_t nValue = 0;
+    for (std::size_t i = 0; i < nBytes; ++i)
+        nValue = (nValue << 8) | p[i];
+    return nValue;
+}
+
+// ---- the order of an .idx
+
+// CompareStarDictWords(left, right) < 0 for two words of a pool.
+inline bool StarDictLess(const CWordPool& pool, const IndexWord& left, const IndexWord& right)
+{
+    const unsigned char* a = reinterpret_cast<const unsigned char*>(pool.Data(left));
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(pool.Data(right));
+    const uint32_t nCommon = std::min(left.m_nWordLength, right.m_nWordLength);
+    for (uint32_t i = 0; i < nCommon; ++i)
+    {
+        const int x = a[i] >= 'A' && a[i] <= 'Z' ? a[i] - 'A' + 'a' : a[i];
+        const int y = b[i] >= 'A' && b[i] <= 'Z' ? b[i] - 'A' + 'a' : b[i];
+        if (x != y)
+            return x < y;
+    }
+    if (left.m_nWordLength != right.m_nWordLength)
+        return left.m_nWordLength < right.m_nWordLength;
+    return pool.BytesLess(left, right);
+}
+
+// ---- the entry data: an export writes one field of type 'm' (sametypesequence=m);
+// an import reads typed fields and reduces their markup.
+
+void AppendEntity(const std::string& strEntity, std::string& strOut)
+{
+    static const struct
+    {
+        const char* m_pszName;
+        uint32_t m_nCodePoint;
+    } s_aNamed[] = {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", 0xA0}};
+    for (const auto& named : s_aNamed)
+    {
+        if (strEntity == named.m_pszName)
+        {
+            AppendUtf8(strOut, named.m_nCodePoint);
+            return;
+        }
+    }
+    if (strEntity.size() >= 2 && strEntity[0] == '#')
+    {
+        const bool bHex = strEntity[1] == 'x' || strEntity[1] == 'X';
+        const std::string strDigits = strEntity.substr(bHex ? 2 : 1);
+        bool bDigits = !strDigits.empty() && strDigits.size() <= 8;
+        for (char c : strDigits)
+            bDigits = bDigits &&
+                      (bHex ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : (c >= '0' && c <= '9'));
+        if (bDigits)
+        {
+            const unsigned long nValue = std::strtoul(strDigits.c_str(), nullptr, bHex ? 16 : 10);
+            if (nValue > 0 && nValue <= 0x10FFFF && (nValue < 0xD800 || nValue > 0xDFFF))
+            {
+                AppendUtf8(strOut, static_cast<uint32_t>(nValue));
+                return;
+            }
+        }
+    }
+    strOut += '&';
+    strOut += strEntity;
+    strOut += ';';
+}
+
+// True for a tag after which the text goes on on a new line.
+bool IsLineTag(const std::string& strTag)
+{
+    std::string strName;
+    for (char c : strTag)
+    {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '>')
+            break;
+        strName += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    while (!strName.empty() && strName.back() == '/')
+        strName.pop_back();
+    static const char* const s_apszLineTags[] = {"br",  "/p",  "/div",        "/li",  "/tr", "/h1",
+                                                 "/h2", "/h3", "/blockquote", "/def", "/ex", "/dtrn"};
+    for (const char* pszTag : s_apszLineTags)
+    {
+        if (strName == pszTag)
+            return true;
+    }
+    return false;
+}
+
+bool IsTextType(char cType)
+{
+    return cType >= 'a' && cType <= 'z' && cType != 'r';
+}
+
+bool IsMarkupType(char cType)
+{
+    return cType == 'g' || cType == 'h' || cType == 'x' || cType == 'k';
+}
+
+void AddField(char cType, const unsigned char* p, std::size_t n, std::string& strText)
+{
+    if (!IsTextType(cType))
+        return;  // pictures, sounds, resource lists: nothing a glossary can hold
+    std::string strField(reinterpret_cast<const char*>(p), n);
+    if (IsMarkupType(cType))
+        strField = ReduceMarkup(strField);
+    if (!strText.empty())
+        strText += '\n';
+    strText += strField;
+}
+
+// The text of one entry's data: fields typed by strTypes (sametypesequence) or,
+// without it, each preceded by its type.
+template <typename PlaceFunction>
+bool EntryText(const unsigned char* p, std::size_t n, const std::string& strTypes, PlaceFunction fnPlace,
+               std::string& strText, std::string& strReason)
+{
+    strText.clear();
+    std::size_t i = 0;
+    std::size_t nField = 0;
+    for (int nGuard = 0; nGuard < 1 << 20; ++nGuard)
+    {
+        char cType = 0;
+        const bool bLast = !strTypes.empty() && nField + 1 == strTypes.size();
+        if (!strTypes.empty())
+        {
+            if (nField == strTypes.size())
+                return true;
+            cType = strTypes[nField];
+        }
+        else
+        {
+            if (i == n)
+                return true;
+            cType = static_cast<char>(p[i++]);
+        }
+        ++nField;
+        if (bLast)
+        {
+            AddField(cType, p + i, n - i, strText);
+            return true;
+        }
+        if (cType >= 'a' && cType <= 'z')
+        {
+            const void* pNul = std::memchr(p + i, 0, n - i);
+            if (pNul == nullptr)
+            {
+                strReason = fnPlace() + ": field " + std::to_string(nField) + " (type '" + cType +
+                            "') has no NUL before the end of its data";
+                return false;
+            }
+            const std::size_t nLength =
+                static_cast<std::size_t>(static_cast<const unsigned char*>(pNul) - (p + i));
+            AddField(cType, p + i, nLength, strText);
+            i += nLength + 1;
+        }
+        else if (cType >= 'A' && cType <= 'Z')
+        {
+            if (n - i < 4 || BigEndian(p + i, 4) > n - i - 4)
+            {
+                strReason = fnPlace() + ": field " + std::to_string(nField) + " (type '" + cType +
+                            "') is longer than its data";
+                return false;
+            }
+            i += 4 + static_cast<std::size_t>(BigEndian(p + i, 4));
+        }
+        else
+        {
+            strReason = fnPlace() + ": field " + std::to_string(nField) + " has an unknown type byte";
+            return false;
+        }
+    }
+    strReason = fnPlace() + ": too many fields";
+    return false;
+}
+
+class CStarDictWriter : public CExportWriter
+{
+public:
+    explicit CStarDictWriter(const ExportOptions& options)
+        : m_pOptions(&options), m_indexed(options.m_bCompress)
+    {
+    }
+
+    void Add(const ExportEntry& entry) override
+    {
+        m_indexed.Add(entry.m_strHeadword, ComposeDefinition(entry.m_vecRecords, entry.m_strHeadword));
+    }
+
+    bool Finish(CExportSink& sink, std::string& strReason) override
+    {
+        if (m_indexed.m_text.Size() > 0xFFFFFFFFu)
+        {
+            strReason = "the text is larger than 4 GB, beyond the 32-bit offsets of a StarDict index";
+            return false;
+        }
+        CWordPool& pool = m_indexed.m_pool;
+        std::vector<IndexWord>& vecWords = pool.Words();
+        // Equal words keep the order they were added in, as a stable sort would keep them,
+        // without its buffer of half the words.
+        std::sort(vecWords.begin(), vecWords.end(),
+                  [&pool](const IndexWord& left, const IndexWord& right)
+                  {
+                      return StarDictLess(pool, left, right) ||
+                             (!StarDictLess(pool, right, left) && AddedBefore(left, right));
+                  });
+        uint64_t nIdxSize = 0;
+        for (const IndexWord& word : vecWords)
+            nIdxSize += word.m_nWordLength + 1 + 4 + 4;
+        if (!sink.Begin(".ifo", strReason))
+            return false;
+        sink.Write(MakeIfo(*m_pOptions, vecWords.size(), nIdxSize));
+        if (!sink.End(strReason) || !sink.Begin(".idx", strReason))
+            return false;
+        std::vector<unsigned char> vecEntry;
+        for (const IndexWord& word : vecWords)
+        {
+            vecEntry.assign(pool.Data(word), pool.Data(word) + word.m_nWordLength);
+            vecEntry.push_back(0);
+            PutBe32(vecEntry, static_cast<uint32_t>(word.m_nOffset));
+            PutBe32(vecEntry, word.m_nSize);
+            sink.Write(vecEntry.data(), vecEntry.size());
+        }
+        return sink.End(strReason) && m_indexed.m_text.Finish(sink, strReason);
+    }
+
+private:
+    const ExportOptions* m_pOptions;
+    IndexedText m_indexed;
+};
+
+bool ReadStarDictEntries(const ImportFile& ifo, const ImportFile& idx, CImportText& dict,
+                         CImportWriter& writer, std::string& strReason)
+{
+    std::map<std::string, std::string> mapValues;
+    if (!ReadIfo(ifo, mapValues, strReason))
+        return false;
+    const std::string strVersion = mapValues["version"];
+    if (strVersion != "2.4.2" && strVersion != "3.0.0")
+    {
+        strReason = ifo.m_strName + ": version '" + strVersion + "' is neither 2.4.2 nor 3.0.0";
+        return false;
+    }
+    uint64_t nWordCount = 0;
+    uint64_t nIdxSize = 0;
+    if (!IfoNumber(mapValues["wordcount"], nWordCount) || !IfoNumber(mapValues["idxfilesize"], nIdxSize))
+    {
+        strReason = ifo.m_strName + ": wordcount and idxfilesize must be numbers";
+        return false;
+    }
+    if (nIdxSize != idx.m_nSize)
+    {
+        strReason = ifo.m_strName + ": idxfilesize is " + std::to_string(nIdxSize) + ", but " +
+                    idx.m_strName + " has " + std::to_string(idx.m_nSize) + " bytes";
+        return false;
+    }
+    std::size_t nOffsetBytes = 4;
+    if (mapValues.count("idxoffsetbits") > 0)
+    {
+        const std::string& strBits = mapValues["idxoffsetbits"];
+        if (strBits != "32" && !(strBits == "64" && strVersion == "3.0.0"))
+        {
+            strReason =
+                ifo.m_strName + ": idxoffsetbits '" + strBits + "' is not 32 (or 64 in version 3.0.0)";
+            return false;
+        }
+        nOffsetBytes = strBits == "64" ? 8 : 4;
+    }
+    const std::string strTypes = mapValues["sametypesequence"];
+    std::size_t i = 0;
+    uint64_t nWord = 0;
+    std::string strPrevious;
+    std::string strText;
+    while (i < idx.m_nSize)
+    {
+        const std::size_t nSearch = std::min(kMaxStarDictWord, idx.m_nSize - i);
+        const void* pNul = std::memchr(idx.m_pData + i, 0, nSearch);
+        auto At = [&]() {
+            return idx.m_strName + ": word " + std::to_string(nWord + 1) + " (byte " + std::to_string(i) +
+                   ")";
+        };
+        if (pNul == nullptr ||
+            static_cast<std::size_t>(static_cast<const unsigned char*>(pNul) - idx.m_pData) + 1 +
+                    nOffsetBytes + 4 >
+                idx.m_nSize)
+        {
+            strReason =
+                At() + ": the entry is cut short (a word of at most 255 bytes, its NUL, offset and size)";
+            return false;
+        }
+        const std::size_t nWordLength =
+            static_cast<std::size_t>(static_cast<const unsigned char*>(pNul) - (idx.m_pData + i));
+        const std::string strWord(reinterpret_cast<const char*>(idx.m_pData + i), nWordLength);
+        if (!CheckUtf8(idx.m_pData + i, nWordLength, At, strReason))
+            return false;
+        const ImportPlace place{&idx.m_strName, true, static_cast<std::size_t>(nWord + 1), strWord};
+        auto Place = [&]() { return PlaceText(place); };
+        i += nWordLength + 1;
+        const uint64_t nOffset = BigEndian(idx.m_pData + i, nOffsetBytes);
+        const uint64_t nSize = BigEndian(idx.m_pData + i + nOffsetBytes, 4);
+        i += nOffsetBytes + 4;
+        const unsigned char* pEntry = nullptr;
+        if (!dict.Range(nOffset, nSize, pEntry))
+        {
+            strReason = Place() + ": its text at " + std::to_string(nOffset) + ", " + std::to_string(nSize) +
+                        " bytes, lies past the end of " + dict.Name() + " (" + std::to_string(dict.Size()) +
+                        " bytes)";
+            return false;
+        }
+        if (nWord > 0 && CompareStarDictWords(strPrevious, strWord) > 0)
+        {
+            strReason = Place() + ": out of order (after " + QuotedWord(strPrevious) +
+                        "; StarDict readers search an .idx in ASCII order without case)";
+            return false;
+        }
+        ++nWord;
+        if (nWord > nWordCount)
+        {
+            strReason = ifo.m_strName + ": wordcount is " + std::to_string(nWordCount) + ", but " +
+                        idx.m_strName + " holds more words";
+            return false;
+        }
+        if (!EntryText(pEntry, static_cast<std::size_t>(nSize), strTypes, Place, strText, strReason) ||
+            !CheckUtf8(
+                reinterpret_cast<const unsigned char*>(strText.data()), strText.size(),
+                [&]() { return Place() + " text"; }, strReason))
+            return false;
+        writer.AddDefinition(place, strWord, strText);
+        strPrevious = strWord;
+    }
+    if (nWord != nWordCount)
+    {
+        strReason = ifo.m_strName + ": wordcount is " + std::to_string(nWordCount) + ", but " +
+                    idx.m_strName + " holds " + std::to_string(nWord) + " words";
+        return false;
+    }
+    writer.Finish();
+    return true;
+}
+}  // namespace
+
+std::unique_ptr<CExportWriter> MakeStarDictWriter(const ExportOptions& options)
+{
+    return std::make_unique<CStarDictWriter>(options);
+}
+
+// A reader that fails leaves its writer stopped: the writer's thread may still hold
+// places that name the reader's files, which the caller may let go at once.
+bool ReadStarDict(const ImportFile& ifo, const ImportFile& idx, CImportText& dict, CImportWriter& writer,
+                  std::string& strReason)
+{
+    const bool bRead = ReadStarDictEntries(ifo, idx, dict, writer, strReason);
+    if (!bRead)
+        writer.Stop();
+    return bRead;
+}
+
+bool ReadStarDict(const ImportFile& ifo, const ImportFile& idx, const ImportFile& dict, CImportWriter& writer,
+                  std::string& strReason)
+{
+    CImportText text(dict);
+    return ReadStarDict(ifo, idx, text, writer, strReason);
+}
+
+int CompareStarDictWords(const std::string& strLeft, const std::string& strRight)
+{
+    const std::size_t nCommon = std::min(strLeft.size(), strRight.size());
+    for (std::size_t i = 0; i < nCommon; ++i)
+    {
+        int a = static_cast<unsigned char>(strLeft[i]);
+        int b = static_cast<unsigned char>(strRight[i]);
+        a = a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a;
+        b = b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b;
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    if (strLeft.size() != strRight.size())
+        return strLeft.size() < strRight.size() ? -1 : 1;
+    const int nBytes = strLeft.compare(strRight);
+    return nBytes < 0 ? -1 : (nBytes > 0 ? 1 : 0);
+}
+
+std::string ReduceMarkup(const std::string& strMarkup)
+{
+    std::string strOut;
+    std::size_t i = 0;
+    while (i < strMarkup.size())
+    {
+        const char c = strMarkup[i];
+        if (c == '<')
+        {
+            const std::size_t nEnd = strMarkup.find('>', i + 1);
+            if (nEnd == std::string::npos)
+                break;  // an unterminated tag: the rest is markup
+            if (IsLineTag(strMarkup.substr(i + 1, nEnd - i)))
+                strOut += '\n';
+            i = nEnd + 1;
+        }
+        else if (c == '&')
+        {
+            const std::size_t nEnd = strMarkup.find(';', i + 1);
+            if (nEnd == std::string::npos || nEnd - i > 12)
+            {
+                strOut += c;
+                ++i;
+                continue;
+            }
+            AppendEntity(strMarkup.substr(i + 1, nEnd - i - 1), strOut);
+            i = nEnd + 1;
+        }
+        else
+        {
+            strOut += c;
+            ++i;
+        }
+    }
+    return strOut;
+}

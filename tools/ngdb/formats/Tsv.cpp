@@ -1,0 +1,79 @@
+// TSV: the lines written and read.
+#include "tools/ngdb/formats/Tsv.h"
+
+#include "base/Cp1252.h"
+#include "tools/ngdb/build/SourceEntry.h"
+
+#include <cstring>
+
+namespace
+{
+class CTsvWriter : public CExportWriter
+{
+public:
+    void Add(const ExportEntry& entry) override
+    {
+        for (const EntryRecord& record : entry.m_vecRecords)
+        {
+            m_strOut += record.m_strName;
+            for (const std::string& strField : record.m_vecFields)
+                m_strOut += "\t" + strField;
+            m_strOut += '\n';
+        }
+    }
+
+    bool Finish(CExportSink& sink, std::string& strReason) override
+    {
+        if (!sink.Begin("", strReason))
+            return false;
+        sink.Write(m_strOut);
+        return sink.End(strReason);
+    }
+
+private:
+    std::string m_strOut;
+};
+
+bool ReadTsvLines(const ImportFile& tsv, CImportWriter& writer, std::string& strReason)
+{
+    std::size_t nBegin = 0;
+    std::size_t nLine = 0;
+    if (tsv.m_nSize >= 3 && std::memcmp(tsv.m_pData, kUtf8ByteOrderMark, 3) == 0)
+        nBegin = 3;
+    while (nBegin < tsv.m_nSize)
+    {
+        ++nLine;
+        const unsigned char* pLine = tsv.m_pData + nBegin;
+        const void* pEnd = std::memchr(pLine, '\n', tsv.m_nSize - nBegin);
+        std::size_t nLength = pEnd == nullptr
+                                  ? tsv.m_nSize - nBegin
+                                  : static_cast<std::size_t>(static_cast<const unsigned char*>(pEnd) - pLine);
+        nBegin += nLength + 1;
+        if (nLength > 0 && pLine[nLength - 1] == '\r')
+            --nLength;
+        if (!CheckUtf8(
+                pLine, nLength, [&]() { return tsv.m_strName + ":" + std::to_string(nLine); }, strReason))
+            return false;
+        const std::string strLine(reinterpret_cast<const char*>(pLine), nLength);
+        if (Trimmed(strLine).empty() || strLine[0] == kCommentMark)
+            continue;
+        writer.AddSourceLine(ImportPlace{&tsv.m_strName, false, nLine, std::string()}, strLine);
+    }
+    writer.Finish();
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<CExportWriter> MakeTsvWriter()
+{
+    return std::make_unique<CTsvWriter>();
+}
+
+bool ReadTsv(const ImportFile& tsv, CImportWriter& writer, std::string& strReason)
+{
+    const bool bRead = ReadTsvLines(tsv, writer, strReason);
+    if (!bRead)
+        writer.Stop();
+    return bRead;
+}
