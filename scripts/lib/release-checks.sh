@@ -169,7 +169,7 @@ ng_check_deb() {
     { ng_release_fault "$deb: Version is '$field', not $version (CMakeLists.txt): scripts/deb/make-deb takes the project's version"; faults=$((faults + 1)); }
   local changelog=$work/unpacked/usr/share/doc/ngdb/changelog.gz
   if [ -f "$changelog" ]; then
-    line=$(gzip -dc "$changelog" | head -n 1)
+    line=$(gzip -dc "$changelog" | sed -n 1p)
     [ "$line" = "ngdb ($version) unstable; urgency=medium" ] || {
       ng_release_fault "$deb: its changelog begins '$line', not 'ngdb ($version) ...': scripts/deb/make-deb writes it with the project's version"
       faults=$((faults + 1))
@@ -179,7 +179,7 @@ ng_check_deb() {
   local program=$work/unpacked/usr/bin/ngdb
   if [ -f "$program" ]; then
     local depends
-    depends=$(ng_deb_depends "$program" "$work/shlibs")
+    depends=$(ng_deb_depends "$program" "$work/shlibs") || depends=""
     field=$(dpkg-deb --field "$deb" Depends)
     [ -n "$depends" ] && [ "$field" = "$depends" ] || {
       ng_release_fault "$deb: Depends is '$field'; dpkg-shlibdeps gives '$depends' for its ngdb: take Depends from dpkg-shlibdeps in scripts/deb/make-deb"
@@ -190,7 +190,9 @@ ng_check_deb() {
     line=$("$program" --version 2>&1)
     [ "$line" = "ngdb $version" ] ||
       { ng_release_fault "$deb: its usr/bin/ngdb --version says '$line', not 'ngdb $version': build it from these sources (preset release-deb)"; faults=$((faults + 1)); }
-    "$program" --version --verbose 2>&1 | grep -q 'Permission is hereby granted' ||
+    # The whole output first: grep -q ending a pipe early would fail it under pipefail.
+    line=$("$program" --version --verbose 2>&1)
+    grep -q 'Permission is hereby granted' <<<"$line" ||
       { ng_release_fault "$deb: its usr/bin/ngdb --version --verbose prints no license: build it with its notices (ng_notices_source)"; faults=$((faults + 1)); }
   fi
 
@@ -208,7 +210,7 @@ ng_check_deb() {
 
   # ---- lintian: no error, warning, info or pedantic tag. Its own remark on being run as
   # root is no tag.
-  lintian --pedantic --display-info --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
+  lintian --pedantic --display-info --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
   local tags
   tags=$(grep -v '^running with root privileges' "$work/lintian.log" || true)
   if [ -n "$tags" ]; then
