@@ -16,7 +16,9 @@
 # (cmake/NgComponentRules.cmake), and so is every header-only component linked
 # in; each needs its section in THIRD-PARTY-NOTICES.txt naming <program> (the
 # name it ships under: NamesGlossary.exe, ngdb.exe, ngdb) with the version built.
-# A failure fails the build; the test notices_<program> runs the same check.
+# A program of the Debian package (NG_DEB_PACKAGE) takes no static copy of a
+# library that Debian ships shared. A failure fails the build; the test
+# notices_<program> runs the same check.
 #
 # Adding a component: a static library is one rule in NgComponentRules.cmake, a
 # header-only one is its ng_header_only_component call; either way, plus its
@@ -88,6 +90,9 @@ function(ng_shipped_program target program)
   list(JOIN header_only "," header_only)
   set(args -DNG_PROGRAM=${program} -DNG_MAP=${map} -DNG_NOTICES=${NG_NOTICES_FILE}
            -DNG_BINARY_DIR=${CMAKE_BINARY_DIR} -DNG_HEADER_ONLY=${header_only})
+  if(NG_DEB_PACKAGE)
+    list(APPEND args -DNG_SHARED_ONLY=ON)  # the Debian package's programs
+  endif()
   set(check ${PROJECT_SOURCE_DIR}/cmake/NgNoticesCheck.cmake)
   add_custom_command(TARGET ${target} POST_BUILD COMMAND ${CMAKE_COMMAND} ${args} -P ${check} VERBATIM)
   add_test(NAME notices_${program} COMMAND ${CMAKE_COMMAND} ${args} -P ${check})

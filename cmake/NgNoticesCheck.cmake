@@ -2,7 +2,7 @@
 #
 #   cmake -DNG_PROGRAM=ngdb.exe -DNG_MAP=ngdb.map -DNG_NOTICES=THIRD-PARTY-NOTICES.txt
 #         -DNG_BINARY_DIR=build/win64 [-DNG_HEADER_ONLY=COMPONENT::PACKAGE,...]
-#         [-DNG_PACKAGE_LIST=FILE] -P cmake/NgNoticesCheck.cmake
+#         [-DNG_SHARED_ONLY=ON] [-DNG_PACKAGE_LIST=FILE] -P cmake/NgNoticesCheck.cmake
 #
 # The components of the program are the files that the linker took from outside
 # the build tree (the archives whose members it included, and the objects and
@@ -10,8 +10,10 @@
 # package (dpkg -S) and from there to a component by cmake/NgComponentRules.cmake,
 # and the header-only libraries in NG_HEADER_ONLY. Every component needs a section
 # of the notices file that lists the program, with the version of its package;
-# every section that lists the program needs a component in it. Fails (exit code
-# 1) with one line per fault. NG_PACKAGE_LIST (for the tests) is a file of
+# every section that lists the program needs a component in it. NG_SHARED_ONLY
+# (a program of the Debian package) also refuses every archive from outside the
+# build tree but the C library's and the compiler's (NG_STATIC_IN_SHARED_ONLY in
+# cmake/NgComponentRules.cmake). Fails (exit code 1) with one line per fault. NG_PACKAGE_LIST (for the tests) is a file of
 # "FILE PACKAGE VERSION" lines used instead of asking dpkg.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/NgComponentRules.cmake)
@@ -51,6 +53,7 @@ endif()
 # ---- the files the linker took from outside the build tree
 file(STRINGS "${NG_MAP}" map_lines)
 set(linked)
+set(archives)  # those whose members the linker included
 set(in_members OFF)
 foreach(line IN LISTS map_lines)
   if(line MATCHES "^Archive member included")
@@ -59,6 +62,7 @@ foreach(line IN LISTS map_lines)
     set(in_members OFF)
   elseif(in_members AND line MATCHES "^([^ \t(][^(]*\\.a)\\(")
     list(APPEND linked "${CMAKE_MATCH_1}")
+    list(APPEND archives "${CMAKE_MATCH_1}")
   elseif(line MATCHES "^LOAD (.+)$")
     set(file "${CMAKE_MATCH_1}")
     # Archives count only through their members above; "dll stuff" and the like are the linker's own.
@@ -68,6 +72,12 @@ foreach(line IN LISTS map_lines)
   endif()
 endforeach()
 cmake_path(NORMAL_PATH NG_BINARY_DIR)
+set(normal_archives)
+foreach(file IN LISTS archives)
+  cmake_path(NORMAL_PATH file)
+  list(APPEND normal_archives "${file}")
+endforeach()
+set(archives "${normal_archives}")
 set(outside)
 foreach(file IN LISTS linked)
   if(NOT IS_ABSOLUTE "${file}")
@@ -150,6 +160,20 @@ foreach(file IN LISTS outside)
       break()
     endif()
   endforeach()
+  if(NG_SHARED_ONLY AND file IN_LIST archives)
+    set(allowed OFF)
+    foreach(rule IN LISTS NG_STATIC_IN_SHARED_ONLY)
+      string(REPLACE "::" ";" parts "${rule}")
+      list(GET parts 0 package_regex)
+      list(GET parts 1 file_regex)
+      if(package MATCHES "${package_regex}" AND name MATCHES "${file_regex}")
+        set(allowed ON)
+      endif()
+    endforeach()
+    if(NOT allowed)
+      fault("${NG_PROGRAM} links the static ${file} (package ${package}), a copy of a library that Debian ships as a shared one: link the shared library in this build (cmake/NgZlib.cmake does so for zlib)")
+    endif()
+  endif()
   if(NOT component)
     fault("${NG_PROGRAM} links ${file} (package ${package}), which no rule in cmake/NgComponentRules.cmake names")
   elseif(NOT component STREQUAL "-")

@@ -1,11 +1,14 @@
 # ng_parse_notices(<file>): reads THIRD-PARTY-NOTICES.txt. A section begins with a
 # line of 80 '=', then its header ("Component:" lines, "Version:", "Programs:",
-# "License:"), a line of 80 '-' and the text. Sets, in the caller's scope:
+# "License:", "Copyright:" lines), a line of 80 '-' and the text. Sets, in the
+# caller's scope:
 #   NG_NOTICE_COUNT                the number of sections
 #   NG_NOTICE_<n>_COMPONENTS       list of the section's components (n from 1)
 #   NG_NOTICE_<n>_VERSION, _LICENSE  the header's values
 #   NG_NOTICE_<n>_PROGRAMS         list of the programs it names
+#   NG_NOTICE_<n>_COPYRIGHT        the holders, one a line (a string: a holder may hold ';')
 #   NG_NOTICE_<n>_TEXT             the whole section, header included
+#   NG_NOTICE_<n>_BODY             the text after the header's line of '-'
 #   NG_NOTICE_FAULTS               list of malformed headers
 # The file is read whole, never as a CMake list of lines (license texts hold ';' and '[').
 function(ng_parse_notices file)
@@ -31,16 +34,25 @@ function(ng_parse_notices file)
       math(EXPR pos "${section_length} - 1")
     endif()
     string(FIND "${after}" "${rule_end}\n" header_end)
+    set(body "")
     if(header_end EQUAL -1 OR (NOT next EQUAL -1 AND header_end GREATER next))
       list(APPEND faults "section ${count} has no line of '-' after its header")
       set(header "")
     else()
       string(SUBSTRING "${after}" 0 ${header_end} header)
+      math(EXPR body_start "${header_end} + ${rule_length}")
+      if(next EQUAL -1)
+        string(SUBSTRING "${after}" ${body_start} -1 body)
+      else()
+        math(EXPR body_length "${next} + 1 - ${body_start}")
+        string(SUBSTRING "${after}" ${body_start} ${body_length} body)
+      endif()
     endif()
     set(components)
     set(version)
     set(programs)
     set(license)
+    set(copyright)
     string(REGEX MATCHALL "[^\n]+" header_lines "${header}")
     foreach(line IN LISTS header_lines)
       if(line MATCHES "^Component: (.+)$")
@@ -51,11 +63,13 @@ function(ng_parse_notices file)
         string(REPLACE " " ";" programs "${CMAKE_MATCH_1}")
       elseif(line MATCHES "^License: (.+)$")
         set(license "${CMAKE_MATCH_1}")
+      elseif(line MATCHES "^Copyright: (.+)$")
+        string(APPEND copyright "${CMAKE_MATCH_1}\n")
       else()
         list(APPEND faults "section ${count}: unknown header line '${line}'")
       endif()
     endforeach()
-    foreach(field components version programs license)
+    foreach(field components version programs license copyright)
       if(NOT ${field})
         list(APPEND faults "section ${count} has no ${field}")
       endif()
@@ -64,7 +78,9 @@ function(ng_parse_notices file)
     set(NG_NOTICE_${count}_VERSION "${version}" PARENT_SCOPE)
     set(NG_NOTICE_${count}_PROGRAMS "${programs}" PARENT_SCOPE)
     set(NG_NOTICE_${count}_LICENSE "${license}" PARENT_SCOPE)
+    set(NG_NOTICE_${count}_COPYRIGHT "${copyright}" PARENT_SCOPE)
     set(NG_NOTICE_${count}_TEXT "${section}" PARENT_SCOPE)
+    set(NG_NOTICE_${count}_BODY "${body}" PARENT_SCOPE)
     if(next EQUAL -1)
       break()
     endif()

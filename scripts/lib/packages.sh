@@ -24,10 +24,14 @@ NG_TEST_PACKAGES=(wine64 wine fonts-wine xvfb xdotool x11-utils imagemagick util
 # drive and see it.
 NG_RUN_PACKAGES=(cmake ninja-build g++ g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   libcli11-dev nlohmann-json3-dev libasio-dev zlib1g-dev libz-mingw-w64-dev wine64 wine fonts-wine xvfb xdotool imagemagick)
-# What scripts/release needs besides the build: the installers and the zips; the
-# Debian package of ngdb (dpkg-deb and dpkg-shlibdeps, lintian, man to read its
-# page, bash-completion to load its completion).
-NG_RELEASE_PACKAGES=(nsis zip dpkg-dev lintian man-db bash-completion)
+# What the Debian package of ngdb needs to be made and checked without
+# installing it (scripts/test and scripts/release): dpkg-deb and dpkg-shlibdeps,
+# lintian.
+NG_PACKAGE_CHECK_PACKAGES=(dpkg-dev lintian)
+# What scripts/release needs besides the build and the above: the installers and
+# the zips; man to read the installed package's page, bash-completion to load its
+# completion.
+NG_RELEASE_PACKAGES=(nsis zip man-db bash-completion)
 # The 32-bit build (preset native32): g++ -m32 with a static 32-bit C and C++
 # library, run by qemu-user's qemu-i386 (no i386 architecture is added).
 NG_NATIVE32_PACKAGES=(g++-multilib qemu-user lib32z1-dev)
