@@ -213,9 +213,15 @@ TEST_F(MessageMapTest, ControlObjectsForgetTheirWindowsAndDestroyThemWhenDeleted
     EXPECT_EQ(CWnd::FromHandlePermanent(hEdit), &edit);
     edit.LimitText(5);
     ::SetWindowTextA(hEdit, "abc");
-    char szLine[8] = "";
-    EXPECT_EQ(edit.GetLine(0, szLine, sizeof szLine), 3);  // the class's own procedure answers
-    EXPECT_EQ(std::string(szLine, 3), "abc");
+    wchar_t szLine[8] = L"";
+    EXPECT_EQ(edit.GetLine(0, szLine, 8), 3);  // the class's own procedure answers
+    EXPECT_EQ(std::wstring(szLine, 3), L"abc");
+    // A wide window, subclassed as one: a letter that the system's ANSI code page
+    // lacks (U+0416 on code page 1252) is kept, not turned into '?'.
+    EXPECT_TRUE(::IsWindowUnicode(hEdit));
+    ::SetWindowTextW(hEdit, L"\u0416\u00DCx");
+    EXPECT_EQ(edit.GetLine(0, szLine, 8), 3);
+    EXPECT_EQ(std::wstring(szLine, 3), L"\u0416\u00DCx");
 
     parent.DestroyWindow();
     EXPECT_EQ(edit.m_hWnd, nullptr);  // the child went with its parent; no dangling handle
