@@ -39,14 +39,15 @@ constexpr const wchar_t kAnswerLink[] = L", is thought to have been derived from
 
 struct FoundCase
 {
-    const wchar_t* m_pszTyped;   // as a user types it, capitals and all
-    const wchar_t* m_pszName;    // the stored name
-    const wchar_t* m_pszText;    // the explanation
+    const wchar_t* m_pszTyped;  // as a user types it, capitals and all
+    const wchar_t* m_pszName;   // the stored name
+    const wchar_t* m_pszText;   // the explanation
 };
 const FoundCase kFoundCases[] = {
     {L"smith", L"SMITH", L"an occupational name, from the Old English smi\u00F0."},
     {L"M\u00DCLLER", L"M\u00DCLLER",
-     L"the German M\u00FCller, a miller; \u00C6thelm\u00E6r, \u00C5se and \u00D8rsted came by the same trade."},
+     L"the German M\u00FCller, a miller; \u00C6thelm\u00E6r, \u00C5se and \u00D8rsted came by the same "
+     L"trade."},
     {L"\u00DE\u00D3R\u00D0ARSON", L"\u00DE\u00D3R\u00D0ARSON",
      L"the son of \u00DE\u00F3r\u00F0ur: \u201Cs\u00F8n\u201D \u2013 \u0152, \u0160, \u017D, \u00DD, \u00FD, "
      L"\u00E7, \u00DF and \u20AC."},
@@ -85,7 +86,8 @@ bool SaveReference(std::size_t i, const std::vector<COLORREF>& vecPixels)
     std::FILE* pFile = std::fopen(ReferencePath(i).c_str(), "wb");
     if (pFile == nullptr)
         return false;
-    const bool bOk = std::fwrite(vecPixels.data(), sizeof(COLORREF), vecPixels.size(), pFile) == vecPixels.size();
+    const bool bOk =
+        std::fwrite(vecPixels.data(), sizeof(COLORREF), vecPixels.size(), pFile) == vecPixels.size();
     return std::fclose(pFile) == 0 && bOk;
 }
 
@@ -231,12 +233,13 @@ BOOL CALLBACK FindHelpWindow(HWND hWnd, LPARAM lParam)
     auto* pSearch = reinterpret_cast<HelpSearch*>(lParam);
     DWORD nProcess = 0;
     ::GetWindowThreadProcessId(hWnd, &nProcess);
-    if (!::IsWindowVisible(hWnd) || nProcess == ::GetCurrentProcessId() || nProcess == pSearch->nViewerProcess)
+    if (!::IsWindowVisible(hWnd) || nProcess == ::GetCurrentProcessId() ||
+        nProcess == pSearch->nViewerProcess)
         return TRUE;
     HWND hPane = nullptr;
     ::EnumChildWindows(hWnd, &FindRichEditPane, reinterpret_cast<LPARAM>(&hPane));
-    if (hPane == nullptr || WideTextOf(hPane).find(L"Names Glossary tells you where a surname comes from.") ==
-                                std::wstring::npos)
+    if (hPane == nullptr ||
+        WideTextOf(hPane).find(L"Names Glossary tells you where a surname comes from.") == std::wstring::npos)
         return TRUE;
     pSearch->hFound = hWnd;
     return FALSE;
@@ -451,7 +454,8 @@ TEST_F(CodePageTest, HelpOpensTheContentsPage)
     EXPECT_EQ(nExitCode, 0u);
     if (search.hFound != nullptr)
     {
-        EXPECT_TRUE(WaitFor([&] { return !::IsWindow(search.hFound); })) << "the help window outlived the viewer";
+        EXPECT_TRUE(WaitFor([&] { return !::IsWindow(search.hFound); }))
+            << "the help window outlived the viewer";
     }
 }
 
