@@ -162,6 +162,33 @@ void AppendCp1252AsUtf8(std::string& strOut, const char* pText, std::size_t nSiz
     strOut.append(pText + nRun, nSize - nRun);
 }
 
+std::wstring Cp1252ToWide(const char* pText, std::size_t nSize)
+{
+    std::wstring strOut(nSize, L'\0');
+    for (std::size_t i = 0; i < nSize; ++i)
+        strOut[i] = static_cast<wchar_t>(Cp1252ToUnicode(static_cast<unsigned char>(pText[i])));
+    return strOut;
+}
+
+std::size_t WideToCp1252(const wchar_t* pText, std::size_t nUnits, std::string& strOut, char cReplacement)
+{
+    std::size_t nReplaced = 0;
+    strOut.reserve(strOut.size() + nUnits);
+    for (std::size_t i = 0; i < nUnits; ++i)
+    {
+        // A surrogate maps to no byte: what a pair makes lies beyond the code page.
+        const int nByte = UnicodeToCp1252(static_cast<uint32_t>(pText[i]));
+        if (nByte < 0)
+        {
+            strOut += cReplacement;
+            ++nReplaced;
+        }
+        else
+            strOut += static_cast<char>(nByte);
+    }
+    return nReplaced;
+}
+
 std::string Utf16ToUtf8(const wchar_t* pszText)
 {
     std::string strOut;

@@ -48,6 +48,17 @@ std::string Cp1252ToUtf8(const char* pText, std::size_t nSize);
 // The same, appended to strOut.
 void AppendCp1252AsUtf8(std::string& strOut, const char* pText, std::size_t nSize);
 
+// Code page 1252 text as UTF-16, the text of the wide Windows calls: one unit per
+// byte, as every character of the code page lies in the Basic Multilingual Plane
+// (the undefined bytes become the C1 control of the same number, as Cp1252ToUnicode).
+// wchar_t is 16 bits on Windows; elsewhere it holds the same units.
+std::wstring Cp1252ToWide(const char* pText, std::size_t nSize);
+
+// Converts UTF-16 text to code page 1252, one byte per unit: a unit that the code
+// page does not hold (a surrogate among them) becomes cReplacement, never a
+// look-alike letter. Returns the count of units so replaced.
+std::size_t WideToCp1252(const wchar_t* pText, std::size_t nUnits, std::string& strOut, char cReplacement);
+
 // Converts UTF-16 text (the wide command line of the Windows build) to UTF-8; an
 // unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(const wchar_t* pszText);

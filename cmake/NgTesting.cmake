@@ -1,13 +1,20 @@
 # Test helpers: GoogleTest for every build, and Wine as the runner of the
 # Windows test programs.
 #
-#   ng_add_test(<name> SOURCES <files...> [LIBS <libs...>] [WINDOWS_ONLY])
+#   ng_add_test(<name> SOURCES <files...> [LIBS <libs...>] [WINDOWS_ONLY]
+#               [OWN_WINE_SESSION [LOCALES <locales...>]])
 #
 # builds <name> linked with GoogleTest's main and registers it with CTest. In
 # the win64 build the test runs under Wine (the 64-bit loader), on a private
 # Xvfb display, in a private Wine prefix under the build folder; the prefix and
 # the display are made once per test run by the fixture "wine_session". In the
 # native32 build it runs under qemu-i386 (cmake/toolchain-linux-i386.cmake).
+# With OWN_WINE_SESSION a Windows test has a prefix and display of its own; with
+# LOCALES as well it runs once per locale (test <name>_<locale without its
+# encoding>), one run after the other in the order given, each in a Wine server
+# started under its locale (cmake/wine-run-locale): as on Windows systems of those
+# languages. The first run is a fixture of the others, so it may leave them what
+# they compare with.
 
 option(NG_RUN_WINDOWS_TESTS "Run the Windows test programs under Wine" OFF)
 set(NG_WINE_STATE_DIR ${CMAKE_BINARY_DIR}/wine CACHE INTERNAL "Private Wine prefix and display of the test run")
@@ -46,7 +53,7 @@ target_precompile_headers(ng_gtest_pch PRIVATE <gtest/gtest.h> <filesystem> <fst
                           <cstring> <string> <vector>)
 
 function(ng_add_test name)
-  cmake_parse_arguments(T "WINDOWS_ONLY;OWN_WINE_SESSION" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WINDOWS_ONLY;OWN_WINE_SESSION" "" "SOURCES;LIBS;LOCALES" ${ARGN})
   if(T_WINDOWS_ONLY AND NOT NG_WINDOWS)
     return()
   endif()
@@ -73,6 +80,24 @@ function(ng_add_test name)
     add_test(NAME ${name}_session_stop COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-session stop ${state})
     set_tests_properties(${name}_session_start PROPERTIES FIXTURES_SETUP ${name}_session TIMEOUT 300)
     set_tests_properties(${name}_session_stop PROPERTIES FIXTURES_CLEANUP ${name}_session TIMEOUT 60)
+    if(T_LOCALES)
+      list(GET T_LOCALES 0 first)
+      foreach(locale IN LISTS T_LOCALES)
+        string(REGEX REPLACE "\\..*$" "" tag ${locale})
+        add_test(NAME ${name}_${tag}
+                 COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-run-locale ${state} ${locale} $<TARGET_FILE:${name}>
+                 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        # One server at a time in the prefix: each run ends the one before.
+        set_tests_properties(${name}_${tag} PROPERTIES RESOURCE_LOCK ${name}_server TIMEOUT 600)
+        if(locale STREQUAL first)
+          set_tests_properties(${name}_${tag} PROPERTIES FIXTURES_REQUIRED ${name}_session
+                                                         FIXTURES_SETUP ${name}_first)
+        else()
+          set_tests_properties(${name}_${tag} PROPERTIES FIXTURES_REQUIRED "${name}_session;${name}_first")
+        endif()
+      endforeach()
+      return()
+    endif()
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-run ${state} $<TARGET_FILE:${name}>
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${name}_session TIMEOUT 600)

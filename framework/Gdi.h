@@ -40,9 +40,10 @@ public:
     HGDIOBJ SelectObject(CFont* pFont) { return ::SelectObject(m_hDC, pFont->GetSafeHandle()); }
     int SetBkMode(int nMode) { return ::SetBkMode(m_hDC, nMode); }
     COLORREF SetTextColor(COLORREF color) { return ::SetTextColor(m_hDC, color); }
-    int DrawText(LPCSTR lpszText, int nCount, RECT* pRect, UINT nFormat)
+    // The wide form draws UTF-16 text whatever the system's code page.
+    int DrawText(LPCWSTR lpszText, int nCount, RECT* pRect, UINT nFormat)
     {
-        return ::DrawTextA(m_hDC, lpszText, nCount, pRect, nFormat);
+        return ::DrawTextW(m_hDC, lpszText, nCount, pRect, nFormat);
     }
     BOOL GetTextMetrics(TEXTMETRICA* pMetrics) const { return ::GetTextMetricsA(m_hDC, pMetrics); }
     // Converts a rectangle from device to logical units.

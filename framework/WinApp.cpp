@@ -134,7 +134,10 @@ int CWinApp::Run()
     MSG msg;
     for (;;)
     {
-        BOOL bResult = ::GetMessageA(&msg, nullptr, 0, 0);
+        // Wide: a character typed into a wide window (the name box) reaches it as
+        // typed; an ANSI loop would pass it through the system's code page. ANSI
+        // windows get their messages converted as before.
+        BOOL bResult = ::GetMessageW(&msg, nullptr, 0, 0);
         if (bResult == 0)
         {
             m_nExitCode = static_cast<int>(msg.wParam);
@@ -145,7 +148,7 @@ int CWinApp::Run()
         if (!PreTranslateMessage(&msg))
         {
             ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
+            ::DispatchMessageW(&msg);
         }
     }
     return m_nExitCode;
@@ -179,7 +182,7 @@ BOOL CWinApp::PreTranslateMessage(MSG* pMsg)
     if (!bInsideMain || m_pMainWnd == nullptr)
         return FALSE;
     HACCEL hAccel = m_pMainWnd->GetDefaultAccelerator();
-    return hAccel != nullptr && ::TranslateAcceleratorA(hMain, hAccel, pMsg) != 0;
+    return hAccel != nullptr && ::TranslateAcceleratorW(hMain, hAccel, pMsg) != 0;
 }
 
 void CWinApp::SetDialogBkColor(COLORREF clrCtlBk, COLORREF clrCtlText)

@@ -28,14 +28,15 @@ public:
 
     // Called once after AfxWinInit; FALSE ends the program at once. TRUE here.
     virtual BOOL InitInstance();
-    // The message loop; returns the WM_QUIT code when the loop ends.
+    // The message loop, which takes the messages in their wide form; returns the
+    // WM_QUIT code when the loop ends.
     virtual int Run();
     // Called once after the loop has ended, or after InitInstance returned FALSE;
     // its result is the program's exit code. Here: the WM_QUIT code (0 if none).
     virtual int ExitInstance();
     // Offers a keyboard message (WM_KEYFIRST..WM_KEYLAST) to the window it is for
     // and each of its parents up to the main window (PreTranslateMessage), then to
-    // the main window's accelerators (TranslateAcceleratorA), but only when the
+    // the main window's accelerators (TranslateAcceleratorW), but only when the
     // window is the main window or inside it. TRUE when consumed.
     virtual BOOL PreTranslateMessage(MSG* pMsg);
 

@@ -1,6 +1,8 @@
 // CWnd: binding of objects to windows, the window procedure and the dispatcher.
 #include "framework/Wnd.h"
 
+#include <string>
+
 #include "framework/WinApp.h"
 
 namespace
@@ -23,6 +25,27 @@ struct CurrentMessage
     const CurrentMessage* pOuter;
 };
 thread_local const CurrentMessage* t_pCurrent = nullptr;
+
+// A text argument of an ANSI call as its wide call takes it (what the ANSI call
+// itself does with it); a class atom or a null stays as it is.
+std::wstring WideArgument(LPCSTR lpszText)
+{
+    if (lpszText == nullptr || IS_INTRESOURCE(lpszText))
+        return std::wstring();
+    const int nUnits = ::MultiByteToWideChar(CP_ACP, 0, lpszText, -1, nullptr, 0);
+    if (nUnits <= 0)
+        return std::wstring();
+    std::wstring strWide(static_cast<std::size_t>(nUnits), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, lpszText, -1, &strWide[0], nUnits);
+    return strWide;
+}
+
+LPCWSTR WideArgumentPointer(LPCSTR lpszText, const std::wstring& strWide)
+{
+    if (lpszText == nullptr || IS_INTRESOURCE(lpszText))
+        return reinterpret_cast<LPCWSTR>(lpszText);
+    return strWide.c_str();
+}
 
 LPCSTR RegisterOnce(LPCSTR lpszName, UINT nStyle)
 {
@@ -56,7 +79,11 @@ LPCSTR AfxFrameworkFrameClass()
 const CRuntimeClass CWnd::s_runtimeClass = {"CWnd", &CreateObjectOf<CWnd>, &CCmdTarget::s_runtimeClass};
 const MessageMap CWnd::s_messageMap = {&CCmdTarget::s_messageMap, nullptr, 0};
 
-CWnd::CWnd() : m_hWnd(nullptr), m_bAutoDelete(false), m_pfnSuper(nullptr), m_bInCreate(false) {}
+CWnd::CWnd()
+    : m_hWnd(nullptr), m_bAutoDelete(false), m_bWideWindow(false), m_pfnSuper(nullptr), m_bWideSuper(false),
+      m_bInCreate(false)
+{
+}
 
 CWnd::~CWnd()
 {
@@ -87,9 +114,12 @@ void CWnd::Unbind()
     if (m_hWnd == nullptr)
         return;
     ::RemovePropA(m_hWnd, kObjectProp);
-    if (m_pfnSuper != nullptr)
+    if (m_pfnSuper != nullptr && m_bWideSuper)
+        ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+    else if (m_pfnSuper != nullptr)
         ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
     m_pfnSuper = nullptr;
+    m_bWideSuper = false;
     m_hWnd = nullptr;
 }
 
@@ -98,8 +128,11 @@ BOOL CWnd::SubclassWindow(HWND hWnd)
     if (hWnd == nullptr || FromHandlePermanent(hWnd) != nullptr)
         return FALSE;
     Bind(hWnd);
-    m_pfnSuper = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::WindowProc)));
+    // The form of the call decides the form of the messages: a wide window stays wide.
+    m_bWideSuper = m_bWideWindow;
+    const LONG_PTR nProc = reinterpret_cast<LONG_PTR>(&CWnd::WindowProc);
+    m_pfnSuper = reinterpret_cast<WNDPROC>(m_bWideSuper ? ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, nProc)
+                                                        : ::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, nProc));
     return TRUE;
 }
 
@@ -133,9 +166,20 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
 
     m_bInCreate = true;
     t_pWndInit = this;
-    HWND hWnd =
-        ::CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y,
-                          cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
+    HWND hWnd = nullptr;
+    if (m_bWideWindow)
+    {
+        const std::wstring strClass = WideArgument(cs.lpszClass);
+        const std::wstring strName = WideArgument(cs.lpszName);
+        hWnd =
+            ::CreateWindowExW(cs.dwExStyle, WideArgumentPointer(cs.lpszClass, strClass),
+                              WideArgumentPointer(cs.lpszName, strName), static_cast<DWORD>(cs.style), cs.x,
+                              cs.y, cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
+    }
+    else
+        hWnd =
+            ::CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x,
+                              cs.y, cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
     t_pWndInit = nullptr;
     m_bInCreate = false;
     if (hWnd == nullptr)
@@ -143,6 +187,10 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
     // A window of another class (EDIT, BUTTON) never called our procedure.
     if (FromHandlePermanent(hWnd) == nullptr)
         SubclassWindow(hWnd);
+    // A window of the framework's (ANSI) classes becomes wide when its procedure
+    // is set through the wide call; the messages of its creation came as ANSI.
+    else if (m_bWideWindow && !::IsWindowUnicode(hWnd))
+        ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::WindowProc));
     return m_hWnd == hWnd;
 }
 
@@ -180,9 +228,13 @@ BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* pPlacement) const
 
 LRESULT CWnd::DefWindowProc(UINT nMessage, WPARAM wParam, LPARAM lParam)
 {
+    // The message is in the form in which the window takes its messages.
+    const bool bWide = ::IsWindowUnicode(m_hWnd) != FALSE;
     if (m_pfnSuper != nullptr)
-        return ::CallWindowProcA(m_pfnSuper, m_hWnd, nMessage, wParam, lParam);
-    return ::DefWindowProcA(m_hWnd, nMessage, wParam, lParam);
+        return bWide ? ::CallWindowProcW(m_pfnSuper, m_hWnd, nMessage, wParam, lParam)
+                     : ::CallWindowProcA(m_pfnSuper, m_hWnd, nMessage, wParam, lParam);
+    return bWide ? ::DefWindowProcW(m_hWnd, nMessage, wParam, lParam)
+                 : ::DefWindowProcA(m_hWnd, nMessage, wParam, lParam);
 }
 
 LRESULT CWnd::Default()
@@ -240,7 +292,8 @@ LRESULT CALLBACK CWnd::WindowProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARA
     {
         pWnd = t_pWndInit;
         if (pWnd == nullptr)
-            return ::DefWindowProcA(hWnd, nMessage, wParam, lParam);
+            return ::IsWindowUnicode(hWnd) ? ::DefWindowProcW(hWnd, nMessage, wParam, lParam)
+                                           : ::DefWindowProcA(hWnd, nMessage, wParam, lParam);
         t_pWndInit = nullptr;
         pWnd->Bind(hWnd);
     }
@@ -269,9 +322,15 @@ LRESULT CWnd::HandleNcDestroy(WPARAM wParam, LPARAM lParam)
     // message loop if this was the main window; last, let the object delete itself.
     HWND hWnd = m_hWnd;
     WNDPROC pfnSuper = m_pfnSuper;
+    const bool bWide = ::IsWindowUnicode(hWnd) != FALSE;  // before Unbind puts the class's procedure back
     Unbind();
-    LRESULT lResult = pfnSuper != nullptr ? ::CallWindowProcA(pfnSuper, hWnd, WM_NCDESTROY, wParam, lParam)
-                                          : ::DefWindowProcA(hWnd, WM_NCDESTROY, wParam, lParam);
+    LRESULT lResult = 0;
+    if (pfnSuper != nullptr)
+        lResult = bWide ? ::CallWindowProcW(pfnSuper, hWnd, WM_NCDESTROY, wParam, lParam)
+                        : ::CallWindowProcA(pfnSuper, hWnd, WM_NCDESTROY, wParam, lParam);
+    else
+        lResult = bWide ? ::DefWindowProcW(hWnd, WM_NCDESTROY, wParam, lParam)
+                        : ::DefWindowProcA(hWnd, WM_NCDESTROY, wParam, lParam);
     AfxWindowGone(this);
     if (!m_bInCreate)
         PostNcDestroy();

@@ -4,7 +4,7 @@
 // Binding. A window of one of the framework's classes is bound to the object that
 // creates it at the first message the window receives (WM_GETMINMAXINFO or
 // WM_NCCREATE); a window of another class (EDIT, BUTTON) is subclassed and bound
-// right after CreateWindowExA returns; a dialog is bound at WM_INITDIALOG. Every
+// right after CreateWindowEx returns; a dialog is bound at WM_INITDIALOG. Every
 // binding ends at WM_NCDESTROY, after which no message reaches the object, and
 // m_hWnd is null again.
 //
@@ -15,6 +15,12 @@
 // before their parent, so a view is gone before its frame. Deleting an object
 // whose window still exists destroys the window first (without calling back into
 // the destroyed parts of the object).
+//
+// Wide windows. A window is made and subclassed through the ANSI calls unless its
+// object asks for a wide one (m_bWideWindow, set before creation): that window is
+// created with CreateWindowExW and takes its messages in their wide form, so that
+// its text is UTF-16 whatever the system's code page. The default handling follows
+// the form in which the window takes its messages (IsWindowUnicode).
 #pragma once
 
 #include <windows.h>
@@ -63,6 +69,8 @@ public:
 
     // Thin wrappers of the system calls on this window.
     void SetWindowText(LPCSTR lpszText) { ::SetWindowTextA(m_hWnd, lpszText); }
+    // Kept as UTF-16 only by a wide window (m_bWideWindow).
+    void SetWindowText(LPCWSTR lpszText) { ::SetWindowTextW(m_hWnd, lpszText); }
     int GetWindowText(LPSTR lpszBuffer, int nMax) const { return ::GetWindowTextA(m_hWnd, lpszBuffer, nMax); }
     BOOL ShowWindow(int nCmdShow) { return ::ShowWindow(m_hWnd, nCmdShow); }
     HWND SetFocus() { return ::SetFocus(m_hWnd); }
@@ -100,7 +108,8 @@ public:
     HWND GetParent() const { return ::GetParent(m_hWnd); }
 
     // The default handling of the message now being handled by this window: the
-    // window class's own procedure for subclassed controls, else DefWindowProcA.
+    // window class's own procedure for subclassed controls, else DefWindowProc, in
+    // the form (ANSI or wide) in which the window takes its messages.
     LRESULT Default();
     virtual LRESULT DefWindowProc(UINT nMessage, WPARAM wParam, LPARAM lParam);
 
@@ -127,6 +136,9 @@ protected:
     BOOL SubclassWindow(HWND hWnd);
 
     bool m_bAutoDelete;  // the object deletes itself after its window is gone
+    // Set before creation by objects whose window holds text of any language: the
+    // window is created wide and takes its messages in their wide form.
+    bool m_bWideWindow;
 
 public:
     // The window procedure of the framework's window classes and of subclassed windows.
@@ -137,6 +149,7 @@ private:
     LRESULT HandleNcDestroy(WPARAM wParam, LPARAM lParam);
 
     WNDPROC m_pfnSuper;  // the class's own procedure of a subclassed window
+    bool m_bWideSuper;   // m_pfnSuper came from SetWindowLongPtrW: put back the same way
     bool m_bInCreate;    // inside CreateEx: a failed creation does not delete the object
 
     friend class CDialog;

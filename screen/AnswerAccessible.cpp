@@ -5,33 +5,26 @@
 #include <new>
 #include <string>
 
+#include "base/Cp1252.h"
 #include "screen/AnswerArea.h"
 
 namespace
 {
-
-// The answer's text code page: what the engine composes is code page 1252.
-constexpr UINT kAnswerCodePage = 1252;
 
 bool IsSelf(const VARIANT& varChild)
 {
     return varChild.vt == VT_I4 && varChild.lVal == CHILDID_SELF;
 }
 
-// The answer, as a new BSTR; null for no answer.
+// The answer (code page 1252, what the engine composes), as a new BSTR; null for
+// no answer.
 BSTR AnswerBstr(HWND hWnd)
 {
     const std::string* pAnswer = CAnswerArea::AnswerOf(hWnd);
     if (pAnswer == nullptr || pAnswer->empty() || pAnswer->size() > 0x7FFFFFFFu)
         return nullptr;
-    const int nBytes = static_cast<int>(pAnswer->size());
-    const int nChars = ::MultiByteToWideChar(kAnswerCodePage, 0, pAnswer->data(), nBytes, nullptr, 0);
-    if (nChars <= 0)
-        return nullptr;
-    BSTR bstr = ::SysAllocStringLen(nullptr, static_cast<UINT>(nChars));
-    if (bstr != nullptr)
-        ::MultiByteToWideChar(kAnswerCodePage, 0, pAnswer->data(), nBytes, bstr, nChars);
-    return bstr;
+    const std::wstring strWide = Cp1252ToWide(pAnswer->data(), pAnswer->size());
+    return ::SysAllocStringLen(strWide.data(), static_cast<UINT>(strWide.size()));
 }
 
 class CAnswerAccessible final : public IAccessible

@@ -4,6 +4,7 @@
 
 #include <oleacc.h>
 
+#include "base/Cp1252.h"
 #include "framework/MessageMap.h"
 #include "screen/AnswerAccessible.h"
 
@@ -24,7 +25,12 @@ const MessageEntry CAnswerArea::s_messageEntries[] = {
 };
 const MessageMap CAnswerArea::s_messageMap = MakeMessageMap(&CWnd::s_messageMap, s_messageEntries);
 
-CAnswerArea::CAnswerArea() : m_bComStarted(false) {}
+CAnswerArea::CAnswerArea() : m_bComStarted(false)
+{
+    // A wide window keeps its text as UTF-16: the answer's letters reach its
+    // readers whatever the system's code page.
+    m_bWideWindow = true;
+}
 
 CAnswerArea::~CAnswerArea() = default;
 
@@ -49,7 +55,7 @@ void CAnswerArea::SetAnswer(const char* pszAnswer, bool bAnnounce)
         m_strAnswer = pszAnswer;
         // The window text is what the system's own accessible objects and other
         // readers of windows (WM_GETTEXT) read. It is never drawn.
-        SetWindowText(pszAnswer);
+        SetWindowText(Cp1252ToWide(m_strAnswer.data(), m_strAnswer.size()).c_str());
     }
     if ((bChanged || bAnnounce) && m_hWnd != nullptr)
     {

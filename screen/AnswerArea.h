@@ -25,8 +25,10 @@ public:
     BOOL Create(const RECT& rect, CWnd* pParentWnd, UINT nId);
 
     // Holds pszAnswer (code page 1252; empty: no answer shown) as the area's text
-    // and its window text. With bAnnounce, or when the text changes, screen readers
-    // are told (name and value change events), so that they speak a new answer.
+    // and, converted to UTF-16, as its window text (the area is a wide window, so
+    // the text is whole on every system). With bAnnounce, or when the text changes,
+    // screen readers are told (name and value change events), so that they speak a
+    // new answer.
     void SetAnswer(const char* pszAnswer, bool bAnnounce);
     const std::string& GetAnswer() const { return m_strAnswer; }
 

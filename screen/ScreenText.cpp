@@ -1,9 +1,11 @@
-// The answer text and the help path of the search screen, built with every
-// length checked against its buffer.
+// The answer text, the searched name and the help path of the search screen,
+// built with every length checked against its buffer.
 #include "screen/ScreenText.h"
 
 #include <cstring>
+#include <string>
 
+#include "base/Cp1252.h"
 #include "settings/InstallPaths.h"
 
 namespace
@@ -46,6 +48,18 @@ std::size_t ComposeAnswerText(const char* pszLine0, const char* pszEntryText, ch
     if (pszEntryText != nullptr)
         nUsed = AppendCut(pszOut, nSize, nUsed, pszEntryText, std::strlen(pszEntryText));
     return nUsed;
+}
+
+std::size_t NameFromNameBox(const wchar_t* pszTyped, std::size_t nUnits, char* pszOut, std::size_t nSize)
+{
+    if (nSize == 0)
+        return 0;
+    std::string strName;
+    if (pszTyped != nullptr)
+        WideToCp1252(pszTyped, nUnits < nSize - 1 ? nUnits : nSize - 1, strName, kNotInCodePage);
+    std::memcpy(pszOut, strName.data(), strName.size());
+    pszOut[strName.size()] = '\0';
+    return strName.size();
 }
 
 bool BuildHelpPath(const char* pszLinDir, char* pszOut, std::size_t nSize)

@@ -1,6 +1,7 @@
 // screen/: the texts that the search screen builds — the answer painted in the
-// answer rectangle and the path of the help file. Portable: no window calls, so
-// the composition is tested natively as well as under Wine.
+// answer rectangle, the name searched for what is typed, and the path of the help
+// file. Portable: no window calls, so the composition is tested natively as well
+// as under Wine.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,18 @@ constexpr const char* kHelpFileName = "lin7m.hlp";
 // Null texts count as empty. Returns the length written.
 std::size_t ComposeAnswerText(const char* pszLine0, const char* pszEntryText, char* pszOut,
                               std::size_t nSize);
+
+// What stands in the searched name for a typed character that code page 1252 does
+// not hold: 0x81, a byte that the code page leaves undefined, so no glossary name
+// holds it, and the search answers as for any name not found.
+constexpr char kNotInCodePage = '\x81';
+
+// Converts the nUnits UTF-16 units read from the name box to the code page 1252
+// name that the search takes, into pszOut of nSize bytes (nSize >= 1), always
+// NUL-terminated and cut at nSize - 1 bytes. Each unit becomes one byte: a
+// character of the code page itself, else kNotInCodePage (never a look-alike
+// letter). Returns the length written.
+std::size_t NameFromNameBox(const wchar_t* pszTyped, std::size_t nUnits, char* pszOut, std::size_t nSize);
 
 // Builds pszLinDir followed by "lin7m.hlp" into pszOut of nSize bytes. Returns
 // false, leaving pszOut empty, when the install directory is null, empty or too

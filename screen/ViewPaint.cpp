@@ -3,7 +3,9 @@
 #include "screen/ViewView.h"
 
 #include <cstring>
+#include <string>
 
+#include "base/Cp1252.h"
 #include "engine/ResultList.h"
 #include "framework/Controls.h"
 #include "screen/AnswerArea.h"
@@ -150,8 +152,12 @@ void CViewView::DrawAnswer(CDC* pDC, int nCount)
     {
         char szAnswer[kAnswerTextSize];
         BuildAnswer(szAnswer, sizeof szAnswer);
+        // Drawn wide from code page 1252, the glossary's text: the ANSI call would
+        // read the bytes in the system's code page. Same length, so the same
+        // breaks, mnemonics and lines as ever.
+        const std::wstring strAnswer = Cp1252ToWide(szAnswer, std::strlen(szAnswer));
         RECT rect = kAnswerRect;
-        pDC->DrawText(szAnswer, -1, &rect, kAnswerDrawFlags);
+        pDC->DrawText(strAnswer.c_str(), -1, &rect, kAnswerDrawFlags);
     }
 
     if (hOldFont != nullptr)

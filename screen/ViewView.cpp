@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/Cp1252.h"
 #include "engine/DbTable.h"
 #include "engine/Query.h"
 #include "engine/ResultList.h"
@@ -47,9 +48,6 @@ void DeleteControl(T*& pControl)
     delete p;
 }
 
-// The code page of the answer's text, from which the clipboard's Unicode text is made.
-constexpr UINT kAnswerCodePage = 1252;
-
 // A movable global block holding nBytes of pData, for the clipboard; null on failure.
 HGLOBAL NewGlobalCopy(const void* pData, std::size_t nBytes)
 {
@@ -82,17 +80,30 @@ bool OpenClipboardSoon(HWND hOwner)
     return false;
 }
 
-// Replaces the clipboard's content with pszText (code page 1252) as CF_TEXT and,
-// converted, as CF_UNICODETEXT. Nothing changes when the blocks cannot be made
-// or the clipboard cannot be opened. The clipboard owns a block once it is set.
+// The text in the system's ANSI code page, as the system converts it: a character
+// that the code page lacks becomes the code page's look-alike or its default
+// character ('?'). On a code page 1252 system these are the very bytes.
+std::string InSystemCodePage(const std::wstring& strWide)
+{
+    const int nBytes = ::WideCharToMultiByte(CP_ACP, 0, strWide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (nBytes <= 0)
+        return std::string();
+    std::string strText(static_cast<std::size_t>(nBytes), '\0');  // NUL included
+    ::WideCharToMultiByte(CP_ACP, 0, strWide.c_str(), -1, &strText[0], nBytes, nullptr, nullptr);
+    return strText;
+}
+
+// Replaces the clipboard's content with pszText (code page 1252) as CF_UNICODETEXT,
+// converted from code page 1252, and as CF_TEXT in the system's ANSI code page, as
+// Windows expects it. Nothing changes when the blocks cannot be made or the
+// clipboard cannot be opened. The clipboard owns a block once it is set.
 bool PutTextOnClipboard(HWND hOwner, const char* pszText)
 {
-    const int nChars = ::MultiByteToWideChar(kAnswerCodePage, 0, pszText, -1, nullptr, 0);  // NUL included
-    if (nChars <= 0)
+    const std::wstring strWide = Cp1252ToWide(pszText, std::strlen(pszText) + 1);  // NUL included
+    const std::string strText = InSystemCodePage(strWide);
+    if (strText.empty())
         return false;
-    std::wstring strWide(static_cast<std::size_t>(nChars), L'\0');
-    ::MultiByteToWideChar(kAnswerCodePage, 0, pszText, -1, &strWide[0], nChars);
-    HGLOBAL hText = NewGlobalCopy(pszText, std::strlen(pszText) + 1);
+    HGLOBAL hText = NewGlobalCopy(strText.data(), strText.size());
     HGLOBAL hUnicode = NewGlobalCopy(strWide.data(), strWide.size() * sizeof(wchar_t));
     if (hText == nullptr || hUnicode == nullptr || !OpenClipboardSoon(hOwner))
     {
@@ -204,7 +215,8 @@ BOOL CViewView::PreTranslateMessage(MSG* pMsg)
         CopyAnswer();
         return TRUE;
     }
-    return ::IsDialogMessageA(m_hWnd, pMsg);
+    // The message loop takes messages in their wide form (CWinApp::Run).
+    return ::IsDialogMessageW(m_hWnd, pMsg);
 }
 
 bool CViewView::CopyAnswer()
@@ -261,15 +273,18 @@ void CViewView::OnSearch()
     m_bBusy = true;
     ::SetCursor(::LoadCursorA(nullptr, kWaitCursor));
 
-    // At most 19 characters, although the box takes 50: the first word of the
-    // buffer tells EM_GETLINE its size.
-    char szName[kNameReadLimit + 1] = {};
-    int nRead = m_pEdit != nullptr ? m_pEdit->GetLine(0, szName, kNameReadLimit) : 0;
+    // At most 19 characters, although the box takes 50: the first unit of the
+    // buffer tells EM_GETLINE its size. The box holds UTF-16; the glossary's
+    // names are code page 1252, and a character that it lacks is searched as a
+    // byte that no name holds: not found.
+    wchar_t szTyped[kNameReadLimit + 1] = {};
+    int nRead = m_pEdit != nullptr ? m_pEdit->GetLine(0, szTyped, kNameReadLimit) : 0;
     if (nRead < 0)
         nRead = 0;
     if (nRead > kNameReadLimit)
         nRead = kNameReadLimit;
-    szName[nRead] = '\0';
+    char szName[kNameReadLimit + 1] = {};
+    NameFromNameBox(szTyped, static_cast<std::size_t>(nRead), szName, sizeof szName);
 
     // Both branches can run a modal message loop in which this view may be
     // destroyed (and deleted): afterwards touch it only when it still exists.

@@ -73,7 +73,7 @@ public:
     ~CViewView() override;
 
     // Ctrl+Shift+C copies the answer (CopyAnswer). Every other keyboard message for
-    // the view or its controls goes to the dialog manager (IsDialogMessageA): Tab
+    // the view or its controls goes to the dialog manager (IsDialogMessageW): Tab
     // and Shift+Tab through the controls, Enter as command 1, Alt+S, Alt+C and
     // Alt+Q. The main window's accelerators never see them.
     BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -110,8 +110,8 @@ public:
     // empty text, when none is shown (nothing loaded, or no backdrop to show it on).
     bool GetShownAnswer(char* pszOut, std::size_t nSize);
     // Puts the answer that is shown on the clipboard as it was composed (an "&"
-    // stays an "&"), as CF_TEXT (code page 1252) and as CF_UNICODETEXT converted
-    // from it. With no answer shown the clipboard is not touched: false.
+    // stays an "&"), as CF_UNICODETEXT converted from code page 1252 and as CF_TEXT
+    // in the system's code page. With no answer shown the clipboard is not touched: false.
     bool CopyAnswer();
     // Moves Help and Quit up to top 423 when nSystemFontHeight is 20 or more;
     // otherwise leaves them. OnDraw calls it once with the system font's height.

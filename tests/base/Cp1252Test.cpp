@@ -75,3 +75,50 @@ TEST(Cp1252, WideCommandLineTextBecomesUtf8)
     EXPECT_EQ(DescribeCodePoint(0x141), "U+0141 '\xC5\x81'");
     EXPECT_EQ(DescribeCodePoint(0x0D), "U+000D");
 }
+
+// The text of the wide Windows calls: every byte one unit there and back, and what
+// the code page lacks replaced, never brought to a look-alike letter (U+0141 is not
+// 'L', U+2212 not '-'), so that a typed name outside the code page is found nowhere.
+TEST(Cp1252, WideTextOneUnitPerByteAndWhatTheCodePageLacksReplaced)
+{
+    for (int nByte = 1; nByte < 256; ++nByte)
+    {
+        const char c = static_cast<char>(nByte);
+        const std::wstring strWide = Cp1252ToWide(&c, 1);
+        ASSERT_EQ(strWide.size(), 1u);
+        EXPECT_EQ(static_cast<uint32_t>(strWide[0]), Cp1252ToUnicode(static_cast<unsigned char>(nByte)));
+        std::string strBack;
+        const std::size_t nReplaced = WideToCp1252(strWide.data(), 1, strBack, '#');
+        if (IsDefinedCp1252Byte(static_cast<unsigned char>(nByte)))
+        {
+            EXPECT_EQ(nReplaced, 0u) << nByte;
+            EXPECT_EQ(strBack, std::string(1, c)) << nByte;
+        }
+        else
+        {
+            EXPECT_EQ(nReplaced, 1u) << nByte;  // a C1 control is no character of the glossary
+            EXPECT_EQ(strBack, "#") << nByte;
+        }
+    }
+    EXPECT_EQ(Cp1252ToWide("M\xDC\x80", 3), (std::wstring{L'M', 0xDC, 0x20AC}));
+
+    const struct
+    {
+        std::wstring m_strWide;
+        const char* m_pszOut;
+        std::size_t m_nReplaced;
+    } aCases[] = {
+        {{L'M', 0xDC, L'L', L'L', L'E', L'R'}, "M\xDCLLER", 0},
+        {{0xDE, 0xD3, L'R', 0xD0}, "\xDE\xD3R\xD0", 0},
+        {{0x0141, L'U', L'K'}, "#UK", 1},
+        {{0x0416, 0x2212, 0x0394}, "###", 3},
+        {{0xD83D, 0xDE00, L'x'}, "##x", 2},  // a pair, or a lone surrogate: each unit replaced
+        {{}, "", 0},
+    };
+    for (const auto& c : aCases)
+    {
+        std::string strOut = "kept:";
+        EXPECT_EQ(WideToCp1252(c.m_strWide.data(), c.m_strWide.size(), strOut, '#'), c.m_nReplaced);
+        EXPECT_EQ(strOut, std::string("kept:") + c.m_pszOut);
+    }
+}

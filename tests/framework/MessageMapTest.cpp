@@ -113,6 +113,27 @@ const MessageEntry CSelfDeletingWnd::s_messageEntries[] = {
 };
 const MessageMap CSelfDeletingWnd::s_messageMap = MakeMessageMap(&CWnd::s_messageMap, s_messageEntries);
 
+// A wide window of the framework's own class, as the answer area is, that records
+// the form of its creation record's title.
+class CWideTestWnd : public CBaseTestWnd
+{
+    NG_DECLARE_MESSAGE_MAP()
+
+public:
+    CWideTestWnd() { m_bWideWindow = true; }
+    int OnCreate(LPCREATESTRUCTA lpCreateStruct)
+    {
+        m_strCreateName = lpCreateStruct->lpszName != nullptr ? lpCreateStruct->lpszName : "(null)";
+        return 0;
+    }
+
+    std::string m_strCreateName;
+};
+const MessageEntry CWideTestWnd::s_messageEntries[] = {
+    MapMessage<WM_CREATE, &CWideTestWnd::OnCreate>(),
+};
+const MessageMap CWideTestWnd::s_messageMap = MakeMessageMap(&CBaseTestWnd::s_messageMap, s_messageEntries);
+
 HWND CreatePopup(CWnd& wnd)
 {
     EXPECT_TRUE(wnd.CreateEx(0, nullptr, "test", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr));
@@ -192,6 +213,33 @@ TEST_F(MessageMapTest, ASelfDeletingObjectIsGoneWithItsWindowAndNoLongerBound)
     EXPECT_EQ(CWnd::FromHandlePermanent(hWnd), nullptr);
 }
 
+// A wide window keeps a letter that the system's ANSI code page lacks (U+0416 on
+// code page 1252) in its text, while its map still gets every message: the
+// creation's in their ANSI form (the class is ANSI), the rest in their wide form.
+TEST_F(MessageMapTest, AWideWindowKeepsItsTextWholeAndItsMessageMap)
+{
+    CWideTestWnd wnd;
+    HWND hWnd = CreatePopup(wnd);
+    ASSERT_NE(hWnd, nullptr);
+    EXPECT_EQ(wnd.m_strCreateName, "test");
+    EXPECT_TRUE(::IsWindowUnicode(hWnd));
+    EXPECT_EQ(CWnd::FromHandlePermanent(hWnd), &wnd);
+    wnd.SetWindowText(L"\u0416\u00DC&");
+    wchar_t szText[8] = L"";
+    EXPECT_EQ(::SendMessageW(hWnd, WM_GETTEXT, 8, reinterpret_cast<LPARAM>(szText)), 3);
+    EXPECT_EQ(std::wstring(szText), L"\u0416\u00DC&");
+    EXPECT_EQ(::SendMessageW(hWnd, kBaseOnly, 40, 2), 42);
+    EXPECT_EQ(::SendMessageA(hWnd, kBoth, 0, 0), 1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"base-only", "base-both"}));
+    wnd.DestroyWindow();
+    EXPECT_EQ(wnd.m_hWnd, nullptr);
+    EXPECT_EQ(CWnd::FromHandlePermanent(hWnd), nullptr);
+
+    // An ANSI window of the same class stays ANSI.
+    CBaseTestWnd ansi;
+    EXPECT_FALSE(::IsWindowUnicode(CreatePopup(ansi)));
+}
+
 TEST_F(MessageMapTest, AFailedCreationLeavesTheObjectToItsCreator)
 {
     auto* pWnd = new CSelfDeletingWnd;
@@ -213,9 +261,15 @@ TEST_F(MessageMapTest, ControlObjectsForgetTheirWindowsAndDestroyThemWhenDeleted
     EXPECT_EQ(CWnd::FromHandlePermanent(hEdit), &edit);
     edit.LimitText(5);
     ::SetWindowTextA(hEdit, "abc");
-    char szLine[8] = "";
-    EXPECT_EQ(edit.GetLine(0, szLine, sizeof szLine), 3);  // the class's own procedure answers
-    EXPECT_EQ(std::string(szLine, 3), "abc");
+    wchar_t szLine[8] = L"";
+    EXPECT_EQ(edit.GetLine(0, szLine, 8), 3);  // the class's own procedure answers
+    EXPECT_EQ(std::wstring(szLine, 3), L"abc");
+    // A wide window, subclassed as one: a letter that the system's ANSI code page
+    // lacks (U+0416 on code page 1252) is kept, not turned into '?'.
+    EXPECT_TRUE(::IsWindowUnicode(hEdit));
+    ::SetWindowTextW(hEdit, L"\u0416\u00DCx");
+    EXPECT_EQ(edit.GetLine(0, szLine, 8), 3);
+    EXPECT_EQ(std::wstring(szLine, 3), L"\u0416\u00DCx");
 
     parent.DestroyWindow();
     EXPECT_EQ(edit.m_hWnd, nullptr);  // the child went with its parent; no dangling handle

@@ -1,6 +1,7 @@
 // The texts the search screen builds: the answer painted in the rectangle ("The
 // name, ", the stored name, the entry text), cut safely to its 5000-byte buffer,
-// and the help file's path in its 256-byte buffer.
+// the name searched for what the name box holds, and the help file's path in its
+// 256-byte buffer.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -89,6 +90,46 @@ TEST(HelpPathTest, TheInstallDirectoryAndTheHelpFileInThe256ByteBuffer)
     // No install directory read, or an unusable one: no path.
     EXPECT_FALSE(BuildHelpPath(nullptr, szPath, sizeof szPath));
     EXPECT_FALSE(BuildHelpPath("", szPath, sizeof szPath));
+}
+
+// The name box holds UTF-16; the search takes code page 1252. A character that the
+// code page lacks must not become a look-alike letter (U+0141 as 'L' would find
+// LUKASZ for \u0141UKASZ) nor vanish (shortening the name), but a byte that no
+// glossary name holds; the 20-byte buffer keeps its NUL.
+TEST(NameFromNameBoxTest, EachTypedUnitOneByteAndWhatTheCodePageLacksFoundNowhere)
+{
+    const struct
+    {
+        std::wstring m_strTyped;
+        const char* m_pszName;
+    } aCases[] = {
+        {L"smith", "smith"},
+        {{L'M', 0xDC, L'L', L'L', L'E', L'R'}, "M\xDCLLER"},
+        {{0xDE, 0xD3, L'R', 0xD0, L'A', L'R', L'S', L'O', L'N'},
+         "\xDE\xD3R\xD0"
+         "ARSON"},
+        {{0x0152, 0x0160, 0x20AC}, "\x8C\x8A\x80"},  // letters of 0x80 to 0x9F
+        {{0x0141, L'U', L'K', L'A', L'S', L'Z'}, "\x81UKASZ"},
+        {{0x0416}, "\x81"},    // a name of such letters alone is still a name: searched, not found
+        {{L' ', L' '}, "  "},  // exactly as typed: not trimmed
+        {{}, ""},
+    };
+    for (const auto& c : aCases)
+    {
+        char szName[20];
+        const std::size_t nLength =
+            NameFromNameBox(c.m_strTyped.data(), c.m_strTyped.size(), szName, sizeof szName);
+        EXPECT_STREQ(szName, c.m_pszName);
+        EXPECT_EQ(nLength, std::strlen(c.m_pszName));
+    }
+
+    // More than the buffer holds: cut, terminated, nothing written behind it.
+    const std::wstring strLong(30, L'a');
+    std::vector<char> buffer(20 + 8, '\x5A');
+    EXPECT_EQ(NameFromNameBox(strLong.data(), strLong.size(), buffer.data(), 20), 19u);
+    EXPECT_EQ(std::string(buffer.data()), std::string(19, 'a'));
+    for (std::size_t i = 20; i < buffer.size(); ++i)
+        EXPECT_EQ(buffer[i], '\x5A') << i;
 }
 
 }  // namespace
