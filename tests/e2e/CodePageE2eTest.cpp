@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "tests/e2e/ViewerDriver.h"
-#include "tools/ngdb/DbBuilder.h"
+#include "tools/ngdb/build/DbBuilder.h"
 
 namespace
 {
