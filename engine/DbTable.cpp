@@ -17,7 +17,7 @@ CDbTable::CDbTable(const CEngineContext& context)
     : m_context(context), m_pIndex(nullptr), m_pImageIndex(nullptr), m_pImageIndexData(nullptr),
       m_pText(nullptr), m_pRecord(nullptr), m_pResultList(nullptr),
       m_nCurrentTextOffset(-1), m_szCurrentText{}, m_nRecordStride(0), m_nRecordTextSize(0), m_nTable(-1),
-      m_nRecordFileLength(0), m_bGeometryRead(false), m_bBusy(false)
+      m_nRecordFileLength(0), m_bGeometryRead(false), m_bBusy(false), m_openFailure(LookupOutcome::NoTable)
 {
 }
 
@@ -42,6 +42,7 @@ int CDbTable::OpenTable(int32_t nTable, const FolderReading* pFirstReading)
 {
     Close();
     m_bBusy = false;
+    m_openFailure = LookupOutcome::NoTable;
     const char* pszBaseName = GetTableBaseName(nTable);
     if (pszBaseName == nullptr)
         return 0;
@@ -68,7 +69,13 @@ int CDbTable::OpenTable(int32_t nTable, const FolderReading* pFirstReading)
             m_pImageIndex = m_context.OpenIndex(pszBaseName, nullptr, nullptr);
             m_pImageIndexData = pIndexData;
         }
+        if (m_pImageIndex != nullptr && m_pImageIndex->IsWrongFormat())
+        {
+            m_openFailure = LookupOutcome::WrongFormat;
+            return 0;
+        }
         m_pIndex = m_pImageIndex;
+        m_openFailure = LookupOutcome::Found;
         return 1;
     }
 
@@ -85,6 +92,7 @@ int CDbTable::OpenTable(int32_t nTable, const FolderReading* pFirstReading)
         switch (OpenFiles(pszDirectory, pszBaseName, nAttempt == 0 ? pFirstReading : nullptr))
         {
             case FilesOpen::Opened:
+                m_openFailure = LookupOutcome::Found;
                 return 1;
             case FilesOpen::Failed:
                 return 0;
@@ -94,6 +102,7 @@ int CDbTable::OpenTable(int32_t nTable, const FolderReading* pFirstReading)
         }
     }
     m_bBusy = true;
+    m_openFailure = LookupOutcome::Busy;
     return 0;
 }
 
@@ -148,7 +157,7 @@ CDbTable::FilesOpen CDbTable::OpenFiles(const char* pszDirectory, const char* ps
     {
         if (FolderChanged(pszDirectory, before))
             return FilesOpen::Changed;
-        m_context.ShowMessage(kTextFileMessage, kMbOk | kMbIconExclamation);
+        m_openFailure = LookupOutcome::TextFileMissing;
         return FilesOpen::Failed;
     }
     m_context.NoteOpenStep(OpenStep::TextOpened);
@@ -158,7 +167,7 @@ CDbTable::FilesOpen CDbTable::OpenFiles(const char* pszDirectory, const char* ps
     {
         if (FolderChanged(pszDirectory, before))
             return FilesOpen::Changed;
-        m_context.ShowMessage(kRecordFileMessage, kMbOk | kMbIconExclamation);
+        m_openFailure = LookupOutcome::RecordFileMissing;
         return FilesOpen::Failed;
     }
     m_context.NoteOpenStep(OpenStep::RecordOpened);
@@ -166,6 +175,16 @@ CDbTable::FilesOpen CDbTable::OpenFiles(const char* pszDirectory, const char* ps
     m_pIndex = m_context.OpenIndex(pszBaseName, &MayCreateIndex, &guard);
     if (m_pIndex != nullptr && m_pIndex->WasMissing())
         return FilesOpen::Changed;
+    if (m_pIndex != nullptr && m_pIndex->IsWrongFormat())
+    {
+        // Not an index: no table to search, whatever a swap does (the caller decides
+        // what the user hears; the viewer ends).
+        m_pIndex->Close();
+        delete m_pIndex;
+        m_pIndex = nullptr;
+        m_openFailure = LookupOutcome::WrongFormat;
+        return FilesOpen::Failed;
+    }
     m_context.NoteOpenStep(OpenStep::IndexOpened);
 
     FolderReading after;
@@ -240,10 +259,10 @@ bool CDbTable::ReadFolderBeforeDiscCheck(int32_t nTable, FolderReading& reading)
     return bRead && reading.m_bMarker;
 }
 
-void CDbTable::Lookup(CQuery& query)
+LookupOutcome CDbTable::Lookup(CQuery& query)
 {
     if (m_pResultList == nullptr)
-        return;
+        return LookupOutcome::NoTable;
     m_pResultList->Reset();
     // A swap that outlasts every attempt of an open counts as a missing database:
     // the viewer asks for the disc, and OK tries again.
@@ -252,11 +271,15 @@ void CDbTable::Lookup(CQuery& query)
         FolderReading first;
         const bool bMarkerRead = ReadFolderBeforeDiscCheck(query.GetTableIndex(), first);
         if (!bMarkerRead && !m_context.CheckDisc())
-            return;
+            return LookupOutcome::DiscDeclined;
         if (OpenTable(query.GetTableIndex(), bMarkerRead ? &first : nullptr) != 0)
             break;
-        if (!m_bBusy || !m_context.AskAfterBusyOpen())
-            return;
+        if (!m_bBusy)
+            return m_openFailure;
+        if (!m_context.CanAskForDisc())
+            return LookupOutcome::Busy;
+        if (m_context.AskForDisc() != kIdOk)
+            return LookupOutcome::DiscDeclined;
     }
 
     char szKey[kQueryNameSize];
@@ -275,13 +298,11 @@ void CDbTable::Lookup(CQuery& query)
         m_pIndex->Search(key, nFirstRecord, nRecordCount);
     }
     if (nFirstRecord == kNoOffset)
-    {
-        m_context.ShowMessage(kNameNotFoundMessage, kMbOk | kMbIconExclamation);
-        return;
-    }
+        return LookupOutcome::NotFound;
     m_pResultList->SetRange(nFirstRecord, nRecordCount);
     m_pResultList->StoreName(query.GetName());
     m_pResultList->LoadPage();
+    return LookupOutcome::Found;
 }
 
 void CDbTable::SetEmptyRecord()

@@ -1,5 +1,6 @@
 // Tests of the swap and its readers: failures at every step and every undo, readers stalled at every point of their opens, random interleavings, a marker only in CDPath.
 #include "tests/settings/TestSupport.h"
+#include "tests/support/MessageBoxScript.h"
 #include "tests/tools/NgdbTestSupport.h"
 
 #include "base/Files.h"
@@ -30,14 +31,7 @@ const char* const kBusy = "busy";  // the reader's answer after an open that met
 struct ReaderHooks
 {
     std::function<void(OpenStep)> m_fnStep;
-    std::vector<std::string> m_vecMessages;
 };
-
-int RecordMessage(void* pUser, const char* pszText, unsigned)
-{
-    static_cast<ReaderHooks*>(pUser)->m_vecMessages.push_back(pszText);
-    return kIdOk;
-}
 
 void ObserveStep(void* pUser, OpenStep step)
 {
@@ -50,7 +44,6 @@ void ObserveStep(void* pUser, OpenStep step)
 std::string LookUpSmith(const std::string& strSetting, ReaderHooks& hooks, int nAttempts)
 {
     CEngineContext context = CEngineContext::ForFolder(strSetting.c_str());
-    context.SetMessageSink(&RecordMessage);
     context.SetOpenObserver(&ObserveStep);
     context.SetOpenRetry(OpenRetryPolicy{nAttempts, 0, 0});
     context.SetUser(&hooks);
@@ -60,13 +53,13 @@ std::string LookUpSmith(const std::string& strSetting, ReaderHooks& hooks, int n
     CQuery query;
     query.SetName("SMITH");
     query.SetTableIndex(static_cast<int8_t>(kNamesTable));
-    hooks.m_vecMessages.clear();
-    table.Lookup(query);
+    const LookupOutcome outcome = table.Lookup(query);
     if (list.GetCount() > 0)
         return std::string(list.GetEntry(0).m_szRecordText) + list.ComposeEntryText(0);
-    if (!hooks.m_vecMessages.empty() && hooks.m_vecMessages.back() == kDatabaseBusyMessage)
+    if (outcome == LookupOutcome::Busy)
         return kBusy;
-    return hooks.m_vecMessages.empty() ? std::string() : hooks.m_vecMessages.back();
+    const char* pszMessage = LookupOutcomeMessage(outcome);
+    return pszMessage != nullptr ? pszMessage : std::string();
 }
 
 // Swap file operations that fail the moves and writes of chosen steps and record every step.
@@ -321,8 +314,8 @@ TEST_F(LiveSwap, AMarkerOnlyInCDPathLetsNoSearchIntoASwappingFolder)
     std::filesystem::create_directories(pathDisc);
     WriteBytes(pathDisc / kDataDiscMarker, "");
     testsupport::CTestInstallPaths paths(WithSeparator(m_folder.Path()), Setting(), WithSeparator(pathDisc));
-    testsupport::CMessageBoxes boxes;  // answers Cancel to the disc prompt
-    CEngineContext context = MakeViewerContext(paths.Paths());
+    testsupport::CMessageBoxScript boxes;  // answers Cancel to the disc prompt
+    CEngineContext context = MakeViewerContext(paths.Paths(), boxes.AsDiscPrompt());
     context.SetOpenRetry(OpenRetryPolicy{3, 0, 0});
     CDbTable table(context);
     CResultList list(&table, context);
@@ -330,7 +323,7 @@ TEST_F(LiveSwap, AMarkerOnlyInCDPathLetsNoSearchIntoASwappingFolder)
     CQuery query;
     query.SetName("SMITH");
     query.SetTableIndex(static_cast<int8_t>(kNamesTable));
-    table.Lookup(query);
+    EXPECT_EQ(table.Lookup(query), LookupOutcome::DiscDeclined);
     EXPECT_EQ(list.GetCount(), 0);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kInsertDiscPrompt}) << "as a missing database";
     EXPECT_FALSE(IsFile(m_pathLive / "nmean.tre"));

@@ -29,8 +29,8 @@ std::vector<std::string> ViewerAnswers(const std::string& strFolder, const std::
     std::strcpy(paths.CDPath, strDatabase.c_str());
     paths.LinDir = new char[strScratch.size() + 1];
     std::strcpy(paths.LinDir, strScratch.c_str());
-    SetMessageBoxRoute(AnswerOk);
-    const CEngineContext context = MakeViewerContext(paths);
+    const CEngineContext context =
+        MakeViewerContext(paths, DiscPrompt{nullptr, nullptr});  // the disc is there
     std::vector<std::string> vecAnswers;
     {
         CDbTable table(context);
@@ -49,7 +49,6 @@ std::vector<std::string> ViewerAnswers(const std::string& strFolder, const std::
         }
         table.Close();
     }
-    SetMessageBoxRoute(nullptr);
     ReleaseInstallPaths(paths);
     return vecAnswers;
 }

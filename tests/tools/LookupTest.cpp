@@ -32,8 +32,8 @@ std::string ViewerAnswer(const std::string& strFolder, const std::string& strNam
     std::strcpy(paths.CDPath, strDatabase.c_str());
     paths.LinDir = new char[strScratch.size() + 1];
     std::strcpy(paths.LinDir, strScratch.c_str());
-    SetMessageBoxRoute(AnswerOk);
-    const CEngineContext context = MakeViewerContext(paths);
+    const CEngineContext context =
+        MakeViewerContext(paths, DiscPrompt{nullptr, nullptr});  // the disc is there
     std::string strAnswer;
     {
         CDbTable table(context);
@@ -48,7 +48,6 @@ std::string ViewerAnswer(const std::string& strFolder, const std::string& strNam
             strAnswer = std::string("The name, ") + list.GetName() + list.ComposeEntryText(0);
         table.Close();
     }
-    SetMessageBoxRoute(nullptr);
     ReleaseInstallPaths(paths);
     return strAnswer;
 }

@@ -152,11 +152,6 @@ std::string WithSeparator(const std::filesystem::path& path)
 #endif
 }
 
-int AnswerOk(const char*, unsigned)
-{
-    return kIdOk;
-}
-
 std::vector<std::string> TableBytes(const std::string& strFolder)
 {
     const std::filesystem::path path = PathFromUtf8(strFolder);

@@ -53,9 +53,6 @@ std::vector<std::string> TableBytes(const std::string& strFolder);
 // A folder as a directory setting: its path with the separator behind it.
 std::string WithSeparator(const std::filesystem::path& path);
 
-// A message-box route that answers OK at once, for lookups through the engine.
-int AnswerOk(const char* pszText, unsigned nStyle);
-
 // Names of the entries of a folder, sorted.
 std::vector<std::string> FolderEntries(const std::filesystem::path& path);
 

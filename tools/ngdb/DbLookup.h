@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/EngineContext.h"
+#include "engine/LookupOutcome.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,7 +51,7 @@ enum class SessionReads
 // images (mapped into memory natively, only the pages a lookup touches are read;
 // read whole elsewhere), or, where they cannot be had, the files themselves read
 // through streams; no scratch file, no data-disc prompt, no process-wide
-// registration; messages and damage reasons are collected for the answer.
+// registration; the lookup's outcome and damage reasons are collected for the answer.
 class CLookupSession
 {
 public:
@@ -96,9 +97,9 @@ private:
     // One attempt of Open; bChanged when a swap changed the files meanwhile.
     bool OpenOnce(const std::string& strDirectory, SessionReads reads, std::string& strReason,
                   bool& bChanged);
-    // Fills the answer from the loaded result list (and every record for bAll).
-    void TakeAnswer(LookupAnswer& answer, bool bAll);
-    static int OnMessage(void* pUser, const char* pszText, unsigned nStyle);
+    // Fills the answer from the lookup's outcome and the loaded result list (and
+    // every record for bAll).
+    void TakeAnswer(LookupOutcome outcome, LookupAnswer& answer, bool bAll);
     static void OnDamage(void* pUser, const char* pszReason);
 
     std::string m_strEngineFolder;  // the folder as the engine's narrow paths take it, with a separator
@@ -106,6 +107,5 @@ private:
     TableImages m_images;
     CDbTable* m_pTable;
     CResultList* m_pResultList;
-    std::vector<std::string> m_vecMessages;  // what the engine showed during the current lookup
     std::vector<std::string> m_vecDamage;
 };
