@@ -44,10 +44,12 @@ const CRuntimeClass CProbeView::s_runtimeClass = {"CProbeView", &CreateObjectOf<
 
 namespace
 {
-// The application of a test, handing its search view the viewer's context over the
-// test's settings, as the program's application does; the end of the program is
-// only recorded.
-class CHostApp : public CTestApp, public CViewerHost
+// What the test hands its search view through the document template, as the
+// program's application hands its own: the viewer's context over the test's
+// settings. The end of the program is only recorded. The test's application is no
+// host itself, so a view that looked for its host anywhere but in its creation
+// context would find none.
+class CTestHost : public CViewerHost
 {
 public:
     const CEngineContext& GetEngineContext() const override { return m_context; }
@@ -108,17 +110,17 @@ protected:
     void SetUp() override
     {
         const std::string strDatabase = g_strRoot + "db\\";
-        InstallPaths& paths = m_app.m_paths;
+        InstallPaths& paths = m_host.m_paths;
         paths.LinDir = new char[g_strRoot.size() + 1];
         std::memcpy(paths.LinDir, g_strRoot.c_str(), g_strRoot.size() + 1);
         std::snprintf(paths.CDPath, sizeof paths.CDPath, "%s", strDatabase.c_str());
         std::snprintf(paths.NGPath, sizeof paths.NGPath, "%s", strDatabase.c_str());
-        m_app.m_context = MakeViewerContext(paths, ViewerDiscPrompt());
+        m_host.m_context = MakeViewerContext(paths, ViewerDiscPrompt());
 
         // The view finds its host in its creation context, as the program's does.
         m_app.AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, &CViewDoc::s_runtimeClass,
                                                     &CMainFrame::s_runtimeClass, &CProbeView::s_runtimeClass,
-                                                    &m_app));
+                                                    &m_host));
         ASSERT_NE(m_app.OpenDocumentFile("IDB_BACKDROP"), nullptr);
         ASSERT_NE(m_app.m_pMainWnd, nullptr);
         m_pView = static_cast<CProbeView*>(static_cast<CMainFrame*>(m_app.m_pMainWnd)->GetActiveView());
@@ -132,7 +134,7 @@ protected:
         if (m_app.m_pMainWnd != nullptr)
             m_app.m_pMainWnd->DestroyWindow();
         PumpMessages();
-        ReleaseInstallPaths(m_app.m_paths);
+        ReleaseInstallPaths(m_host.m_paths);
     }
 
     // Types into the name box and runs command 1, as Enter does.
@@ -149,7 +151,8 @@ protected:
         return buffer.data();
     }
 
-    CHostApp m_app;
+    CTestHost m_host;  // outlives the application and its windows
+    CTestApp m_app;
     CProbeView* m_pView = nullptr;
 };
 
@@ -264,8 +267,8 @@ TEST_F(SearchViewTest, AViewDestroyedInsideItsLookupsMessageBoxKeepsTheEngineUnt
     // destroys the main window (as a shutdown would) and is answered OK; the
     // second is answered Cancel.
     const std::string strNoDisc = g_strRoot + "no-disc\\";
-    std::snprintf(m_app.m_paths.CDPath, sizeof m_app.m_paths.CDPath, "%s", strNoDisc.c_str());
-    std::snprintf(m_app.m_paths.NGPath, sizeof m_app.m_paths.NGPath, "%s", strNoDisc.c_str());
+    std::snprintf(m_host.m_paths.CDPath, sizeof m_host.m_paths.CDPath, "%s", strNoDisc.c_str());
+    std::snprintf(m_host.m_paths.NGPath, sizeof m_host.m_paths.NGPath, "%s", strNoDisc.c_str());
     const std::weak_ptr<CViewEngine> engine = m_pView->Engine();
     bool bEngineAliveInBox = false;
     bool bEngineAliveAfterDestroy = false;
@@ -296,7 +299,7 @@ TEST_F(SearchViewTest, AViewDestroyedInsideItsLookupsMessageBoxKeepsTheEngineUnt
     EXPECT_FALSE(::IsWindow(hView));
     EXPECT_EQ(m_app.m_pMainWnd, nullptr);
     EXPECT_TRUE(engine.expired());  // deleted once the lookup returned
-    EXPECT_TRUE(m_app.m_vecEnds.empty());
+    EXPECT_TRUE(m_host.m_vecEnds.empty());
 }
 
 // What the view says for each outcome of a lookup: its words in the application's
@@ -324,10 +327,10 @@ TEST_F(SearchViewTest, EachLookupOutcomeIsSaidInItsMessageBox)
     {
         SCOPED_TRACE(static_cast<int>(c.m_outcome));
         testsupport::CAfxMessageBoxScript boxes;
-        m_app.m_vecEnds.clear();
+        m_host.m_vecEnds.clear();
         std::size_t nEndsInBox = 0;
-        boxes.SetOnShow([&](std::size_t) { nEndsInBox = m_app.m_vecEnds.size(); });
-        ShowLookupOutcome(c.m_outcome, &m_app);
+        boxes.SetOnShow([&](std::size_t) { nEndsInBox = m_host.m_vecEnds.size(); });
+        ShowLookupOutcome(c.m_outcome, &m_host);
         if (c.m_pszText == nullptr)
         {
             EXPECT_TRUE(boxes.All().empty());
@@ -341,7 +344,7 @@ TEST_F(SearchViewTest, EachLookupOutcomeIsSaidInItsMessageBox)
             EXPECT_EQ(boxes.All()[0].m_pOwner, m_app.m_pMainWnd->m_hWnd);
         }
         EXPECT_EQ(nEndsInBox, 0u);  // the box first, then the end
-        EXPECT_EQ(m_app.m_vecEnds, c.m_bEnds ? std::vector<int>{1} : std::vector<int>{});
+        EXPECT_EQ(m_host.m_vecEnds, c.m_bEnds ? std::vector<int>{1} : std::vector<int>{});
     }
     testsupport::CAfxMessageBoxScript boxes(IDOK);
     ShowLookupOutcome(LookupOutcome::WrongFormat, nullptr);  // without a host nothing ends
@@ -371,15 +374,15 @@ TEST_F(SearchViewTest, AnIndexThatIsNotAnIndexEndsTheProgramAfterItsMessage)
     ASSERT_NE(pIndex, nullptr);
     std::fwrite("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x05", 1, 9, pIndex);
     std::fclose(pIndex);
-    std::snprintf(m_app.m_paths.NGPath, sizeof m_app.m_paths.NGPath, "%s", strBad.c_str());
+    std::snprintf(m_host.m_paths.NGPath, sizeof m_host.m_paths.NGPath, "%s", strBad.c_str());
 
     testsupport::CAfxMessageBoxScript boxes;
     std::size_t nEndsInBox = 0;
-    boxes.SetOnShow([&](std::size_t) { nEndsInBox = m_app.m_vecEnds.size(); });
+    boxes.SetOnShow([&](std::size_t) { nEndsInBox = m_host.m_vecEnds.size(); });
     Search("smith");
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"wrong file format!"});
     EXPECT_EQ(nEndsInBox, 0u);
-    EXPECT_EQ(m_app.m_vecEnds, std::vector<int>{1});
+    EXPECT_EQ(m_host.m_vecEnds, std::vector<int>{1});
 }
 
 }  // namespace

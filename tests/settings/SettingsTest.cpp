@@ -337,11 +337,11 @@ TEST_F(DataDiscTest, MarkerInEitherDirectoryNeedsNoPrompt)
 TEST_F(DataDiscTest, WithoutAPromptAMissingDiscGivesUp)
 {
     Register(m_ngDir.AsSetting(), m_cdDir.AsSetting());
-    EXPECT_FALSE(EnsureDataDisc(m_ngDir.AsSetting().c_str(), m_cdDir.AsSetting().c_str(),
-                                DiscPrompt{nullptr, nullptr}));
+    const InstallPaths& paths = m_pRegistered->Paths();
+    const DiscPrompt nobody{nullptr, nullptr};
+    EXPECT_FALSE(EnsureDataDisc(paths.NGPath, paths.CDPath, nobody));
     PlaceMarker(m_cdDir);
-    EXPECT_TRUE(EnsureDataDisc(m_ngDir.AsSetting().c_str(), m_cdDir.AsSetting().c_str(),
-                               DiscPrompt{nullptr, nullptr}));
+    EXPECT_TRUE(EnsureDataDisc(paths.NGPath, paths.CDPath, nobody));
 }
 
 TEST_F(DataDiscTest, MissingMarkerPromptsUntilFoundOrCancelled)
