@@ -51,11 +51,6 @@ namespace
 {
 std::string g_strDataDir;
 
-int QuietMessageBox(const char*, unsigned nStyle)
-{
-    return (nStyle & kMbTypeMask) == kMbOkCancel ? kIdCancel : kIdOk;
-}
-
 std::vector<std::string> ReadLines(const std::string& strPath)
 {
     std::vector<std::string> vecLines;
@@ -201,14 +196,9 @@ public:
         std::strcpy(m_paths.CDPath, glossary.m_strDb.c_str());
         m_paths.LinDir = new char[glossary.m_strScratch.size() + 1];
         std::strcpy(m_paths.LinDir, glossary.m_strScratch.c_str());
-        m_context = MakeViewerContext(m_paths);
-        SetMessageBoxRoute(QuietMessageBox);
+        m_context = MakeViewerContext(m_paths, DiscPrompt{nullptr, nullptr});  // nobody to ask for the disc
     }
-    ~CEngineSettings()
-    {
-        SetMessageBoxRoute(nullptr);
-        ReleaseInstallPaths(m_paths);
-    }
+    ~CEngineSettings() { ReleaseInstallPaths(m_paths); }
     const CEngineContext& Context() const { return m_context; }
 
 private:

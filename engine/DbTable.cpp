@@ -17,7 +17,7 @@ CDbTable::CDbTable(const CEngineContext& context)
     : m_context(context), m_pIndex(nullptr), m_pImageIndex(nullptr), m_pImageIndexData(nullptr),
       m_pText(nullptr), m_pRecord(nullptr), m_pResultList(nullptr),
       m_nCurrentTextOffset(-1), m_szCurrentText{}, m_nRecordStride(0), m_nRecordTextSize(0), m_nTable(-1),
-      m_nRecordFileLength(0), m_bGeometryRead(false), m_bBusy(false)
+      m_nRecordFileLength(0), m_bGeometryRead(false), m_bBusy(false), m_openFailure(LookupOutcome::NoTable)
 {
 }
 
@@ -42,6 +42,7 @@ int CDbTable::OpenTable(int32_t nTable, const FolderReading* pFirstReading)
 {
     Close();
     m_bBusy = false;
+    m_openFailure = LookupOutcome::NoTable;
     const char* pszBaseName = GetTableBaseName(nTable);
     if (pszBaseName == nullptr)
         return 0;
@@ -68,22 +69,28 @@ int CDbTable::OpenTable(int32_t nTable, const FolderReading* pFirstReading)
             m_pImageIndex = m_context.OpenIndex(pszBaseName, nullptr, nullptr);
             m_pImageIndexData = pIndexData;
         }
+        if (m_pImageIndex != nullptr && m_pImageIndex->IsWrongFormat())
+        {
+            m_openFailure = LookupOutcome::WrongFormat;
+            return 0;
+        }
         m_pIndex = m_pImageIndex;
+        m_openFailure = LookupOutcome::Found;
         return 1;
     }
 
     switch (OpenOneBuild(m_context.DatabaseFolder(), m_context.Tries(), *this, pFirstReading))
     {
         case BuildOpen::Opened:
+            m_openFailure = LookupOutcome::Found;
             return 1;
         case BuildOpen::Failed:
-            m_context.ShowMessage(m_pText == nullptr ? kTextFileMessage : kRecordFileMessage,
-                                  kMbOk | kMbIconExclamation);
-            return 0;
+            return 0;  // m_openFailure says which file
         case BuildOpen::Busy:
             break;
     }
     m_bBusy = true;
+    m_openFailure = LookupOutcome::Busy;
     return 0;
 }
 
@@ -113,17 +120,33 @@ OpenAttempt CDbTable::OpenFiles(const FolderReading& before)
     if (m_context.OpenSource(TableFileKind::Text, pszBaseName, m_textSource))
         m_pText = m_textSource.Get();
     if (m_pText == nullptr)
+    {
+        m_openFailure = LookupOutcome::TextFileMissing;
         return OpenAttempt::Failed;
+    }
     m_context.NoteOpenStep(OpenStep::TextOpened);
     if (m_context.OpenSource(TableFileKind::Record, pszBaseName, m_recordSource))
         m_pRecord = m_recordSource.Get();
     if (m_pRecord == nullptr)
+    {
+        m_openFailure = LookupOutcome::RecordFileMissing;
         return OpenAttempt::Failed;
+    }
     m_context.NoteOpenStep(OpenStep::RecordOpened);
     CreationGuard guard = {m_context.DatabaseFolder(), &before};
     m_pIndex = m_context.OpenIndex(pszBaseName, &MayCreateIndex, &guard);
     if (m_pIndex != nullptr && m_pIndex->WasMissing())
         return OpenAttempt::Changed;
+    if (m_pIndex != nullptr && m_pIndex->IsWrongFormat())
+    {
+        // Not an index: no table to search (the caller decides what the user hears;
+        // the viewer ends). Failed, so that a swap at work is told apart from it.
+        m_pIndex->Close();
+        delete m_pIndex;
+        m_pIndex = nullptr;
+        m_openFailure = LookupOutcome::WrongFormat;
+        return OpenAttempt::Failed;
+    }
     m_context.NoteOpenStep(OpenStep::IndexOpened);
     return OpenAttempt::Opened;
 }
@@ -199,10 +222,10 @@ bool CDbTable::ReadFolderBeforeDiscCheck(int32_t nTable, FolderReading& reading)
     return bRead && reading.m_bMarker;
 }
 
-void CDbTable::Lookup(CQuery& query)
+LookupOutcome CDbTable::Lookup(CQuery& query)
 {
     if (m_pResultList == nullptr)
-        return;
+        return LookupOutcome::NoTable;
     m_pResultList->Reset();
     // A swap that outlasts every attempt of an open counts as a missing database:
     // the viewer asks for the disc, and OK tries again.
@@ -211,11 +234,15 @@ void CDbTable::Lookup(CQuery& query)
         FolderReading first;
         const bool bMarkerRead = ReadFolderBeforeDiscCheck(query.GetTableIndex(), first);
         if (!bMarkerRead && !m_context.CheckDisc())
-            return;
+            return LookupOutcome::DiscDeclined;
         if (OpenTable(query.GetTableIndex(), bMarkerRead ? &first : nullptr) != 0)
             break;
-        if (!m_bBusy || !m_context.AskAfterBusyOpen())
-            return;
+        if (!m_bBusy)
+            return m_openFailure;
+        if (!m_context.CanAskForDisc())
+            return LookupOutcome::Busy;
+        if (m_context.AskForDisc() != kIdOk)
+            return LookupOutcome::DiscDeclined;
     }
 
     char szKey[kQueryNameSize];
@@ -234,13 +261,11 @@ void CDbTable::Lookup(CQuery& query)
         m_pIndex->Search(key, nFirstRecord, nRecordCount);
     }
     if (nFirstRecord == kNoOffset)
-    {
-        m_context.ShowMessage(kNameNotFoundMessage, kMbOk | kMbIconExclamation);
-        return;
-    }
+        return LookupOutcome::NotFound;
     m_pResultList->SetRange(nFirstRecord, nRecordCount);
     m_pResultList->StoreName(query.GetName());
     m_pResultList->LoadPage();
+    return LookupOutcome::Found;
 }
 
 void CDbTable::SetEmptyRecord()

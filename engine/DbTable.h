@@ -3,6 +3,7 @@
 
 #include "engine/ByteSource.h"
 #include "engine/EngineContext.h"
+#include "engine/LookupOutcome.h"
 #include "engine/RecordFormat.h"
 #include "engine/SwapGuard.h"
 
@@ -22,8 +23,8 @@ class CDbTable final : private CBuildOpener
 {
 public:
     // Nothing open, no result list, table number -1; the caller's context: its
-    // database folder or images, its disc check, its message sink, and its damage
-    // sink, which hears why a read of a damaged file gave a miss or an empty record.
+    // database folder or images, its disc check and prompt, and its damage sink,
+    // which hears why a read of a damaged file gave a miss or an empty record.
     explicit CDbTable(const CEngineContext& context);
     // Performs Close.
     ~CDbTable();
@@ -37,12 +38,14 @@ public:
     // Closes what is open, then opens table nTable from the context's database folder
     // (or its images, where no file is ever missing or created); the context opens
     // each file (CEngineContext::OpenSource, OpenIndex), the table says when.
-    // Returns 1 when the three files are open, otherwise 0:
-    // - a number that names no table: 0 without a message (the number is not kept);
+    // Returns 1 when the three files are open, otherwise 0, and OpenFailure says why:
+    // - a number that names no table: NoTable (the number is not kept);
     // - ".ext" cannot be opened, or the directory is unusable or longer than 246
-    //   characters: message "ext";
-    // - ".cor" cannot be opened: message "cor"; ".ext" stays open until Close.
-    // A missing ".tre" is created empty; one that is not an index ends the program.
+    //   characters: TextFileMissing;
+    // - ".cor" cannot be opened: RecordFileMissing; ".ext" stays open until Close;
+    // - ".tre" is not an index (CTreeIndex::IsWrongFormat): WrongFormat; the table
+    //   then has no index, and the other two files stay open until Close.
+    // A missing ".tre" is created empty.
     //
     // From a folder, the opens are bracketed by two readings of the folder's marker
     // and swap journal (SwapGuard.h): the open counts only when both readings name
@@ -51,7 +54,7 @@ public:
     // is tried again after a pause (the context's OpenRetryPolicy, about 2.5 seconds
     // in all); a missing file is only reported, and a missing ".tre" only created,
     // when the folder reads as before and no swap is at work. When every attempt
-    // met a swap the result is 0 without a message and IsBusy is true.
+    // met a swap the result is 0, IsBusy is true and OpenFailure is Busy.
     // A record file that is shorter than 4 bytes or whose S is outside 1 to 256 still
     // opens (1): its geometry is unknown and every record reads as an empty one.
     // The record size is read from the file when it is first needed (a record fetch,
@@ -60,6 +63,8 @@ public:
 
     // The last Open gave up because the files kept changing (see Open).
     bool IsBusy() const { return m_bBusy; }
+    // Why the last Open gave 0 (see Open); Found after one that gave 1.
+    LookupOutcome OpenFailure() const { return m_openFailure; }
 
     // Closes the index and both streams, whatever is open. Repeatable.
     void Close();
@@ -69,13 +74,16 @@ public:
 
     // One whole lookup: resets the result list, checks the data disc (a marker that
     // the open's first reading finds in the database folder is the disc), opens the
-    // query's table, and on a hit fills the list (range, name, first page).
-    // A miss shows "Name not found."; so does a normalised key longer than 23
-    // characters, which no index can hold. Without a result list it does nothing.
-    // The query's name is upper-cased in place on a hit. An open that met a swap at
-    // every attempt counts as a missing database (CEngineContext::AskAfterBusyOpen):
-    // the viewer asks for the data disc, and OK begins again.
-    void Lookup(CQuery& query);
+    // query's table, and on a hit fills the list (range, name, first page): Found.
+    // Otherwise the list stays reset and the outcome says why: the user gave up at
+    // the disc prompt (DiscDeclined), the open failed (OpenFailure), or the index
+    // has no such key (NotFound; also for a normalised key longer than 23
+    // characters, which no index can hold). Nothing is shown: the caller says the
+    // outcome. Without a result list it does nothing (NoTable). The query's name is
+    // upper-cased in place on a hit. An open that met a swap at every attempt counts
+    // as a missing database: with a disc prompt in the context the user is asked
+    // for the disc, and OK begins again (Cancel: DiscDeclined); without one, Busy.
+    LookupOutcome Lookup(CQuery& query);
 
     // Reads record nRecord into the current record. A record that does not lie
     // wholly inside the file (negative, beyond the end), a short read, an unknown
@@ -158,6 +166,7 @@ private:
     mutable int64_t m_nRecordFileLength;  // length of ".cor", read with the geometry
     mutable bool m_bGeometryRead;         // the trailer of the open ".cor" has been read
     bool m_bBusy;                         // the last Open met a swap at every attempt
+    LookupOutcome m_openFailure;          // why the last Open gave 0; Found after one that gave 1
     // The files' sources, as the context opens them (CEngineContext::OpenSource).
     CTableSource m_textSource;
     CTableSource m_recordSource;

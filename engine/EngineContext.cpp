@@ -4,9 +4,6 @@
 #include "engine/TableFiles.h"
 #include "engine/TreeIndex.h"
 
-#include "settings/DataDisc.h"
-#include "settings/Platform.h"
-
 #include <cstdarg>
 #include <cstdio>
 #include <new>
@@ -25,9 +22,9 @@ void CTableSource::Close()
 }
 
 CEngineContext::CEngineContext()
-    : m_bBusyOpenAsksForDisc(false), m_bWrongFormatEndsProgram(true), m_pszDatabaseFolder(nullptr),
-      m_pszScratchFolder(nullptr), m_pImages(nullptr), m_pfnDiscCheck(nullptr), m_pfnMessage(nullptr),
-      m_pfnDamage(nullptr), m_pfnOpenObserver(nullptr), m_openRetry(kDefaultOpenRetry), m_pUser(nullptr)
+    : m_pszDatabaseFolder(nullptr), m_pszScratchFolder(nullptr), m_pImages(nullptr),
+      m_pfnDiscCheck(nullptr), m_discPrompt{nullptr, nullptr}, m_pfnDamage(nullptr),
+      m_pfnOpenObserver(nullptr), m_openRetry(kDefaultOpenRetry), m_pUser(nullptr)
 {
 }
 
@@ -42,7 +39,6 @@ CEngineContext CEngineContext::ForImages(const TableImages* pImages)
 {
     CEngineContext context;
     context.m_pImages = pImages;
-    context.m_bWrongFormatEndsProgram = false;
     return context;
 }
 
@@ -56,9 +52,9 @@ void CEngineContext::SetDiscCheck(EngineDiscCheck pfnCheck)
     m_pfnDiscCheck = pfnCheck;
 }
 
-void CEngineContext::SetMessageSink(EngineMessageSink pfnSink)
+void CEngineContext::SetDiscPrompt(const DiscPrompt& prompt)
 {
-    m_pfnMessage = pfnSink;
+    m_discPrompt = prompt;
 }
 
 void CEngineContext::SetDamageSink(EngineDamageSink pfnSink)
@@ -91,34 +87,9 @@ void CEngineContext::SetOpenRetry(const OpenRetryPolicy& policy)
     m_openRetry = policy;
 }
 
-void CEngineContext::SetBusyOpenAsksForDisc(bool bAsk)
-{
-    m_bBusyOpenAsksForDisc = bAsk;
-}
-
-void CEngineContext::SetWrongFormatEndsProgram(bool bEnds)
-{
-    m_bWrongFormatEndsProgram = bEnds;
-}
-
-bool CEngineContext::AskAfterBusyOpen() const
-{
-    if (m_bBusyOpenAsksForDisc)
-        return ShowMessage(kInsertDiscPrompt, kMbOkCancel | kMbIconExclamation) == kIdOk;
-    ShowMessage(kDatabaseBusyMessage, kMbOk | kMbIconExclamation);
-    return false;
-}
-
 bool CEngineContext::CheckDisc() const
 {
-    return m_pfnDiscCheck == nullptr || m_pfnDiscCheck(m_pUser);
-}
-
-int CEngineContext::ShowMessage(const char* pszText, unsigned nStyle) const
-{
-    if (m_pfnMessage != nullptr)
-        return m_pfnMessage(m_pUser, pszText, nStyle);
-    return PlatformMessageBox(pszText, nStyle);
+    return m_pfnDiscCheck == nullptr || m_pfnDiscCheck(m_pUser, m_discPrompt);
 }
 
 void CEngineContext::ReportDamage(const char* pszFormat, ...) const

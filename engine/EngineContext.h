@@ -1,7 +1,8 @@
-// Names database engine: CEngineContext, the inputs a table and a result list are given (folders, disc check, sinks).
+// Names database engine: CEngineContext, the inputs a table and a result list are given (folders, disc check and prompt, sinks).
 #pragma once
 
 #include "engine/ByteSource.h"
+#include "settings/DataDisc.h"
 
 // The three files of a table held in memory (for a table opened over images).
 struct TableImages
@@ -42,14 +43,13 @@ private:
     CByteSource* m_pOpen;  // &m_stream or &m_image while open
 };
 
-// Answers a message as a message box would (kId... values); pUser is the context's.
-using EngineMessageSink = int (*)(void* pUser, const char* pszText, unsigned nStyle);
 // Takes one sentence saying why a read found damage ("index node at offset 160: key count 7").
 using EngineDamageSink = void (*)(void* pUser, const char* pszReason);
-// Makes sure the database can be reached before a lookup; false when the user gave up.
-using EngineDiscCheck = bool (*)(void* pUser);
+// Makes sure the database can be reached before a lookup, asking the user through
+// prompt (the context's disc prompt) as it needs; false when the user gave up.
+using EngineDiscCheck = bool (*)(void* pUser, const DiscPrompt& prompt);
 
-// What a tool hears when the files kept changing while a table was opened.
+// The words for an open that met a swap at every attempt (LookupOutcome::Busy).
 constexpr const char* kDatabaseBusyMessage =
     "The database is being replaced (its files changed while they were opened); try again.";
 
@@ -99,8 +99,10 @@ struct OpenTries
 
 // What a CDbTable and a CResultList need from their caller, passed in rather than
 // found in process-wide state: where the table's files are (a folder, or images in
-// memory) and the opening of their sources, where the scratch file goes (or none), the data-disc check before each
-// lookup, where messages for the user go, and where reasons for damage go.
+// memory) and the opening of their sources, where the scratch file goes (or none),
+// the data-disc check before each lookup and how the user is asked for the disc,
+// and where reasons for damage go. The engine shows nothing and ends nothing: a
+// lookup answers its outcome, and the caller decides what the user sees.
 //
 // A context is a small value, copied into each object it is given to; the strings,
 // images and user data it points at are not owned and must outlive those objects.
@@ -108,39 +110,31 @@ class CEngineContext
 {
 public:
     // The table files in pszDatabaseFolder (ending in a separator; nullptr or empty:
-    // unusable, every open fails with "ext"); no scratch file; no data-disc check;
-    // messages through PlatformMessageBox; damage not reported; an index file that is
-    // not an index ends the program; an open that met a swap at every attempt says
-    // kDatabaseBusyMessage. The viewer's context is this one over NGPath with LinDir
-    // as scratch folder, its disc check and prompt, and the application's message box
-    // as sink (the application builds it from its own settings).
+    // unusable, every open fails: LookupOutcome::TextFileMissing); no scratch file;
+    // no data-disc check and nobody to ask for the disc; damage not reported. The
+    // viewer's context is this one over NGPath with LinDir as scratch folder, its
+    // disc check and the application's prompt (MakeViewerContext).
     static CEngineContext ForFolder(const char* pszDatabaseFolder);
-    // The table's files as images in memory (pImages not owned; a file whose image
-    // has no data counts as missing; an index image that is not an index is damage,
-    // reported, and searched as empty); otherwise as ForFolder.
+    // The table's files as images in memory (pImages not owned; no file is ever
+    // missing); otherwise as ForFolder.
     static CEngineContext ForImages(const TableImages* pImages);
 
     // nullptr: no scratch file at all.
     void SetScratchFolder(const char* pszFolder);
     // nullptr: the database is always there.
     void SetDiscCheck(EngineDiscCheck pfnCheck);
-    // nullptr: PlatformMessageBox.
-    void SetMessageSink(EngineMessageSink pfnSink);
+    // How the user is asked for the data disc: by the disc check, and after an
+    // open that met a swap at every attempt, which counts as a missing database
+    // (the viewer's way). None (the default): the check gets a prompt that gives
+    // up, and such an open ends the lookup with LookupOutcome::Busy.
+    void SetDiscPrompt(const DiscPrompt& prompt);
     // nullptr: damage is not reported.
     void SetDamageSink(EngineDamageSink pfnSink);
-    // Handed to every sink and check.
+    // Handed to every sink, check and observer (the prompt has its own).
     void SetUser(void* pUser);
     // nullptr: no observer.
     void SetOpenObserver(EngineOpenObserver pfnObserver);
     void SetOpenRetry(const OpenRetryPolicy& policy);
-    // True: an open that met a swap at every attempt asks for the data disc
-    // (kInsertDiscPrompt, OK/Cancel), as for a missing database: the viewer's way.
-    void SetBusyOpenAsksForDisc(bool bAsk);
-    // Whether an index file (not an image) that is not an index shows
-    // kWrongFormatMessage and ends the program, as the viewer does; false: damage,
-    // reported, and the index searched as empty.
-    void SetWrongFormatEndsProgram(bool bEnds);
-    bool WrongFormatEndsProgram() const { return m_bWrongFormatEndsProgram; }
 
     // The folder of the table files; "" when unusable or the table is in images.
     const char* DatabaseFolder() const;
@@ -164,13 +158,10 @@ public:
     CTreeIndex* OpenIndex(const char* pszBaseName, bool (*pfnMayCreate)(void*), void* pGuardUser) const;
 
     bool CheckDisc() const;
-    int ShowMessage(const char* pszText, unsigned nStyle) const;
-    // An open that never found one build's files (a swap went on for all its
-    // attempts) counts as a missing database: asks for the data disc
-    // (kInsertDiscPrompt, OK/Cancel) when SetBusyOpenAsksForDisc says so, otherwise
-    // says kDatabaseBusyMessage.
-    // True when the lookup is to be tried again (the user answered OK to the prompt).
-    bool AskAfterBusyOpen() const;
+    // True when there is someone to ask for the data disc (SetDiscPrompt).
+    bool CanAskForDisc() const { return m_discPrompt.CanAsk(); }
+    // Asks for the data disc; the answer (kIdOk, kIdCancel; kIdCancel when nobody can be asked).
+    int AskForDisc() const { return m_discPrompt.Ask(); }
     void NoteOpenStep(OpenStep step) const
     {
         if (m_pfnOpenObserver != nullptr)
@@ -190,13 +181,11 @@ public:
 private:
     CEngineContext();
 
-    bool m_bBusyOpenAsksForDisc;
-    bool m_bWrongFormatEndsProgram;
     const char* m_pszDatabaseFolder;
     const char* m_pszScratchFolder;
     const TableImages* m_pImages;
     EngineDiscCheck m_pfnDiscCheck;
-    EngineMessageSink m_pfnMessage;
+    DiscPrompt m_discPrompt;
     EngineDamageSink m_pfnDamage;
     EngineOpenObserver m_pfnOpenObserver;
     OpenRetryPolicy m_openRetry;

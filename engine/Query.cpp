@@ -1,7 +1,5 @@
-// CQuery: storing the name and the table index, and reporting a refused name.
+// CQuery: storing the name and the table index, and the words for a refused name.
 #include "engine/Query.h"
-
-#include "settings/Platform.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,13 +8,13 @@ CQuery::CQuery() : m_szName{}, m_nTableIndex(0) {}
 
 CQuery::~CQuery() = default;
 
-int CQuery::SetName(const char* pszText)
+bool CQuery::SetName(const char* pszText)
 {
     const std::size_t nLength = std::strlen(pszText);
     if (nLength >= sizeof(m_szName))
-        return ReportError(kNameTooLongError);
+        return false;
     std::memcpy(m_szName, pszText, nLength + 1);
-    return 0;
+    return true;
 }
 
 void CQuery::SetTableIndex(int8_t nTableIndex)
@@ -24,9 +22,10 @@ void CQuery::SetTableIndex(int8_t nTableIndex)
     m_nTableIndex = nTableIndex;
 }
 
-int CQuery::ReportError(const char* pszMessage)
+void CQuery::FormatError(const char* pszMessage, char* pszText, std::size_t nSize)
 {
-    char szText[256];
-    std::snprintf(szText, sizeof(szText), "query error: %s.\n", pszMessage);
-    return PlatformMessageBox(szText, kMbOk);
+    if (nSize == 0)
+        return;
+    std::snprintf(pszText, nSize < kQueryErrorSize ? nSize : kQueryErrorSize, "query error: %s.\n",
+                  pszMessage);
 }

@@ -6,6 +6,7 @@
 
 constexpr std::size_t kQueryNameSize = 256;  // up to 255 characters and a NUL
 constexpr const char* kNameTooLongError = "last name is too long";
+constexpr std::size_t kQueryErrorSize = 256;  // "query error: <message>.\n" and a NUL
 
 class CQuery
 {
@@ -14,16 +15,15 @@ public:
     CQuery();
     ~CQuery();
 
-    // Stores a name of up to 255 characters and returns 0. A longer text is refused:
-    // ReportError("last name is too long") is shown, its result returned, and the
-    // previous name kept.
-    int SetName(const char* pszText);
+    // Stores a name of up to 255 characters: true. A longer text is refused: false,
+    // and the previous name is kept; the viewer then says FormatError of
+    // kNameTooLongError in an OK message box.
+    bool SetName(const char* pszText);
     void SetTableIndex(int8_t nTableIndex);
 
-    // Shows "query error: <message>.\n" in an OK message box (the application
-    // message box adds the icon) and returns the answer. A message too long for the
-    // 256-byte buffer is cut.
-    int ReportError(const char* pszMessage);
+    // Writes "query error: <message>.\n" into pszText of nSize bytes (at most
+    // kQueryErrorSize are used); a message too long for them is cut.
+    static void FormatError(const char* pszMessage, char* pszText, std::size_t nSize);
 
     // The name buffer, writable: a hit upper-cases it in place.
     char* GetName() { return m_szName; }

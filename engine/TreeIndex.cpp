@@ -3,10 +3,8 @@
 
 #include "base/ByteOrder.h"
 #include "base/Platform.h"
-#include "settings/Platform.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 CTreeIndex::CTreeIndex(const char* pszPath, const CEngineContext& context)
@@ -17,7 +15,7 @@ CTreeIndex::CTreeIndex(const char* pszPath, const CEngineContext& context)
 CTreeIndex::CTreeIndex(const char* pszPath, const CEngineContext& context, bool (*pfnMayCreate)(void*),
                        void* pGuardUser)
     : m_context(context), m_nRootOffset(kNoOffset), m_nSecondWord(kNoOffset), m_ndRoot(EmptyIndexNode()),
-      m_pSource(nullptr), m_pCreatedFile(nullptr), m_nFileLength(0), m_bMissing(false)
+      m_pSource(nullptr), m_pCreatedFile(nullptr), m_nFileLength(0), m_bMissing(false), m_bWrongFormat(false)
 {
     if (!m_stream.Open(pszPath, kIndexReadBlockSize))
     {
@@ -44,16 +42,16 @@ CTreeIndex::CTreeIndex(const char* pszPath, const CEngineContext& context, bool 
         return;
     }
     m_pSource = &m_stream;
-    Load(m_context.WrongFormatEndsProgram());
+    Load();
 }
 
 CTreeIndex::CTreeIndex(const ByteSpan& image, const CEngineContext& context)
     : m_context(context), m_nRootOffset(kNoOffset), m_nSecondWord(kNoOffset), m_ndRoot(EmptyIndexNode()),
-      m_pSource(nullptr), m_pCreatedFile(nullptr), m_nFileLength(0), m_bMissing(false)
+      m_pSource(nullptr), m_pCreatedFile(nullptr), m_nFileLength(0), m_bMissing(false), m_bWrongFormat(false)
 {
     m_image.Open(image.m_pData, image.m_nSize);
     m_pSource = &m_image;
-    Load(false);
+    Load();
 }
 
 CTreeIndex::~CTreeIndex()
@@ -61,7 +59,7 @@ CTreeIndex::~CTreeIndex()
     Close();
 }
 
-void CTreeIndex::Load(bool bExitOnWrongFormat)
+void CTreeIndex::Load()
 {
     // The header first: a stream just opened is at offset 0, so it needs no seek.
     // Then the mark, from the end (which also gives the length).
@@ -81,11 +79,7 @@ void CTreeIndex::Load(bool bExitOnWrongFormat)
     }
     if (!bMark || abMark[0] != kIndexFormatMark)
     {
-        if (bExitOnWrongFormat)
-        {
-            m_context.ShowMessage(kWrongFormatMessage, kMbOk | kMbIconExclamation);
-            std::exit(1);
-        }
+        m_bWrongFormat = true;
         if (bMark)
             m_context.ReportDamage("index: last byte %d, not the mark 4 (not an index)", abMark[0]);
         else

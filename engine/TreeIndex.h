@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+// The words for an index file that is not an index (LookupOutcome::WrongFormat).
 constexpr const char* kWrongFormatMessage = "wrong file format!";
 
 // One node visited by a search, as an observer sees it (CTreeIndex::Search).
@@ -76,9 +77,10 @@ public:
     // - The file is there but cannot be opened or read (a folder of that name, a
     //   lock, no file handles left, a share reconnecting): not created, nothing
     //   written, every search misses; the reason goes to the damage sink.
-    // - The last byte is not 4 (an empty file too): shows "wrong file format!"
-    //   through the context and ends the program with std::exit(1), when the
-    //   context says so (WrongFormatEndsProgram); otherwise damage, as below.
+    // - The last byte is not 4 (an empty file too): not an index. IsWrongFormat is
+    //   true, the reason goes to the damage sink, and every search misses; what the
+    //   user hears of it is the caller's (the viewer says "wrong file format!" and
+    //   ends).
     // - Damaged otherwise (too short for header and mark, root not a valid node):
     //   opens, every search that reaches damage misses, and says why to the sink.
     CTreeIndex(const char* pszPath, const CEngineContext& context);
@@ -88,8 +90,8 @@ public:
     CTreeIndex(const char* pszPath, const CEngineContext& context, bool (*pfnMayCreate)(void*),
                void* pGuardUser);
     // Reads the index from an image in memory (not owned; it must outlive this
-    // object). Nothing is ever created, written or ended here: an image whose last
-    // byte is not 4 (an empty one too) is reported to the damage sink and holds no keys.
+    // object). Nothing is ever created or written here: an image whose last byte is
+    // not 4 (an empty one too) is not an index, as for a file.
     CTreeIndex(const ByteSpan& image, const CEngineContext& context);
     // Closes the file if the owner has not (Close is the normal way).
     ~CTreeIndex();
@@ -148,6 +150,9 @@ public:
     bool IsOpen() const { return m_pSource != nullptr || m_pCreatedFile != nullptr; }
     // The file was not there and its creation was refused.
     bool WasMissing() const { return m_bMissing; }
+    // The file or image is there but is not an index: its last byte is not the
+    // mark 4, or it is empty. It holds no keys.
+    bool IsWrongFormat() const { return m_bWrongFormat; }
 
 private:
     // First position p in 0..nCount with key <= pEntries[p], or nCount when the key is
@@ -156,8 +161,8 @@ private:
     static int FindPosition(const IndexEntry& key, const IndexEntry* pEntries, int nCount);
     static int FindPosition(const char* pszKey, const IndexEntry* pEntries, int nCount, int* pnCompared,
                             int& nCompared);
-    // Header, mark and root from the open source; bExitOnWrongFormat for the viewer's file.
-    void Load(bool bExitOnWrongFormat);
+    // Header, mark and root from the open source.
+    void Load();
     // Fills node from the root copy or the source. False, node unusable and the
     // reason said to the sink, when nOffset is not a whole node of the file, the
     // read is short, or the node is unsound.
@@ -180,6 +185,7 @@ private:
     std::FILE* m_pCreatedFile;  // the index the constructor created ("w+b"), or nullptr
     int64_t m_nFileLength;      // length at open, the bound for every node read
     bool m_bMissing;            // not there, and not created
+    bool m_bWrongFormat;        // there, but without the mark: not an index
     // The read stream's buffer is kIndexReadBlockSize: a descent reads a node per
     // level, and nodes near one another on a path are then read with one system call.
     CStreamSource m_stream;

@@ -6,14 +6,14 @@
 
 namespace
 {
-bool EnsureDataDiscOf(void* pUser)
+bool EnsureDataDiscOf(void* pUser, const DiscPrompt& prompt)
 {
     const InstallPaths* pPaths = static_cast<const InstallPaths*>(pUser);
-    return EnsureDataDisc(pPaths->NGPath, pPaths->CDPath);
+    return EnsureDataDisc(pPaths->NGPath, pPaths->CDPath, prompt);
 }
 }  // namespace
 
-CEngineContext MakeViewerContext(const InstallPaths& paths)
+CEngineContext MakeViewerContext(const InstallPaths& paths, const DiscPrompt& prompt)
 {
     CEngineContext context = CEngineContext::ForFolder(paths.NGPath);
     // Unread, LinDir is an unusable folder, as an empty one is: the scratch file
@@ -21,6 +21,6 @@ CEngineContext MakeViewerContext(const InstallPaths& paths)
     context.SetScratchFolder(paths.LinDir != nullptr ? paths.LinDir : "");
     context.SetDiscCheck(&EnsureDataDiscOf);
     context.SetUser(const_cast<InstallPaths*>(&paths));
-    context.SetBusyOpenAsksForDisc(true);
+    context.SetDiscPrompt(prompt);
     return context;
 }

@@ -7,9 +7,10 @@
 #include "framework/WinApp.h"
 
 CSingleDocTemplate::CSingleDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass,
-                                       const CRuntimeClass* pFrameClass, const CRuntimeClass* pViewClass)
+                                       const CRuntimeClass* pFrameClass, const CRuntimeClass* pViewClass,
+                                       const CViewHost* pViewHost)
     : m_nIDResource(nIDResource), m_pDocClass(pDocClass), m_pFrameClass(pFrameClass),
-      m_pViewClass(pViewClass), m_pOnlyDoc(nullptr)
+      m_pViewClass(pViewClass), m_pViewHost(pViewHost), m_pOnlyDoc(nullptr)
 {
 }
 
@@ -33,7 +34,7 @@ CFrameWnd* CSingleDocTemplate::CreateNewFrame(CDocument* pDoc)
     CFrameWnd* pFrame = CreateObjectAs<CFrameWnd>(m_pFrameClass);
     if (pFrame == nullptr)
         return nullptr;
-    CCreateContext context{m_pViewClass, pDoc};
+    CCreateContext context{m_pViewClass, pDoc, m_pViewHost};
     if (!pFrame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW, nullptr, &context))
     {
         delete pFrame;

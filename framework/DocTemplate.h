@@ -8,12 +8,15 @@
 
 class CDocument;
 class CFrameWnd;
+class CViewHost;
 
 class CSingleDocTemplate : public CCmdTarget
 {
 public:
+    // pViewHost (not owned; nullptr: nothing) reaches every view the template
+    // creates through its creation context (CCreateContext::m_pViewHost).
     CSingleDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass, const CRuntimeClass* pFrameClass,
-                       const CRuntimeClass* pViewClass);
+                       const CRuntimeClass* pViewClass, const CViewHost* pViewHost = nullptr);
     // Leaves its document (if any) alone but detached.
     ~CSingleDocTemplate() override;
 
@@ -37,5 +40,6 @@ private:
     const CRuntimeClass* m_pDocClass;
     const CRuntimeClass* m_pFrameClass;
     const CRuntimeClass* m_pViewClass;
+    const CViewHost* m_pViewHost;
     CDocument* m_pOnlyDoc;
 };

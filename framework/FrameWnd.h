@@ -8,11 +8,23 @@
 class CDocument;
 class CView;
 
-// What a frame needs to make its view: the view's class and its document.
+// What an application hands each view that its document template creates: the
+// view's class knows which kind it expects (a class of the application's own
+// derived from this one). The application keeps it alive as long as its views.
+class CViewHost
+{
+protected:
+    ~CViewHost() = default;
+};
+
+// What a frame needs to make its view: the view's class, its document, and what
+// the application hands the view (nullptr: nothing), which the view reads from
+// its creation record (lpCreateParams) in its WM_CREATE handler.
 struct CCreateContext
 {
     const CRuntimeClass* m_pNewViewClass;
     CDocument* m_pCurrentDoc;
+    const CViewHost* m_pViewHost;
 };
 
 // The control id of the view that fills a frame.

@@ -50,8 +50,3 @@ int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT)
     HWND hWndOwner = pMain != nullptr ? pMain->m_hWnd : nullptr;
     return g_pfnHandler(lpszText, lpszCaption, AfxMessageBoxStyle(nType), hWndOwner);
 }
-
-int AfxMessageBoxRoute(const char* pszText, unsigned nStyle)
-{
-    return AfxMessageBox(pszText, nStyle, 0);
-}

@@ -20,7 +20,3 @@ UINT AfxMessageBoxStyle(UINT nType);
 // owner; returns the answer (IDOK, IDCANCEL, ...). nIDHelp is accepted and not
 // used: no message box of the program offers help.
 int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
-
-// AfxMessageBox in the shape of the settings' message-box route
-// (SetMessageBoxRoute(&AfxMessageBoxRoute)).
-int AfxMessageBoxRoute(const char* pszText, unsigned nStyle);

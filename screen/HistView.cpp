@@ -6,6 +6,7 @@
 #include "engine/ResultList.h"
 #include "engine/TableFiles.h"
 #include "framework/MessageMap.h"
+#include "screen/LookupMessages.h"
 
 const CRuntimeClass CHistView::s_runtimeClass = {"CHistView", &CreateObjectOf<CHistView>,
                                                  &CViewView::s_runtimeClass};
@@ -51,13 +52,19 @@ void CHistView::DoSearch(const char* pszName)
     std::shared_ptr<CViewEngine> pEngine = m_pEngine;
     if (pEngine == nullptr)
         return;
+    // The application outlives its views: its host is still there after a box in
+    // which this view was destroyed.
+    const CViewerHost* pHost = m_pHost;
     CResultList* pResults = pEngine->GetResults();
     CQuery* pQuery = pEngine->GetQuery();
     pResults->Reset();
-    pQuery->SetName(pszName);
+    if (!pQuery->SetName(pszName))
+        ShowQueryError(kNameTooLongError);  // the query keeps its previous name
     pQuery->SetTableIndex(static_cast<int8_t>(kNamesTable));
-    pEngine->GetTable()->Lookup(*pQuery);  // reports its own failures; the result is the list's content
-    if (g_bViewDestroyed)
+    // The disc prompt runs inside the lookup; its other outcomes are said here,
+    // after it, each in its box (the list holds the answer, if any).
+    ShowLookupOutcome(pEngine->GetTable()->Lookup(*pQuery), pHost);
+    if (pEngine->IsViewGone())
         return;  // this view is gone: nothing of it may be touched
     ShowResults();
 }

@@ -16,10 +16,11 @@ public:
     void OnInitialUpdate() override;
     void OnDraw(CDC* pDC) override;
 
-    // Looks pszName up in table 1 and shows the answer. The lookup reports its own
-    // failures in message boxes; if the view is destroyed while one is open, the
+    // Looks pszName up in table 1, says the lookup's outcome (ShowLookupOutcome:
+    // "Name not found.", a missing file, or "wrong file format!" and the end) and
+    // shows the answer. If the view is destroyed while a message box is open, the
     // search returns without touching the view (the engine objects stay alive
-    // until the lookup has returned, see screen/ViewEngine.h).
+    // until the search is done, see screen/ViewEngine.h).
     void DoSearch(const char* pszName) override;
 
 protected:

@@ -5,7 +5,7 @@
 #include "engine/Query.h"
 #include "engine/ResultList.h"
 
-CViewEngine::CViewEngine() : m_pTable(nullptr), m_pQuery(nullptr), m_pResults(nullptr) {}
+CViewEngine::CViewEngine() : m_pTable(nullptr), m_pQuery(nullptr), m_pResults(nullptr), m_bViewGone(false) {}
 
 std::shared_ptr<CViewEngine> CViewEngine::Create(const CEngineContext& context)
 {

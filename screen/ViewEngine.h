@@ -6,7 +6,9 @@
 // shutting down, a WM_CLOSE posted to the main window). The lookup is then still
 // running on these objects. The view holds one reference from its create handler
 // to its destroy handler; a search holds another for the length of its lookup.
-// Whoever lets go last closes the table and deletes the objects.
+// Whoever lets go last closes the table and deletes the objects. The objects also
+// carry the one fact that a search needs when a box returns: whether their view is
+// gone (IsViewGone), which only they outlive the view to tell.
 #pragma once
 
 #include <memory>
@@ -36,10 +38,16 @@ public:
     CQuery* GetQuery() const { return m_pQuery; }
     CResultList* GetResults() const { return m_pResults; }
 
+    // The view's destroy handler says so before it lets go; a search that returns
+    // from a modal message box tests it before it touches its view again.
+    void MarkViewGone() { m_bViewGone = true; }
+    bool IsViewGone() const { return m_bViewGone; }
+
 private:
     CViewEngine();
 
     CDbTable* m_pTable;
     CQuery* m_pQuery;
     CResultList* m_pResults;
+    bool m_bViewGone;  // false from the creation to the view's destroy handler
 };

@@ -10,6 +10,7 @@
 #include "engine/Query.h"
 #include "engine/ResultList.h"
 #include "framework/Controls.h"
+#include "framework/FrameWnd.h"
 #include "framework/MessageBox.h"
 #include "framework/MessageMap.h"
 #include "framework/WinApp.h"
@@ -18,8 +19,6 @@
 #include "screen/ScreenText.h"
 #include "screen/ViewDoc.h"
 #include "screen/ViewerHost.h"
-
-bool g_bViewDestroyed = false;
 
 namespace
 {
@@ -168,12 +167,13 @@ int CViewView::OnCreate(LPCREATESTRUCTA lpCreateStruct)
     if (CView::OnCreate(lpCreateStruct) == -1)
         return -1;
 
-    // A view in an application that hands it nothing (a test's) searches an
-    // unusable folder: every search says "ext".
-    m_pHost = dynamic_cast<const CViewerHost*>(AfxGetApp());
+    // The host comes with the creation context of the view's template. A view in
+    // an application that hands it nothing (a test's) searches an unusable folder:
+    // every search says "ext".
+    const auto* pContext = static_cast<const CCreateContext*>(lpCreateStruct->lpCreateParams);
+    m_pHost = pContext != nullptr ? static_cast<const CViewerHost*>(pContext->m_pViewHost) : nullptr;
     m_pEngine = CViewEngine::Create(m_pHost != nullptr ? m_pHost->GetEngineContext()
                                                        : CEngineContext::ForFolder(nullptr));
-    g_bViewDestroyed = false;
 
     // Creation order is tab order: Search, Clear, Help, Quit, then the name box
     // (CHistView). The results are not tested: a missing button is simply absent.
@@ -199,9 +199,10 @@ void CViewView::OnDestroy()
     DeleteControl(m_pQuitButton);
     DeleteControl(m_pAnswerArea);
 
-    // A search that is inside a modal message box of its lookup sees this flag
-    // when the box returns, and keeps the engine objects alive until then.
-    g_bViewDestroyed = true;
+    // A search that is inside a modal message box of its lookup sees this when the
+    // box returns, and keeps the engine objects alive until then.
+    if (m_pEngine != nullptr)
+        m_pEngine->MarkViewGone();
     m_pEngine.reset();
 }
 
@@ -270,6 +271,8 @@ void CViewView::DoClear() {}
 
 void CViewView::OnSearch()
 {
+    // Held through the modal boxes below: it says afterwards whether this view lives.
+    const std::shared_ptr<CViewEngine> pEngine = m_pEngine;
     m_bBusy = true;
     ::SetCursor(::LoadCursorA(nullptr, kWaitCursor));
 
@@ -293,7 +296,7 @@ void CViewView::OnSearch()
     else
         DoSearch(szName);  // exactly as typed: not trimmed
 
-    if (!g_bViewDestroyed)
+    if (pEngine != nullptr && !pEngine->IsViewGone())
         m_bBusy = false;
     ::SetCursor(::LoadCursorA(nullptr, kArrowCursor));
 }

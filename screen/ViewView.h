@@ -50,10 +50,6 @@ constexpr int kHelpTopic = 21;      // context number in "lin7m.hlp"
 constexpr int kResultLineCount = 15;
 constexpr int kResultLineSize = 500;
 
-// True from the creation of a view's engine objects to the start of their
-// deletion in its destroy handler: a search that returns from a modal message
-// box tests it before it touches its view again.
-extern bool g_bViewDestroyed;
 // 1 until the first paint of a view in the process; that paint places Help and
 // Quit for a large system font and clears it.
 extern int g_bFirstDraw;
@@ -165,9 +161,11 @@ protected:
     // is greyed while no answer is shown. Anything else: the default handling.
     LRESULT OnContextMenu(WPARAM wParam, LPARAM lParam);
 
-    // The owner of the engine objects (see screen/ViewEngine.h).
+    // The owner of the engine objects (see screen/ViewEngine.h), which also says
+    // whether this view is gone.
     std::shared_ptr<CViewEngine> m_pEngine;
-    const CViewerHost* m_pHost;  // the application's inputs; nullptr when it gives none
+    // The application's inputs, from the creation context; nullptr when it gives none.
+    const CViewerHost* m_pHost;
 
 private:
     // Gives the answer area the answer now shown; bAnnounce: tell screen readers

@@ -1,4 +1,4 @@
-// The data-disc check: probing for the marker file and asking for the disc.
+// The data-disc check: probing for the marker file, and asking for the disc through the caller's prompt.
 #include "settings/DataDisc.h"
 
 #include "base/Platform.h"
@@ -28,12 +28,12 @@ bool FindDataDisc(const char* pszNGPath, const char* pszCDPath)
     return bFound;
 }
 
-int PromptForDataDisc()
+int DiscPrompt::Ask() const
 {
-    return PlatformMessageBox(kInsertDiscPrompt, kMbOkCancel | kMbIconExclamation);
+    return m_pfnAsk != nullptr ? m_pfnAsk(m_pUser) : kIdCancel;
 }
 
-bool EnsureDataDisc(const char* pszNGPath, const char* pszCDPath)
+bool EnsureDataDisc(const char* pszNGPath, const char* pszCDPath, const DiscPrompt& prompt)
 {
     if (FindDataDisc(pszNGPath, pszCDPath))
         return true;
@@ -42,7 +42,7 @@ bool EnsureDataDisc(const char* pszNGPath, const char* pszCDPath)
     // they are, rather than abandoning a search the user never declined.
     for (;;)
     {
-        const int nAnswer = PromptForDataDisc();
+        const int nAnswer = prompt.Ask();
         if (nAnswer != kIdOk)
             return nAnswer != kIdCancel;
         if (FindDataDisc(pszNGPath, pszCDPath))

@@ -19,11 +19,23 @@ bool FileOpensIn(const char* pszDirectory, const char* pszName);
 // counts as not holding the marker.
 bool FindDataDisc(const char* pszNGPath, const char* pszCDPath);
 
-// Asks for the first disc (OK/Cancel, exclamation icon); returns kIdOk or kIdCancel.
-int PromptForDataDisc();
+// How the user is asked for the first disc: the viewer shows kInsertDiscPrompt
+// (OK/Cancel, exclamation icon) and answers the button chosen (kIdOk, kIdCancel; 0
+// when no box could be shown). The settings show nothing themselves: the program
+// that shows message boxes passes this in. pUser is handed to m_pfnAsk.
+struct DiscPrompt
+{
+    int (*m_pfnAsk)(void* pUser);
+    void* m_pUser;
 
-// True when the data disc can be reached (FindDataDisc), after prompting as long as the user
-// answers OK while the marker is still missing; false when the user cancels. Any
-// other answer (0: the box could not be shown) ends the prompting with true.
-// Keeps no state: every call probes afresh.
-bool EnsureDataDisc(const char* pszNGPath, const char* pszCDPath);
+    // The answer; kIdCancel without m_pfnAsk (nobody to ask: give up).
+    int Ask() const;
+    bool CanAsk() const { return m_pfnAsk != nullptr; }
+};
+
+// True when the data disc can be reached (FindDataDisc), after asking through
+// prompt as long as the user answers OK while the marker is still missing; false
+// when the user cancels (or there is nobody to ask). Any other answer (0: the box
+// could not be shown) ends the asking with true. Keeps no state: every call
+// probes afresh.
+bool EnsureDataDisc(const char* pszNGPath, const char* pszCDPath, const DiscPrompt& prompt);

@@ -1,8 +1,10 @@
-// The settings' platform seam: the message box and the private profile (base/Platform.h has the file
-// opening, the error mode and the pause that the settings and the engine call too).
+// The settings' platform seam: the private profile, and the message box's styles and answers with
+// which a prompt passed in answers (base/Platform.h has the file opening, the error mode and the pause).
 #pragma once
 
-// Message box styles and answers, with the values the Windows message box uses.
+// Message box styles and answers, with the values the Windows message box uses. Nothing
+// below the screen shows a box: these name what a prompt that the caller passes in
+// (DiscPrompt) answers.
 constexpr unsigned kMbOk = 0x00000000u;
 constexpr unsigned kMbOkCancel = 0x00000001u;
 constexpr unsigned kMbYesNoCancel = 0x00000003u;
@@ -18,25 +20,6 @@ constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;
 constexpr int kIdYes = 6;
 constexpr int kIdNo = 7;
-
-// The application's message box: the application framework installs one that
-// adds the caption (application title), the owner (main window) and the icon rule.
-using MessageBoxRoute = int (*)(const char* pszText, unsigned nStyle);
-
-// Installs the application message box; nullptr restores the default. Without a
-// route the Windows build shows MessageBoxA(NULL, text, "Name Glossary", style) and
-// the native build uses its stand-in (see PlatformScript.h): it records the text,
-// answers a scripted answer if one is queued, and otherwise behaves as
-// ConsoleMessageBox.
-void SetMessageBoxRoute(MessageBoxRoute pfnRoute);
-
-// Shows pszText with the given style (kMb... values) and returns the answer (kId...).
-int PlatformMessageBox(const char* pszText, unsigned nStyle);
-
-// A message box for command-line tools: writes the text to stderr and never waits.
-// Answers kIdOk, except kIdCancel to an OK/Cancel prompt (so a tool gives up
-// instead of asking again) and kIdNo to a Yes/No question.
-int ConsoleMessageBox(const char* pszText, unsigned nStyle);
 
 // Reads one value of a private INI file: section, key, default, output buffer of
 // nSize bytes (always NUL-terminated when nSize > 0; a longer value is cut to

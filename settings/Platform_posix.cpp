@@ -1,21 +1,16 @@
-// The POSIX half of the settings' platform seam: stand-ins that tests can script (see PlatformScript.h).
+// The POSIX half of the settings' platform seam: the private profile, read from $NG_WINDOWS_DIR.
 #include "settings/Platform.h"
-#include "settings/PlatformScript.h"
 
 #include "base/Platform.h"
-#include "base/PlatformScript.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <string>
 
 namespace
 {
-std::deque<int> g_queAnswers;
-std::vector<ShownMessageBox> g_vecShown;
-
 bool EqualNoCase(const std::string& strLeft, const char* pszRight)
 {
     if (strLeft.size() != std::strlen(pszRight))
@@ -98,18 +93,6 @@ bool FindProfileValue(const char* pszSection, const char* pszKey, const char* ps
 }
 }  // namespace
 
-int DefaultMessageBox(const char* pszText, unsigned nStyle)
-{
-    g_vecShown.push_back(ShownMessageBox{pszText, nStyle});
-    if (!g_queAnswers.empty())
-    {
-        const int nAnswer = g_queAnswers.front();
-        g_queAnswers.pop_front();
-        return nAnswer;
-    }
-    return ConsoleMessageBox(pszText, nStyle);
-}
-
 void PlatformGetProfileString(const char* pszSection, const char* pszKey, const char* pszDefault,
                               char* pszOut, unsigned nSize, const char* pszFile)
 {
@@ -127,21 +110,4 @@ bool PlatformHasProfileSection(const char* pszSection, const char* pszFile)
 {
     std::string strUnused;
     return FindProfileValue(pszSection, nullptr, pszFile, strUnused);
-}
-
-void QueueMessageBoxAnswer(int nAnswer)
-{
-    g_queAnswers.push_back(nAnswer);
-}
-
-const std::vector<ShownMessageBox>& GetShownMessageBoxes()
-{
-    return g_vecShown;
-}
-
-void ResetPlatformScript()
-{
-    g_queAnswers.clear();
-    g_vecShown.clear();
-    ResetScriptedErrorMode();
 }

@@ -1,15 +1,10 @@
-// The Windows half of the settings' platform seam: message box and private profile.
+// The Windows half of the settings' platform seam: the private profile.
 #include "settings/Platform.h"
 
 #include <windows.h>
 
 #include <cstring>
 #include <new>
-
-int DefaultMessageBox(const char* pszText, unsigned nStyle)
-{
-    return MessageBoxA(nullptr, pszText, "Name Glossary", nStyle);
-}
 
 void PlatformGetProfileString(const char* pszSection, const char* pszKey, const char* pszDefault,
                               char* pszOut, unsigned nSize, const char* pszFile)

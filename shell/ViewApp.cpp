@@ -3,6 +3,7 @@
 #include "shell/ViewApp.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/ViewerContext.h"
@@ -10,8 +11,8 @@
 #include "framework/MessageBox.h"
 #include "framework/MessageMap.h"
 #include "screen/HistView.h"
+#include "screen/LookupMessages.h"
 #include "screen/ViewDoc.h"
-#include "settings/Platform.h"
 #include "shell/AboutDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/resources/resource.h"
@@ -33,9 +34,9 @@ CViewApp::CViewApp()
 // ExitInstance has released LinDir already.
 CViewApp::~CViewApp() = default;
 
-int CViewApp::ShowEngineMessage(void*, const char* pszText, unsigned nStyle)
+void CViewApp::EndProgram(int nStatus) const
 {
-    return AfxMessageBoxRoute(pszText, nStyle);
+    std::exit(nStatus);
 }
 
 const char* CViewApp::GetInstallFolder() const
@@ -62,11 +63,6 @@ bool CViewApp::ActivateRunningCopy()
 
 BOOL CViewApp::InitInstance()
 {
-    // The settings' messages (the disc prompt) and the query's go through the
-    // application's message box: caption "Name Glossary", the main window as
-    // owner, the icon rule. The engine's go there through its context.
-    SetMessageBoxRoute(&AfxMessageBoxRoute);
-
     char szGuardName[64];
     std::snprintf(szGuardName, sizeof szGuardName, kGuardNameFormat, kMainWindowTitle);
     // The handle stays open until the process ends, so the name stays taken for
@@ -80,8 +76,9 @@ BOOL CViewApp::InitInstance()
 
     // The first copy (also when no guard could be made at all).
     SetDialogBkColor(RGB(192, 192, 192), RGB(0, 0, 0));
+    // The view gets this application's inputs through its creation context.
     AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, &CViewDoc::s_runtimeClass,
-                                          &CMainFrame::s_runtimeClass, &CHistView::s_runtimeClass));
+                                          &CMainFrame::s_runtimeClass, &CHistView::s_runtimeClass, this));
     // Before the view exists: its engine objects need the install directory.
     ReadInstallPaths();
     if (hGuard != nullptr)
@@ -131,8 +128,9 @@ void CViewApp::ReadInstallPaths()
     char szProgramFolder[MAX_PATH + 1];
     GetProgramFolder(szProgramFolder, sizeof szProgramFolder);
     ::ReadInstallPaths(InstallPaths, szProgramFolder);
-    m_engineContext = MakeViewerContext(InstallPaths);
-    m_engineContext.SetMessageSink(&ShowEngineMessage);
+    // The disc is asked for in the application's message box: caption "Name
+    // Glossary", the main window as owner.
+    m_engineContext = MakeViewerContext(InstallPaths, ViewerDiscPrompt());
 }
 
 void CViewApp::OnAppAbout()

@@ -40,12 +40,14 @@ public:
     void ReadInstallPaths();
 
     // The search view's inputs, from InstallPaths: the database in NGPath, the
-    // scratch file in LinDir, the data-disc check over NGPath and CDPath (an open
-    // that met a swap throughout asks for the disc too), an index of the wrong
-    // format ends the program, and messages through the application's message box.
+    // scratch file in LinDir, the data-disc check over NGPath and CDPath with the
+    // viewer's prompt in the application's message box (an open that met a swap
+    // throughout asks for the disc too).
     const CEngineContext& GetEngineContext() const override { return m_engineContext; }
     // LinDir ("" until the settings are read).
     const char* GetInstallFolder() const override;
+    // std::exit(nStatus): after "wrong file format!", status 1.
+    [[noreturn]] void EndProgram(int nStatus) const override;
     // Command 57664: the About box, modally.
     void OnAppAbout();
 
@@ -59,8 +61,5 @@ private:
     // Brings the window of the copy already running forward; false when it has
     // no window (with its title) yet.
     static bool ActivateRunningCopy();
-    // The engine context's message sink: the application's message box.
-    static int ShowEngineMessage(void* pUser, const char* pszText, unsigned nStyle);
-
     CEngineContext m_engineContext;
 };

@@ -16,8 +16,6 @@ namespace fuzzsupport
 {
 namespace
 {
-std::vector<std::string> g_vecMessages;
-
 void RemoveFolderAtExit()
 {
     std::error_code error;
@@ -28,8 +26,6 @@ void RemoveFolderAtExit()
 void Fail(const char* pszFile, int nLine, const char* pszCondition)
 {
     std::fprintf(stderr, "%s:%d: check failed: %s\n", pszFile, nLine, pszCondition);
-    for (const std::string& strMessage : g_vecMessages)
-        std::fprintf(stderr, "  message shown: %s\n", strMessage.c_str());
     std::fflush(stderr);
     std::abort();
 }
@@ -129,24 +125,6 @@ void RemoveFuzzFile(const std::string& strPath)
     std::remove(strPath.c_str());
 }
 
-int QuietMessageBox(const char* pszText, unsigned nStyle)
-{
-    if (g_vecMessages.size() >= 16)
-        g_vecMessages.erase(g_vecMessages.begin());
-    g_vecMessages.emplace_back(pszText);
-    return (nStyle & kMbTypeMask) == kMbOkCancel ? kIdCancel : kIdOk;
-}
-
-const std::vector<std::string>& ShownMessages()
-{
-    return g_vecMessages;
-}
-
-void ClearShownMessages()
-{
-    g_vecMessages.clear();
-}
-
 CFuzzInstall::CFuzzInstall() : m_paths{}, m_context(CEngineContext::ForFolder(nullptr))
 {
     // The settings hold directories with a final backslash; the native platform
@@ -157,14 +135,12 @@ CFuzzInstall::CFuzzInstall() : m_paths{}, m_context(CEngineContext::ForFolder(nu
     std::memcpy(m_paths.LinDir, strFolder.c_str(), strFolder.size() + 1);
     std::snprintf(m_paths.CDPath, sizeof(m_paths.CDPath), "%s", strFolder.c_str());
     std::snprintf(m_paths.NGPath, sizeof(m_paths.NGPath), "%s", strFolder.c_str());
-    m_context = MakeViewerContext(m_paths);
-    SetMessageBoxRoute(&QuietMessageBox);
-    ClearShownMessages();
+    // Nobody to ask for the disc: a missing one gives the lookup up.
+    m_context = MakeViewerContext(m_paths, DiscPrompt{nullptr, nullptr});
 }
 
 CFuzzInstall::~CFuzzInstall()
 {
-    SetMessageBoxRoute(nullptr);
     ReleaseInstallPaths(m_paths);
 }
 }  // namespace fuzzsupport

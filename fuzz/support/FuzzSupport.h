@@ -67,15 +67,8 @@ void WriteFuzzFile(const std::string& strPath, const std::string& strBytes);
 std::string ReadFuzzFile(const std::string& strPath, bool* pExists = nullptr);
 void RemoveFuzzFile(const std::string& strPath);
 
-// The engine's messages go here instead of stderr: recorded (the last 16), answered
-// OK, and Cancel to an OK/Cancel prompt so that no prompt loop can spin.
-int QuietMessageBox(const char* pszText, unsigned nStyle);
-const std::vector<std::string>& ShownMessages();
-void ClearShownMessages();
-
 // InstallPaths whose NGPath, CDPath and LinDir are the fuzz folder, with the
-// viewer's engine context over them; routes message boxes to QuietMessageBox while
-// alive.
+// viewer's engine context over them, with nobody to ask for the disc.
 class CFuzzInstall
 {
 public:

@@ -93,15 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
         table.SetResultList(&list);
         for (const std::string& strName : vecNames)
         {
-            ClearShownMessages();
             list.Reset();
-            if (query.SetName(strName.c_str()) != 0)
+            if (!query.SetName(strName.c_str()))
             {
                 FUZZ_CHECK(strName.size() > 255);
                 continue;
             }
             query.SetTableIndex(1);
-            table.Lookup(query);
+            const LookupOutcome outcome = table.Lookup(query);
             const int32_t nLoaded = list.GetCount();
             FUZZ_CHECK(nLoaded == 0 || nLoaded == 1);
             vecViewerAnswers.push_back(nLoaded == 0 ? std::string()
@@ -118,17 +117,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
             if (!abPresent[1] || !abPresent[2])
             {
                 FUZZ_CHECK(nLoaded == 0);
-                FUZZ_CHECK(!ShownMessages().empty());
-                FUZZ_CHECK(ShownMessages().back() == (abPresent[2] ? "cor" : "ext"));
+                FUZZ_CHECK(outcome == (abPresent[2] ? LookupOutcome::RecordFileMissing
+                                                    : LookupOutcome::TextFileMissing));
                 continue;
             }
             if (model.m_nFirst == -1)
             {
                 FUZZ_CHECK(nLoaded == 0);
-                FUZZ_CHECK(!ShownMessages().empty() && ShownMessages().back() == "Name not found.");
+                FUZZ_CHECK(outcome == LookupOutcome::NotFound);
                 continue;
             }
-            FUZZ_CHECK(ShownMessages().empty());
+            FUZZ_CHECK(outcome == LookupOutcome::Found);
             FUZZ_CHECK(list.GetFirstRecord() == model.m_nFirst);
             // A range loads its first record when it is not empty; its end is held
             // at INT32_MAX when first + count would overflow.
@@ -175,7 +174,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
         const TableImages images{ByteSpan{text.Data(), text.Size()}, ByteSpan{records.Data(), records.Size()},
                                  ByteSpan{index.Data(), index.Size()}};
         CEngineContext context = CEngineContext::ForImages(&images);
-        context.SetMessageSink([](void*, const char*, unsigned) { return kIdOk; });
         context.SetDamageSink([](void*, const char* pszReason) { FUZZ_CHECK(std::strlen(pszReason) < 256); });
         CDbTable table(context);
         CResultList list(&table, context);
@@ -184,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
         std::size_t nViewer = 0;
         for (const std::string& strName : vecNames)
         {
-            if (query.SetName(strName.c_str()) != 0)
+            if (!query.SetName(strName.c_str()))
                 continue;
             query.SetTableIndex(1);
             table.Lookup(query);

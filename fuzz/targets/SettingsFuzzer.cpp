@@ -137,13 +137,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
     }
 
     // The probe opens "ngdb.id" for reading only, wherever the values point.
-    SetMessageBoxRoute(&QuietMessageBox);
     const unsigned nMode = PlatformSetErrorMode(0x8001u);
     const bool bFound = FindDataDisc(paths.NGPath, paths.CDPath);
     FUZZ_CHECK(PlatformSetErrorMode(nMode) == 0x8001u);
     if (!bFound)
-        FUZZ_CHECK(!EnsureDataDisc(paths.NGPath, paths.CDPath));  // the prompt is answered Cancel
-    SetMessageBoxRoute(nullptr);
+        FUZZ_CHECK(
+            !EnsureDataDisc(paths.NGPath, paths.CDPath, DiscPrompt{nullptr, nullptr}));  // nobody to ask
     ReleaseInstallPaths(paths);
     FUZZ_CHECK(paths.LinDir == nullptr);
     return 0;

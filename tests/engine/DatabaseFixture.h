@@ -201,8 +201,12 @@ public:
     std::string File(const std::string& strExtension) const { return m_dir.File("nmean" + strExtension); }
     const CTempDir& Dir() const { return m_dir; }
     InstallPaths& Paths() { return m_paths.Paths(); }
-    // The viewer's engine context over those settings.
-    CEngineContext Context() const { return MakeViewerContext(m_paths.Paths()); }
+    // The viewer's engine context over those settings, asking for the disc through
+    // prompt (none: nobody to ask, a missing disc gives the lookup up).
+    CEngineContext Context(const DiscPrompt& prompt = DiscPrompt{nullptr, nullptr}) const
+    {
+        return MakeViewerContext(m_paths.Paths(), prompt);
+    }
 
 private:
     CTempDir m_dir;

@@ -4,6 +4,7 @@
 #include "engine/ResultList.h"
 #include "tests/engine/DatabaseFixture.h"
 #include "tests/support/DamageSweep.h"
+#include "tests/support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,9 @@ std::string KeyOf(const std::string& strName)
 class DbTableTest : public ::testing::Test
 {
 protected:
-    DbTableTest() : m_table(m_db.Context()), m_list(&m_table, m_db.Context())
+    DbTableTest()
+        : m_table(m_db.Context(m_boxes.AsDiscPrompt())),
+          m_list(&m_table, m_db.Context(m_boxes.AsDiscPrompt()))
     {
         m_table.SetResultList(&m_list);
     }
@@ -35,16 +38,17 @@ protected:
     void Search(const std::string& strName)
     {
         m_boxes.Clear();
-        ASSERT_EQ(m_query.SetName(strName.c_str()), 0);
+        ASSERT_TRUE(m_query.SetName(strName.c_str()));
         m_query.SetTableIndex(1);
-        m_table.Lookup(m_query);
+        m_outcome = m_table.Lookup(m_query);
     }
 
-    CMessageBoxes m_boxes;
+    CMessageBoxScript m_boxes;  // the disc prompt: Cancel unless an answer is queued
     CFixtureDatabase m_db;
     CDbTable m_table;
     CResultList m_list;
     CQuery m_query;
+    LookupOutcome m_outcome = LookupOutcome::NoTable;
 };
 }  // namespace
 
@@ -73,6 +77,7 @@ TEST_F(DbTableTest, HitLoadsTheFirstRecordOfTheName)
                 {"HILL", "Hill", "a hill" + kSep + "1850" + kSep + "\n"},
                 {"MOORE", "Moore", "a moor" + kSep + "\n"}});
     Search("hill");
+    EXPECT_EQ(m_outcome, LookupOutcome::Found);
     EXPECT_TRUE(m_boxes.All().empty());
     ASSERT_EQ(m_list.GetCount(), 1);
     EXPECT_STREQ(m_list.GetName(), "HILL");
@@ -86,16 +91,14 @@ TEST_F(DbTableTest, HitLoadsTheFirstRecordOfTheName)
     EXPECT_EQ(m_table.GetTableNumber(), 1);
 }
 
-TEST_F(DbTableTest, MissShowsNameNotFound)
+TEST_F(DbTableTest, MissIsNotFound)
 {
     m_db.Write({{"HILL", "Hill", "a hill" + kSep + "\n"}});
     for (const std::string& strName :
          {std::string("HILLS"), std::string("HIL"), std::string(24, 'A'), std::string(255, 'b')})
     {
         Search(strName);
-        ASSERT_EQ(m_boxes.All().size(), 1u) << strName;
-        EXPECT_EQ(m_boxes.All()[0].first, "Name not found.");
-        EXPECT_EQ(m_boxes.All()[0].second, kMbOk | kMbIconExclamation);
+        EXPECT_EQ(m_outcome, LookupOutcome::NotFound) << strName;
         EXPECT_EQ(m_list.GetCount(), 0);
         EXPECT_EQ(m_list.GetFirstRecord(), -1);
     }
@@ -138,8 +141,8 @@ TEST_F(DbTableTest, MissingTextOrRecordFileIsReported)
     m_db.Write({{"HILL", "Hill", "a hill" + kSep + "\n"}});
     std::remove(m_db.File(".cor").c_str());
     Search("hill");
-    ASSERT_EQ(m_boxes.Texts(), std::vector<std::string>{"cor"});
-    EXPECT_EQ(m_boxes.All()[0].second, kMbOk | kMbIconExclamation);
+    EXPECT_EQ(m_outcome, LookupOutcome::RecordFileMissing);
+    EXPECT_EQ(m_table.OpenFailure(), LookupOutcome::RecordFileMissing);
     EXPECT_TRUE(m_table.IsTextFileOpen());  // until the next lookup
     EXPECT_FALSE(m_table.IsRecordFileOpen());
     EXPECT_FALSE(m_table.HasIndex());
@@ -148,7 +151,7 @@ TEST_F(DbTableTest, MissingTextOrRecordFileIsReported)
     m_table.Close();  // Windows deletes no open file
     std::remove(m_db.File(".ext").c_str());
     Search("hill");
-    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"ext"});
+    EXPECT_EQ(m_outcome, LookupOutcome::TextFileMissing);
     EXPECT_FALSE(m_table.IsTextFileOpen());
     EXPECT_FALSE(m_table.IsRecordFileOpen());
 }
@@ -160,11 +163,12 @@ TEST_F(DbTableTest, TableNumbersWithoutANameCloseAndFailQuietly)
     {
         ASSERT_EQ(m_table.Open(1), 1);
         EXPECT_EQ(m_table.Open(nTable), 0);
+        EXPECT_EQ(m_table.OpenFailure(), LookupOutcome::NoTable);
         EXPECT_FALSE(m_table.IsTextFileOpen());
         EXPECT_FALSE(m_table.HasIndex());
         EXPECT_EQ(m_table.GetTableNumber(), 1);
     }
-    EXPECT_TRUE(m_boxes.All().empty());
+    EXPECT_EQ(LookupOutcomeMessage(LookupOutcome::NoTable), nullptr);  // nothing to say
 }
 
 TEST_F(DbTableTest, MissingIndexIsCreatedEmpty)
@@ -172,7 +176,7 @@ TEST_F(DbTableTest, MissingIndexIsCreatedEmpty)
     m_db.Write({{"HILL", "Hill", "a hill" + kSep + "\n"}});
     std::remove(m_db.File(".tre").c_str());
     Search("hill");
-    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"Name not found."});
+    EXPECT_EQ(m_outcome, LookupOutcome::NotFound);
     m_table.Close();
     EXPECT_EQ(ReadFile(m_db.File(".tre")), std::string(8, '\xFF') + "\x04");
 }
@@ -184,15 +188,13 @@ TEST_F(DbTableTest, UnusableDatabaseDirectoryReportsExt)
          {std::string(), "C:\\" + std::string(243, 'D') + "\\"})  // 247 characters
     {
         CTestInstallPaths paths("", strDir, m_db.Dir().AsSetting());  // the disc is found in CDPath
-        const CEngineContext context = MakeViewerContext(paths.Paths());
+        const CEngineContext context = MakeViewerContext(paths.Paths(), m_boxes.AsDiscPrompt());
         CDbTable table(context);
         CResultList list(&table, context);
         table.SetResultList(&list);
-        m_boxes.Clear();
         m_query.SetName("hill");
         m_query.SetTableIndex(1);
-        table.Lookup(m_query);
-        EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"ext"});
+        EXPECT_EQ(table.Lookup(m_query), LookupOutcome::TextFileMissing);
     }
 }
 
@@ -200,9 +202,9 @@ TEST_F(DbTableTest, CancelledDataDiscPromptEndsTheLookupQuietly)
 {
     m_db.Write({{"HILL", "Hill", "a hill" + kSep + "\n"}});
     std::remove(m_db.Dir().File("ngdb.id").c_str());
-    Search("hill");  // the test's message boxes answer Cancel to the prompt
-    ASSERT_EQ(m_boxes.All().size(), 1u);
-    EXPECT_EQ(m_boxes.All()[0].second, kMbOkCancel | kMbIconExclamation);
+    Search("hill");  // the test's script answers Cancel to the prompt
+    EXPECT_EQ(m_outcome, LookupOutcome::DiscDeclined);
+    EXPECT_EQ(m_boxes.All().size(), 1u);
     EXPECT_FALSE(m_table.IsTextFileOpen());
     EXPECT_EQ(m_list.GetCount(), 0);
 }
@@ -330,10 +332,48 @@ TEST_F(DbTableTest, RecordFileDamageSweepStaysInBounds)
                              { Check(damage.m_strBytes, damage.m_strWhat); });
 }
 
-TEST_F(DbTableTest, WrongIndexFormatEndsTheProgram)
+// An index that is not an index is an outcome of its own, which the viewer ends
+// the program for; the engine ends nothing: the table has no index, the other two
+// files stay open until the next lookup, and the index file is left as it was.
+TEST_F(DbTableTest, WrongIndexFormatIsAnOutcomeOfItsOwn)
 {
     m_db.Write({{"HILL", "Hill", "a hill" + kSep + "\n"}});
-    WriteFile(m_db.File(".tre"), std::string(8, '\xFF') + "\x05");
-    SetMessageBoxRoute(&ConsoleMessageBox);
-    EXPECT_EXIT(Search("hill"), ::testing::ExitedWithCode(1), "wrong file format!");
+    const std::string strNotAnIndex = std::string(8, '\xFF') + "\x05";
+    WriteFile(m_db.File(".tre"), strNotAnIndex);
+    Search("hill");
+    EXPECT_EQ(m_outcome, LookupOutcome::WrongFormat);
+    EXPECT_EQ(m_table.OpenFailure(), LookupOutcome::WrongFormat);
+    EXPECT_FALSE(m_table.HasIndex());
+    EXPECT_TRUE(m_table.IsTextFileOpen());
+    EXPECT_TRUE(m_table.IsRecordFileOpen());
+    EXPECT_EQ(m_list.GetCount(), 0);
+    m_table.Close();
+    EXPECT_EQ(ReadFile(m_db.File(".tre")), strNotAnIndex);
+}
+
+// The words the viewer shows for each outcome; the quiet ones have none.
+TEST(LookupOutcomeTest, EachOutcomeHasTheViewersWords)
+{
+    const struct
+    {
+        LookupOutcome m_outcome;
+        const char* m_pszWords;
+    } aCases[] = {
+        {LookupOutcome::Found, nullptr},
+        {LookupOutcome::NotFound, "Name not found."},
+        {LookupOutcome::DiscDeclined, nullptr},
+        {LookupOutcome::NoTable, nullptr},
+        {LookupOutcome::TextFileMissing, "ext"},
+        {LookupOutcome::RecordFileMissing, "cor"},
+        {LookupOutcome::WrongFormat, "wrong file format!"},
+        {LookupOutcome::Busy, kDatabaseBusyMessage},
+    };
+    for (const auto& c : aCases)
+    {
+        const char* pszWords = LookupOutcomeMessage(c.m_outcome);
+        if (c.m_pszWords == nullptr)
+            EXPECT_EQ(pszWords, nullptr) << static_cast<int>(c.m_outcome);
+        else
+            EXPECT_STREQ(pszWords, c.m_pszWords) << static_cast<int>(c.m_outcome);
+    }
 }

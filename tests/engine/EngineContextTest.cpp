@@ -22,7 +22,6 @@ namespace
 // What a context's sinks and check heard.
 struct Heard
 {
-    std::vector<std::string> m_vecMessages;
     std::vector<std::string> m_vecDamage;
     int m_nDiscChecks = 0;
     bool m_bDiscThere = true;
@@ -36,18 +35,12 @@ struct Heard
     }
 };
 
-int HearMessage(void* pUser, const char* pszText, unsigned)
-{
-    static_cast<Heard*>(pUser)->m_vecMessages.emplace_back(pszText);
-    return kIdOk;
-}
-
 void HearDamage(void* pUser, const char* pszReason)
 {
     static_cast<Heard*>(pUser)->m_vecDamage.emplace_back(pszReason);
 }
 
-bool CheckDisc(void* pUser)
+bool CheckDisc(void* pUser, const DiscPrompt&)
 {
     Heard* pHeard = static_cast<Heard*>(pUser);
     ++pHeard->m_nDiscChecks;
@@ -90,7 +83,6 @@ protected:
         CEngineContext context = GetParam() == TableSource::Folder
                                      ? CEngineContext::ForFolder(m_strFolder.c_str())
                                      : CEngineContext::ForImages(&m_images);
-        context.SetMessageSink(&HearMessage);
         context.SetDamageSink(&HearDamage);
         context.SetDiscCheck(&CheckDisc);
         context.SetUser(&m_heard);
@@ -104,18 +96,16 @@ protected:
         m_pList.reset(new CResultList(m_pTable.get(), context));
         m_pTable->SetResultList(m_pList.get());
     }
-    void Search(const std::string& strName)
+    LookupOutcome Search(const std::string& strName)
     {
-        m_heard.m_vecMessages.clear();
         m_heard.m_vecDamage.clear();
         CQuery query;
         query.SetName(strName.c_str());
         query.SetTableIndex(1);
-        m_pTable->Lookup(query);
+        return m_pTable->Lookup(query);
     }
 
     CTempDir m_dir;
-    CMessageBoxes m_boxes;
     std::string m_astrFiles[3];
     TableImages m_images{};
     std::string m_strFolder;
@@ -125,34 +115,30 @@ protected:
 };
 }  // namespace
 
-// Hits, misses and the disc check all go through the context: no settings, no marker file, no scratch file, no platform message box.
+// Hits, misses and the disc check all go through the context: no settings, no marker file, no scratch file; the outcome is the caller's to tell.
 TEST_P(EngineContextTest, LookupTakesEverythingFromItsContext)
 {
     Write({{"ASH", "Ash", "an ash" + kSep + "\n"}, {"HILL", "Hill", "a hill" + kSep + "1850" + kSep + "\n"}});
     MakeEngine();
     EXPECT_EQ(m_pList->GetHistoryFile(), nullptr);
 
-    Search("hill");
+    EXPECT_EQ(Search("hill"), LookupOutcome::Found);
     ASSERT_EQ(m_pList->GetCount(), 1);
     EXPECT_STREQ(m_pList->GetName(), "HILL");
     EXPECT_STREQ(m_pList->GetEntry(0).m_szRecordText, "Hill");
     EXPECT_STREQ(m_pList->GetEntry(0).m_szSummary, "a hill, 1850,  ");
     EXPECT_STREQ(m_pList->ComposeEntryText(0), ", is thought to have been derived from:  a hill\r\n\r\n");
-    EXPECT_TRUE(m_heard.m_vecMessages.empty());
 
-    Search("oak");
+    EXPECT_EQ(Search("oak"), LookupOutcome::NotFound);
     EXPECT_EQ(m_pList->GetCount(), 0);
-    EXPECT_EQ(m_heard.m_vecMessages, std::vector<std::string>{"Name not found."});
     EXPECT_TRUE(m_heard.m_vecDamage.empty()) << m_heard.Damage();
 
     // The disc check answers "gave up": the lookup ends quietly.
     m_heard.m_bDiscThere = false;
-    Search("hill");
+    EXPECT_EQ(Search("hill"), LookupOutcome::DiscDeclined);
     EXPECT_EQ(m_pList->GetCount(), 0);
-    EXPECT_TRUE(m_heard.m_vecMessages.empty());
     EXPECT_EQ(m_heard.m_nDiscChecks, 3);
 
-    EXPECT_TRUE(m_boxes.All().empty());
     EXPECT_FALSE(std::filesystem::exists(m_dir.File("history.buf")));
 }
 
@@ -208,7 +194,6 @@ TEST_P(EngineContextTest, TheContextOpensTheTablesSources)
     {
         EXPECT_EQ(source.Get(), nullptr);  // the text file it held was closed first
     }
-    EXPECT_TRUE(m_heard.m_vecMessages.empty());
 }
 
 // Damage in the record and text files: the viewer's harmless result (a miss or an
@@ -251,6 +236,22 @@ TEST_P(EngineContextTest, RecordAndTextDamageSayWhy)
         EXPECT_NE(m_heard.Damage().find(damage.m_pszReason), std::string::npos) << damage.m_pszCase << ":\n"
                                                                                 << m_heard.Damage();
     }
+}
+
+// An index that is not an index, in the folder or as an image: the lookup's outcome
+// says so and the reason goes to the damage sink; nothing is shown or ended here.
+TEST_P(EngineContextTest, AnIndexWithoutItsMarkIsTheOutcomeWrongFormat)
+{
+    Write({{"HILL", "Hill", "a hill" + kSep + "\n"}});
+    m_astrFiles[2].back() = '\x05';
+    Save();
+    MakeEngine();
+    EXPECT_EQ(Search("hill"), LookupOutcome::WrongFormat);
+    EXPECT_EQ(m_pTable->OpenFailure(), LookupOutcome::WrongFormat);
+    EXPECT_FALSE(m_pTable->HasIndex());
+    EXPECT_EQ(m_pList->GetCount(), 0);
+    EXPECT_NE(m_heard.Damage().find("index: last byte 5, not the mark 4"), std::string::npos)
+        << m_heard.Damage();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSources, EngineContextTest,

@@ -86,7 +86,6 @@ TEST(EntryTextTest, LongTextIsCutWithinTheBuffer)
 // every call; a line longer than the work buffer is cut, not overrun.
 TEST(EntryTextTest, ComposeEntryTextReadsTheLineAnewEachTime)
 {
-    CMessageBoxes boxes;
     CFixtureDatabase db;
     db.Write({{"HILL", "Hill", "an old word for a hill" + kSep + "1850" + kSep + "\n"},
               {"LONG", "Long", std::string(6000, 'l') + kSep + "\n"}});
@@ -108,5 +107,4 @@ TEST(EntryTextTest, ComposeEntryTextReadsTheLineAnewEachTime)
     EXPECT_EQ(strLong,
               kLabel + " " +
                   std::string(kLineBufferSize - 1, 'l').substr(0, kComposedTextSize - 1 - kLabel.size() - 1));
-    EXPECT_TRUE(boxes.All().empty());
 }

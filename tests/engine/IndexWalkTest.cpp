@@ -120,7 +120,6 @@ class IndexWalkTest : public ::testing::TestWithParam<IndexSource>
 {
 protected:
     CTempDir m_dir;
-    CMessageBoxes m_boxes;
 };
 }  // namespace
 
@@ -285,7 +284,6 @@ TEST_P(IndexWalkTest, DamageIsReportedWithItsPlace)
         EXPECT_NE(index.Log().All().find(damage.m_pszReason), std::string::npos) << damage.m_pszCase << ":\n"
                                                                                  << index.Log().All();
     }
-    EXPECT_TRUE(m_boxes.All().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSources, IndexWalkTest, ::testing::Values(IndexSource::File, IndexSource::Image),
@@ -297,7 +295,6 @@ INSTANTIATE_TEST_SUITE_P(BothSources, IndexWalkTest, ::testing::Values(IndexSour
 TEST(IndexSourcesTest, FileAndImageAgreeOnEveryDamage)
 {
     CTempDir dir;
-    CMessageBoxes boxes;
     const int nKeys = 24;
     std::vector<IndexEntry> vecEntries;
     for (int i = 0; i < nKeys; ++i)
@@ -335,7 +332,6 @@ TEST(IndexSourcesTest, FileAndImageAgreeOnEveryDamage)
                               Answers(IndexSource::Image, damage.m_strBytes))
                         << damage.m_strWhat;
                 });
-    EXPECT_TRUE(boxes.All().empty());
 }
 
 // A folder where the index should be is there but cannot be read as a file (a
@@ -345,7 +341,6 @@ TEST(IndexSourcesTest, FileAndImageAgreeOnEveryDamage)
 TEST(IndexSourcesTest, IndexThatExistsButCannotBeReadIsLeftAlone)
 {
     CTempDir dir;
-    CMessageBoxes boxes;
     const std::string strPath = dir.File("nmean.tre");
     std::filesystem::create_directory(strPath);
     DamageLog log;
@@ -364,7 +359,6 @@ TEST(IndexSourcesTest, IndexThatExistsButCannotBeReadIsLeftAlone)
     }
     EXPECT_TRUE(std::filesystem::is_directory(strPath));
     EXPECT_TRUE(std::filesystem::is_empty(strPath));
-    EXPECT_TRUE(boxes.All().empty());
     ASSERT_FALSE(log.m_vecReasons.empty());
     EXPECT_NE(log.All().find("cannot be"), std::string::npos) << log.All();
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,18 +15,19 @@ using namespace testsupport;
 
 TEST(QueryTest, NameOfAtMost255CharactersIsStored)
 {
-    CMessageBoxes boxes;
     CQuery query;
     const std::string strLongest(255, 'a');
-    EXPECT_EQ(query.SetName(strLongest.c_str()), 0);
+    EXPECT_TRUE(query.SetName(strLongest.c_str()));
     EXPECT_EQ(query.GetName(), strLongest);
 
-    boxes.QueueAnswer(kIdOk);
-    EXPECT_EQ(query.SetName(std::string(256, 'b').c_str()), kIdOk);
+    EXPECT_FALSE(query.SetName(std::string(256, 'b').c_str()));
     EXPECT_EQ(query.GetName(), strLongest);  // the previous name stays
-    ASSERT_EQ(boxes.All().size(), 1u);
-    EXPECT_EQ(boxes.All()[0].first, "query error: last name is too long.\n");
-    EXPECT_EQ(boxes.All()[0].second, kMbOk);  // the application box adds the icon
+    char szText[kQueryErrorSize];
+    CQuery::FormatError(kNameTooLongError, szText, sizeof szText);
+    EXPECT_STREQ(szText, "query error: last name is too long.\n");
+    // A message too long for the text is cut, NUL-terminated.
+    CQuery::FormatError(std::string(300, 'm').c_str(), szText, sizeof szText);
+    EXPECT_EQ(std::strlen(szText), kQueryErrorSize - 1);
 }
 
 namespace
@@ -49,7 +51,6 @@ protected:
         EXPECT_EQ(m_table.Open(1), 1);
     }
 
-    CMessageBoxes m_boxes;
     CFixtureDatabase m_db;
     CDbTable m_table{m_db.Context()};
 };
@@ -156,7 +157,7 @@ TEST_F(ResultListTest, UnusableInstallDirectoryGivesNoScratchFile)
          {std::string(), m_db.Dir().AsSetting() + std::string(250, 'L') + "\\"})
     {
         CTestInstallPaths paths(strLinDir, m_db.Dir().AsSetting());
-        CResultList list(&m_table, MakeViewerContext(paths.Paths()));
+        CResultList list(&m_table, MakeViewerContext(paths.Paths(), DiscPrompt{nullptr, nullptr}));
         EXPECT_FALSE(list.GetHistoryFile()->IsOpen());
         EXPECT_STREQ(list.GetHistoryFile()->GetPath(), "");
         list.Reset();
@@ -172,7 +173,6 @@ TEST_F(ResultListTest, UnusableInstallDirectoryGivesNoScratchFile)
 // cut behind a separator at its 31st character) fills it exactly, NUL included.
 TEST(ResultListFormatTest, LongestLineFillsItsBufferExactly)
 {
-    CMessageBoxes boxes;
     CFixtureDatabase db;
     const std::string strRecordText(254, 'r');
     WriteFile(db.File(".ext"), std::string(29, 'a') + "\xFF" + std::string(10, 'b') + "\xFF\n");

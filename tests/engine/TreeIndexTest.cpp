@@ -33,8 +33,6 @@ class TreeIndexTest : public ::testing::Test
 protected:
     CTempDir m_dir;
     std::string m_strPath = m_dir.File("nmean.tre");
-    CMessageBoxes m_boxes;
-    // The index's folder; messages through the application's message box (m_boxes).
     std::string m_strFolder = m_dir.AsSetting();
     CEngineContext m_context = CEngineContext::ForFolder(m_strFolder.c_str());
 };
@@ -171,7 +169,6 @@ TEST_F(TreeIndexTest, MissingIndexIsCreatedEmptyAndReopens)
     EXPECT_EQ(Find(index, "HILL").m_nFirst, -1);
     index.Close();
     EXPECT_EQ(ReadFile(m_strPath).size(), 9u);
-    EXPECT_TRUE(m_boxes.All().empty());
 }
 
 TEST_F(TreeIndexTest, ExistingIndexIsLeftByteForByte)
@@ -202,18 +199,26 @@ TEST_F(TreeIndexTest, IndexThatCannotBeCreatedMissesEverySearch)
     EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "no-such-folder"));
 }
 
-TEST_F(TreeIndexTest, WrongFormatMarkEndsTheProgramWithStatus1)
+// A last byte other than 4, or an empty file: not an index. The index says so (the
+// viewer then says "wrong file format!" and ends), searches miss, and the file is
+// left as it was; the index ends nothing itself.
+TEST_F(TreeIndexTest, WrongFormatMarkIsToldNotActedOn)
 {
-    SetMessageBoxRoute(&ConsoleMessageBox);  // the message shows on stderr in the child
-    const std::string strIndex = BuildIndex({}, -1);
-    for (const std::string& strBytes :
-         {strIndex.substr(0, 8) + "\x03", strIndex.substr(0, 8) + "\x05", std::string()})
+    const std::string strIndex = BuildTreeIndex({MakeEntry("HILL", 3, 1)});
+    for (const std::string& strBytes : {strIndex.substr(0, strIndex.size() - 1) + "\x03",
+                                        strIndex.substr(0, strIndex.size() - 1) + "\x05", std::string()})
     {
         WriteFile(m_strPath, strBytes);
-        EXPECT_EXIT(CTreeIndex index(m_strPath.c_str(), m_context), ::testing::ExitedWithCode(1),
-                    "wrong file format!");
+        CTreeIndex index(m_strPath.c_str(), m_context);
+        EXPECT_TRUE(index.IsWrongFormat()) << strBytes.size();
+        EXPECT_EQ(Find(index, "HILL").m_nFirst, -1) << strBytes.size();
+        index.Close();
+        EXPECT_EQ(ReadFile(m_strPath), strBytes);
     }
-    SetMessageBoxRoute(nullptr);
+    WriteFile(m_strPath, strIndex);
+    CTreeIndex index(m_strPath.c_str(), m_context);
+    EXPECT_FALSE(index.IsWrongFormat());
+    EXPECT_EQ(Find(index, "HILL").m_nFirst, 3);
 }
 
 // Damage that must give misses, not a crash, an endless loop or a read outside a node.
@@ -276,7 +281,6 @@ TEST_F(TreeIndexTest, DamagedIndexesAnswerMisses)
         index.Close();
         EXPECT_EQ(ReadFile(m_strPath), damage.m_strBytes) << damage.m_pszCase;
     }
-    EXPECT_TRUE(m_boxes.All().empty());
 }
 
 // A search key whose key field has no NUL is refused as a miss.
@@ -343,7 +347,6 @@ TEST_F(TreeIndexTest, DamageSweepGivesRightAnswersOrMisses)
                           damage.m_kind == Damage::Kind::Flip && IsRecordField(damage.m_nAt),
                           damage.m_strWhat);
                 });
-    EXPECT_TRUE(m_boxes.All().empty());
 }
 
 // DecodeIndexNode checks a node's keys for their NUL eight bytes at a time and fills

@@ -14,6 +14,7 @@
 #include "framework/View.h"
 #include "shell/resources/resource.h"
 #include "tests/framework/TestSupport.h"
+#include "tests/support/AfxMessageBoxScript.h"
 
 namespace
 {
@@ -126,7 +127,7 @@ protected:
 
 TEST_F(AppTest, OpeningCreatesDocumentFrameAndViewAndShowsTheMainWindow)
 {
-    CScriptedMessageBoxes boxes;
+    testsupport::CAfxMessageBoxScript boxes;
     CDocument* pDoc = m_app.OpenDocumentFile("IDB_BACKDROP");
     ASSERT_NE(pDoc, nullptr);
     ASSERT_NE(MainFrame(), nullptr);
@@ -147,12 +148,12 @@ TEST_F(AppTest, OpeningCreatesDocumentFrameAndViewAndShowsTheMainWindow)
     EXPECT_EQ(g_events, (std::vector<std::string>{"new", "initial update"}));
     EXPECT_EQ(MainFrame(), pFrame);
     EXPECT_EQ(g_nLiveDocs, 1);
-    EXPECT_TRUE(boxes.GetShown().empty());
+    EXPECT_TRUE(boxes.All().empty());
 }
 
 TEST_F(AppTest, ClosingTheMainWindowAsksNothingAndTearsEverythingDown)
 {
-    CScriptedMessageBoxes boxes;
+    testsupport::CAfxMessageBoxScript boxes;
     ASSERT_NE(m_app.OpenDocumentFile("x"), nullptr);
     HWND hFrame = MainFrame()->m_hWnd;
     HWND hView = MainFrame()->GetActiveView()->m_hWnd;
@@ -160,7 +161,7 @@ TEST_F(AppTest, ClosingTheMainWindowAsksNothingAndTearsEverythingDown)
     EXPECT_NE(hMenu, nullptr);  // a plain frame keeps the menu of its resource
 
     ::SendMessageA(hFrame, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(boxes.GetShown().empty());
+    EXPECT_TRUE(boxes.All().empty());
     EXPECT_FALSE(::IsWindow(hFrame));
     EXPECT_FALSE(::IsWindow(hView));
     EXPECT_EQ(g_nLiveViews, 0);
@@ -274,21 +275,21 @@ TEST(EntryTest, AFailedStartUpSkipsTheLoopAndLeavesNoWindow)
 TEST(MessageBoxTest, CaptionIsTheApplicationTitleAndOwnerTheMainWindow)
 {
     CTestApp app;
-    CScriptedMessageBoxes boxes(IDCANCEL);
+    testsupport::CAfxMessageBoxScript boxes(IDCANCEL);
     EXPECT_EQ(AfxMessageBox("Name not found."), IDCANCEL);
     CWnd main;
     ASSERT_TRUE(main.CreateEx(0, nullptr, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
     app.m_pMainWnd = &main;
-    EXPECT_EQ(AfxMessageBoxRoute("Please insert Lineor Disk 1", MB_OKCANCEL | MB_ICONEXCLAMATION), IDCANCEL);
+    EXPECT_EQ(AfxMessageBox("Please insert Lineor Disk 1", MB_OKCANCEL | MB_ICONEXCLAMATION), IDCANCEL);
     app.m_pMainWnd = nullptr;
 
-    ASSERT_EQ(boxes.GetShown().size(), 2u);
-    EXPECT_EQ(boxes.GetShown()[0].strText, "Name not found.");
-    EXPECT_EQ(boxes.GetShown()[0].strCaption, "Name Glossary");
-    EXPECT_EQ(boxes.GetShown()[0].hWndOwner, nullptr);
-    EXPECT_EQ(boxes.GetShown()[0].nType, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
-    EXPECT_EQ(boxes.GetShown()[1].hWndOwner, main.m_hWnd);
-    EXPECT_EQ(boxes.GetShown()[1].nType, static_cast<UINT>(MB_OKCANCEL | MB_ICONEXCLAMATION));
+    ASSERT_EQ(boxes.All().size(), 2u);
+    EXPECT_EQ(boxes.All()[0].m_strText, "Name not found.");
+    EXPECT_EQ(boxes.All()[0].m_strCaption, "Name Glossary");
+    EXPECT_EQ(boxes.All()[0].m_pOwner, nullptr);
+    EXPECT_EQ(boxes.All()[0].m_nStyle, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+    EXPECT_EQ(boxes.All()[1].m_pOwner, main.m_hWnd);
+    EXPECT_EQ(boxes.All()[1].m_nStyle, static_cast<UINT>(MB_OKCANCEL | MB_ICONEXCLAMATION));
 }
 
 TEST(MessageBoxTest, ExclamationIsAddedOnlyWithoutAnIconAndForTheFourCommonButtonSets)

@@ -1,13 +1,7 @@
-// Test support: the test application object, the message pump and the scripted
-// message boxes.
+// Test support: the test application object and the message pump.
 #include "tests/framework/TestSupport.h"
 
 #include "framework/Wnd.h"
-
-namespace
-{
-CScriptedMessageBoxes* g_pScripted = nullptr;
-}  // namespace
 
 CTestApp::CTestApp()
 {
@@ -45,25 +39,4 @@ bool PumpMessages()
         }
     }
     return bQuit;
-}
-
-CScriptedMessageBoxes::CScriptedMessageBoxes(int nAnswer)
-    : m_nAnswer(nAnswer), m_pfnPrevious(AfxSetMessageBoxHandler(&CScriptedMessageBoxes::Handler))
-{
-    g_pScripted = this;
-}
-
-CScriptedMessageBoxes::~CScriptedMessageBoxes()
-{
-    AfxSetMessageBoxHandler(m_pfnPrevious);
-    g_pScripted = nullptr;
-}
-
-int CScriptedMessageBoxes::Handler(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType, HWND hWndOwner)
-{
-    if (g_pScripted == nullptr)
-        return IDCANCEL;
-    g_pScripted->m_shown.push_back(
-        Shown{lpszText ? lpszText : "", lpszCaption ? lpszCaption : "", nType, hWndOwner});
-    return g_pScripted->m_nAnswer;
 }

@@ -1,8 +1,8 @@
 // The search view inside a test program under Wine, for what a user cannot see
 // reliably: the controls' ids, styles and order, the answer text composed from a
 // real lookup, the large-font placement of Help and Quit, the answer to the dialog
-// manager's default-button query, and the engine objects of a view destroyed
-// while its lookup shows a message box.
+// manager's default-button query, the message boxes of a lookup's outcomes, and
+// the engine objects of a view destroyed while its lookup shows a message box.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -14,19 +14,21 @@
 #include <string>
 #include <vector>
 
+#include "engine/Query.h"
 #include "engine/ResultList.h"
 #include "engine/ViewerContext.h"
 #include "framework/DocTemplate.h"
 #include "screen/ControlIds.h"
 #include "screen/HistView.h"
+#include "screen/LookupMessages.h"
 #include "screen/ViewDoc.h"
 #include "screen/ViewerHost.h"
 #include "settings/DataDisc.h"
 #include "settings/InstallPaths.h"
-#include "settings/Platform.h"
 #include "shell/MainFrame.h"
 #include "shell/resources/resource.h"
 #include "tests/framework/TestSupport.h"
+#include "tests/support/AfxMessageBoxScript.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 #include "tools/ngdb/build/DbBuilder.h"
@@ -44,16 +46,21 @@ const CRuntimeClass CProbeView::s_runtimeClass = {"CProbeView", &CreateObjectOf<
 
 namespace
 {
-// The application of a test, handing its search view the viewer's context over the
-// test's settings, as the program's application does.
-class CHostApp : public CTestApp, public CViewerHost
+// What the test hands its search view through the document template, as the
+// program's application hands its own: the viewer's context over the test's
+// settings. The end of the program is only recorded. The test's application is no
+// host itself, so a view that looked for its host anywhere but in its creation
+// context would find none.
+class CTestHost : public CViewerHost
 {
 public:
     const CEngineContext& GetEngineContext() const override { return m_context; }
     const char* GetInstallFolder() const override { return m_paths.LinDir != nullptr ? m_paths.LinDir : ""; }
+    void EndProgram(int nStatus) const override { m_vecEnds.push_back(nStatus); }
 
     InstallPaths m_paths{};
     CEngineContext m_context = CEngineContext::ForFolder(nullptr);
+    mutable std::vector<int> m_vecEnds;  // the statuses EndProgram was asked for, in order
 };
 
 const char kSource[] = "SMITH\tan occupational name for a worker in metal.\tOld English\tEngland\n"
@@ -96,17 +103,17 @@ protected:
     void SetUp() override
     {
         const std::string strDatabase = g_strRoot + "db\\";
-        SetMessageBoxRoute(&AfxMessageBoxRoute);
-        InstallPaths& paths = m_app.m_paths;
+        InstallPaths& paths = m_host.m_paths;
         paths.LinDir = new char[g_strRoot.size() + 1];
         std::memcpy(paths.LinDir, g_strRoot.c_str(), g_strRoot.size() + 1);
         std::snprintf(paths.CDPath, sizeof paths.CDPath, "%s", strDatabase.c_str());
         std::snprintf(paths.NGPath, sizeof paths.NGPath, "%s", strDatabase.c_str());
-        m_app.m_context = MakeViewerContext(paths);
+        m_host.m_context = MakeViewerContext(paths, ViewerDiscPrompt());
 
+        // The view finds its host in its creation context, as the program's does.
         m_app.AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, &CViewDoc::s_runtimeClass,
-                                                    &CMainFrame::s_runtimeClass,
-                                                    &CProbeView::s_runtimeClass));
+                                                    &CMainFrame::s_runtimeClass, &CProbeView::s_runtimeClass,
+                                                    &m_host));
         ASSERT_NE(m_app.OpenDocumentFile("IDB_BACKDROP"), nullptr);
         ASSERT_NE(m_app.m_pMainWnd, nullptr);
         m_pView = static_cast<CProbeView*>(static_cast<CMainFrame*>(m_app.m_pMainWnd)->GetActiveView());
@@ -120,8 +127,7 @@ protected:
         if (m_app.m_pMainWnd != nullptr)
             m_app.m_pMainWnd->DestroyWindow();
         PumpMessages();
-        ReleaseInstallPaths(m_app.m_paths);
-        SetMessageBoxRoute(nullptr);
+        ReleaseInstallPaths(m_host.m_paths);
     }
 
     // Types into the name box and runs command 1, as Enter does.
@@ -138,7 +144,8 @@ protected:
         return buffer.data();
     }
 
-    CHostApp m_app;
+    CTestHost m_host;  // outlives the application and its windows
+    CTestApp m_app;
     CProbeView* m_pView = nullptr;
 };
 
@@ -235,30 +242,6 @@ TEST_F(SearchViewTest, PaletteNoticeAndDefaultButtonQueryAreAnswered0)
     EXPECT_EQ(m_pView->SendMessage(DM_GETDEFID, 0, 0), 0);
 }
 
-// The message boxes of the next test: the first destroys the main window (as a
-// shutdown would) while the lookup is inside it.
-struct DestroyingBoxes
-{
-    static int Handler(LPCSTR lpszText, LPCSTR, UINT, HWND)
-    {
-        s_texts.push_back(lpszText != nullptr ? lpszText : "");
-        if (s_texts.size() > 1)
-            return IDCANCEL;
-        s_bEngineAliveInBox = !s_engine.expired();
-        AfxGetMainWnd()->DestroyWindow();
-        s_bEngineAliveAfterDestroy = !s_engine.expired();
-        return IDOK;
-    }
-    static std::vector<std::string> s_texts;
-    static std::weak_ptr<CViewEngine> s_engine;
-    static bool s_bEngineAliveInBox;
-    static bool s_bEngineAliveAfterDestroy;
-};
-std::vector<std::string> DestroyingBoxes::s_texts;
-std::weak_ptr<CViewEngine> DestroyingBoxes::s_engine;
-bool DestroyingBoxes::s_bEngineAliveInBox = false;
-bool DestroyingBoxes::s_bEngineAliveAfterDestroy = false;
-
 TEST_F(SearchViewTest, TheViewsEngineObjectsAreThoseOfItsSharedHolder)
 {
     const std::shared_ptr<CViewEngine> pEngine = m_pView->Engine().lock();
@@ -273,27 +256,126 @@ TEST_F(SearchViewTest, TheViewsEngineObjectsAreThoseOfItsSharedHolder)
 
 TEST_F(SearchViewTest, AViewDestroyedInsideItsLookupsMessageBoxKeepsTheEngineUntilTheLookupReturns)
 {
-    // Folders without the marker: the lookup asks for the disc.
+    // Folders without the marker: the lookup asks for the disc. The first prompt
+    // destroys the main window (as a shutdown would) and is answered OK; the
+    // second is answered Cancel.
     const std::string strNoDisc = g_strRoot + "no-disc\\";
-    std::snprintf(m_app.m_paths.CDPath, sizeof m_app.m_paths.CDPath, "%s", strNoDisc.c_str());
-    std::snprintf(m_app.m_paths.NGPath, sizeof m_app.m_paths.NGPath, "%s", strNoDisc.c_str());
-    DestroyingBoxes::s_engine = m_pView->Engine();
-    AfxMessageBoxHandler pfnPrevious = AfxSetMessageBoxHandler(&DestroyingBoxes::Handler);
+    std::snprintf(m_host.m_paths.CDPath, sizeof m_host.m_paths.CDPath, "%s", strNoDisc.c_str());
+    std::snprintf(m_host.m_paths.NGPath, sizeof m_host.m_paths.NGPath, "%s", strNoDisc.c_str());
+    const std::weak_ptr<CViewEngine> engine = m_pView->Engine();
+    bool bEngineAliveInBox = false;
+    bool bEngineAliveAfterDestroy = false;
+    bool bGoneAfterDestroy = false;
+    testsupport::CAfxMessageBoxScript boxes;
+    boxes.QueueAnswer(IDOK);
+    boxes.SetOnShow(
+        [&](std::size_t nShown)
+        {
+            if (nShown != 1)
+                return;
+            bEngineAliveInBox = !engine.expired();
+            AfxGetMainWnd()->DestroyWindow();
+            const std::shared_ptr<CViewEngine> pEngine = engine.lock();
+            bEngineAliveAfterDestroy = pEngine != nullptr;
+            bGoneAfterDestroy = pEngine != nullptr && pEngine->IsViewGone();
+        });
 
     ::SetWindowTextA(m_pView->m_pEdit->m_hWnd, "SMITH");
     HWND hView = m_pView->m_hWnd;
     m_pView = nullptr;  // deleted during the search
     ::SendMessageA(hView, WM_COMMAND, IDC_SEARCH_BUTTON, 0);
-    AfxSetMessageBoxHandler(pfnPrevious);
 
-    ASSERT_FALSE(DestroyingBoxes::s_texts.empty());
-    EXPECT_EQ(DestroyingBoxes::s_texts[0], kInsertDiscPrompt);
-    EXPECT_TRUE(DestroyingBoxes::s_bEngineAliveInBox);
-    EXPECT_TRUE(DestroyingBoxes::s_bEngineAliveAfterDestroy);  // the view is gone, the lookup runs on
-    EXPECT_TRUE(g_bViewDestroyed);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{kInsertDiscPrompt, kInsertDiscPrompt}));
+    EXPECT_TRUE(bEngineAliveInBox);
+    EXPECT_TRUE(bEngineAliveAfterDestroy);  // the view is gone, the lookup runs on
+    EXPECT_TRUE(bGoneAfterDestroy);         // and its engine objects say so
     EXPECT_FALSE(::IsWindow(hView));
     EXPECT_EQ(m_app.m_pMainWnd, nullptr);
-    EXPECT_TRUE(DestroyingBoxes::s_engine.expired());  // deleted once the lookup returned
+    EXPECT_TRUE(engine.expired());  // deleted once the lookup returned
+    EXPECT_TRUE(m_host.m_vecEnds.empty());
+}
+
+// What the view says for each outcome of a lookup: its words in the application's
+// message box, OK and the exclamation icon; nothing for a hit or a declined disc;
+// and after "wrong file format!" has been closed, the end with status 1.
+TEST_F(SearchViewTest, EachLookupOutcomeIsSaidInItsMessageBox)
+{
+    const UINT kWarning = MB_OK | MB_ICONEXCLAMATION;
+    const struct
+    {
+        LookupOutcome m_outcome;
+        const char* m_pszText;  // nullptr: no box
+        bool m_bEnds;
+    } aCases[] = {
+        {LookupOutcome::Found, nullptr, false},
+        {LookupOutcome::NotFound, "Name not found.", false},
+        {LookupOutcome::DiscDeclined, nullptr, false},
+        {LookupOutcome::NoTable, nullptr, false},
+        {LookupOutcome::TextFileMissing, "ext", false},
+        {LookupOutcome::RecordFileMissing, "cor", false},
+        {LookupOutcome::WrongFormat, "wrong file format!", true},
+        {LookupOutcome::Busy, kDatabaseBusyMessage, false},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.m_outcome));
+        testsupport::CAfxMessageBoxScript boxes;
+        m_host.m_vecEnds.clear();
+        std::size_t nEndsInBox = 0;
+        boxes.SetOnShow([&](std::size_t) { nEndsInBox = m_host.m_vecEnds.size(); });
+        ShowLookupOutcome(c.m_outcome, &m_host);
+        if (c.m_pszText == nullptr)
+        {
+            EXPECT_TRUE(boxes.All().empty());
+        }
+        else
+        {
+            ASSERT_EQ(boxes.All().size(), 1u);
+            EXPECT_EQ(boxes.All()[0].m_strText, c.m_pszText);
+            EXPECT_EQ(boxes.All()[0].m_nStyle, kWarning);
+            EXPECT_EQ(boxes.All()[0].m_strCaption, "Name Glossary");
+            EXPECT_EQ(boxes.All()[0].m_pOwner, m_app.m_pMainWnd->m_hWnd);
+        }
+        EXPECT_EQ(nEndsInBox, 0u);  // the box first, then the end
+        EXPECT_EQ(m_host.m_vecEnds, c.m_bEnds ? std::vector<int>{1} : std::vector<int>{});
+    }
+    testsupport::CAfxMessageBoxScript boxes(IDOK);
+    ShowLookupOutcome(LookupOutcome::WrongFormat, nullptr);  // without a host nothing ends
+    ASSERT_EQ(boxes.Texts(), std::vector<std::string>{"wrong file format!"});
+    boxes.Clear();
+
+    // The disc prompt and the query's refusal, as the viewer shows them.
+    const DiscPrompt prompt = ViewerDiscPrompt();
+    EXPECT_EQ(prompt.Ask(), IDOK);
+    ShowQueryError(kNameTooLongError);
+    ASSERT_EQ(boxes.All().size(), 2u);
+    EXPECT_EQ(boxes.All()[0].m_strText, kInsertDiscPrompt);
+    EXPECT_EQ(boxes.All()[0].m_nStyle, static_cast<UINT>(MB_OKCANCEL | MB_ICONEXCLAMATION));
+    EXPECT_EQ(boxes.All()[1].m_strText, "query error: last name is too long.\n");
+    EXPECT_EQ(boxes.All()[1].m_nStyle, kWarning);  // OK, and the exclamation the box adds
+}
+
+// A search in a folder whose index is not an index: "wrong file format!", then the
+// end with status 1 (which this test's host only records).
+TEST_F(SearchViewTest, AnIndexThatIsNotAnIndexEndsTheProgramAfterItsMessage)
+{
+    const std::string strBad = g_strRoot + "bad-index\\";
+    ::CreateDirectoryA(strBad.c_str(), nullptr);
+    for (const char* pszFile : {"nmean.ext", "nmean.cor", "ngdb.id"})
+        ASSERT_TRUE(::CopyFileA((g_strRoot + "db\\" + pszFile).c_str(), (strBad + pszFile).c_str(), FALSE));
+    std::FILE* pIndex = std::fopen((strBad + "nmean.tre").c_str(), "wb");
+    ASSERT_NE(pIndex, nullptr);
+    std::fwrite("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x05", 1, 9, pIndex);
+    std::fclose(pIndex);
+    std::snprintf(m_host.m_paths.NGPath, sizeof m_host.m_paths.NGPath, "%s", strBad.c_str());
+
+    testsupport::CAfxMessageBoxScript boxes;
+    std::size_t nEndsInBox = 0;
+    boxes.SetOnShow([&](std::size_t) { nEndsInBox = m_host.m_vecEnds.size(); });
+    Search("smith");
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"wrong file format!"});
+    EXPECT_EQ(nEndsInBox, 0u);
+    EXPECT_EQ(m_host.m_vecEnds, std::vector<int>{1});
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Tests of the platform seam: the message box route, the console box, and the native stand-ins.
+// Tests of the platform seam: the private profile and the native stand-ins.
 #include "settings/Platform.h"
 #include "base/Platform.h"
 #include "settings/InstallPaths.h"
@@ -7,38 +7,9 @@
 #if !defined(_WIN32)
 #include "base/PlatformScript.h"
 #include "settings/DataDisc.h"
-#include "settings/PlatformScript.h"
 #endif
 
 #include <gtest/gtest.h>
-
-namespace
-{
-int g_nRouted = 0;
-int CountingRoute(const char*, unsigned)
-{
-    ++g_nRouted;
-    return kIdYes;
-}
-}  // namespace
-
-TEST(PlatformTest, RouteReceivesEveryMessageBox)
-{
-    g_nRouted = 0;
-    SetMessageBoxRoute(&CountingRoute);
-    EXPECT_EQ(PlatformMessageBox("x", kMbOk), kIdYes);
-    SetMessageBoxRoute(nullptr);
-    EXPECT_EQ(g_nRouted, 1);
-}
-
-// A command-line tool never waits: OK/Cancel prompts answer Cancel, so a tool that
-// asks for the data disc gives up instead of asking for ever.
-TEST(PlatformTest, ConsoleMessageBoxAnswersWithoutWaiting)
-{
-    EXPECT_EQ(ConsoleMessageBox("note", kMbOk | kMbIconExclamation), kIdOk);
-    EXPECT_EQ(ConsoleMessageBox("insert disc", kMbOkCancel | kMbIconExclamation), kIdCancel);
-    EXPECT_EQ(ConsoleMessageBox("sure?", kMbYesNo), kIdNo);
-}
 
 TEST(PlatformTest, ProfileStringIsCutToTheBuffer)
 {
@@ -52,28 +23,16 @@ TEST(PlatformTest, ProfileStringIsCutToTheBuffer)
 }
 
 #if !defined(_WIN32)
-TEST(NativePlatformTest, StandInRecordsAndAnswersScriptedMessageBoxes)
-{
-    ResetPlatformScript();
-    QueueMessageBoxAnswer(kIdOk);
-    EXPECT_EQ(PlatformMessageBox("first", kMbOkCancel), kIdOk);
-    EXPECT_EQ(PlatformMessageBox("second", kMbOkCancel), kIdCancel);  // nothing queued: as the console box
-    ASSERT_EQ(GetShownMessageBoxes().size(), 2u);
-    EXPECT_EQ(GetShownMessageBoxes()[1].m_strText, "second");
-    EXPECT_EQ(GetShownMessageBoxes()[1].m_nStyle, kMbOkCancel);
-    ResetPlatformScript();
-}
-
 TEST(NativePlatformTest, ProbeRunsWithCriticalErrorsFailingQuietly)
 {
-    ResetPlatformScript();
+    ResetScriptedErrorMode();
     testsupport::CTempDir dir;
     const std::string strFolder = dir.AsSetting();
     PlatformSetErrorMode(kSemNoOpenFileErrorBox);
     FindDataDisc(strFolder.c_str(), strFolder.c_str());
     EXPECT_EQ(GetErrorModeAtLastOpen(), kSemFailCriticalErrors);
     EXPECT_EQ(GetScriptedErrorMode(), kSemNoOpenFileErrorBox);
-    ResetPlatformScript();
+    ResetScriptedErrorMode();
 }
 
 TEST(NativePlatformTest, ProfileReaderIgnoresCaseBlanksAndQuotes)

@@ -1,4 +1,4 @@
-// Test support for settings and engine tests: temporary folders, scripted message boxes, settings files.
+// Test support for settings and engine tests: the settings file (the temporary folder, file writer and message-box script are in tests/support).
 #pragma once
 
 #include "settings/InstallPaths.h"
@@ -12,8 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -25,68 +25,6 @@
 
 namespace testsupport
 {
-
-// Message boxes answered by the test through the platform route: every text and
-// style is recorded; queued answers are used first, then OK (Cancel for OK/Cancel,
-// so that no loop in the code under test can spin for ever).
-class CMessageBoxes
-{
-public:
-    CMessageBoxes()
-    {
-        Shown().clear();
-        Answers().clear();
-        SetMessageBoxRoute(&CMessageBoxes::Route);
-    }
-    ~CMessageBoxes()
-    {
-        SetMessageBoxRoute(nullptr);
-        OnShow() = nullptr;
-    }
-
-    void QueueAnswer(int nAnswer) { Answers().push_back(nAnswer); }
-    std::vector<std::string> Texts() const
-    {
-        std::vector<std::string> vec;
-        for (const auto& shown : Shown())
-            vec.push_back(shown.first);
-        return vec;
-    }
-    const std::vector<std::pair<std::string, unsigned>>& All() const { return Shown(); }
-    void Clear() { Shown().clear(); }
-    // Runs before each answer, with the number of boxes shown so far (1 for the first).
-    void SetOnShow(std::function<void(std::size_t)> fnOnShow) { OnShow() = std::move(fnOnShow); }
-
-private:
-    static std::vector<std::pair<std::string, unsigned>>& Shown()
-    {
-        static std::vector<std::pair<std::string, unsigned>> s_vec;
-        return s_vec;
-    }
-    static std::deque<int>& Answers()
-    {
-        static std::deque<int> s_que;
-        return s_que;
-    }
-    static std::function<void(std::size_t)>& OnShow()
-    {
-        static std::function<void(std::size_t)> s_fn;
-        return s_fn;
-    }
-    static int Route(const char* pszText, unsigned nStyle)
-    {
-        Shown().emplace_back(pszText, nStyle);
-        if (OnShow())
-            OnShow()(Shown().size());
-        if (!Answers().empty())
-        {
-            const int nAnswer = Answers().front();
-            Answers().pop_front();
-            return nAnswer;
-        }
-        return (nStyle & kMbTypeMask) == kMbOkCancel ? kIdCancel : kIdOk;
-    }
-};
 
 // Writes "tamber.ini" where PlatformGetProfileString reads it: in the Windows build
 // the real Windows directory (of the private Wine prefix), read by the real

@@ -9,6 +9,7 @@
 #include "shell/resources/resource.h"
 #include "tests/framework/TestSupport.h"
 #include "tests/shell/BackdropView.h"
+#include "tests/support/AfxMessageBoxScript.h"
 
 namespace
 {
@@ -90,7 +91,7 @@ protected:
     }
 
     CTestApp m_app;
-    CScriptedMessageBoxes m_boxes;
+    testsupport::CAfxMessageBoxScript m_boxes;
     CViewDoc* m_pDoc = nullptr;
     CMainFrame* m_pFrame = nullptr;
     CBackdropView* m_pView = nullptr;
@@ -193,7 +194,7 @@ TEST_F(MainFrameTest, TheDocumentHoldsTheBackdropUnmodifiedAndClosingAsksNothing
     ::SendMessageA(m_hFrame, WM_CLOSE, 0, 0);
     EXPECT_FALSE(::IsWindow(m_hFrame));
     EXPECT_EQ(m_app.m_pMainWnd, nullptr);
-    EXPECT_TRUE(m_boxes.GetShown().empty());
+    EXPECT_TRUE(m_boxes.All().empty());
 }
 
 TEST(ViewDocTest, AnyNameLoadsTheSamePictureAndAReopenReplacesIt)

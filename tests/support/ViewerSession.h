@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/DbTable.h"
+#include "engine/LookupOutcome.h"
 #include "engine/Query.h"
 #include "engine/ResultList.h"
 #include "engine/TableFiles.h"
@@ -27,14 +28,19 @@ public:
     CViewerSession& operator=(const CViewerSession&) = delete;
 
     // One search for a code page 1252 name in the names table: the result list
-    // reset, then the lookup. True when an entry was loaded.
-    bool Search(const std::string& strName)
+    // reset, then the lookup; its outcome.
+    LookupOutcome Lookup(const std::string& strName)
     {
         m_list.Reset();
         CQuery query;
         query.SetName(strName.c_str());
         query.SetTableIndex(static_cast<int8_t>(kNamesTable));
-        m_table.Lookup(query);
+        return m_table.Lookup(query);
+    }
+    // The same search; true when an entry was loaded.
+    bool Search(const std::string& strName)
+    {
+        Lookup(strName);
         return m_list.GetCount() > 0;
     }
 

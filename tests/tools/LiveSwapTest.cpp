@@ -1,5 +1,6 @@
 // Tests of the swap and its readers: failures at every step and every undo, readers stalled at every point of their opens, random interleavings, a marker only in CDPath.
 #include "tests/settings/TestSupport.h"
+#include "tests/support/MessageBoxScript.h"
 #include "tests/support/ViewerSession.h"
 #include "tests/tools/NgdbTestSupport.h"
 
@@ -28,14 +29,7 @@ const char* const kBusy = "busy";  // the reader's answer after an open that met
 struct ReaderHooks
 {
     std::function<void(OpenStep)> m_fnStep;
-    std::vector<std::string> m_vecMessages;
 };
-
-int RecordMessage(void* pUser, const char* pszText, unsigned)
-{
-    static_cast<ReaderHooks*>(pUser)->m_vecMessages.push_back(pszText);
-    return kIdOk;
-}
 
 void ObserveStep(void* pUser, OpenStep step)
 {
@@ -48,17 +42,17 @@ void ObserveStep(void* pUser, OpenStep step)
 std::string LookUpSmith(const std::string& strSetting, ReaderHooks& hooks, int nAttempts)
 {
     CEngineContext context = CEngineContext::ForFolder(strSetting.c_str());
-    context.SetMessageSink(&RecordMessage);
     context.SetOpenObserver(&ObserveStep);
     context.SetOpenRetry(OpenRetryPolicy{nAttempts, 0, 0});
     context.SetUser(&hooks);
     testsupport::CViewerSession session(context);
-    hooks.m_vecMessages.clear();
-    if (session.Search("SMITH"))
+    const LookupOutcome outcome = session.Lookup("SMITH");
+    if (session.List().GetCount() > 0)
         return std::string(session.List().GetEntry(0).m_szRecordText) + session.List().ComposeEntryText(0);
-    if (!hooks.m_vecMessages.empty() && hooks.m_vecMessages.back() == kDatabaseBusyMessage)
+    if (outcome == LookupOutcome::Busy)
         return kBusy;
-    return hooks.m_vecMessages.empty() ? std::string() : hooks.m_vecMessages.back();
+    const char* pszMessage = LookupOutcomeMessage(outcome);
+    return pszMessage != nullptr ? pszMessage : std::string();
 }
 
 // Swap file operations that fail the moves and writes of chosen steps and record every step.
@@ -313,11 +307,12 @@ TEST_F(LiveSwap, AMarkerOnlyInCDPathLetsNoSearchIntoASwappingFolder)
     std::filesystem::create_directories(pathDisc);
     WriteFile(pathDisc / kDataDiscMarker, "");
     testsupport::CTestInstallPaths paths(WithSeparator(m_folder.Path()), Setting(), WithSeparator(pathDisc));
-    testsupport::CMessageBoxes boxes;  // answers Cancel to the disc prompt
-    CEngineContext context = MakeViewerContext(paths.Paths());
+    testsupport::CMessageBoxScript boxes;  // answers Cancel to the disc prompt
+    CEngineContext context = MakeViewerContext(paths.Paths(), boxes.AsDiscPrompt());
     context.SetOpenRetry(OpenRetryPolicy{3, 0, 0});
     testsupport::CViewerSession session(context);
-    EXPECT_FALSE(session.Search("SMITH"));
+    EXPECT_EQ(session.Lookup("SMITH"), LookupOutcome::DiscDeclined);
+    EXPECT_EQ(session.List().GetCount(), 0);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kInsertDiscPrompt}) << "as a missing database";
     EXPECT_FALSE(IsFile(m_pathLive / "nmean.tre"));
 }

@@ -88,24 +88,16 @@ std::string WithSeparator(const std::filesystem::path& path)
     return WithFinalSeparator(PathToUtf8(path));
 }
 
-int AnswerOk(const char*, unsigned)
-{
-    return kIdOk;
-}
-
 std::vector<std::string> ViewerAnswers(const std::string& strFolder, const std::vector<std::string>& vecNames)
 {
     CTempDir scratch;
     const std::string strDatabase = WithSeparator(PathFromUtf8(strFolder));
     const testsupport::CTestInstallPaths paths(WithSeparator(scratch.Path()), strDatabase, strDatabase);
-    SetMessageBoxRoute(AnswerOk);
     std::vector<std::string> vecAnswers;
-    {
-        testsupport::CViewerSession session(MakeViewerContext(paths.Paths()));
-        for (const std::string& strName : vecNames)
-            vecAnswers.push_back(session.Answer(strName));
-    }
-    SetMessageBoxRoute(nullptr);
+    testsupport::CViewerSession session(
+        MakeViewerContext(paths.Paths(), DiscPrompt{nullptr, nullptr}));  // the disc is there
+    for (const std::string& strName : vecNames)
+        vecAnswers.push_back(session.Answer(strName));
     return vecAnswers;
 }
 

@@ -43,13 +43,10 @@ std::vector<std::string> TableBytes(const std::string& strFolder);
 // A folder as a directory setting: its path with the separator behind it.
 std::string WithSeparator(const std::filesystem::path& path);
 
-// A message-box route that answers OK at once, for lookups through the engine.
-int AnswerOk(const char* pszText, unsigned nStyle);
-
 // The answers that the viewer paints for the names (code page 1252), each "" on a
 // miss: the viewer's settings naming the database folder strFolder (UTF-8) as NGPath
 // and CDPath and a scratch folder as LinDir, one viewer session for all the names,
-// every message box answered OK.
+// the data disc taken to be there.
 std::vector<std::string> ViewerAnswers(const std::string& strFolder,
                                        const std::vector<std::string>& vecNames);
 

@@ -4,7 +4,6 @@
 #include "base/Files.h"
 #include "base/Platform.h"
 #include "engine/DbTable.h"
-#include "engine/IndexFormat.h"
 #include "engine/Query.h"
 #include "engine/RecordFormat.h"
 #include "engine/ResultList.h"
@@ -39,15 +38,7 @@ void CLookupSession::Close()
     m_images = TableImages{};
     m_strEngineFolder.clear();
     m_reading = FolderReading{};
-    m_vecMessages.clear();
     m_vecDamage.clear();
-}
-
-int CLookupSession::OnMessage(void* pUser, const char* pszText, unsigned nStyle)
-{
-    static_cast<CLookupSession*>(pUser)->m_vecMessages.emplace_back(pszText);
-    // A tool never waits for an answer: OK, and Cancel to a question.
-    return (nStyle & kMbTypeMask) == kMbOk ? kIdOk : kIdCancel;
 }
 
 void CLookupSession::OnDamage(void* pUser, const char* pszReason)
@@ -101,7 +92,6 @@ bool CLookupSession::Open(const std::string& strDirectory, std::string& strReaso
     switch (OpenOneBuild(strReadings.c_str(), m_tries, opener, nullptr, &m_reading))
     {
         case BuildOpen::Opened:
-            StartEngine();
             return true;
         case BuildOpen::Failed:
             Close();
@@ -167,48 +157,28 @@ OpenAttempt CLookupSession::OpenOnce(const std::string& strDirectory, SessionRea
     {
         m_pFiles.reset();
     }
-
-    // The engine ends the program at an index without its mark byte; say so instead.
-    int nMark = EOF;
-    if (bImages)
-    {
-        if (m_images.m_index.m_nSize > 0)
-            nMark = m_images.m_index.m_pData[m_images.m_index.m_nSize - 1];
-    }
-    else
-    {
-        // One positioned read of the last byte: no stream buffer to fill.
-        std::FILE* pIndex = OpenFile(pathFolder / (std::string(pszBase) + kIndexFileExtension), "rb");
-        if (pIndex != nullptr)
-        {
-            int64_t nLength = 0;
-            unsigned char byMark = 0;
-            std::size_t nRead = 0;
-            if (PlatformFileLength(pIndex, nLength) && nLength > 0 &&
-                PlatformReadFileAt(pIndex, nLength - 1, &byMark, 1, nRead) && nRead == 1)
-                nMark = byMark;
-            std::fclose(pIndex);
-        }
-    }
-    if (nMark != kIndexFormatMark)
-    {
-        strReason = strFolder + pszBase + kIndexFileExtension + ": not an index (wrong file format!)";
-        return OpenAttempt::Failed;
-    }
-    return OpenAttempt::Opened;
+    // The engine over them, inside the readings: an index that is not one may be a
+    // swap's doing, and is then opened again.
+    return StartEngine(strDirectory, strReason) ? OpenAttempt::Opened : OpenAttempt::Failed;
 }
 
-void CLookupSession::StartEngine()
+bool CLookupSession::StartEngine(const std::string& strDirectory, std::string& strReason)
 {
     CEngineContext context = m_pFiles ? CEngineContext::ForImages(&m_images)
                                       : CEngineContext::ForFolder(m_strEngineFolder.c_str());
-    context.SetMessageSink(&CLookupSession::OnMessage);
     context.SetDamageSink(&CLookupSession::OnDamage);
     context.SetUser(this);
     m_pTable = new CDbTable(context);
     m_pResultList = new CResultList(m_pTable, context);
     m_pTable->SetResultList(m_pResultList);
-    m_pTable->Open(kNamesTable);
+    if (m_pTable->Open(kNamesTable) == 0 && m_pTable->OpenFailure() == LookupOutcome::WrongFormat)
+    {
+        strReason = WithFinalSeparator(strDirectory) + GetTableBaseName(kNamesTable) + kIndexFileExtension +
+                    ": not an index (" + kWrongFormatMessage + ")";
+        Close();
+        return false;
+    }
+    return true;
 }
 
 CTreeIndex* CLookupSession::Index()
@@ -232,25 +202,24 @@ LookupAnswer CLookupSession::Lookup(const std::string& strName, bool bAll)
         answer.m_strMessage = "no database open";
         return answer;
     }
-    m_vecMessages.clear();
     m_vecDamage.clear();
 
     CQuery query;
     query.SetName(strName.c_str());
     query.SetTableIndex(static_cast<int8_t>(kNamesTable));
-    m_pTable->Lookup(query);
-    TakeAnswer(answer, bAll);
+    TakeAnswer(m_pTable->Lookup(query), answer, bAll);
     answer.m_vecDamage = TakeDamage();
     return answer;
 }
 
-void CLookupSession::TakeAnswer(LookupAnswer& answer, bool bAll)
+void CLookupSession::TakeAnswer(LookupOutcome outcome, LookupAnswer& answer, bool bAll)
 {
     if (m_pResultList->GetCount() == 0)
     {
         // The viewer shows nothing for a name whose range holds no record: a miss all
         // the same, and the damage says why.
-        if (m_vecMessages.empty())
+        const char* pszMessage = LookupOutcomeMessage(outcome);
+        if (pszMessage == nullptr)
         {
             answer.m_strMessage = kNameNotFoundMessage;
             OnDamage(this, ("the index gives the name no records (first record " +
@@ -260,7 +229,7 @@ void CLookupSession::TakeAnswer(LookupAnswer& answer, bool bAll)
         }
         else
         {
-            answer.m_strMessage = m_vecMessages.back();
+            answer.m_strMessage = pszMessage;
         }
         return;
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/EngineContext.h"
+#include "engine/LookupOutcome.h"
 #include "engine/SwapGuard.h"
 
 #include <cstdint>
@@ -51,7 +52,7 @@ enum class SessionReads
 // images (mapped into memory natively, only the pages a lookup touches are read;
 // read whole elsewhere), or, where they cannot be had, the files themselves read
 // through streams; no scratch file, no data-disc prompt, no process-wide
-// registration; messages and damage reasons are collected for the answer.
+// registration; the lookup's outcome and damage reasons are collected for the answer.
 class CLookupSession
 {
 public:
@@ -111,14 +112,15 @@ private:
 
     void Close();
     // One attempt of Open, between the readings of the folder: the files checked and
-    // mapped (or their index's mark byte read); Failed with a reason.
+    // mapped, and the engine started over them; Failed with a reason.
     OpenAttempt OpenOnce(const std::string& strDirectory, SessionReads reads, const EngineFolder& folder,
                          std::string& strReason);
-    // The engine over the files that Open accepted: the table open on table 1.
-    void StartEngine();
-    // Fills the answer from the loaded result list (and every record for bAll).
-    void TakeAnswer(LookupAnswer& answer, bool bAll);
-    static int OnMessage(void* pUser, const char* pszText, unsigned nStyle);
+    // The engine over the files just mapped or checked: the table open on table 1.
+    // False with strReason when the index is not an index.
+    bool StartEngine(const std::string& strDirectory, std::string& strReason);
+    // Fills the answer from the lookup's outcome and the loaded result list (and
+    // every record for bAll).
+    void TakeAnswer(LookupOutcome outcome, LookupAnswer& answer, bool bAll);
     static void OnDamage(void* pUser, const char* pszReason);
 
     std::string m_strEngineFolder;  // the folder as the engine's narrow paths take it, with a separator
@@ -128,6 +130,5 @@ private:
     FolderReading m_reading;
     CDbTable* m_pTable;
     CResultList* m_pResultList;
-    std::vector<std::string> m_vecMessages;  // what the engine showed during the current lookup
     std::vector<std::string> m_vecDamage;
 };
