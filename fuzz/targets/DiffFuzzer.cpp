@@ -11,8 +11,8 @@
 
 #include "base/ByteWriter.h"
 #include "engine/ByteSource.h"
-#include "tools/ngdb/build/DbBuilder.h"
-#include "tools/ngdb/build/SourceReader.h"
+#include "tools/ngdb/builder/DbBuilder.h"
+#include "tools/ngdb/builder/SourceReader.h"
 #include "tools/ngdb/inspect/DbDiff.h"
 
 #include <cstdio>

@@ -8,8 +8,8 @@
 #include "fuzz/support/FuzzSupport.h"
 
 #include "base/ByteWriter.h"
-#include "tools/ngdb/build/DbBuilder.h"
-#include "tools/ngdb/build/SourceReader.h"
+#include "tools/ngdb/builder/DbBuilder.h"
+#include "tools/ngdb/builder/SourceReader.h"
 #include "tools/ngdb/inspect/DbChecker.h"
 #include "tools/ngdb/inspect/DbDumper.h"
 

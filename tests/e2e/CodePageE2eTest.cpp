@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "tests/e2e/ViewerDriver.h"
-#include "tools/ngdb/build/DbBuilder.h"
+#include "tools/ngdb/builder/DbBuilder.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "engine/RecordFormat.h"
 #include "tests/e2e/ViewerDriver.h"
 #include "tests/support/FileBytes.h"
-#include "tools/ngdb/build/DbBuilder.h"
+#include "tools/ngdb/builder/DbBuilder.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "tests/support/ScreenCapture.h"
-#include "tools/ngdb/build/DbBuilder.h"
+#include "tools/ngdb/builder/DbBuilder.h"
 
 namespace
 {

@@ -31,7 +31,7 @@
 #include "tests/support/AfxMessageBoxScript.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
-#include "tools/ngdb/build/DbBuilder.h"
+#include "tools/ngdb/builder/DbBuilder.h"
 
 // The search view with a look at its engine objects' owner.
 class CProbeView : public CHistView

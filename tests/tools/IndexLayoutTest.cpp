@@ -4,7 +4,7 @@
 #include "base/ByteOrder.h"
 #include "base/Files.h"
 #include "engine/IndexFormat.h"
-#include "tools/ngdb/build/IndexLayout.h"
+#include "tools/ngdb/builder/IndexLayout.h"
 #include "tools/ngdb/lookup/DbLookup.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "engine/TableFiles.h"
 #include "engine/ViewerContext.h"
 #include "settings/DataDisc.h"
-#include "tools/ngdb/build/LiveSwap.h"
+#include "tools/ngdb/builder/LiveSwap.h"
 
 #include <gtest/gtest.h>
 

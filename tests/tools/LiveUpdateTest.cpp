@@ -2,8 +2,8 @@
 #include "tests/tools/NgdbTestSupport.h"
 
 #include "base/Files.h"
-#include "tools/ngdb/build/BuildLock.h"
-#include "tools/ngdb/build/LiveSwap.h"
+#include "tools/ngdb/builder/BuildLock.h"
+#include "tools/ngdb/builder/LiveSwap.h"
 
 #include <gtest/gtest.h>
 

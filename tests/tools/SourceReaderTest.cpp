@@ -1,7 +1,7 @@
 // Tests of the build's source reader: accepted forms, every kind of bad line, and the record order.
-#include "tools/ngdb/build/SourceReader.h"
+#include "tools/ngdb/builder/SourceReader.h"
 #include "engine/IndexFormat.h"
-#include "tools/ngdb/build/SourceEntry.h"
+#include "tools/ngdb/builder/SourceEntry.h"
 
 #include <gtest/gtest.h>
 

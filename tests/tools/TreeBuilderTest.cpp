@@ -5,7 +5,7 @@
 #include "base/Files.h"
 #include "engine/IndexFormat.h"
 #include "engine/TreeIndex.h"
-#include "tools/ngdb/build/TreeBuilder.h"
+#include "tools/ngdb/builder/TreeBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "base/Platform.h"
 #include "engine/RecordFormat.h"
-#include "tools/ngdb/build/DbBuilder.h"
-#include "tools/ngdb/build/Progress.h"
+#include "tools/ngdb/builder/DbBuilder.h"
+#include "tools/ngdb/builder/Progress.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 
 #include "base/Files.h"
 #include "settings/DataDisc.h"
-#include "tools/ngdb/build/LiveFolder.h"
-#include "tools/ngdb/build/TableImage.h"
+#include "tools/ngdb/builder/LiveFolder.h"
+#include "tools/ngdb/builder/TableImage.h"
 #include "tools/ngdb/inspect/DbChecker.h"
 
 namespace

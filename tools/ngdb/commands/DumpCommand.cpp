@@ -2,8 +2,8 @@
 #include "tools/ngdb/commands/Command.h"
 
 #include "base/ByteWriter.h"
-#include "tools/ngdb/build/LiveFolder.h"
-#include "tools/ngdb/build/TableImage.h"
+#include "tools/ngdb/builder/LiveFolder.h"
+#include "tools/ngdb/builder/TableImage.h"
 #include "tools/ngdb/inspect/DbDumper.h"
 
 namespace

@@ -2,7 +2,7 @@
 #include "tools/ngdb/commands/Command.h"
 
 #include "base/Platform.h"
-#include "tools/ngdb/build/Progress.h"
+#include "tools/ngdb/builder/Progress.h"
 #include "tools/ngdb/formats/Import.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include "engine/IndexFormat.h"
 #include "engine/RecordCursor.h"
 #include "engine/TableFiles.h"
-#include "tools/ngdb/build/TableImage.h"
+#include "tools/ngdb/builder/TableImage.h"
 #include "tools/ngdb/inspect/KeeperQueries.h"
 #include "tools/ngdb/lookup/DbLookup.h"
 #include "tools/ngdb/lookup/NameInput.h"

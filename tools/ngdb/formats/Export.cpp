@@ -1,7 +1,7 @@
 // The export's run: the writer of the format (StarDict.h, Dictd.h, Tsv.h, Json.h) over the glossary's names.
 #include "tools/ngdb/formats/Export.h"
 
-#include "tools/ngdb/build/Progress.h"
+#include "tools/ngdb/builder/Progress.h"
 #include "tools/ngdb/formats/Dictd.h"
 #include "tools/ngdb/formats/Json.h"
 #include "tools/ngdb/formats/StarDict.h"

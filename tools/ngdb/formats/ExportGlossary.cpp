@@ -6,7 +6,7 @@
 #include "engine/IndexFormat.h"
 #include "engine/RecordFormat.h"
 #include "engine/TextFields.h"
-#include "tools/ngdb/build/LiveFolder.h"
+#include "tools/ngdb/builder/LiveFolder.h"
 #include "tools/ngdb/inspect/DbDumper.h"
 
 #include <cstring>

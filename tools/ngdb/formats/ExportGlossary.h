@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/ByteSource.h"
-#include "tools/ngdb/build/SourceReader.h"
+#include "tools/ngdb/builder/SourceReader.h"
 #include "tools/ngdb/formats/ExportWriter.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 
 #include "base/Files.h"
 #include "base/LargeBuffer.h"
-#include "tools/ngdb/build/Progress.h"
+#include "tools/ngdb/builder/Progress.h"
 #include "tools/ngdb/formats/Dictd.h"
 #include "tools/ngdb/formats/Dictzip.h"
 #include "tools/ngdb/formats/ImportText.h"

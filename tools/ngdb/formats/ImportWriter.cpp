@@ -2,8 +2,8 @@
 #include "tools/ngdb/formats/ImportWriter.h"
 
 #include "base/Cp1252.h"
-#include "tools/ngdb/build/DbBuilder.h"
-#include "tools/ngdb/build/SourceEntry.h"
+#include "tools/ngdb/builder/DbBuilder.h"
+#include "tools/ngdb/builder/SourceEntry.h"
 #include "tools/ngdb/formats/ImportText.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // The batch writer of an import: entries into source lines checked as ngdb build checks them, on a thread of its own, with the places of the entries left out.
 #pragma once
 
-#include "tools/ngdb/build/SourceReader.h"
+#include "tools/ngdb/builder/SourceReader.h"
 #include "tools/ngdb/formats/EntryLayout.h"
 
 #include <condition_variable>

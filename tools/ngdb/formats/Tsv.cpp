@@ -2,7 +2,7 @@
 #include "tools/ngdb/formats/Tsv.h"
 
 #include "base/Cp1252.h"
-#include "tools/ngdb/build/SourceEntry.h"
+#include "tools/ngdb/builder/SourceEntry.h"
 
 #include <cstring>
 

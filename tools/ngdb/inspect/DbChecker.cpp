@@ -9,7 +9,7 @@
 #include "engine/TableFiles.h"
 #include "engine/TextFields.h"
 #include "engine/TextFormat.h"
-#include "tools/ngdb/build/ViewerLimits.h"
+#include "tools/ngdb/builder/ViewerLimits.h"
 
 #include <algorithm>
 #include <cstdio>

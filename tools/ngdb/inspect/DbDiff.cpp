@@ -7,8 +7,8 @@
 #include "engine/RecordCursor.h"
 #include "engine/TableFiles.h"
 #include "engine/TextFields.h"
-#include "tools/ngdb/build/SourceReader.h"
-#include "tools/ngdb/build/TableImage.h"
+#include "tools/ngdb/builder/SourceReader.h"
+#include "tools/ngdb/builder/TableImage.h"
 
 #include <nlohmann/json.hpp>
 

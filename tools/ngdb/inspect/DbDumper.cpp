@@ -4,8 +4,8 @@
 #include "base/Cp1252.h"
 #include "engine/TableFiles.h"
 #include "engine/TextFields.h"
-#include "tools/ngdb/build/DbBuilder.h"
-#include "tools/ngdb/build/SourceEntry.h"
+#include "tools/ngdb/builder/DbBuilder.h"
+#include "tools/ngdb/builder/SourceEntry.h"
 
 #include <climits>
 #include <cstring>

@@ -5,9 +5,9 @@
 #include "base/Files.h"
 #include "engine/IndexFormat.h"
 #include "engine/TextFields.h"
-#include "tools/ngdb/build/DbBuilder.h"
-#include "tools/ngdb/build/SourceEntry.h"
-#include "tools/ngdb/build/SourceReader.h"
+#include "tools/ngdb/builder/DbBuilder.h"
+#include "tools/ngdb/builder/SourceEntry.h"
+#include "tools/ngdb/builder/SourceReader.h"
 
 #include <algorithm>
 #include <atomic>

@@ -15,7 +15,7 @@
 #include "settings/DataDisc.h"
 #include "settings/InstallPaths.h"
 #include "settings/Platform.h"
-#include "tools/ngdb/build/ViewerLimits.h"
+#include "tools/ngdb/builder/ViewerLimits.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // CSwapFiles: the real file operations of a swap, and the stop at a named step for the crash tests.
-#include "tools/ngdb/build/SwapFiles.h"
+#include "tools/ngdb/builder/SwapFiles.h"
 
 #include "base/Files.h"
 #include "base/Platform.h"

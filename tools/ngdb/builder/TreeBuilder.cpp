@@ -1,5 +1,5 @@
 // CTreeBuilder: planning the shape of a full B-tree and streaming its nodes in post-order.
-#include "tools/ngdb/build/TreeBuilder.h"
+#include "tools/ngdb/builder/TreeBuilder.h"
 
 #include <algorithm>
 #include <limits>

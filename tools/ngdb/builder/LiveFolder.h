@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/ByteSource.h"
-#include "tools/ngdb/build/TableImage.h"
+#include "tools/ngdb/builder/TableImage.h"
 
 #include <string>
 #include <vector>

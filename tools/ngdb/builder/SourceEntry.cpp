@@ -1,5 +1,5 @@
 // The rules of a source entry, shared by the build's source reader, the dump and the imports.
-#include "tools/ngdb/build/SourceEntry.h"
+#include "tools/ngdb/builder/SourceEntry.h"
 
 #include "base/Cp1252.h"
 #include "engine/EntryLabels.h"

@@ -1,7 +1,7 @@
 // Putting a freshly built database into a folder that a running viewer may be reading, and mending a swap that was cut short.
 #pragma once
 
-#include "tools/ngdb/build/SwapFiles.h"
+#include "tools/ngdb/builder/SwapFiles.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // PlaceDatabase and RepairSwap: the journal, the marker out first and in last, moves that replace, folders synced.
-#include "tools/ngdb/build/LiveSwap.h"
+#include "tools/ngdb/builder/LiveSwap.h"
 
 #include "base/Files.h"
 #include "base/Platform.h"

@@ -1,5 +1,5 @@
 // WriteIndexInBlocks: the nodes of a post-order index regrouped, three levels at a time, into read blocks.
-#include "tools/ngdb/build/IndexLayout.h"
+#include "tools/ngdb/builder/IndexLayout.h"
 
 #include "base/ByteOrder.h"
 #include "engine/IndexFormat.h"

@@ -1,5 +1,5 @@
 // Reading a database folder as one build's files, mending a cut-short swap before a check, naming leftovers.
-#include "tools/ngdb/build/LiveFolder.h"
+#include "tools/ngdb/builder/LiveFolder.h"
 
 #include "base/Files.h"
 #include "engine/EngineContext.h"
@@ -7,8 +7,8 @@
 #include "engine/TableFiles.h"
 #include "settings/InstallPaths.h"
 #include "settings/Platform.h"
-#include "tools/ngdb/build/BuildLock.h"
-#include "tools/ngdb/build/LiveSwap.h"
+#include "tools/ngdb/builder/BuildLock.h"
+#include "tools/ngdb/builder/LiveSwap.h"
 
 #include <cerrno>
 #include <cstring>

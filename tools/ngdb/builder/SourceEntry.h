@@ -4,7 +4,7 @@
 #include "base/Cp1252.h"
 #include "engine/IndexFormat.h"
 #include "engine/TextFormat.h"
-#include "tools/ngdb/build/ViewerLimits.h"
+#include "tools/ngdb/builder/ViewerLimits.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // CBuildLock: the lock file's CFileLock and the holder's line in it.
-#include "tools/ngdb/build/BuildLock.h"
+#include "tools/ngdb/builder/BuildLock.h"
 
 #include "base/Files.h"
 #include "base/Platform.h"

@@ -1,5 +1,5 @@
 // Whole-file reads of a database folder's table files.
-#include "tools/ngdb/build/TableImage.h"
+#include "tools/ngdb/builder/TableImage.h"
 
 #include "base/Files.h"
 #include "engine/TableFiles.h"

@@ -1,5 +1,5 @@
 // CProgress: one overwritten line on a terminal.
-#include "tools/ngdb/build/Progress.h"
+#include "tools/ngdb/builder/Progress.h"
 
 CProgress::CProgress(std::FILE* pErr, bool bEnabled)
     : m_pErr(pErr), m_bEnabled(bEnabled), m_nShown(0), m_start(std::chrono::steady_clock::now())

@@ -1,5 +1,5 @@
 // The build: source checked and sorted, then records, text lines and index written in one pass.
-#include "tools/ngdb/build/DbBuilder.h"
+#include "tools/ngdb/builder/DbBuilder.h"
 
 #include "base/Files.h"
 #include "engine/IndexFormat.h"
@@ -7,11 +7,11 @@
 #include "engine/TableFiles.h"
 #include "engine/TextFormat.h"
 #include "settings/DataDisc.h"
-#include "tools/ngdb/build/BuildLock.h"
-#include "tools/ngdb/build/IndexLayout.h"
-#include "tools/ngdb/build/LiveSwap.h"
-#include "tools/ngdb/build/Progress.h"
-#include "tools/ngdb/build/TreeBuilder.h"
+#include "tools/ngdb/builder/BuildLock.h"
+#include "tools/ngdb/builder/IndexLayout.h"
+#include "tools/ngdb/builder/LiveSwap.h"
+#include "tools/ngdb/builder/Progress.h"
+#include "tools/ngdb/builder/TreeBuilder.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,10 +1,10 @@
 // CSourceReader: checks a source line by line and converts it in place to code page 1252.
-#include "tools/ngdb/build/SourceReader.h"
+#include "tools/ngdb/builder/SourceReader.h"
 
 #include "base/Cp1252.h"
 #include "engine/IndexFormat.h"
 #include "engine/TextFormat.h"
-#include "tools/ngdb/build/SourceEntry.h"
+#include "tools/ngdb/builder/SourceEntry.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "base/ByteWriter.h"
-#include "tools/ngdb/build/LiveSwap.h"
-#include "tools/ngdb/build/SourceReader.h"
+#include "tools/ngdb/builder/LiveSwap.h"
+#include "tools/ngdb/builder/SourceReader.h"
 
 #include <cstdint>
 #include <cstdio>
