@@ -171,7 +171,7 @@ class CTestServer
 public:
     explicit CTestServer(DictServerOptions options = DictServerOptions(), const char* pszSource = g_pszSource,
                          const char* pszListen = "127.0.0.1:0")
-        : m_nPort(-1), m_nRunResult(-1)
+        : m_nPort(-1), m_nRunState(kRunning)
     {
         BuildFromText(m_folder, pszSource, m_folder / "db");
         std::string strReason;
@@ -185,7 +185,7 @@ public:
         if (m_bOpened && m_pServer->Listen(strReason))
         {
             m_nPort = m_pServer->Ports().front();
-            m_thread = std::thread([this] { m_nRunResult = m_pServer->Run(); });
+            m_thread = std::thread([this] { m_nRunState = m_pServer->Run() ? kRanClean : kLoopFailed; });
         }
         EXPECT_GT(m_nPort, 0) << strReason;
     }
@@ -198,9 +198,9 @@ public:
             return true;
         m_pServer->Stop();
         // Run must end by itself: wait a bounded time, then let the join wait (a hang fails the test's timeout).
-        for (int n = 0; n < 100 && m_nRunResult.load() < 0; ++n)
+        for (int n = 0; n < 100 && m_nRunState.load() == kRunning; ++n)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const bool bStopped = m_nRunResult.load() >= 0;
+        const bool bStopped = m_nRunState.load() != kRunning;
         m_thread.join();
         return bStopped;
     }
@@ -208,7 +208,8 @@ public:
     int Port() const { return m_nPort; }
     CDictServer& Server() { return *m_pServer; }
     const CTempDir& Folder() const { return m_folder; }
-    int RunResult() const { return m_nRunResult.load(); }
+    // True when Run has returned after a clean stop.
+    bool RanClean() const { return m_nRunState.load() == kRanClean; }
 
     // Sends the bytes, half-closes unless bKeepOpen, and returns all the server says.
     std::string Converse(const std::string& strBytes, bool bHalfClose = false)
@@ -231,7 +232,14 @@ private:
     bool m_bOpened;
     std::unique_ptr<CDictServer> m_pServer;
     int m_nPort;
-    std::atomic<int> m_nRunResult;
+    // Where Run is: running, or returned with its result.
+    enum : int
+    {
+        kRunning,
+        kRanClean,
+        kLoopFailed,
+    };
+    std::atomic<int> m_nRunState;
     std::thread m_thread;
 };
 
@@ -522,7 +530,7 @@ TEST(DictServe, StopWithClientsConnectedEndsRun)
     send(nBusy, strCommands.data(), strCommands.size(), MSG_NOSIGNAL);
     EXPECT_NE(ReadUntilStatus(nBusy, "250").find("250 ok"), std::string::npos);
     EXPECT_TRUE(server.Stop());
-    EXPECT_EQ(server.RunResult(), 0);
+    EXPECT_TRUE(server.RanClean());
     bool bClosed = false;
     ReadAll(nIdle, &bClosed);
     EXPECT_TRUE(bClosed);

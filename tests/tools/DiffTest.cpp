@@ -18,15 +18,15 @@ class DiffTest : public ::testing::Test
 protected:
     void SetUp() override { BuildFromText(m_folder, SmallGlossarySource(), m_strDb); }
 
-    // Runs the diff in this process with the options; the output and the status.
-    int Diff(const std::string& strOld, const std::string& strNew, const DiffOptions& options,
-             std::string& strOut, std::string& strReason, bool bJson = false)
+    // Runs the diff in this process with the options; the output and the result.
+    DiffResult Diff(const std::string& strOld, const std::string& strNew, const DiffOptions& options,
+                    std::string& strOut, std::string& strReason, bool bJson = false)
     {
         std::FILE* pOut = OpenFile(m_folder.Path() / "diff-out", "w+b");
         EXPECT_NE(pOut, nullptr);
         if (pOut == nullptr)
-            return -1;
-        const int nStatus = RunDiffOf(strOld, strNew, bJson, options, pOut, strReason);
+            return DiffResult::Unreadable;
+        const DiffResult result = RunDiffOf(strOld, strNew, bJson, options, pOut, strReason);
         std::rewind(pOut);
         strOut.clear();
         char abBuffer[4096];
@@ -34,7 +34,7 @@ protected:
         while ((nRead = std::fread(abBuffer, 1, sizeof(abBuffer), pOut)) > 0)
             strOut.append(abBuffer, nRead);
         std::fclose(pOut);
-        return nStatus;
+        return result;
     }
 
     CTempDir m_folder;
@@ -136,14 +136,18 @@ TEST_F(DiffTest, ASourceSortedInRunsGivesWhatOneSortGives)
         std::string strWhole;
         std::string strRuns;
         std::string strReason;
-        EXPECT_EQ(Diff(strOldPath, strNewPath, whole, strWhole, strReason, bJson), 1) << strReason;
-        EXPECT_EQ(Diff(strOldPath, strNewPath, runs, strRuns, strReason, bJson), 1) << strReason;
+        EXPECT_EQ(Diff(strOldPath, strNewPath, whole, strWhole, strReason, bJson), DiffResult::Different)
+            << strReason;
+        EXPECT_EQ(Diff(strOldPath, strNewPath, runs, strRuns, strReason, bJson), DiffResult::Different)
+            << strReason;
         EXPECT_EQ(strRuns, strWhole);
         EXPECT_NE(strWhole.find("RENAMED01"), std::string::npos);
         EXPECT_NE(strWhole.find("a third record."), std::string::npos);
         // The database built from the old source, against the old source read in runs.
-        EXPECT_EQ(Diff(strSortedDb, strOldPath, runs, strRuns, strReason, bJson), 0) << strReason << strRuns;
-        EXPECT_EQ(Diff(strOldPath, strSortedDb, runs, strRuns, strReason, bJson), 0) << strReason << strRuns;
+        EXPECT_EQ(Diff(strSortedDb, strOldPath, runs, strRuns, strReason, bJson), DiffResult::Same)
+            << strReason << strRuns;
+        EXPECT_EQ(Diff(strOldPath, strSortedDb, runs, strRuns, strReason, bJson), DiffResult::Same)
+            << strReason << strRuns;
     }
     EXPECT_TRUE(FolderEntries(PathFromUtf8(strTemp)).empty());
 
@@ -155,7 +159,7 @@ TEST_F(DiffTest, ASourceSortedInRunsGivesWhatOneSortGives)
     WriteFile(PathFromUtf8(strNewPath), strBad);
     std::string strOut;
     std::string strReason;
-    EXPECT_EQ(Diff(strOldPath, strNewPath, runs, strOut, strReason), 2);
+    EXPECT_EQ(Diff(strOldPath, strNewPath, runs, strOut, strReason), DiffResult::Unreadable);
     EXPECT_EQ(strReason,
               strNewPath + ":2501: no TAB after the name (a line is NAME<TAB>EXPLANATION[<TAB>FIELD...])");
     EXPECT_EQ(strOut, "");
@@ -187,7 +191,7 @@ TEST_F(DiffTest, ASourceLineBeyondAnyEntryIsRefusedWithItsNumber)
         options.m_nRunBytes = c.m_nRunBytes;
         std::string strOut;
         std::string strReason;
-        EXPECT_EQ(Diff(m_strDb, strPath, options, strOut, strReason), 2);
+        EXPECT_EQ(Diff(m_strDb, strPath, options, strOut, strReason), DiffResult::Unreadable);
         EXPECT_EQ(strReason.compare(0, strPath.size() + c.m_strReason.size(), strPath + c.m_strReason), 0)
             << strReason;
     }

@@ -238,11 +238,11 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, in
 {
     BuildOptions options;
     options.m_nRecordSize = nRecordSize;
-    return BuildDatabase(strSource, strOutDir, options, pErr);
+    return BuildDatabase(strSource, strOutDir, options, pErr) == BuildResult::Built ? 0 : 1;
 }
 
-int BuildDatabase(const std::string& strSource, const std::string& strOutDir, const BuildOptions& options,
-                  std::FILE* pErr)
+BuildResult BuildDatabase(const std::string& strSource, const std::string& strOutDir,
+                          const BuildOptions& options, std::FILE* pErr)
 {
     const int32_t nRecordSize = options.m_nRecordSize;
     CProgress progress(pErr, options.m_bProgress && !options.m_bQuiet);
@@ -250,7 +250,7 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, co
     {
         std::fprintf(pErr, "ngdb build: the record size must be %d to %d\n", kMinRecordTextSize,
                      kMaxRecordTextSize);
-        return 2;
+        return BuildResult::Refused;
     }
     // The source goes straight into the reader's buffer, where it is converted.
     CSourceReader reader(nRecordSize);
@@ -260,14 +260,14 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, co
     if (!GetFileSize(pathSource, nSize, strReason))
     {
         std::fprintf(pErr, "%s: cannot read: %s\n", strSource.c_str(), strReason.c_str());
-        return 2;
+        return BuildResult::Unreadable;
     }
     progress.Step("reading " + strSource);
     unsigned char* pBuffer = reader.PrepareBuffer(static_cast<std::size_t>(nSize));
     if (pBuffer != nullptr && !ReadFileInto(pathSource, pBuffer, static_cast<std::size_t>(nSize), strReason))
     {
         std::fprintf(pErr, "%s: cannot read: %s\n", strSource.c_str(), strReason.c_str());
-        return 2;
+        return BuildResult::Unreadable;
     }
     progress.Step("checking " + std::to_string(nSize) + " bytes of source");
     if (!reader.ReadPrepared(static_cast<std::size_t>(nSize)))
@@ -285,7 +285,7 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, co
             std::fprintf(pErr, "%s: %zu more bad lines\n", strSource.c_str(),
                          reader.ProblemCount() - reader.Problems().size());
         std::fprintf(pErr, "ngdb build: nothing written\n");
-        return 2;
+        return BuildResult::Refused;
     }
     progress.Step("sorting " + std::to_string(reader.Entries().size()) + " entries");
     reader.SortEntries();
@@ -297,7 +297,7 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, co
     {
         progress.Clear();
         std::fprintf(pErr, "%s: cannot create the folder\n", strOutDir.c_str());
-        return 2;
+        return BuildResult::Unwritable;
     }
     // One build at a time: the lock is held across the writing and the swap.
     CBuildLock lock;
@@ -306,16 +306,18 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, co
     progress.Clear();
     const CBuildLock::Result lockResult = lock.Acquire(pathOut, options.m_bWait, strCommand, strHolder,
                                                        &SayWaiting, options.m_bQuiet ? nullptr : pErr);
+    if (lockResult == CBuildLock::Result::Held)
+    {
+        std::fprintf(pErr,
+                     "ngdb build: %s: another build is working there (%s); nothing written (--wait waits "
+                     "for it)\n",
+                     strOutDir.c_str(), strHolder.c_str());
+        return BuildResult::Busy;
+    }
     if (lockResult != CBuildLock::Result::Acquired)
     {
-        if (lockResult == CBuildLock::Result::Held)
-            std::fprintf(pErr,
-                         "ngdb build: %s: another build is working there (%s); nothing written (--wait waits "
-                         "for it)\n",
-                         strOutDir.c_str(), strHolder.c_str());
-        else
-            std::fprintf(pErr, "ngdb build: %s; nothing written\n", strHolder.c_str());
-        return 2;
+        std::fprintf(pErr, "ngdb build: %s; nothing written\n", strHolder.c_str());
+        return BuildResult::Unwritable;
     }
     // A swap that a crash cut short is mended first, and what earlier builds left is removed.
     std::string strRepair;
@@ -323,7 +325,7 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, co
     if (repair == RepairResult::Damaged)
     {
         std::fprintf(pErr, "ngdb build: %s: %s; nothing written\n", strOutDir.c_str(), strRepair.c_str());
-        return 2;
+        return BuildResult::Damaged;
     }
     if (repair != RepairResult::Nothing)
         std::fprintf(pErr, "ngdb build: %s: %s\n", strOutDir.c_str(), strRepair.c_str());
@@ -335,7 +337,7 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, co
     if (pathStaging.empty())
     {
         std::fprintf(pErr, "%s: cannot create a staging folder there\n", strOutDir.c_str());
-        return 2;
+        return BuildResult::Unwritable;
     }
 
     const char* pszBase = GetTableBaseName(kNamesTable);
@@ -360,7 +362,7 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, co
                          std::strerror(errno));
             RemoveTemporaries(aFiles, 4);
             std::filesystem::remove_all(pathStaging, error);
-            return 2;
+            return BuildResult::Unwritable;
         }
     }
 
@@ -406,7 +408,7 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, co
         std::fprintf(pErr, "ngdb build: %s; nothing written\n", strReason.c_str());
         RemoveTemporaries(aFiles, 4);
         std::filesystem::remove_all(pathStaging, error);
-        return 2;
+        return BuildResult::Unwritable;
     }
 
     CSwapFiles realFiles;
@@ -421,17 +423,17 @@ int BuildDatabase(const std::string& strSource, const std::string& strOutDir, co
     switch (result)
     {
         case PlaceResult::Placed:
-            return 0;
+            return BuildResult::Built;
         case PlaceResult::InUse:
         case PlaceResult::Failed:
             std::fprintf(pErr,
                          "ngdb build: %s: %s; the database there is unchanged and usable, nothing replaced\n",
                          strOutDir.c_str(), strReason.c_str());
             std::filesystem::remove_all(pathStaging, error);
-            return 2;
+            return BuildResult::Unreplaced;
         case PlaceResult::Damaged:
             break;
     }
     std::fprintf(pErr, "ngdb build: %s: %s\n", strOutDir.c_str(), strReason.c_str());
-    return 2;
+    return BuildResult::Damaged;
 }

@@ -26,10 +26,23 @@ bool WriteTableFiles(CSourceReader& reader, int32_t nRecordSize, CByteWriter& tr
                      CByteWriter& corWriter, CByteWriter& extWriter,
                      const std::filesystem::path& pathPostOrder, std::string& strReason);
 
-// The build command: reads strSource, checks it (bad lines are reported on pErr as
-// "SOURCE:LINE: reason"), and writes nmean.tre, nmean.cor, nmean.ext and ngdb.id
-// into strOutDir (created when missing), as BuildDatabase with BuildOptions below. Returns the exit status: 0 built,
-// 2 bad source, bad record size, or files that cannot be read or written.
+// How a build ended. Every outcome but Built has had its message on pErr.
+enum class BuildResult
+{
+    Built,       // the new database is in place
+    Refused,     // a record size out of range, or a source with bad lines: nothing written
+    Unreadable,  // the source cannot be read: nothing written
+    Busy,        // another build holds the folder: nothing written
+    Unwritable,  // the folder, its lock or a new file cannot be made or written: nothing written
+    Unreplaced,  // a file of the old database is held open: the old database stays as it was
+    Damaged,     // a swap that cannot be mended or undone: the message says where each file is
+};
+
+// The build with the default options but the record size: reads strSource, checks
+// it (bad lines are reported on pErr as "SOURCE:LINE: reason"), and writes
+// nmean.tre, nmean.cor, nmean.ext and ngdb.id into strOutDir (created when
+// missing), as BuildDatabase with BuildOptions below. For the viewer's tests, which
+// build their databases this way: 0 when built, otherwise 1.
 int BuildDatabase(const std::string& strSource, const std::string& strOutDir, int32_t nRecordSize,
                   std::FILE* pErr);
 
@@ -45,8 +58,8 @@ struct BuildOptions
 };
 
 // The build command with options. Holds the folder's build lock (BuildLock.h) from
-// before the first file is written to after the swap: another build's lock gives 2
-// and a message naming its holder, or, with m_bWait, a wait. Mends a swap that a
+// before the first file is written to after the swap: another build's lock gives
+// Busy and a message naming its holder, or, with m_bWait, a wait. Mends a swap that a
 // crash cut short (RepairSwap) and removes what earlier builds left behind. The
 // files, the marker with its new line ("NGDB-BUILD <generation> ..."; generation
 // one more than the old marker's when that is ngdb's, else 1), are written into a
@@ -54,6 +67,6 @@ struct BuildOptions
 // put in place by PlaceDatabase (LiveSwap.h), so that a viewer reading strOutDir
 // meanwhile reads the old database or the new one, never a mixture and never a
 // half-written file. When a file of the old database is held open and cannot be
-// replaced, the old database stays as it was and the result is 2.
-int BuildDatabase(const std::string& strSource, const std::string& strOutDir, const BuildOptions& options,
-                  std::FILE* pErr);
+// replaced, the old database stays as it was and the result is Unreplaced.
+BuildResult BuildDatabase(const std::string& strSource, const std::string& strOutDir,
+                          const BuildOptions& options, std::FILE* pErr);

@@ -1,5 +1,6 @@
 // ngdb build: a database built from a source text, safely for a folder a viewer reads.
 #include "tools/ngdb/commands/Command.h"
+#include "tools/ngdb/commands/ExitStatus.h"
 
 #include "base/Platform.h"
 #include "engine/RecordFormat.h"
@@ -65,7 +66,7 @@ public:
         if (m_pOut->count() == 0 || m_strOut.empty())
             return UsageError(pErr, "build", "no --out DIR given");
         m_options.m_bProgress = IsTerminal(pErr);
-        return BuildDatabase(m_vecSources[0], m_strOut, m_options, pErr);
+        return ExitStatusOf(BuildDatabase(m_vecSources[0], m_strOut, m_options, pErr));
     }
 
 private:
@@ -75,6 +76,24 @@ private:
     CLI::Option* m_pOut = nullptr;
 };
 }  // namespace
+
+// Every build that did not end with the new database in place is trouble.
+int ExitStatusOf(BuildResult result)
+{
+    switch (result)
+    {
+        case BuildResult::Built:
+            return kExitSuccess;
+        case BuildResult::Refused:
+        case BuildResult::Unreadable:
+        case BuildResult::Busy:
+        case BuildResult::Unwritable:
+        case BuildResult::Unreplaced:
+        case BuildResult::Damaged:
+            break;
+    }
+    return kExitTrouble;
+}
 
 std::unique_ptr<CNgdbCommand> MakeBuildCommand()
 {

@@ -33,8 +33,7 @@ public:
         const std::string& strFolder = m_vecFolders[0];
         std::vector<std::string> vecNotes;
         const bool bMended = NoteFolderState(strFolder, true, vecNotes);
-        for (const std::string& strNote : vecNotes)
-            Write(pOut, strFolder + ": " + strNote + "\n");
+        WriteFolderNotes(pOut, strFolder, vecNotes);
         std::fflush(pOut);
         if (!bMended)
             return kExitTrouble;
@@ -43,10 +42,7 @@ public:
         TableFile ext;
         std::string strReason;
         if (!ReadTablesOfOneBuild(strFolder, tre, cor, ext, strReason))
-        {
-            std::fprintf(streams.m_pErr, "%s\n", strReason.c_str());
-            return kExitTrouble;
-        }
+            return UnreadableBuild(streams.m_pErr, strReason);
 
         std::vector<std::string> vecProblems;
         CheckDatabase(tre.Span(), cor.Span(), ext.Span(), vecProblems);
@@ -61,7 +57,7 @@ public:
             Write(pOut, strFolder + ": " + std::to_string(vecProblems.size()) +
                             (vecProblems.size() == 1 ? " problem\n" : " problems\n"));
         std::fflush(pOut);
-        return vecProblems.empty() ? kExitSuccess : kExitFindings;
+        return ProblemsStatus(vecProblems);
     }
 
 private:

@@ -81,3 +81,21 @@ bool OneFolder(const std::vector<std::string>& vecFolders, const char* pszComman
     UsageError(pErr, pszCommand, "give one database folder");
     return false;
 }
+
+void WriteFolderNotes(std::FILE* pFile, const std::string& strFolder,
+                      const std::vector<std::string>& vecNotes)
+{
+    for (const std::string& strNote : vecNotes)
+        Write(pFile, strFolder + ": " + strNote + "\n");
+}
+
+int UnreadableBuild(std::FILE* pErr, const std::string& strReason)
+{
+    std::fprintf(pErr, "%s\n", strReason.c_str());
+    return kExitTrouble;
+}
+
+int ProblemsStatus(const std::vector<std::string>& vecProblems)
+{
+    return vecProblems.empty() ? kExitSuccess : kExitFindings;
+}

@@ -70,3 +70,15 @@ bool ArgumentToCp1252(const std::string& strArg, bool bRaw, std::string& strText
 // The one database folder of check, dump and stats: false with a usage error unless
 // exactly one was given.
 bool OneFolder(const std::vector<std::string>& vecFolders, const char* pszCommand, std::FILE* pErr);
+
+// Writes NoteFolderState's notes about strFolder, each as "DIR: NOTE".
+void WriteFolderNotes(std::FILE* pFile, const std::string& strFolder,
+                      const std::vector<std::string>& vecNotes);
+
+// A read of one build's files that failed (LiveFolder.h): the reason on pErr;
+// returns kExitTrouble.
+int UnreadableBuild(std::FILE* pErr, const std::string& strReason);
+
+// The status of check, dump and stats after a complete read: kExitSuccess without
+// problems, kExitFindings with them.
+int ProblemsStatus(const std::vector<std::string>& vecProblems);

@@ -1,5 +1,6 @@
 // ngdb diff: the names added, removed and changed between two glossaries, in text or JSON.
 #include "tools/ngdb/commands/Command.h"
+#include "tools/ngdb/commands/ExitStatus.h"
 
 #include "tools/ngdb/inspect/DbDiff.h"
 
@@ -26,12 +27,12 @@ public:
         if (m_vecSides.size() != 2)
             return UsageError(pErr, "diff", "give two sides, OLD and NEW");
         std::string strReason;
-        const int nStatus =
+        const DiffResult result =
             RunDiffOf(m_vecSides[0], m_vecSides[1], FormatNamed(m_strFormat) == OutputFormat::Json,
                       DiffOptions(), streams.m_pOut, strReason);
-        if (nStatus == kExitTrouble)
+        if (result == DiffResult::Unreadable)
             std::fprintf(pErr, "ngdb diff: %s\n", strReason.c_str());
-        return nStatus;
+        return ExitStatusOf(result);
     }
 
 private:
@@ -39,6 +40,20 @@ private:
     std::string m_strFormat;
 };
 }  // namespace
+
+int ExitStatusOf(DiffResult result)
+{
+    switch (result)
+    {
+        case DiffResult::Same:
+            return kExitSuccess;
+        case DiffResult::Different:
+            return kExitFindings;
+        case DiffResult::Unreadable:
+            break;
+    }
+    return kExitTrouble;
+}
 
 std::unique_ptr<CNgdbCommand> MakeDiffCommand()
 {

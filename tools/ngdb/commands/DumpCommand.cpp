@@ -31,16 +31,12 @@ public:
         const std::string& strFolder = m_vecFolders[0];
         std::vector<std::string> vecNotes;
         NoteFolderState(strFolder, false, vecNotes);
-        for (const std::string& strNote : vecNotes)
-            Write(pErr, strFolder + ": " + strNote + "\n");
+        WriteFolderNotes(pErr, strFolder, vecNotes);
         TableFile cor;
         TableFile ext;
         std::string strReason;
         if (!ReadRecordsOfOneBuild(strFolder, cor, ext, strReason))
-        {
-            std::fprintf(pErr, "%s\n", strReason.c_str());
-            return kExitTrouble;
-        }
+            return UnreadableBuild(pErr, strReason);
         std::vector<std::string> vecProblems;
         {
             CByteWriter writer(streams.m_pOut);
@@ -53,7 +49,7 @@ public:
         }
         for (const std::string& strProblem : vecProblems)
             Write(pErr, strProblem + "\n");
-        return vecProblems.empty() ? kExitSuccess : kExitFindings;
+        return ProblemsStatus(vecProblems);
     }
 
 private:

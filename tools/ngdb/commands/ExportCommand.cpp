@@ -1,5 +1,6 @@
 // ngdb export: the glossary written for other dictionary programs (StarDict, dictd, TSV, JSON).
 #include "tools/ngdb/commands/Command.h"
+#include "tools/ngdb/commands/ExitStatus.h"
 
 #include "base/Platform.h"
 #include "tools/ngdb/builder/Progress.h"
@@ -57,7 +58,7 @@ public:
             return UsageError(pErr, "export", "StarDict and dictd exports are files: give --out PATH");
         m_options.m_bCompress = !m_bNoCompress;
         m_options.m_bProgress = !m_bQuiet && IsTerminal(pErr);
-        return ExportGlossary(m_vecInputs[0], m_options, streams.m_pOut, pErr);
+        return ExitStatusOf(ExportGlossary(m_vecInputs[0], m_options, streams.m_pOut, pErr));
     }
 
 private:
@@ -77,6 +78,19 @@ private:
     CLI::Option* m_pFormat = nullptr;
 };
 }  // namespace
+
+int ExitStatusOf(ExportResult result)
+{
+    switch (result)
+    {
+        case ExportResult::Exported:
+            return kExitSuccess;
+        case ExportResult::InputRefused:
+        case ExportResult::NotWritten:
+            break;
+    }
+    return kExitTrouble;
+}
 
 std::unique_ptr<CNgdbCommand> MakeExportCommand()
 {

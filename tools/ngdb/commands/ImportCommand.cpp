@@ -1,5 +1,6 @@
 // ngdb import: another program's dictionary (StarDict, dictd, TSV) written as source text for ngdb build.
 #include "tools/ngdb/commands/Command.h"
+#include "tools/ngdb/commands/ExitStatus.h"
 
 #include "base/Platform.h"
 #include "tools/ngdb/builder/Progress.h"
@@ -46,7 +47,7 @@ public:
         if (m_options.m_strOut.empty())
             return UsageError(pErr, "import", "no --out SOURCE given");
         m_options.m_bProgress = !m_bQuiet && IsTerminal(pErr);
-        return ImportGlossary(m_vecInputs[0], m_options, streams.m_pOut, pErr);
+        return ExitStatusOf(ImportGlossary(m_vecInputs[0], m_options, streams.m_pOut, pErr));
     }
 
 private:
@@ -65,6 +66,24 @@ private:
     CLI::Option* m_pFormat = nullptr;
 };
 }  // namespace
+
+// Entries left out are a finding when the source was written without them; under
+// --strict nothing is written, and that is trouble.
+int ExitStatusOf(ImportResult result)
+{
+    switch (result)
+    {
+        case ImportResult::Imported:
+            return kExitSuccess;
+        case ImportResult::EntriesLeftOut:
+            return kExitFindings;
+        case ImportResult::BadInput:
+        case ImportResult::RefusedStrict:
+        case ImportResult::OutputFailed:
+            break;
+    }
+    return kExitTrouble;
+}
 
 std::unique_ptr<CNgdbCommand> MakeImportCommand()
 {

@@ -1,5 +1,6 @@
 // ngdb serve: database folders served over the DICT protocol (RFC 2229) until a signal stops it.
 #include "tools/ngdb/commands/Command.h"
+#include "tools/ngdb/commands/ExitStatus.h"
 
 #include "tools/ngdb/serve/DictGlossary.h"
 #include "tools/ngdb/serve/DictServer.h"
@@ -95,7 +96,7 @@ public:
         m_options.m_nIdleMilliseconds = m_nIdleSeconds * 1000;
         m_options.m_pLog = m_bQuiet ? nullptr : pErr;
         m_options.m_strServer = "ngdb " NG_VERSION_STRING;
-        return ServeGlossary(vecServed, m_options, streams.m_pOut, pErr);
+        return ExitStatusOf(ServeGlossary(vecServed, m_options, streams.m_pOut, pErr));
     }
 
 private:
@@ -108,6 +109,21 @@ private:
     DictServerOptions m_options;
 };
 }  // namespace
+
+// A stop by a signal is the server's normal end.
+int ExitStatusOf(ServeResult result)
+{
+    switch (result)
+    {
+        case ServeResult::Stopped:
+            return kExitSuccess;
+        case ServeResult::FolderUnopened:
+        case ServeResult::AddressUnbound:
+        case ServeResult::LoopFailed:
+            break;
+    }
+    return kExitTrouble;
+}
 
 std::unique_ptr<CNgdbCommand> MakeServeCommand()
 {

@@ -159,10 +159,7 @@ public:
         TableFile ext;
         std::string strReason;
         if (!ReadTablesOfOneBuild(m_vecFolders[0], tre, cor, ext, strReason))
-        {
-            std::fprintf(streams.m_pErr, "%s\n", strReason.c_str());
-            return kExitTrouble;
-        }
+            return UnreadableBuild(streams.m_pErr, strReason);
         StatsFigures figures;
         figures.m_strFolder = m_vecFolders[0];
         std::vector<std::string> vecProblems;
@@ -174,7 +171,7 @@ public:
         Write(streams.m_pOut,
               FormatNamed(m_strFormat) == OutputFormat::Json ? StatsJson(figures) : StatsText(figures));
         std::fflush(streams.m_pOut);
-        return vecProblems.empty() ? kExitSuccess : kExitFindings;
+        return ProblemsStatus(vecProblems);
     }
 
 private:

@@ -56,8 +56,8 @@ bool MakeExportFiles(const CExportGlossary& glossary, const ExportOptions& optio
     return MakeExport(glossary, options, sink, strReason);
 }
 
-int ExportGlossary(const std::string& strInput, const ExportOptions& options, std::FILE* pOut,
-                   std::FILE* pErr)
+ExportResult ExportGlossary(const std::string& strInput, const ExportOptions& options, std::FILE* pOut,
+                            std::FILE* pErr)
 {
     CProgress progress(pErr, options.m_bProgress);
     progress.Step("reading " + strInput);
@@ -69,7 +69,7 @@ int ExportGlossary(const std::string& strInput, const ExportOptions& options, st
         for (const std::string& strProblem : vecProblems)
             std::fprintf(pErr, "%s\n", strProblem.c_str());
         std::fprintf(pErr, "ngdb export: nothing written\n");
-        return 2;
+        return ExportResult::InputRefused;
     }
     progress.Step("writing the " + std::string(options.m_bCompress ? "compressed " : "") + "files");
     std::string strReason;
@@ -81,7 +81,7 @@ int ExportGlossary(const std::string& strInput, const ExportOptions& options, st
         {
             progress.Clear();
             std::fprintf(pErr, "%s\nngdb export: nothing written\n", strReason.c_str());
-            return 2;
+            return ExportResult::NotWritten;
         }
         progress.Clear();
         const std::vector<unsigned char>& vecBytes = vecFiles[0].m_vecBytes;
@@ -89,9 +89,9 @@ int ExportGlossary(const std::string& strInput, const ExportOptions& options, st
             std::fflush(pOut) != 0)
         {
             std::fprintf(pErr, "ngdb export: cannot write the output\n");
-            return 2;
+            return ExportResult::NotWritten;
         }
-        return 0;
+        return ExportResult::Exported;
     }
     // The files are written as they are made, each under a temporary name, and
     // renamed into place once all are whole.
@@ -100,13 +100,13 @@ int ExportGlossary(const std::string& strInput, const ExportOptions& options, st
     {
         progress.Clear();
         std::fprintf(pErr, "%s\nngdb export: nothing written\n", strReason.c_str());
-        return 2;
+        return ExportResult::NotWritten;
     }
     progress.Clear();
     if (!sink.Commit(strReason))
     {
         std::fprintf(pErr, "ngdb export: %s; nothing written\n", strReason.c_str());
-        return 2;
+        return ExportResult::NotWritten;
     }
-    return 0;
+    return ExportResult::Exported;
 }

@@ -13,7 +13,17 @@
 bool MakeExportFiles(const CExportGlossary& glossary, const ExportOptions& options,
                      std::vector<ExportFile>& vecFiles, std::string& strReason);
 
+// How an export ended. Every outcome but Exported has had its message on pErr.
+enum class ExportResult
+{
+    Exported,
+    InputRefused,  // the glossary cannot be read, or its source has bad lines: nothing written
+    // A record that no export can hold, a limit of the format passed, or a file that
+    // cannot be written: nothing written (standard output: not all of it).
+    NotWritten,
+};
+
 // ngdb export: reads strInput, writes the files (each under a temporary name, then
-// renamed), reports on pErr. Returns the exit status (0 or 2).
-int ExportGlossary(const std::string& strInput, const ExportOptions& options, std::FILE* pOut,
-                   std::FILE* pErr);
+// renamed), reports on pErr.
+ExportResult ExportGlossary(const std::string& strInput, const ExportOptions& options, std::FILE* pOut,
+                            std::FILE* pErr);

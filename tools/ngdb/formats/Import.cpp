@@ -108,8 +108,8 @@ std::string WithoutSuffix(const std::string& strPath, const std::string& strSuff
 }
 }  // namespace
 
-int ImportGlossary(const std::string& strInput, const ImportOptions& options, std::FILE* pOut,
-                   std::FILE* pErr)
+ImportResult ImportGlossary(const std::string& strInput, const ImportOptions& options, std::FILE* pOut,
+                            std::FILE* pErr)
 {
     CProgress progress(pErr, options.m_bProgress);
     progress.Step("reading " + strInput);
@@ -122,7 +122,7 @@ int ImportGlossary(const std::string& strInput, const ImportOptions& options, st
         if (pOutput->File() == nullptr)
         {
             std::fprintf(pErr, "%s: cannot write\nngdb import: nothing written\n", pOutput->Name().c_str());
-            return 2;
+            return ImportResult::OutputFailed;
         }
     }
     // The inputs, then the writer: its thread, which writes to the output and names
@@ -137,7 +137,7 @@ int ImportGlossary(const std::string& strInput, const ImportOptions& options, st
         writer.SetOutput(pOutput->File());
     bool bRead = false;
     if (!ReadWhole(PathFromUtf8(strInput), mainBytes, pErr))
-        return 2;
+        return ImportResult::BadInput;
     main.m_pData = mainBytes.Data();
     main.m_nSize = mainBytes.Size();
     if (options.m_format == ExchangeFormat::StarDict)
@@ -145,7 +145,7 @@ int ImportGlossary(const std::string& strInput, const ImportOptions& options, st
         const std::string strBase = WithoutSuffix(strInput, ".ifo");
         second.m_strName = strBase + ".idx";
         if (!ReadWhole(PathFromUtf8(second.m_strName), secondBytes, pErr) || !text.Open(strBase, pErr))
-            return 2;
+            return ImportResult::BadInput;
         second.m_pData = secondBytes.Data();
         second.m_nSize = secondBytes.Size();
         progress.Step("reading " + std::to_string(secondBytes.Size()) + " bytes of index");
@@ -154,19 +154,19 @@ int ImportGlossary(const std::string& strInput, const ImportOptions& options, st
     else if (options.m_format == ExchangeFormat::Dictd)
     {
         if (!text.Open(WithoutSuffix(strInput, ".index"), pErr))
-            return 2;
+            return ImportResult::BadInput;
         progress.Step("reading " + std::to_string(mainBytes.Size()) + " bytes of index");
         bRead = ReadDictd(main, text.Text(), writer, strReason);
     }
     else
         bRead = ReadTsv(main, writer, strReason);
     if (!text.Complete(pErr))
-        return 2;
+        return ImportResult::BadInput;
     progress.Clear();
     if (!bRead)
     {
         std::fprintf(pErr, "%s\nngdb import: nothing written\n", strReason.c_str());
-        return 2;
+        return ImportResult::BadInput;
     }
     for (const ImportSkip& skip : writer.Skips())
         std::fprintf(pErr, "%s: left out: %s\n", skip.m_strPlace.c_str(), skip.m_strReason.c_str());
@@ -175,7 +175,7 @@ int ImportGlossary(const std::string& strInput, const ImportOptions& options, st
         std::fprintf(pErr,
                      "ngdb import: %zu entries cannot be written as source (--strict); nothing written\n",
                      writer.Skips().size());
-        return 2;
+        return ImportResult::RefusedStrict;
     }
     if (pOutput == nullptr)
     {
@@ -183,7 +183,7 @@ int ImportGlossary(const std::string& strInput, const ImportOptions& options, st
         if (std::fwrite(strText.data(), 1, strText.size(), pOut) != strText.size() || std::fflush(pOut) != 0)
         {
             std::fprintf(pErr, "ngdb import: cannot write the output\n");
-            return 2;
+            return ImportResult::OutputFailed;
         }
     }
     else if (writer.OutputFailed() || !pOutput->Commit(strReason))
@@ -191,13 +191,13 @@ int ImportGlossary(const std::string& strInput, const ImportOptions& options, st
         std::fprintf(pErr, "ngdb import: %s; nothing written\n",
                      writer.OutputFailed() ? (pOutput->Name() + ": cannot write").c_str()
                                            : strReason.c_str());
-        return 2;
+        return ImportResult::OutputFailed;
     }
     if (!writer.Skips().empty())
     {
         std::fprintf(pErr, "ngdb import: %zu records written, %zu entries left out\n", writer.RecordCount(),
                      writer.Skips().size());
-        return 1;
+        return ImportResult::EntriesLeftOut;
     }
-    return 0;
+    return ImportResult::Imported;
 }

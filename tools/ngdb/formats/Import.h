@@ -14,9 +14,18 @@ struct ImportOptions
     bool m_bProgress = false;
 };
 
+// How an import ended. Every outcome but Imported has had its message on pErr;
+// after the last three nothing is written.
+enum class ImportResult
+{
+    Imported,        // every entry
+    EntriesLeftOut,  // the source is written without the entries listed on pErr
+    BadInput,        // an input file missing, unreadable, not of its format, cut short or corrupt
+    RefusedStrict,   // entries that cannot be written as source, under m_bStrict
+    OutputFailed,    // the source cannot be written (to standard output: not all of it)
+};
+
 // ngdb import: strInput is the .ifo (StarDict), the .index (dictd) or the TSV file;
-// the .idx and .dict.dz or .dict are found beside it. Returns 0 (all imported),
-// 1 (entries left out, listed on pErr) or 2 (damaged input, unreadable files,
-// or entries left out under --strict: nothing written).
-int ImportGlossary(const std::string& strInput, const ImportOptions& options, std::FILE* pOut,
-                   std::FILE* pErr);
+// the .idx and .dict.dz or .dict are found beside it.
+ImportResult ImportGlossary(const std::string& strInput, const ImportOptions& options, std::FILE* pOut,
+                            std::FILE* pErr);

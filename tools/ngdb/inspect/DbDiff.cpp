@@ -341,21 +341,21 @@ std::size_t CDiffWriter::Finish()
     return m_nEntries;
 }
 
-int RunDiffOf(const std::string& strOld, const std::string& strNew, bool bJson, const DiffOptions& options,
-              std::FILE* pOut, std::string& strReason)
+DiffResult RunDiffOf(const std::string& strOld, const std::string& strNew, bool bJson,
+                     const DiffOptions& options, std::FILE* pOut, std::string& strReason)
 {
     std::unique_ptr<CDiffSide> pOld = OpenDiffSide(strOld, options, strReason);
     if (pOld == nullptr)
-        return 2;
+        return DiffResult::Unreadable;
     std::unique_ptr<CDiffSide> pNew = OpenDiffSide(strNew, options, strReason);
     if (pNew == nullptr)
-        return 2;
+        return DiffResult::Unreadable;
     CDiffWriter writer(pOut, bJson, strOld, strNew);
     if (!CompareSides(
             *pOld, *pNew, [&writer](const DiffEntry& entry) { writer.Add(entry); }, strReason))
     {
         writer.Finish();
-        return 2;
+        return DiffResult::Unreadable;
     }
-    return writer.Finish() == 0 ? 0 : 1;
+    return writer.Finish() == 0 ? DiffResult::Same : DiffResult::Different;
 }

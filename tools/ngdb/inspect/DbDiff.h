@@ -109,7 +109,14 @@ private:
     std::string m_strBuffer;
 };
 
+// What a comparison of two sides found.
+enum class DiffResult
+{
+    Same,
+    Different,   // the differences are written
+    Unreadable,  // a side cannot be opened or read to its end (damage, a bad line): strReason says why
+};
+
 // The whole command: opens both sides, compares them and writes the differences.
-// Returns 0 (the same), 1 (different) or 2 with strReason (a side cannot be read).
-int RunDiffOf(const std::string& strOld, const std::string& strNew, bool bJson, const DiffOptions& options,
-              std::FILE* pOut, std::string& strReason);
+DiffResult RunDiffOf(const std::string& strOld, const std::string& strNew, bool bJson,
+                     const DiffOptions& options, std::FILE* pOut, std::string& strReason);

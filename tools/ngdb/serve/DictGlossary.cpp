@@ -419,8 +419,8 @@ std::string CDictGlossary::Info(std::size_t nDb)
     return strText;
 }
 
-int ServeGlossary(const std::vector<DictFolder>& vecFolders, const DictServerOptions& options,
-                  std::FILE* pOut, std::FILE* pErr)
+ServeResult ServeGlossary(const std::vector<DictFolder>& vecFolders, const DictServerOptions& options,
+                          std::FILE* pOut, std::FILE* pErr)
 {
     CDictGlossary glossary;
     glossary.SetLog(options.m_pLog);
@@ -428,13 +428,13 @@ int ServeGlossary(const std::vector<DictFolder>& vecFolders, const DictServerOpt
     if (!glossary.Open(vecFolders, strReason))
     {
         std::fprintf(pErr, "ngdb serve: cannot open %s\n", strReason.c_str());
-        return 2;
+        return ServeResult::FolderUnopened;
     }
     CDictServer server(glossary, options);
     if (!server.Listen(strReason))
     {
         std::fprintf(pErr, "ngdb serve: %s\n", strReason.c_str());
-        return 2;
+        return ServeResult::AddressUnbound;
     }
     const std::vector<int> vecPorts = server.Ports();
     for (std::size_t n = 0; n < vecPorts.size() && n < options.m_vecListen.size(); ++n)
@@ -447,5 +447,5 @@ int ServeGlossary(const std::vector<DictFolder>& vecFolders, const DictServerOpt
                      bV6 ? "]" : "", vecPorts[n]);
     }
     std::fflush(pOut);
-    return server.Run();
+    return server.Run() ? ServeResult::Stopped : ServeResult::LoopFailed;
 }

@@ -67,9 +67,17 @@ private:
 
 struct DictServerOptions;
 
+// How serving ended.
+enum class ServeResult
+{
+    Stopped,         // by SIGINT or SIGTERM
+    FolderUnopened,  // a folder cannot be opened (said on pErr)
+    AddressUnbound,  // an address cannot be parsed or bound (said on pErr)
+    LoopFailed,      // the server's event loop failed (said in the log)
+};
+
 // ngdb serve: opens the folders, listens, serves until SIGINT or SIGTERM. The
 // ports bound go to pOut ("ngdb serve: listening on 127.0.0.1:2628"), problems
-// to pErr. Returns the exit status: 0 after a clean stop, 2 when a folder cannot
-// be opened or an address bound.
-int ServeGlossary(const std::vector<DictFolder>& vecFolders, const DictServerOptions& options,
-                  std::FILE* pOut, std::FILE* pErr);
+// to pErr.
+ServeResult ServeGlossary(const std::vector<DictFolder>& vecFolders, const DictServerOptions& options,
+                          std::FILE* pOut, std::FILE* pErr);

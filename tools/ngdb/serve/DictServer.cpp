@@ -119,7 +119,7 @@ public:
     }
 
     bool Listen(std::string& strReason);
-    int Run();
+    bool Run();
     void Stop()
     {
         asio::post(m_strand, [this] { DoStop(); });
@@ -476,7 +476,7 @@ void CDictServer::CImpl::DoStop()
         pConnection->Stop();
 }
 
-int CDictServer::CImpl::Run()
+bool CDictServer::CImpl::Run()
 {
     if (m_options.m_bHandleSignals)
     {
@@ -494,9 +494,9 @@ int CDictServer::CImpl::Run()
     }
     for (std::unique_ptr<Listener>& pListener : m_vecListeners)
         Accept(*pListener);
-    std::atomic<int> nResult(0);
+    std::atomic<bool> bLoopFailed(false);
     std::vector<std::thread> vecThreads;
-    auto fnRun = [this, &nResult]
+    auto fnRun = [this, &bLoopFailed]
     {
         try
         {
@@ -505,7 +505,7 @@ int CDictServer::CImpl::Run()
         catch (const std::exception& e)
         {
             Log(std::string("the event loop failed: ") + e.what());
-            nResult = 2;
+            bLoopFailed = true;
             m_io.stop();
         }
     };
@@ -541,7 +541,7 @@ int CDictServer::CImpl::Run()
             thread.detach();
         }
     }
-    return nResult.load();
+    return !bLoopFailed.load();
 }
 
 CDictServer::CDictServer(IDictSource& source, const DictServerOptions& options)
@@ -569,7 +569,7 @@ std::vector<int> CDictServer::Ports() const
     return m_pImpl->m_vecPorts;
 }
 
-int CDictServer::Run()
+bool CDictServer::Run()
 {
     return m_pImpl->Run();
 }

@@ -45,8 +45,8 @@ public:
     bool Listen(std::string& strReason);
     // The ports bound, in the order of the addresses (after Listen).
     std::vector<int> Ports() const;
-    // Serves until stopped; returns 0, or 2 when the event loop failed.
-    int Run();
+    // Serves until stopped; false when the event loop failed (the log says how).
+    bool Run();
     void Stop();
     // Connections open now.
     std::size_t ClientCount() const;
