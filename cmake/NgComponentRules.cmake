@@ -1,5 +1,6 @@
 # Which third-party component a file that the linker takes belongs to, for the
-# notices check (cmake/NgNoticesCheck.cmake). A rule is
+# notices check (cmake/NgNoticesCheck.cmake): the rules, and their one reading
+# (ng_match_rule, at the end). A rule is
 #
 #   "PACKAGE-REGEX::FILE-REGEX::COMPONENT"
 #

@@ -6,8 +6,7 @@
 # ng_parse_notices(<file>): a section begins with a line of 80 '=', then its
 # header ("Component:" lines, "Version:", "Programs:", "License:", "Copyright:"
 # lines), a line of 80 '-' and the text. Sets, in the caller's scope:
-#   NG_NOTICE_COUNT                the number of sections
-#   NG_NOTICE_SECTIONS             the list of their numbers, 1 to NG_NOTICE_COUNT
+#   NG_NOTICE_SECTIONS             the list of the sections' numbers, from 1
 #   NG_NOTICE_<n>_COMPONENTS       list of the section's components (n from 1)
 #   NG_NOTICE_<n>_VERSION, _LICENSE  the header's values
 #   NG_NOTICE_<n>_PROGRAMS         list of the programs it names
@@ -92,7 +91,6 @@ function(ng_parse_notices file)
       break()
     endif()
   endwhile()
-  set(NG_NOTICE_COUNT ${count} PARENT_SCOPE)
   set(NG_NOTICE_SECTIONS "${sections}" PARENT_SCOPE)
   set(NG_NOTICE_FAULTS "${faults}" PARENT_SCOPE)
 endfunction()
