@@ -1,5 +1,6 @@
 # Which third-party component a file that the linker takes belongs to, for the
-# notices check (cmake/NgNoticesCheck.cmake). A rule is
+# notices check (cmake/NgNoticesCheck.cmake): the rules, and their one reading
+# (ng_match_rule, at the end). A rule is
 #
 #   "PACKAGE-REGEX::FILE-REGEX::COMPONENT"
 #
@@ -32,3 +33,19 @@ set(NG_STATIC_IN_SHARED_ONLY
   "^libc6-dev$::^libc_nonshared\\.a$"
   "^libgcc-[0-9]+-dev$::^libgcc(_eh)?\\.a$"
 )
+
+# ng_match_rule(<rules> <package> <file-name> <out>): the first rule of the list
+# named <rules> whose PACKAGE-REGEX matches <package> and whose FILE-REGEX
+# matches <file-name>, as the list of its parts; empty when none does.
+function(ng_match_rule rules package name out)
+  foreach(rule IN LISTS ${rules})
+    string(REPLACE "::" ";" parts "${rule}")
+    list(GET parts 0 package_regex)
+    list(GET parts 1 file_regex)
+    if(package MATCHES "${package_regex}" AND name MATCHES "${file_regex}")
+      set(${out} "${parts}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()

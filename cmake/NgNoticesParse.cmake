@@ -1,27 +1,34 @@
-# ng_parse_notices(<file>): reads THIRD-PARTY-NOTICES.txt. A section begins with a
-# line of 80 '=', then its header ("Component:" lines, "Version:", "Programs:",
-# "License:", "Copyright:" lines), a line of 80 '-' and the text. Sets, in the
-# caller's scope:
-#   NG_NOTICE_COUNT                the number of sections
+# The one reading of THIRD-PARTY-NOTICES.txt, shared by the texts that the
+# programs print (cmake/NgNotices.cmake), the notices check after each link
+# (cmake/NgNoticesCheck.cmake) and the Debian package's copyright file
+# (cmake/NgDebCopyright.cmake), so that none of them reads a section another way.
+#
+# ng_parse_notices(<file>): a section begins with a line of 80 '=', then its
+# header ("Component:" lines, "Version:", "Programs:", "License:", "Copyright:"
+# lines), a line of 80 '-' and the text. Sets, in the caller's scope:
+#   NG_NOTICE_SECTIONS             the list of the sections' numbers, from 1
 #   NG_NOTICE_<n>_COMPONENTS       list of the section's components (n from 1)
 #   NG_NOTICE_<n>_VERSION, _LICENSE  the header's values
 #   NG_NOTICE_<n>_PROGRAMS         list of the programs it names
 #   NG_NOTICE_<n>_COPYRIGHT        the holders, one a line (a string: a holder may hold ';')
 #   NG_NOTICE_<n>_TEXT             the whole section, header included
 #   NG_NOTICE_<n>_BODY             the text after the header's line of '-'
-#   NG_NOTICE_FAULTS               list of malformed headers
+#   NG_NOTICE_FAULTS               list of malformed headers, each "<file>: what is wrong"
 # The file is read whole, never as a CMake list of lines (license texts hold ';' and '[').
 function(ng_parse_notices file)
   file(READ "${file}" text)
   string(REPEAT "=" 80 rule_begin)
   string(REPEAT "-" 80 rule_end)
   string(LENGTH "${rule_begin}\n" rule_length)
+  string(ASCII 31 separator)
   set(count 0)
+  set(sections)
   set(faults)
   string(FIND "\n${text}" "\n${rule_begin}\n" pos)
   set(rest "\n${text}")
   while(NOT pos EQUAL -1)
     math(EXPR count "${count} + 1")
+    list(APPEND sections ${count})
     math(EXPR pos "${pos} + 1")
     string(SUBSTRING "${rest}" ${pos} -1 rest)
     string(SUBSTRING "${rest}" ${rule_length} -1 after)
@@ -36,7 +43,7 @@ function(ng_parse_notices file)
     string(FIND "${after}" "${rule_end}\n" header_end)
     set(body "")
     if(header_end EQUAL -1 OR (NOT next EQUAL -1 AND header_end GREATER next))
-      list(APPEND faults "section ${count} has no line of '-' after its header")
+      list(APPEND faults "${file}: section ${count} has no line of '-' after its header")
       set(header "")
     else()
       string(SUBSTRING "${after}" 0 ${header_end} header)
@@ -53,8 +60,12 @@ function(ng_parse_notices file)
     set(programs)
     set(license)
     set(copyright)
+    # The header's lines as a list: each ';' in them (a holder may hold one)
+    # stands as a unit separator until its line is taken from the list.
+    string(REPLACE ";" "${separator}" header "${header}")
     string(REGEX MATCHALL "[^\n]+" header_lines "${header}")
     foreach(line IN LISTS header_lines)
+      string(REPLACE "${separator}" ";" line "${line}")
       if(line MATCHES "^Component: (.+)$")
         list(APPEND components "${CMAKE_MATCH_1}")
       elseif(line MATCHES "^Version: (.+)$")
@@ -66,12 +77,12 @@ function(ng_parse_notices file)
       elseif(line MATCHES "^Copyright: (.+)$")
         string(APPEND copyright "${CMAKE_MATCH_1}\n")
       else()
-        list(APPEND faults "section ${count}: unknown header line '${line}'")
+        list(APPEND faults "${file}: section ${count}: unknown header line '${line}'")
       endif()
     endforeach()
     foreach(field components version programs license copyright)
       if(NOT ${field})
-        list(APPEND faults "section ${count} has no ${field}")
+        list(APPEND faults "${file}: section ${count} has no ${field}")
       endif()
     endforeach()
     set(NG_NOTICE_${count}_COMPONENTS "${components}" PARENT_SCOPE)
@@ -85,6 +96,18 @@ function(ng_parse_notices file)
       break()
     endif()
   endwhile()
-  set(NG_NOTICE_COUNT ${count} PARENT_SCOPE)
+  set(NG_NOTICE_SECTIONS "${sections}" PARENT_SCOPE)
   set(NG_NOTICE_FAULTS "${faults}" PARENT_SCOPE)
+endfunction()
+
+# ng_notice_sections_of(<program> <out>): the numbers of the sections (of the
+# last ng_parse_notices) whose "Programs:" line names <program>, in their order.
+function(ng_notice_sections_of program out)
+  set(listing)
+  foreach(s IN LISTS NG_NOTICE_SECTIONS)
+    if(program IN_LIST NG_NOTICE_${s}_PROGRAMS)
+      list(APPEND listing ${s})
+    endif()
+  endforeach()
+  set(${out} "${listing}" PARENT_SCOPE)
 endfunction()

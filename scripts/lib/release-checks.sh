@@ -2,7 +2,8 @@
 # makes, scripts/test on every change (the Debian package it builds, and the
 # setup, zip and staged files of its 64-bit Windows build). Sourced; every check
 # prints each fault on stderr as "FILE: what is wrong: how to mend it" and
-# returns non-zero when it found one. Run from the top of the sources.
+# returns non-zero when it found one. Run from the top of the sources. Also the
+# build of a release's preset, which scripts/release and scripts/deb/make-deb share.
 
 # The files of the Debian package, besides its folders: what `dpkg-deb --contents`
 # must list, each with its mode. scripts/deb/make-deb lays them out.
@@ -16,6 +17,32 @@ NG_DEB_FILES=(
 
 ng_release_fault() {
   echo "release check: $*" >&2
+}
+
+# ng_count_fault TEXT...: reports a fault as ng_release_fault does, and counts it
+# in the local `faults` of the check that calls it (a bash function sees its
+# caller's locals).
+ng_count_fault() {
+  ng_release_fault "$@"
+  faults=$((faults + 1))
+}
+
+# ng_build_preset PRESET LOG-DIR: configures and builds the CMake preset PRESET,
+# each step's output in LOG-DIR (PRESET-configure.log, PRESET-build.log). When a
+# step fails it prints the end of the step's log and which step failed, and
+# returns 1.
+ng_build_preset() {
+  local preset=$1 logs=$2
+  if ! cmake --preset "$preset" >"$logs/$preset-configure.log" 2>&1; then
+    tail -n 40 "$logs/$preset-configure.log"
+    echo "configuring $preset failed: all of its output is in $logs/$preset-configure.log" >&2
+    return 1
+  fi
+  if ! cmake --build --preset "$preset" >"$logs/$preset-build.log" 2>&1; then
+    tail -n 60 "$logs/$preset-build.log"
+    echo "building $preset failed: all of its output is in $logs/$preset-build.log" >&2
+    return 1
+  fi
 }
 
 # ng_release_version: prints the project's version, from CMakeLists.txt.
@@ -77,40 +104,47 @@ ng_check_windows_build() {
   for file in NamesGlossary.exe lin7m.hlp ngdb.exe Database/nmean.tre LICENSE.txt THIRD-PARTY-NOTICES.txt \
     CHANGELOG.txt; do
     grep -q " $file\$" "$list" ||
-      { ng_release_fault "$list: does not list $file: ship it with its ng_ship line in scripts/installer/stage.cmake"; faults=$((faults + 1)); }
+      ng_count_fault "$list: does not list $file: ship it with its ng_ship line in scripts/installer/stage.cmake"
   done
   local setup=$package/$name-setup.exe zip=$package/$name.zip
   for file in "$setup" "$zip"; do
-    [ -f "$file" ] || { ng_release_fault "$file: missing: build the targets ng_setup and ng_zip of $build"; faults=$((faults + 1)); }
+    [ -f "$file" ] || ng_count_fault "$file: missing: build the targets ng_setup and ng_zip of $build"
   done
   if [ -f "$setup" ] && [ "$(ng_pe_format "$objdump" "$setup")" != "$format" ]; then
-    ng_release_fault "$setup: not a $format program: build it with the $arch toolchain"
-    faults=$((faults + 1))
+    ng_count_fault "$setup: not a $format program: build it with the $arch toolchain"
   fi
   local expected listed
   expected=$(cut -d ' ' -f 3- "$list" | LC_ALL=C sort | tr '\n' ' ')
   if [ -f "$zip" ]; then
     listed=$(zip -sf "$zip" | sed -nE "s|^ *$name/||p" | LC_ALL=C sort | tr '\n' ' ')
-    [ "$listed" = "$expected" ] || {
-      ng_release_fault "$zip: holds $listed; its list $list gives $expected: build ng_zip again from the list"
-      faults=$((faults + 1))
-    }
+    [ "$listed" = "$expected" ] ||
+      ng_count_fault "$zip: holds $listed; its list $list gives $expected: build ng_zip again from the list"
   fi
   if ! (cd "$stage" && awk '{ print $2 "  " substr($0, index($0, $3)) }' "$OLDPWD/$list" |
     sha256sum --quiet -c - >/dev/null 2>&1); then
-    ng_release_fault "$stage: a staged file differs from its digest in $list: stage the files again (build the target ng_setup)"
-    faults=$((faults + 1))
+    ng_count_fault "$stage: a staged file differs from its digest in $list: stage the files again (build the target ng_setup)"
   fi
   for program in NamesGlossary.exe ngdb.exe; do
-    [ "$(ng_pe_format "$objdump" "$stage/$program")" = "$format" ] || {
-      ng_release_fault "$stage/$program: not a $format program: build it with the $arch toolchain"
-      faults=$((faults + 1))
-    }
+    [ "$(ng_pe_format "$objdump" "$stage/$program")" = "$format" ] ||
+      ng_count_fault "$stage/$program: not a $format program: build it with the $arch toolchain"
   done
-  [ "$(grep -c $'\r$' "$stage/README.txt" 2>/dev/null)" -gt 0 ] || {
-    ng_release_fault "$stage/README.txt: no Windows line ends: stage it as a template (scripts/installer/stage.cmake)"
-    faults=$((faults + 1))
-  }
+  [ "$(grep -c $'\r$' "$stage/README.txt" 2>/dev/null)" -gt 0 ] ||
+    ng_count_fault "$stage/README.txt: no Windows line ends: stage it as a template (scripts/installer/stage.cmake)"
+  [ "$faults" -eq 0 ]
+}
+
+# ng_check_ngdb_answers PROGRAM VERSION WHAT: PROGRAM (a path, or ngdb on the
+# PATH) says "ngdb VERSION" to --version and prints its license and notices to
+# --version --verbose; WHAT names it in a fault.
+ng_check_ngdb_answers() {
+  local program=$1 version=$2 what=$3 faults=0 line
+  line=$("$program" --version 2>&1)
+  [ "$line" = "ngdb $version" ] ||
+    ng_count_fault "$what --version says '$line', not 'ngdb $version': build it from these sources (preset release-deb)"
+  # The whole output first: grep -q ending a pipe early would fail it under pipefail.
+  line=$("$program" --version --verbose 2>&1)
+  grep -q 'Permission is hereby granted' <<<"$line" ||
+    ng_count_fault "$what --version --verbose prints no license: build it with its notices (ng_notices_source)"
   [ "$faults" -eq 0 ]
 }
 
@@ -140,8 +174,7 @@ ng_check_deb() {
   while read -r mode path; do
     line=$(awk -v p="$path" '$3 == p' <<<"$actual")
     if [ -z "$line" ]; then
-      ng_release_fault "$deb: lacks $path: $fix_layout"
-      faults=$((faults + 1))
+      ng_count_fault "$deb: lacks $path: $fix_layout"
       continue
     fi
     want=$(awk -v m="$mode" 'BEGIN {
@@ -149,31 +182,25 @@ ng_check_deb() {
         for (d = 2; d <= 4; d++) { v = substr(m, d, 1) + 0
           s = s (v >= 4 ? "r" : "-") ((v % 4) >= 2 ? "w" : "-") ((v % 2) ? "x" : "-") }
         print s }')
-    [ "$line" = "$want root/root $path" ] || {
-      ng_release_fault "$deb: $path is '$line', not '$want root/root': install it with mode $mode in scripts/deb/make-deb"
-      faults=$((faults + 1))
-    }
+    [ "$line" = "$want root/root $path" ] ||
+      ng_count_fault "$deb: $path is '$line', not '$want root/root': install it with mode $mode in scripts/deb/make-deb"
   done <<<"$expected"
   while read -r _ _ path; do
     [ -n "$path" ] || continue
-    grep -qE "^[0-7]+ ${path//./\\.}\$" <<<"$expected" || {
-      ng_release_fault "$deb: holds $path, which is not one of the package's files: $fix_layout, or leave it out"
-      faults=$((faults + 1))
-    }
+    grep -qE "^[0-7]+ ${path//./\\.}\$" <<<"$expected" ||
+      ng_count_fault "$deb: holds $path, which is not one of the package's files: $fix_layout, or leave it out"
   done <<<"$actual"
 
   # ---- its control fields and changelog: the project's version
   local field
   field=$(dpkg-deb --field "$deb" Version)
   [ "$field" = "$version" ] ||
-    { ng_release_fault "$deb: Version is '$field', not $version (CMakeLists.txt): scripts/deb/make-deb takes the project's version"; faults=$((faults + 1)); }
+    ng_count_fault "$deb: Version is '$field', not $version (CMakeLists.txt): scripts/deb/make-deb takes the project's version"
   local changelog=$work/unpacked/usr/share/doc/ngdb/changelog.gz
   if [ -f "$changelog" ]; then
     line=$(gzip -dc "$changelog" | sed -n 1p)
-    [ "$line" = "ngdb ($version) unstable; urgency=medium" ] || {
-      ng_release_fault "$deb: its changelog begins '$line', not 'ngdb ($version) ...': scripts/deb/make-deb writes it with the project's version"
-      faults=$((faults + 1))
-    }
+    [ "$line" = "ngdb ($version) unstable; urgency=medium" ] ||
+      ng_count_fault "$deb: its changelog begins '$line', not 'ngdb ($version) ...': scripts/deb/make-deb writes it with the project's version"
   fi
   # Depends: what dpkg-shlibdeps finds for the packaged program itself.
   local program=$work/unpacked/usr/bin/ngdb
@@ -181,19 +208,11 @@ ng_check_deb() {
     local depends
     depends=$(ng_deb_depends "$program" "$work/shlibs") || depends=""
     field=$(dpkg-deb --field "$deb" Depends)
-    [ -n "$depends" ] && [ "$field" = "$depends" ] || {
-      ng_release_fault "$deb: Depends is '$field'; dpkg-shlibdeps gives '$depends' for its ngdb: take Depends from dpkg-shlibdeps in scripts/deb/make-deb"
-      faults=$((faults + 1))
-    }
+    [ -n "$depends" ] && [ "$field" = "$depends" ] ||
+      ng_count_fault "$deb: Depends is '$field'; dpkg-shlibdeps gives '$depends' for its ngdb: take Depends from dpkg-shlibdeps in scripts/deb/make-deb"
 
     # ---- the packaged program answers from the unpacked tree
-    line=$("$program" --version 2>&1)
-    [ "$line" = "ngdb $version" ] ||
-      { ng_release_fault "$deb: its usr/bin/ngdb --version says '$line', not 'ngdb $version': build it from these sources (preset release-deb)"; faults=$((faults + 1)); }
-    # The whole output first: grep -q ending a pipe early would fail it under pipefail.
-    line=$("$program" --version --verbose 2>&1)
-    grep -q 'Permission is hereby granted' <<<"$line" ||
-      { ng_release_fault "$deb: its usr/bin/ngdb --version --verbose prints no license: build it with its notices (ng_notices_source)"; faults=$((faults + 1)); }
+    ng_check_ngdb_answers "$program" "$version" "$deb: its usr/bin/ngdb" || faults=$((faults + 1))
   fi
 
   # ---- its copyright file against the notices
