@@ -120,7 +120,16 @@ ng_check_windows_build() {
     [ "$listed" = "$expected" ] ||
       ng_count_fault "$zip: holds $listed; its list $list gives $expected: build ng_zip again from the list"
   fi
-  if ! (cd "$stage" && awk '{ print $2 "  " substr($0, index($0, $3)) }' "$OLDPWD/$list" |
+  if [ ! -d "$stage" ]; then
+    ng_count_fault "$stage: missing: stage the files (build the target ng_setup of $build)"
+    [ "$faults" -eq 0 ]
+    return
+  fi
+  # The list's path made absolute first: the digests are checked from inside the
+  # staging folder, and BUILD-DIR may be relative or absolute.
+  local list_path
+  list_path=$(realpath "$list")
+  if ! (cd "$stage" && awk '{ print $2 "  " substr($0, index($0, $3)) }' "$list_path" |
     sha256sum --quiet -c - >/dev/null 2>&1); then
     ng_count_fault "$stage: a staged file differs from its digest in $list: stage the files again (build the target ng_setup)"
   fi
@@ -128,7 +137,9 @@ ng_check_windows_build() {
     [ "$(ng_pe_format "$objdump" "$stage/$program")" = "$format" ] ||
       ng_count_fault "$stage/$program: not a $format program: build it with the $arch toolchain"
   done
-  [ "$(grep -c $'\r$' "$stage/README.txt" 2>/dev/null)" -gt 0 ] ||
+  local crlf_lines
+  crlf_lines=$(grep -c $'\r$' "$stage/README.txt" 2>/dev/null)
+  [ "${crlf_lines:-0}" -gt 0 ] ||
     ng_count_fault "$stage/README.txt: no Windows line ends: stage it as a template (scripts/installer/stage.cmake)"
   [ "$faults" -eq 0 ]
 }
