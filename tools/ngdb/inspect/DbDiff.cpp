@@ -186,13 +186,6 @@ std::string JsonString(const std::string& strText)
 }
 }  // namespace
 
-std::string DiffKeyOf(const char* pName, std::size_t nLength)
-{
-    char szKey[kIndexKeySize] = {};
-    MakeNameKey(reinterpret_cast<const unsigned char*>(pName), nLength, szKey);
-    return szKey;
-}
-
 std::unique_ptr<CDiffSide> OpenDatabaseSide(CByteSource& record, CByteSource& text,
                                             const std::string& strName, std::string& strReason)
 {

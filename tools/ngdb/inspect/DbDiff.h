@@ -2,6 +2,8 @@
 #pragma once
 
 #include "engine/ByteSource.h"
+#include "tools/ngdb/inspect/DiffSide.h"
+#include "tools/ngdb/inspect/DiffSourceSide.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -10,46 +12,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// One record of a side: its name and its fields joined by TAB (code page 1252).
-struct DiffRecord
-{
-    std::string m_strKey;  // the name's key (the engine's normalised form)
-    std::string m_strName;
-    std::string m_strFields;
-    bool operator==(const DiffRecord& other) const
-    {
-        return m_strName == other.m_strName && m_strFields == other.m_strFields;
-    }
-};
-
-// The key of a record's name (the engine's normalised form), for DiffRecord::m_strKey.
-std::string DiffKeyOf(const char* pName, std::size_t nLength);
-
-// How much of a source is sorted in memory at a time, and where the sorted runs go
-// when a source is larger than that.
-struct DiffOptions
-{
-    static constexpr std::size_t kDefaultRunBytes = 8u << 20;
-    std::size_t m_nRunBytes = kDefaultRunBytes;
-    std::filesystem::path m_tempParent;  // empty: the system's temporary folder
-};
-
-// One side of a comparison, read one record at a time in key order (same key: record
-// or source order). Memory stays within a bounded budget whatever the side's size
-// (see docs/ngdb.md): a database is read through the engine's bounded reads, a source
-// is sorted in runs of DiffOptions::m_nRunBytes.
-class CDiffSide
-{
-public:
-    virtual ~CDiffSide() = default;
-    // The next record; false at the end, and at a problem (Problem() then says what).
-    virtual bool Next(DiffRecord& record) = 0;
-    const std::string& Problem() const { return m_strProblem; }
-
-protected:
-    std::string m_strProblem;
-};
 
 // Opens one side: a database folder (its record and text files; every record and
 // line is read once before, so that damage is found before any difference is
@@ -62,10 +24,6 @@ std::unique_ptr<CDiffSide> OpenDiffSide(const std::string& strPath, const DiffOp
 // owned), for tests and the fuzzer; strName names it in problems.
 std::unique_ptr<CDiffSide> OpenDatabaseSide(CByteSource& record, CByteSource& text,
                                             const std::string& strName, std::string& strReason);
-// A source side over an open stream (not owned; read to its end here).
-std::unique_ptr<CDiffSide> OpenSourceSide(std::FILE* pSource, const std::string& strName,
-                                          const DiffOptions& options, std::string& strReason);
-
 enum class DiffChange
 {
     Added,

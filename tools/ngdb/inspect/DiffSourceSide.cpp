@@ -1,5 +1,5 @@
 // The source side of a diff: a source read in chunks, each checked, converted and sorted by the build's source reader; a larger one in sorted runs merged as they are read back.
-#include "tools/ngdb/inspect/DbDiff.h"
+#include "tools/ngdb/inspect/DiffSourceSide.h"
 
 #include "base/Cp1252.h"
 #include "base/Files.h"
