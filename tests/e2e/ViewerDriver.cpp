@@ -1,5 +1,5 @@
 // The end-to-end driver: the test run's files and settings, the viewer process,
-// input through SendInput, and reading windows, focus and screen pixels back.
+// and reading windows, focus, the clipboard and screen pixels back.
 #include "tests/e2e/ViewerDriver.h"
 
 #include <gtest/gtest.h>
@@ -88,8 +88,6 @@ public:
 };
 
 const bool g_bEnvironmentAdded = (::testing::AddGlobalTestEnvironment(new CViewerEnvironment), true);
-
-using testsupport::PumpMessages;
 
 }  // namespace
 
@@ -245,7 +243,7 @@ void CViewer::Sync() const
 {
     DWORD_PTR nResult = 0;
     ::SendMessageTimeoutA(m_hMain, WM_NULL, 0, 0, SMTO_NORMAL, kWaitMs, &nResult);
-    PumpMessages();
+    testsupport::PumpMessages();
 }
 
 POINT CViewer::ViewToScreen(int x, int y) const
@@ -392,11 +390,11 @@ CCoverWindow::CCoverWindow()
                                ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), nullptr,
                                nullptr, wc.hInstance, nullptr);
     MakeForeground(m_hWnd);
-    PumpMessages();
+    testsupport::PumpMessages();
 }
 
 CCoverWindow::~CCoverWindow()
 {
     ::DestroyWindow(m_hWnd);
-    PumpMessages();
+    testsupport::PumpMessages();
 }

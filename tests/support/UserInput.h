@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -139,27 +138,26 @@ inline void TypeCharacters(const std::wstring& strText)
 
 // Presses the keys in their order and lets them go in the reverse order, as a
 // person presses Ctrl+Shift+C.
-inline void PressKeys(std::initializer_list<WORD> keys)
+inline void PressKeys(const std::vector<WORD>& vecKeys)
 {
     std::vector<INPUT> inputs;
-    for (WORD nKey : keys)
+    for (WORD nKey : vecKeys)
         input::AddKey(inputs, nKey, false);
-    for (auto it = keys.end(); it != keys.begin();)
-        input::AddKey(inputs, *--it, true);
+    for (auto it = vecKeys.rbegin(); it != vecKeys.rend(); ++it)
+        input::AddKey(inputs, *it, true);
     input::Send(inputs);
 }
 
 // Presses one key, with Alt and Shift held when asked.
 inline void PressKey(WORD nVirtualKey, bool bShift = false, bool bAlt = false)
 {
-    if (bAlt && bShift)
-        PressKeys({VK_MENU, VK_SHIFT, nVirtualKey});
-    else if (bAlt)
-        PressKeys({VK_MENU, nVirtualKey});
-    else if (bShift)
-        PressKeys({VK_SHIFT, nVirtualKey});
-    else
-        PressKeys({nVirtualKey});
+    std::vector<WORD> vecKeys;
+    if (bAlt)
+        vecKeys.push_back(VK_MENU);
+    if (bShift)
+        vecKeys.push_back(VK_SHIFT);
+    vecKeys.push_back(nVirtualKey);
+    PressKeys(vecKeys);
 }
 
 inline void ClickAt(POINT ptScreen)
