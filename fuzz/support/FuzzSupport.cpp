@@ -1,6 +1,7 @@
 // Fuzzing support: the RAM folder, splitting, exact copies, quiet message boxes and the install paths of a run.
 #include "fuzz/support/FuzzSupport.h"
 
+#include "base/Files.h"
 #include "engine/ViewerContext.h"
 #include "settings/Platform.h"
 
@@ -107,16 +108,10 @@ void WriteFuzzFile(const std::string& strPath, const std::string& strBytes)
 std::string ReadFuzzFile(const std::string& strPath, bool* pExists)
 {
     std::string strBytes;
-    std::FILE* pFile = std::fopen(strPath.c_str(), "rb");
+    std::string strReason;
+    const bool bRead = ReadWholeFile(strPath, strBytes, strReason);
     if (pExists != nullptr)
-        *pExists = pFile != nullptr;
-    if (pFile == nullptr)
-        return strBytes;
-    char abBlock[4096];
-    std::size_t nRead = 0;
-    while ((nRead = std::fread(abBlock, 1, sizeof(abBlock), pFile)) > 0)
-        strBytes.append(abBlock, nRead);
-    std::fclose(pFile);
+        *pExists = bRead;
     return strBytes;
 }
 

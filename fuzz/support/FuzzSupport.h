@@ -63,7 +63,7 @@ std::string FuzzPath(const std::string& strName);
 
 void WriteFuzzFile(const std::string& strPath, const unsigned char* pData, std::size_t nSize);
 void WriteFuzzFile(const std::string& strPath, const std::string& strBytes);
-// The file's bytes; bExists tells whether it could be opened.
+// The file's bytes; bExists tells whether it could be read (empty when not).
 std::string ReadFuzzFile(const std::string& strPath, bool* pExists = nullptr);
 void RemoveFuzzFile(const std::string& strPath);
 

@@ -8,7 +8,6 @@
 
 #include <oleacc.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -66,33 +65,15 @@ private:
 std::string ClipboardText()
 {
     std::string strText;
-    if (!::OpenClipboard(nullptr))
-        return "(clipboard busy)";
-    if (HANDLE hData = ::GetClipboardData(CF_TEXT))
-    {
-        const char* psz = static_cast<const char*>(::GlobalLock(hData));
-        if (psz != nullptr)
-            strText.assign(psz, strnlen(psz, ::GlobalSize(hData)));
-        ::GlobalUnlock(hData);
-    }
-    ::CloseClipboard();
-    return strText;
+    std::wstring strUnicode;
+    return ReadClipboard(strText, strUnicode) ? strText : "(clipboard busy)";
 }
 
 std::wstring ClipboardUnicode()
 {
-    std::wstring strText;
-    if (!::OpenClipboard(nullptr))
-        return L"(clipboard busy)";
-    if (HANDLE hData = ::GetClipboardData(CF_UNICODETEXT))
-    {
-        const wchar_t* psz = static_cast<const wchar_t*>(::GlobalLock(hData));
-        if (psz != nullptr)
-            strText.assign(psz, wcsnlen(psz, ::GlobalSize(hData) / sizeof(wchar_t)));
-        ::GlobalUnlock(hData);
-    }
-    ::CloseClipboard();
-    return strText;
+    std::string strText;
+    std::wstring strUnicode;
+    return ReadClipboard(strText, strUnicode) ? strUnicode : L"(clipboard busy)";
 }
 
 // Code page 1252 text as UTF-16, written out by hand for the test's own texts
@@ -102,62 +83,11 @@ std::wstring Widened(const std::string& strText)
     return std::wstring(strText.begin(), strText.end());
 }
 
-// Presses Ctrl+Shift+C.
-void PressCopyKeys()
-{
-    std::vector<INPUT> inputs;
-    for (WORD nKey : {WORD(VK_CONTROL), WORD(VK_SHIFT), WORD('C')})
-    {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = nKey;
-        input.ki.wScan = static_cast<WORD>(::MapVirtualKeyA(nKey, MAPVK_VK_TO_VSC));
-        inputs.push_back(input);
-    }
-    for (int i = 2; i >= 0; --i)
-    {
-        INPUT input = inputs[static_cast<std::size_t>(i)];
-        input.ki.dwFlags = KEYEVENTF_KEYUP;
-        inputs.push_back(input);
-    }
-    ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
-void RightClickAt(POINT pt)
-{
-    std::vector<INPUT> inputs;
-    for (DWORD dwFlags : {DWORD(0), DWORD(MOUSEEVENTF_RIGHTDOWN), DWORD(MOUSEEVENTF_RIGHTUP)})
-    {
-        INPUT input{};
-        input.type = INPUT_MOUSE;
-        const int cx = ::GetSystemMetrics(SM_CXSCREEN);
-        const int cy = ::GetSystemMetrics(SM_CYSCREEN);
-        input.mi.dx = static_cast<LONG>((pt.x * 65535LL + (cx - 1) / 2) / (cx - 1));
-        input.mi.dy = static_cast<LONG>((pt.y * 65535LL + (cy - 1) / 2) / (cy - 1));
-        input.mi.dwFlags = dwFlags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-        inputs.push_back(input);
-    }
-    ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
-BOOL CALLBACK FindPopupMenuProc(HWND hWnd, LPARAM lParam)
-{
-    char szClass[16] = "";
-    ::GetClassNameA(hWnd, szClass, sizeof szClass);
-    if (std::strcmp(szClass, "#32768") == 0 && ::IsWindowVisible(hWnd))
-    {
-        *reinterpret_cast<HWND*>(lParam) = hWnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // A visible pop-up menu, or null.
 HWND PopupMenu()
 {
-    HWND hMenu = nullptr;
-    ::EnumWindows(&FindPopupMenuProc, reinterpret_cast<LPARAM>(&hMenu));
-    return hMenu;
+    return testsupport::FindTopLevelWindow(
+        [](HWND hWnd) { return testsupport::ClassNameOf(hWnd) == "#32768" && ::IsWindowVisible(hWnd); });
 }
 
 // The events screen readers hear from the viewer's process, recorded as they come.
@@ -297,14 +227,7 @@ TEST_F(AnswerTest, CopyPutsTheComposedAnswerOnTheClipboardInBothFormats)
     ASSERT_NO_FATAL_FAILURE(SettleKeys());
     PressKey(VK_END);
     PressKey(VK_HOME, true);
-    std::vector<INPUT> inputs(4);
-    for (std::size_t i = 0; i < inputs.size(); ++i)
-    {
-        inputs[i].type = INPUT_KEYBOARD;
-        inputs[i].ki.wVk = (i == 0 || i == 3) ? WORD(VK_CONTROL) : WORD('C');
-        inputs[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
-    }
-    ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    PressKeys({VK_CONTROL, 'C'});
     ExpectClipboard("smith");
 
     // After Clear there is nothing to copy again.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/e2e/ViewerDriver.h"
+#include "tests/support/FileBytes.h"
 #include "tools/ngdb/builder/DbBuilder.h"
 
 namespace
@@ -75,7 +76,7 @@ UINT CodePageOfLocale(const char* pszLocale)
 }
 
 // The run's reference pixels of case i, drawn on code page 1252, in the test's
-// working folder (the build's): width, height, then the pixels row by row.
+// working folder (the build's): the answer rectangle's pixels row by row.
 std::string ReferencePath(std::size_t i)
 {
     return "codepage-reference-" + std::to_string(i) + ".bin";
@@ -83,45 +84,19 @@ std::string ReferencePath(std::size_t i)
 
 bool SaveReference(std::size_t i, const std::vector<COLORREF>& vecPixels)
 {
-    std::FILE* pFile = std::fopen(ReferencePath(i).c_str(), "wb");
-    if (pFile == nullptr)
-        return false;
-    const bool bOk =
-        std::fwrite(vecPixels.data(), sizeof(COLORREF), vecPixels.size(), pFile) == vecPixels.size();
-    return std::fclose(pFile) == 0 && bOk;
+    return testsupport::WriteFile(
+        ReferencePath(i),
+        std::string(reinterpret_cast<const char*>(vecPixels.data()), vecPixels.size() * sizeof(COLORREF)));
 }
 
+// Empty when there is no reference.
 std::vector<COLORREF> LoadReference(std::size_t i)
 {
-    std::vector<COLORREF> vecPixels;
-    std::FILE* pFile = std::fopen(ReferencePath(i).c_str(), "rb");
-    if (pFile == nullptr)
-        return vecPixels;
-    COLORREF aBlock[1024];
-    std::size_t n;
-    while ((n = std::fread(aBlock, sizeof(COLORREF), 1024, pFile)) > 0)
-        vecPixels.insert(vecPixels.end(), aBlock, aBlock + n);
-    std::fclose(pFile);
+    const std::string strBytes = testsupport::ReadFile(ReferencePath(i));
+    std::vector<COLORREF> vecPixels(strBytes.size() / sizeof(COLORREF));
+    if (!vecPixels.empty())
+        std::memcpy(vecPixels.data(), strBytes.data(), vecPixels.size() * sizeof(COLORREF));
     return vecPixels;
-}
-
-// Types text as a keyboard of any language delivers it: each character as itself
-// (KEYEVENTF_UNICODE), whatever key the layout would need.
-void TypeCharacters(const std::wstring& strText)
-{
-    std::vector<INPUT> inputs;
-    for (wchar_t c : strText)
-    {
-        for (DWORD dwUp : {DWORD(0), DWORD(KEYEVENTF_KEYUP)})
-        {
-            INPUT input{};
-            input.type = INPUT_KEYBOARD;
-            input.ki.wScan = static_cast<WORD>(c);
-            input.ki.dwFlags = KEYEVENTF_UNICODE | dwUp;
-            inputs.push_back(input);
-        }
-    }
-    ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
 // The text of a window of another process as a Unicode reader gets it.
@@ -146,48 +121,6 @@ std::string InSystemCodePage(const std::wstring& strText)
     return strOut;
 }
 
-bool ReadClipboard(std::string& strText, std::wstring& strUnicode)
-{
-    if (!::OpenClipboard(nullptr))
-        return false;
-    strText.clear();
-    strUnicode.clear();
-    if (HANDLE hData = ::GetClipboardData(CF_TEXT))
-    {
-        const char* psz = static_cast<const char*>(::GlobalLock(hData));
-        if (psz != nullptr)
-            strText.assign(psz, strnlen(psz, ::GlobalSize(hData)));
-        ::GlobalUnlock(hData);
-    }
-    if (HANDLE hData = ::GetClipboardData(CF_UNICODETEXT))
-    {
-        const wchar_t* psz = static_cast<const wchar_t*>(::GlobalLock(hData));
-        if (psz != nullptr)
-            strUnicode.assign(psz, wcsnlen(psz, ::GlobalSize(hData) / sizeof(wchar_t)));
-        ::GlobalUnlock(hData);
-    }
-    ::CloseClipboard();
-    return true;
-}
-
-void PressCopyKeys()
-{
-    std::vector<INPUT> inputs;
-    for (DWORD dwUp : {DWORD(0), DWORD(KEYEVENTF_KEYUP)})
-    {
-        for (WORD nKey : {WORD(VK_CONTROL), WORD(VK_SHIFT), WORD('C')})
-        {
-            INPUT input{};
-            input.type = INPUT_KEYBOARD;
-            input.ki.wVk = nKey;
-            input.ki.wScan = static_cast<WORD>(::MapVirtualKeyA(nKey, MAPVK_VK_TO_VSC));
-            input.ki.dwFlags = dwUp;
-            inputs.push_back(input);
-        }
-    }
-    ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
 // The accessible name of the answer, as a screen reader gets it.
 std::wstring AccessibleNameOf(HWND hArea)
 {
@@ -209,40 +142,19 @@ std::wstring AccessibleNameOf(HWND hArea)
     return strName;
 }
 
-BOOL CALLBACK FindRichEditPane(HWND hChild, LPARAM lParam)
+// The help viewer's window whose text pane shows the contents page, or null. Its
+// title is translated on some systems, so it is found by its pane.
+HWND HelpContentsWindow(const CViewer& viewer)
 {
-    char szClass[32] = "";
-    ::GetClassNameA(hChild, szClass, sizeof szClass);
-    if (_strnicmp(szClass, "RichEdit", 8) != 0)
-        return TRUE;
-    *reinterpret_cast<HWND*>(lParam) = hChild;
-    return FALSE;
-}
-
-struct HelpSearch
-{
-    DWORD nViewerProcess;
-    HWND hFound;
-};
-
-// A visible top-level window of the help viewer (neither this test's nor the
-// viewer's) whose text pane shows the contents page. Its title is translated on
-// some systems, so it is found by its pane.
-BOOL CALLBACK FindHelpWindow(HWND hWnd, LPARAM lParam)
-{
-    auto* pSearch = reinterpret_cast<HelpSearch*>(lParam);
-    DWORD nProcess = 0;
-    ::GetWindowThreadProcessId(hWnd, &nProcess);
-    if (!::IsWindowVisible(hWnd) || nProcess == ::GetCurrentProcessId() ||
-        nProcess == pSearch->nViewerProcess)
-        return TRUE;
-    HWND hPane = nullptr;
-    ::EnumChildWindows(hWnd, &FindRichEditPane, reinterpret_cast<LPARAM>(&hPane));
-    if (hPane == nullptr ||
-        WideTextOf(hPane).find(L"Names Glossary tells you where a surname comes from.") == std::wstring::npos)
-        return TRUE;
-    pSearch->hFound = hWnd;
-    return FALSE;
+    for (HWND hWnd : HelpViewerWindows(&viewer))
+    {
+        HWND hPane = TextPaneOf(hWnd);
+        if (hPane != nullptr &&
+            WideTextOf(hPane).find(L"Names Glossary tells you where a surname comes from.") !=
+                std::wstring::npos)
+            return hWnd;
+    }
+    return nullptr;
 }
 
 class CodePageTest : public ::testing::Test
@@ -253,7 +165,7 @@ protected:
         s_strLetters = Files().strRoot + "db-letters\\";
         s_bLettersBuilt = false;
         const std::string strSource = Files().strRoot + "letters.txt";
-        if (!WriteText(strSource, kLettersSource))
+        if (!testsupport::WriteFile(strSource, kLettersSource))
             return;
         s_bLettersBuilt = BuildDatabase(strSource, s_strLetters, kDefaultRecordSize, stderr) == 0;
         const std::string strHelp = Files().strInstall + "lin7m.hlp";
@@ -430,32 +342,15 @@ TEST_F(CodePageTest, ANameWithALetterNoGlossaryCanHoldIsNotFound)
 TEST_F(CodePageTest, HelpOpensTheContentsPage)
 {
     ASSERT_TRUE(m_viewer.Start());
-    RECT rect{};
-    ::GetWindowRect(m_viewer.Control(kHelpId), &rect);
-    ClickAt(POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
-    HelpSearch search{0, nullptr};
-    ::GetWindowThreadProcessId(m_viewer.Main(), &search.nViewerProcess);
-    EXPECT_TRUE(WaitFor(
-        [&]
-        {
-            ::EnumWindows(&FindHelpWindow, reinterpret_cast<LPARAM>(&search));
-            return search.hFound != nullptr;
-        }))
+    ClickAt(CentreOf(m_viewer.Control(kHelpId)));
+    HWND hHelp = nullptr;
+    EXPECT_TRUE(WaitFor([&] { return (hHelp = HelpContentsWindow(m_viewer)) != nullptr; }))
         << "no help window showing the contents page";
-    // Quit ends the help viewer with the viewer. The help viewer can take the
-    // focus back just as the key goes: a bounded number of tries.
-    DWORD nExitCode = STILL_ACTIVE;
-    for (int nTry = 0; nTry < 3 && nExitCode == STILL_ACTIVE; ++nTry)
+    // Quit ends the help viewer with the viewer.
+    EXPECT_EQ(m_viewer.QuitWithKey(), 0u);
+    if (hHelp != nullptr)
     {
-        ASSERT_TRUE(MakeForeground(m_viewer.Main()));
-        PressKey('Q', false, true);
-        nExitCode = m_viewer.WaitForExit(nTry < 2 ? 5000 : kWaitMs);
-    }
-    EXPECT_EQ(nExitCode, 0u);
-    if (search.hFound != nullptr)
-    {
-        EXPECT_TRUE(WaitFor([&] { return !::IsWindow(search.hFound); }))
-            << "the help window outlived the viewer";
+        EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hHelp); })) << "the help window outlived the viewer";
     }
 }
 

@@ -45,7 +45,7 @@ std::string FaultDatabase(const std::string& strName)
 {
     const std::string strFolder = Files().strRoot + strName + "\\";
     const std::string strSource = Files().strRoot + "fault-glossary.txt";
-    EXPECT_TRUE(WriteText(strSource, kFaultSource));
+    EXPECT_TRUE(testsupport::WriteFile(strSource, kFaultSource));
     EXPECT_EQ(BuildDatabase(strSource, strFolder, kDefaultRecordSize, stderr), 0) << strFolder;
     return strFolder;
 }
@@ -254,8 +254,8 @@ TEST_F(FaultTest, TextLineLongerThanTheBuffers)
         }
     }
     ASSERT_TRUE(bPatched);
-    ASSERT_TRUE(WriteText(strFolder + "nmean.ext", strExt));
-    ASSERT_TRUE(WriteText(strFolder + "nmean.cor", strCor));
+    ASSERT_TRUE(testsupport::WriteFile(strFolder + "nmean.ext", strExt));
+    ASSERT_TRUE(testsupport::WriteFile(strFolder + "nmean.cor", strCor));
 
     WriteSettings(Files().strInstall, strFolder, strFolder);
     CViewer viewer;
@@ -281,7 +281,7 @@ TEST_F(FaultTest, IndexLinksThatFormACycle)
     ASSERT_NE(ReadInt32Le(p + nRoot + kNodeChildrenAt), kNoOffset) << "the root should have children";
     for (int32_t i = 0; i <= nKeys; ++i)
         WriteInt32Le(p + nRoot + kNodeChildrenAt + 4 * i, nRoot);
-    ASSERT_TRUE(WriteText(strFolder + "nmean.tre", strTre));
+    ASSERT_TRUE(testsupport::WriteFile(strFolder + "nmean.tre", strTre));
     std::string strRootName(reinterpret_cast<const char*>(p + nRoot + kNodeEntriesAt + kEntryKeyAt));
     strRootName.erase(strRootName.find_last_not_of(' ') + 1);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/e2e/ViewerDriver.h"
+#include "tests/support/FileBytes.h"
 
 namespace
 {
@@ -48,35 +49,6 @@ std::string TextOfOther(HWND hWnd)
     return strText;
 }
 
-// Top-level windows that belong to neither this test nor the viewer: the help viewer's.
-struct OtherWindows
-{
-    DWORD nViewerProcess;
-    std::vector<HWND> vecFound;
-};
-
-BOOL CALLBACK CollectOtherWindow(HWND hWnd, LPARAM lParam)
-{
-    auto* pOthers = reinterpret_cast<OtherWindows*>(lParam);
-    DWORD nProcess = 0;
-    ::GetWindowThreadProcessId(hWnd, &nProcess);
-    if (::IsWindowVisible(hWnd) && nProcess != ::GetCurrentProcessId() && nProcess != pOthers->nViewerProcess)
-        pOthers->vecFound.push_back(hWnd);
-    return TRUE;
-}
-
-BOOL CALLBACK FindTextPane(HWND hChild, LPARAM lParam)
-{
-    char szClass[32] = "";
-    ::GetClassNameA(hChild, szClass, sizeof szClass);
-    if (_strnicmp(szClass, "RichEdit", 8) == 0)
-    {
-        *reinterpret_cast<HWND*>(lParam) = hChild;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 class HelpTest : public ::testing::Test
 {
 protected:
@@ -112,25 +84,10 @@ protected:
         }
         else if (pstrHelpBytes != nullptr)
         {
-            HANDLE hFile =
-                ::CreateFileA(strHelp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-            DWORD nWritten = 0;
-            ::WriteFile(hFile, pstrHelpBytes->data(), static_cast<DWORD>(pstrHelpBytes->size()), &nWritten,
-                        nullptr);
-            ::CloseHandle(hFile);
+            EXPECT_TRUE(testsupport::WriteFile(strHelp, *pstrHelpBytes));
         }
         WriteSettings(strFolder, Files().strDatabase, Files().strDatabase);
         return strFolder;
-    }
-
-    // Visible top-level windows of processes other than this test and the viewer.
-    static std::vector<HWND> HelpViewerWindows(const CViewer* pViewer = nullptr)
-    {
-        OtherWindows others{0, {}};
-        if (pViewer != nullptr)
-            ::GetWindowThreadProcessId(pViewer->Main(), &others.nViewerProcess);
-        ::EnumWindows(&CollectOtherWindow, reinterpret_cast<LPARAM>(&others));
-        return others.vecFound;
     }
 
     // The help viewer's window whose text pane holds strText, and that text.
@@ -138,8 +95,7 @@ protected:
     {
         for (HWND hWnd : HelpViewerWindows(&viewer))
         {
-            HWND hPane = nullptr;
-            ::EnumChildWindows(hWnd, &FindTextPane, reinterpret_cast<LPARAM>(&hPane));
+            HWND hPane = TextPaneOf(hWnd);
             if (hPane == nullptr)
                 continue;
             strPaneOut = TextOfOther(hPane);
@@ -154,9 +110,7 @@ protected:
     {
         for (HWND hWnd : HelpViewerWindows(&viewer))
         {
-            char szClass[16] = "";
-            ::GetClassNameA(hWnd, szClass, sizeof szClass);
-            if (std::strcmp(szClass, "#32770") != 0)
+            if (testsupport::ClassNameOf(hWnd) != "#32770")
                 continue;
             strTextOut = MessageTextOf(hWnd);
             if (strTextOut.find("lin7m.hlp") != std::string::npos)
@@ -165,27 +119,7 @@ protected:
         return nullptr;
     }
 
-    static void ClickHelp(const CViewer& viewer)
-    {
-        RECT rect{};
-        ::GetWindowRect(viewer.Control(kHelpId), &rect);
-        ClickAt(POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
-    }
-
-    // Quit with its key, as a user would, once the viewer is in front again. Under
-    // Wine the help viewer can take the focus back just as the key is sent, so the
-    // key is sent again, a bounded number of times, while the viewer still runs.
-    static void QuitViewer(CViewer& viewer)
-    {
-        DWORD nExitCode = STILL_ACTIVE;
-        for (int nTry = 0; nTry < 3 && nExitCode == STILL_ACTIVE; ++nTry)
-        {
-            ASSERT_TRUE(MakeForeground(viewer.Main()));
-            PressKey('Q', false, true);
-            nExitCode = viewer.WaitForExit(nTry < 2 ? 5000 : kWaitMs);
-        }
-        EXPECT_EQ(nExitCode, 0u);
-    }
+    static void ClickHelp(const CViewer& viewer) { ClickAt(CentreOf(viewer.Control(kHelpId))); }
 };
 
 TEST_F(HelpTest, HelpOpensTheContentsPageAndIsReleasedWhenTheViewerCloses)
@@ -205,7 +139,7 @@ TEST_F(HelpTest, HelpOpensTheContentsPageAndIsReleasedWhenTheViewerCloses)
     EXPECT_NE(strPane.find("Searching for a name"), std::string::npos) << strPane;
 
     // Closing the viewer tells the help viewer that it is done: its window goes away.
-    QuitViewer(viewer);
+    EXPECT_EQ(viewer.QuitWithKey(), 0u);
     EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hHelp); })) << "the help window outlived the viewer";
     EXPECT_EQ(FolderFiles(strFolder), (std::set<std::string>{"history.buf", "lin7m.hlp"}));
 }
@@ -259,7 +193,7 @@ TEST_F(HelpTest, AMissingOrDamagedHelpFileIsReportedAndTheViewerGoesOn)
         EXPECT_TRUE(WaitFor([&] { return viewer.AnswerInkPixels() > 40; }))
             << "no answer after the help failed";
 
-        QuitViewer(viewer);
+        EXPECT_EQ(viewer.QuitWithKey(), 0u);
         EXPECT_TRUE(WaitFor([&] { return HelpViewerWindows().empty(); }))
             << "the help viewer outlived the viewer";
         EXPECT_EQ(FolderFiles(strFolder), c.m_setFilesAfter);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/e2e/ViewerDriver.h"
+#include "tests/support/FileBytes.h"
 
 namespace
 {
@@ -14,23 +15,11 @@ namespace
 const char kNewSource[] = "JONES\ta patronymic from John.\tEnglish\tWales\n"
                           "LONGFELLOW\ta nickname for a tall man.\tMiddle English\tEngland\n";
 
-// ngdb.exe as the build made it, reached through drive Z:.
-std::string NgdbExe()
-{
-    std::string strPath = "Z:" NGDB_EXE;
-    for (char& c : strPath)
-    {
-        if (c == '/')
-            c = '\\';
-    }
-    return strPath;
-}
-
 // Runs ngdb.exe with the arguments (each quoted) and returns its exit status (-1 when it
 // could not be run). Its output goes to the test's own console.
 int RunNgdbExe(const std::vector<std::string>& vecArgs)
 {
-    const std::string strExe = NgdbExe();
+    const std::string strExe = WindowsPathOf(NGDB_EXE);
     std::string strCommand = "\"" + strExe + "\"";
     for (const std::string& strArg : vecArgs)
         strCommand += " \"" + strArg + "\"";
@@ -58,7 +47,7 @@ protected:
         m_strLive =
             Files().strRoot + "live-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         m_strNew = Files().strRoot + "new-glossary.txt";
-        ASSERT_TRUE(WriteText(m_strNew, kNewSource));
+        ASSERT_TRUE(testsupport::WriteFile(m_strNew, kNewSource));
         // The first database: the driver's test glossary, built by ngdb.exe.
         ASSERT_EQ(RunNgdbExe({"build", Files().strRoot + "glossary.txt", "--out", m_strLive}), 0);
         // CDPath is the empty disc: a search never finds a marker there.

@@ -6,10 +6,10 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
 #include "tests/e2e/ViewerDriver.h"
+#include "tests/support/FileBytes.h"
 
 namespace
 {
@@ -63,7 +63,7 @@ TEST_F(SettingsBesideTest, ThePortableFolderRunsWithoutTheWindowsSection)
     {
         SCOPED_TRACE(bWindowsFile ? "other sections only" : "no file");
         if (bWindowsFile)
-            ASSERT_TRUE(WriteText(SettingsPath(), "[Other]\r\nNGPath=C:\\nowhere\\\r\n"));
+            ASSERT_TRUE(testsupport::WriteFile(SettingsPath(), "[Other]\r\nNGPath=C:\\nowhere\\\r\n"));
         else
             ::DeleteFileA(SettingsPath().c_str());
 
@@ -97,8 +97,8 @@ TEST_F(SettingsBesideTest, ThePortableFolderRunsWithoutTheWindowsSection)
 TEST_F(SettingsBesideTest, TheWindowsFoldersSectionWins)
 {
     WriteDefaultSettings();
-    ASSERT_TRUE(
-        WriteText(BesidePath(), "[Lin7m]\r\nLinDir=.\\\r\nNGPath=..\\disc\\\r\nCDPath=..\\disc\\\r\n"));
+    ASSERT_TRUE(testsupport::WriteFile(
+        BesidePath(), "[Lin7m]\r\nLinDir=.\\\r\nNGPath=..\\disc\\\r\nCDPath=..\\disc\\\r\n"));
     ASSERT_TRUE(m_viewer.Start());
     ASSERT_NO_FATAL_FAILURE(SearchSmith());
 }

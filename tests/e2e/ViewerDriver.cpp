@@ -1,14 +1,16 @@
 // The end-to-end driver: the test run's files and settings, the viewer process,
-// input through SendInput, and reading windows, focus and screen pixels back.
+// and reading windows, focus, the clipboard and screen pixels back.
 #include "tests/e2e/ViewerDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <memory>
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScreenCapture.h"
+#include "tests/support/TempDir.h"
 #include "tools/ngdb/builder/DbBuilder.h"
 
 namespace
@@ -33,43 +35,10 @@ constexpr std::size_t kWineHelpHeaderSize = 16;
 
 std::string g_strSavedSettings;
 bool g_bHadSettings = false;
+// The run's folder, removed with it.
+std::unique_ptr<testsupport::CTempDir> g_pRoot;
 ViewerFiles g_files;
 bool g_bFilesMade = false;
-
-bool ReadFileText(const std::string& strPath, std::string& strText)
-{
-    std::FILE* pFile = std::fopen(strPath.c_str(), "rb");
-    if (pFile == nullptr)
-        return false;
-    strText.clear();
-    char ab[4096];
-    std::size_t n;
-    while ((n = std::fread(ab, 1, sizeof ab, pFile)) > 0)
-        strText.append(ab, n);
-    std::fclose(pFile);
-    return true;
-}
-
-bool WriteFileText(const std::string& strPath, const std::string& strText)
-{
-    std::FILE* pFile = std::fopen(strPath.c_str(), "wb");
-    if (pFile == nullptr)
-        return false;
-    const bool bOk = std::fwrite(strText.data(), 1, strText.size(), pFile) == strText.size();
-    return std::fclose(pFile) == 0 && bOk;
-}
-
-// The program as the build made it: a Unix path, reached through drive Z:.
-std::string ViewerBuildPath()
-{
-    std::string strPath = "Z:" NG_VIEWER_EXE;
-    for (char& c : strPath)
-    {
-        if (c == '/')
-            c = '\\';
-    }
-    return strPath;
-}
 
 bool BuildTestDatabase(const std::string& strSource, const std::string& strFolder)
 {
@@ -83,139 +52,42 @@ class CViewerEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        g_bHadSettings = ReadFileText(SettingsPath(), g_strSavedSettings);
+        g_bHadSettings = testsupport::ReadFile(SettingsPath(), g_strSavedSettings);
 
-        char szTemp[MAX_PATH] = "";
-        ::GetTempPathA(sizeof szTemp, szTemp);
+        g_pRoot = std::make_unique<testsupport::CTempDir>();
         ViewerFiles& f = g_files;
-        f.strRoot =
-            std::string(szTemp) + "NamesGlossaryE2E-" + std::to_string(::GetCurrentProcessId()) + "\\";
+        f.strRoot = g_pRoot->AsSetting();
         f.strInstall = f.strRoot + "Names Glossary\\";
         f.strDatabase = f.strRoot + "db\\";
         f.strNoMarker = f.strRoot + "db-no-marker\\";
         f.strBadIndex = f.strRoot + "db-bad-index\\";
         f.strEmptyDisc = f.strRoot + "disc\\";
         f.strExe = f.strInstall + "NamesGlossary.exe";
-        for (const std::string* p : {&f.strRoot, &f.strInstall, &f.strEmptyDisc})
+        for (const std::string* p : {&f.strInstall, &f.strEmptyDisc})
             ::CreateDirectoryA(p->c_str(), nullptr);
-        ASSERT_TRUE(::CopyFileA(ViewerBuildPath().c_str(), f.strExe.c_str(), FALSE)) << ViewerBuildPath();
+        const std::string strBuilt = WindowsPathOf(NG_VIEWER_EXE);
+        ASSERT_TRUE(::CopyFileA(strBuilt.c_str(), f.strExe.c_str(), FALSE)) << strBuilt;
 
         const std::string strSource = f.strRoot + "glossary.txt";
-        ASSERT_TRUE(WriteFileText(strSource, kGlossarySource));
+        ASSERT_TRUE(testsupport::WriteFile(strSource, kGlossarySource));
         for (const std::string* p : {&f.strDatabase, &f.strNoMarker, &f.strBadIndex})
             ASSERT_TRUE(BuildTestDatabase(strSource, *p)) << *p;
         ASSERT_TRUE(::DeleteFileA((f.strNoMarker + "ngdb.id").c_str()));
-        ASSERT_TRUE(WriteFileText(f.strBadIndex + "nmean.tre", "this is not an index file"));
+        ASSERT_TRUE(testsupport::WriteFile(f.strBadIndex + "nmean.tre", "this is not an index file"));
         g_bFilesMade = true;
     }
 
     void TearDown() override
     {
         if (g_bHadSettings)
-            WriteFileText(SettingsPath(), g_strSavedSettings);
+            testsupport::WriteFile(SettingsPath(), g_strSavedSettings);
         else
             ::DeleteFileA(SettingsPath().c_str());
-        if (!g_files.strRoot.empty())
-        {
-            std::error_code error;
-            std::filesystem::remove_all(g_files.strRoot, error);
-        }
+        g_pRoot.reset();
     }
 };
 
 const bool g_bEnvironmentAdded = (::testing::AddGlobalTestEnvironment(new CViewerEnvironment), true);
-
-void PumpMessages()
-{
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-    {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
-}
-
-void SendInputs(std::vector<INPUT>& inputs)
-{
-    if (!inputs.empty())
-        ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
-void AddKey(std::vector<INPUT>& inputs, WORD nVirtualKey, bool bUp)
-{
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = nVirtualKey;
-    input.ki.wScan = static_cast<WORD>(::MapVirtualKeyA(nVirtualKey, MAPVK_VK_TO_VSC));
-    input.ki.dwFlags = bUp ? KEYEVENTF_KEYUP : 0;
-    inputs.push_back(input);
-}
-
-void AddMouse(std::vector<INPUT>& inputs, POINT pt, DWORD dwFlags)
-{
-    const int cx = ::GetSystemMetrics(SM_CXSCREEN);
-    const int cy = ::GetSystemMetrics(SM_CYSCREEN);
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = static_cast<LONG>((pt.x * 65535LL + (cx - 1) / 2) / (cx - 1));
-    input.mi.dy = static_cast<LONG>((pt.y * 65535LL + (cy - 1) / 2) / (cy - 1));
-    input.mi.dwFlags = dwFlags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-    inputs.push_back(input);
-}
-
-struct FindContext
-{
-    DWORD nProcessId;
-    HWND hOwner;
-    HWND hFound;
-};
-
-BOOL CALLBACK FindMainWindowProc(HWND hWnd, LPARAM lParam)
-{
-    auto* pContext = reinterpret_cast<FindContext*>(lParam);
-    DWORD nProcessId = 0;
-    ::GetWindowThreadProcessId(hWnd, &nProcessId);
-    char szTitle[64] = "";
-    ::GetWindowTextA(hWnd, szTitle, sizeof szTitle);
-    if (nProcessId == pContext->nProcessId && std::strcmp(szTitle, kViewerTitle) == 0 &&
-        ::IsWindowVisible(hWnd))
-    {
-        pContext->hFound = hWnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CALLBACK FindMessageBoxProc(HWND hWnd, LPARAM lParam)
-{
-    auto* pContext = reinterpret_cast<FindContext*>(lParam);
-    char szClass[16] = "";
-    ::GetClassNameA(hWnd, szClass, sizeof szClass);
-    if (std::strcmp(szClass, "#32770") == 0 && ::IsWindowVisible(hWnd) &&
-        ::GetWindow(hWnd, GW_OWNER) == pContext->hOwner)
-    {
-        pContext->hFound = hWnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CALLBACK FindStaticTextProc(HWND hWnd, LPARAM lParam)
-{
-    auto* pText = reinterpret_cast<std::string*>(lParam);
-    char szClass[16] = "";
-    ::GetClassNameA(hWnd, szClass, sizeof szClass);
-    if (_stricmp(szClass, "Static") == 0)
-    {
-        std::string strText = TextOf(hWnd);
-        if (!strText.empty())
-        {
-            *pText = strText;
-            return FALSE;
-        }
-    }
-    return TRUE;
-}
 
 }  // namespace
 
@@ -224,40 +96,6 @@ std::string SettingsPath()
     char szDir[MAX_PATH] = "";
     ::GetWindowsDirectoryA(szDir, sizeof szDir);
     return std::string(szDir) + "\\tamber.ini";
-}
-
-bool WriteText(const std::string& strPath, const std::string& strText)
-{
-    std::FILE* pFile = std::fopen(strPath.c_str(), "wb");
-    if (pFile == nullptr)
-        return false;
-    const bool bOk = std::fwrite(strText.data(), 1, strText.size(), pFile) == strText.size();
-    return std::fclose(pFile) == 0 && bOk;
-}
-
-std::string WindowsPathOf(const char* pszUnixPath)
-{
-    std::string strPath = std::string("Z:") + pszUnixPath;
-    for (char& c : strPath)
-    {
-        if (c == '/')
-            c = '\\';
-    }
-    return strPath;
-}
-
-bool WaitFor(const std::function<bool()>& bCondition, DWORD nTimeoutMs)
-{
-    const DWORD nStart = ::GetTickCount();
-    for (;;)
-    {
-        PumpMessages();
-        if (bCondition())
-            return true;
-        if (::GetTickCount() - nStart > nTimeoutMs)
-            return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
 }
 
 const ViewerFiles& Files()
@@ -270,7 +108,7 @@ void WriteSettings(const std::string& strLinDir, const std::string& strCdPath, c
 {
     const std::string strText = "[Lin7m]\r\nLinDir=" + strLinDir + "\r\nCDPath=" + strCdPath +
                                 "\r\nCD2Path=\r\nNGPath=" + strNgPath + "\r\n";
-    ASSERT_TRUE(WriteFileText(SettingsPath(), strText));
+    ASSERT_TRUE(testsupport::WriteFile(SettingsPath(), strText));
 }
 
 void WriteDefaultSettings()
@@ -310,18 +148,23 @@ bool CViewer::Start(const std::string& strArguments)
     if (!Launch(strArguments))
         return false;
     ::WaitForInputIdle(m_pi.hProcess, kWaitMs);
-    FindContext context{m_pi.dwProcessId, nullptr, nullptr};
+    HWND hFound = nullptr;
     const bool bShown = WaitFor(
         [&]
         {
-            context.hFound = nullptr;
-            ::EnumWindows(&FindMainWindowProc, reinterpret_cast<LPARAM>(&context));
-            return context.hFound != nullptr &&
-                   ::GetDlgItem(::GetDlgItem(context.hFound, kViewPaneId), kNameBoxId);
+            hFound = testsupport::FindTopLevelWindow(
+                [&](HWND hWnd)
+                {
+                    DWORD nProcessId = 0;
+                    ::GetWindowThreadProcessId(hWnd, &nProcessId);
+                    return nProcessId == m_pi.dwProcessId && testsupport::TitleOf(hWnd) == kViewerTitle &&
+                           ::IsWindowVisible(hWnd);
+                });
+            return hFound != nullptr && ::GetDlgItem(::GetDlgItem(hFound, kViewPaneId), kNameBoxId);
         });
     if (!bShown)
         return false;
-    m_hMain = context.hFound;
+    m_hMain = hFound;
     m_nThreadId = ::GetWindowThreadProcessId(m_hMain, nullptr);
     return MakeForeground(m_hMain) && WaitFor([&] { return Focus() == NameBox(); });
 }
@@ -339,6 +182,22 @@ DWORD CViewer::WaitForExit(DWORD nTimeoutMs)
         return STILL_ACTIVE;
     DWORD nExitCode = STILL_ACTIVE;
     ::GetExitCodeProcess(m_pi.hProcess, &nExitCode);
+    return nExitCode;
+}
+
+DWORD CViewer::QuitWithKey()
+{
+    DWORD nExitCode = STILL_ACTIVE;
+    for (int nTry = 0; nTry < 3 && nExitCode == STILL_ACTIVE; ++nTry)
+    {
+        if (!MakeForeground(m_hMain))
+        {
+            ADD_FAILURE() << "the viewer does not come to the front";
+            break;
+        }
+        PressKey('Q', false, true);
+        nExitCode = WaitForExit(nTry < 2 ? 5000 : kWaitMs);
+    }
     return nExitCode;
 }
 
@@ -363,9 +222,9 @@ HWND CViewer::Focus() const
 
 HWND CViewer::MessageBoxWindow() const
 {
-    FindContext context{0, m_hMain, nullptr};
-    ::EnumWindows(&FindMessageBoxProc, reinterpret_cast<LPARAM>(&context));
-    return context.hFound;
+    return testsupport::FindTopLevelWindow(
+        [&](HWND hWnd)
+        { return testsupport::IsVisibleDialog(hWnd) && ::GetWindow(hWnd, GW_OWNER) == m_hMain; });
 }
 
 HWND CViewer::WaitForMessageBox(HWND hPrevious) const
@@ -384,7 +243,7 @@ void CViewer::Sync() const
 {
     DWORD_PTR nResult = 0;
     ::SendMessageTimeoutA(m_hMain, WM_NULL, 0, 0, SMTO_NORMAL, kWaitMs, &nResult);
-    PumpMessages();
+    testsupport::PumpMessages();
 }
 
 POINT CViewer::ViewToScreen(int x, int y) const
@@ -402,69 +261,6 @@ std::vector<COLORREF> CViewer::ViewPixels(const RECT& rect) const
 int CViewer::CountViewPixels(const RECT& rect, COLORREF clr) const
 {
     return testsupport::CountScreenPixels(View(), rect, clr);
-}
-
-bool MakeForeground(HWND hWnd)
-{
-    return WaitFor(
-        [&]
-        {
-            if (::GetForegroundWindow() == hWnd)
-                return true;
-            ::SetForegroundWindow(hWnd);
-            return ::GetForegroundWindow() == hWnd;
-        },
-        5000);
-}
-
-void TypeText(const std::string& strText)
-{
-    std::vector<INPUT> inputs;
-    for (char c : strText)
-    {
-        const SHORT nScan = ::VkKeyScanA(c);
-        const WORD nVirtualKey = LOBYTE(nScan);
-        const bool bShift = (HIBYTE(nScan) & 1) != 0;
-        if (bShift)
-            AddKey(inputs, VK_SHIFT, false);
-        AddKey(inputs, nVirtualKey, false);
-        AddKey(inputs, nVirtualKey, true);
-        if (bShift)
-            AddKey(inputs, VK_SHIFT, true);
-    }
-    SendInputs(inputs);
-}
-
-void PressKey(WORD nVirtualKey, bool bShift, bool bAlt)
-{
-    std::vector<INPUT> inputs;
-    if (bAlt)
-        AddKey(inputs, VK_MENU, false);
-    if (bShift)
-        AddKey(inputs, VK_SHIFT, false);
-    AddKey(inputs, nVirtualKey, false);
-    AddKey(inputs, nVirtualKey, true);
-    if (bShift)
-        AddKey(inputs, VK_SHIFT, true);
-    if (bAlt)
-        AddKey(inputs, VK_MENU, true);
-    SendInputs(inputs);
-}
-
-void ClickAt(POINT ptScreen)
-{
-    std::vector<INPUT> inputs;
-    AddMouse(inputs, ptScreen, 0);
-    AddMouse(inputs, ptScreen, MOUSEEVENTF_LEFTDOWN);
-    AddMouse(inputs, ptScreen, MOUSEEVENTF_LEFTUP);
-    SendInputs(inputs);
-}
-
-void MoveMouseTo(POINT ptScreen)
-{
-    std::vector<INPUT> inputs;
-    AddMouse(inputs, ptScreen, 0);
-    SendInputs(inputs);
 }
 
 std::string TextOf(HWND hWnd)
@@ -488,9 +284,53 @@ int TextLengthOf(HWND hWnd)
 
 std::string MessageTextOf(HWND hBox)
 {
-    std::string strText;
-    ::EnumChildWindows(hBox, &FindStaticTextProc, reinterpret_cast<LPARAM>(&strText));
-    return strText;
+    return testsupport::FirstStaticText(hBox, &TextOf);
+}
+
+std::vector<HWND> HelpViewerWindows(const CViewer* pViewer)
+{
+    DWORD nViewerProcess = 0;
+    if (pViewer != nullptr)
+        ::GetWindowThreadProcessId(pViewer->Main(), &nViewerProcess);
+    return testsupport::TopLevelWindows(
+        [&](HWND hWnd)
+        {
+            DWORD nProcess = 0;
+            ::GetWindowThreadProcessId(hWnd, &nProcess);
+            return ::IsWindowVisible(hWnd) && nProcess != ::GetCurrentProcessId() &&
+                   nProcess != nViewerProcess;
+        });
+}
+
+HWND TextPaneOf(HWND hHelpWindow)
+{
+    return testsupport::FindChildWindow(
+        hHelpWindow,
+        [](HWND hWnd) { return _strnicmp(testsupport::ClassNameOf(hWnd).c_str(), "RichEdit", 8) == 0; });
+}
+
+bool ReadClipboard(std::string& strText, std::wstring& strUnicode)
+{
+    if (!::OpenClipboard(nullptr))
+        return false;
+    strText.clear();
+    strUnicode.clear();
+    if (HANDLE hData = ::GetClipboardData(CF_TEXT))
+    {
+        const char* psz = static_cast<const char*>(::GlobalLock(hData));
+        if (psz != nullptr)
+            strText.assign(psz, strnlen(psz, ::GlobalSize(hData)));
+        ::GlobalUnlock(hData);
+    }
+    if (HANDLE hData = ::GetClipboardData(CF_UNICODETEXT))
+    {
+        const wchar_t* psz = static_cast<const wchar_t*>(::GlobalLock(hData));
+        if (psz != nullptr)
+            strUnicode.assign(psz, wcsnlen(psz, ::GlobalSize(hData) / sizeof(wchar_t)));
+        ::GlobalUnlock(hData);
+    }
+    ::CloseClipboard();
+    return true;
 }
 
 CHelpStandIn::CHelpStandIn()
@@ -550,11 +390,11 @@ CCoverWindow::CCoverWindow()
                                ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), nullptr,
                                nullptr, wc.hInstance, nullptr);
     MakeForeground(m_hWnd);
-    PumpMessages();
+    testsupport::PumpMessages();
 }
 
 CCoverWindow::~CCoverWindow()
 {
     ::DestroyWindow(m_hWnd);
-    PumpMessages();
+    testsupport::PumpMessages();
 }

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/UserInput.h"
+#include "tests/support/WindowSearch.h"
+#include "tests/support/WinePath.h"
+
 // Generous: Wine on a loaded machine can be slow to start a program.
 constexpr DWORD kWaitMs = 20000;
 
@@ -34,7 +38,10 @@ constexpr int kViewPaneId = 0xE900;
 
 // Waits until bCondition() holds, handling this thread's messages meanwhile (the
 // help stand-in answers the viewer's synchronous calls). False on timeout.
-bool WaitFor(const std::function<bool()>& bCondition, DWORD nTimeoutMs = kWaitMs);
+inline bool WaitFor(const std::function<bool()>& bCondition, DWORD nTimeoutMs = kWaitMs)
+{
+    return testsupport::WaitFor(bCondition, nTimeoutMs);
+}
 
 // The folders and files of the test run, made once: an install folder with a copy
 // of NamesGlossary.exe, the test database, a copy of it without its marker file,
@@ -54,10 +61,7 @@ const ViewerFiles& Files();
 
 // C:\windows\tamber.ini, the settings file.
 std::string SettingsPath();
-// Writes strText to the file, replacing it; false when it cannot be written whole.
-bool WriteText(const std::string& strPath, const std::string& strText);
-// A Unix path as it reaches Wine, through drive Z:.
-std::string WindowsPathOf(const char* pszUnixPath);
+using testsupport::WindowsPathOf;
 
 // Writes C:\windows\tamber.ini, section "Lin7m" (CD2Path empty).
 void WriteSettings(const std::string& strLinDir, const std::string& strCdPath, const std::string& strNgPath);
@@ -85,6 +89,11 @@ public:
     // Waits for the process to end (handling messages meanwhile); its exit code,
     // or STILL_ACTIVE on timeout.
     DWORD WaitForExit(DWORD nTimeoutMs = kWaitMs);
+    // Quits with Alt+Q, as a user would, once the viewer is in front again; the
+    // exit code, or STILL_ACTIVE. Under Wine a help viewer can take the focus back
+    // just as the key is sent, so the key is sent again, a bounded number of
+    // times, while the viewer still runs.
+    DWORD QuitWithKey();
     bool HasExited() const;
 
     HWND Main() const { return m_hMain; }
@@ -119,18 +128,38 @@ private:
     DWORD m_nThreadId = 0;
 };
 
-// Input, sent to whichever window has the keyboard (SendInput).
-bool MakeForeground(HWND hWnd);
-void TypeText(const std::string& strText);
-void PressKey(WORD nVirtualKey, bool bShift = false, bool bAlt = false);
-void ClickAt(POINT ptScreen);
-void MoveMouseTo(POINT ptScreen);
+// Input, sent to whichever window has the keyboard or lies under the mouse.
+using testsupport::CentreOf;
+using testsupport::ClickAt;
+using testsupport::MakeForeground;
+using testsupport::MoveMouseTo;
+using testsupport::PressKey;
+using testsupport::PressKeys;
+using testsupport::RightClickAt;
+using testsupport::TypeCharacters;
+using testsupport::TypeText;
+// Ctrl+Shift+C, which copies the answer.
+inline void PressCopyKeys()
+{
+    PressKeys({VK_CONTROL, VK_SHIFT, 'C'});
+}
 
 // The text of a window of any process (WM_GETTEXT), and its length.
 std::string TextOf(HWND hWnd);
 int TextLengthOf(HWND hWnd);
 // The message text of a message box: its one static control with text.
 std::string MessageTextOf(HWND hBox);
+
+// The help viewer's windows: the visible top-level windows of processes other
+// than this test and, when given, the viewer.
+std::vector<HWND> HelpViewerWindows(const CViewer* pViewer = nullptr);
+// The text pane of a help viewer's window (its RichEdit control), or null.
+HWND TextPaneOf(HWND hHelpWindow);
+
+// The clipboard's text in both formats: CF_TEXT as it is, CF_UNICODETEXT in
+// UTF-16 (each empty when the clipboard holds no text); false when the clipboard
+// cannot be opened.
+bool ReadClipboard(std::string& strText, std::wstring& strUnicode);
 
 // A stand-in for the help system: a window of the class that WinHelpA looks for,
 // which records each request (Wine's help protocol: WM_COPYDATA carrying the

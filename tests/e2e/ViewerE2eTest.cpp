@@ -3,10 +3,10 @@
 // and cursor, a second start, help, and the ways the program ends.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "tests/e2e/ViewerDriver.h"
+#include "tests/support/FileBytes.h"
 
 namespace
 {
@@ -23,13 +23,6 @@ RECT ChildRect(HWND hChild)
 bool SameRect(const RECT& a, const RECT& b)
 {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-POINT CentreOf(HWND hWnd)
-{
-    RECT rect{};
-    ::GetWindowRect(hWnd, &rect);
-    return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }
 
 class ViewerTest : public ::testing::Test
@@ -259,9 +252,7 @@ TEST_F(ViewerTest, DataDiscPromptUntilTheDiscIsThereOrCancelled)
     PressKey(VK_RETURN);
     hBox = ExpectMessageBox(pszPrompt);
     ASSERT_NE(hBox, nullptr);
-    std::FILE* pMarker = std::fopen(strMarker.c_str(), "wb");
-    ASSERT_NE(pMarker, nullptr);
-    std::fclose(pMarker);
+    ASSERT_TRUE(testsupport::WriteFile(strMarker, ""));
     AnswerMessageBox(hBox, VK_RETURN);
     EXPECT_TRUE(WaitFor([&] { return m_viewer.AnswerInkPixels() > kSomeInk; }));
     ::DeleteFileA(strMarker.c_str());

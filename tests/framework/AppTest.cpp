@@ -15,6 +15,7 @@
 #include "shell/resources/resource.h"
 #include "tests/framework/TestSupport.h"
 #include "tests/support/AfxMessageBoxScript.h"
+#include "tests/support/WindowSearch.h"
 
 namespace
 {
@@ -326,22 +327,9 @@ struct ColourProbe
     WPARAM nEndCommand = IDOK;
 } g_probe;
 
-BOOL CALLBACK FindDialog(HWND hWnd, LPARAM lParam)
-{
-    char szClass[16] = "";
-    ::GetClassNameA(hWnd, szClass, sizeof szClass);
-    if (std::string(szClass) == "#32770" && ::IsWindowVisible(hWnd))
-    {
-        *reinterpret_cast<HWND*>(lParam) = hWnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 void CALLBACK ProbeDialog(HWND, UINT, UINT_PTR nTimer, DWORD)
 {
-    HWND hDialog = nullptr;
-    ::EnumThreadWindows(::GetCurrentThreadId(), &FindDialog, reinterpret_cast<LPARAM>(&hDialog));
+    HWND hDialog = testsupport::FindThreadWindow(&testsupport::IsVisibleDialog);
     if (hDialog == nullptr)
         return;
     ::KillTimer(nullptr, nTimer);

@@ -27,6 +27,9 @@
 
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScreenCapture.h"
+#include "tests/support/UserInput.h"
+#include "tests/support/WindowSearch.h"
+#include "tests/support/WinePath.h"
 
 // Older MinGW headers lack it: the 64-bit view of the registry for RegGetValue.
 #ifndef RRF_SUBKEY_WOW6464KEY
@@ -49,16 +52,6 @@ constexpr int kViewPaneId = 0xE900;
 constexpr int kNameBoxId = 108;
 constexpr int kHelpId = 102;
 constexpr int kQuitId = 103;
-
-std::string WindowsPath(std::string strUnixPath)
-{
-    for (char& c : strUnixPath)
-    {
-        if (c == '/')
-            c = '\\';
-    }
-    return "Z:" + strUnixPath;
-}
 
 std::string SettingsPath()
 {
@@ -85,28 +78,10 @@ bool Exists(const std::string& strPath)
     return ::GetFileAttributesA(strPath.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void PumpMessages()
+// Waits, handling this thread's messages, as long as a step of the setup may take.
+bool WaitFor(const std::function<bool()>& bCondition)
 {
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-    {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
-}
-
-bool WaitFor(const std::function<bool()>& bCondition, DWORD nTimeoutMs = kWaitMs)
-{
-    const DWORD nStart = ::GetTickCount();
-    for (;;)
-    {
-        PumpMessages();
-        if (bCondition())
-            return true;
-        if (::GetTickCount() - nStart > nTimeoutMs)
-            return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
+    return testsupport::WaitFor(bCondition, kWaitMs);
 }
 
 // Runs a program with a command line and waits for it; its exit code, or
@@ -138,7 +113,7 @@ public:
     {
         m_hReady = ::CreateEventA(nullptr, TRUE, FALSE, "NgInstallTestHoldReady");
         m_hRelease = ::CreateEventA(nullptr, TRUE, FALSE, "NgInstallTestHoldRelease");
-        const std::string strExe = WindowsPath(NG_HOLD_FILE_EXE);
+        const std::string strExe = testsupport::WindowsPathOf(NG_HOLD_FILE_EXE);
         std::string strCommand =
             "\"" + strExe + "\" \"" + strPath + "\" NgInstallTestHoldReady NgInstallTestHoldRelease";
         STARTUPINFOA si{};
@@ -180,7 +155,7 @@ private:
 
 DWORD RunSetup(const std::string& strArguments = "/S")
 {
-    return RunProgram(WindowsPath(NG_SETUP_EXE), strArguments);
+    return RunProgram(testsupport::WindowsPathOf(NG_SETUP_EXE), strArguments);
 }
 
 std::string RegistryText(const char* pszValue, HKEY hRoot = HKEY_LOCAL_MACHINE)
@@ -258,77 +233,11 @@ bool ReadShortcut(const std::string& strLink, LinkTarget& target)
 
 // ---- the installed viewer, driven by real input
 
-void SendInputs(std::vector<INPUT>& inputs)
-{
-    ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
-void AddKey(std::vector<INPUT>& inputs, WORD nVirtualKey, bool bUp)
-{
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = nVirtualKey;
-    input.ki.dwFlags = bUp ? KEYEVENTF_KEYUP : 0;
-    inputs.push_back(input);
-}
-
-void TypeLine(const std::string& strText)
-{
-    std::vector<INPUT> inputs;
-    for (char c : strText)
-    {
-        AddKey(inputs, LOBYTE(::VkKeyScanA(c)), false);
-        AddKey(inputs, LOBYTE(::VkKeyScanA(c)), true);
-    }
-    AddKey(inputs, VK_RETURN, false);
-    AddKey(inputs, VK_RETURN, true);
-    SendInputs(inputs);
-}
-
-void ClickCentreOf(HWND hWnd)
-{
-    RECT rect;
-    ::GetWindowRect(hWnd, &rect);
-    const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
-    const int nWidth = ::GetSystemMetrics(SM_CXSCREEN) - 1, nHeight = ::GetSystemMetrics(SM_CYSCREEN) - 1;
-    std::vector<INPUT> inputs;
-    for (DWORD nFlags :
-         {0ul, static_cast<DWORD>(MOUSEEVENTF_LEFTDOWN), static_cast<DWORD>(MOUSEEVENTF_LEFTUP)})
-    {
-        INPUT input{};
-        input.type = INPUT_MOUSE;
-        input.mi.dx = x * 65535 / nWidth;
-        input.mi.dy = y * 65535 / nHeight;
-        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | nFlags;
-        inputs.push_back(input);
-    }
-    SendInputs(inputs);
-}
-
-struct FoundWindow
-{
-    std::string strTitlePart;
-    HWND hWnd;
-};
-
-BOOL CALLBACK FindTitleProc(HWND hWnd, LPARAM lParam)
-{
-    auto* pFound = reinterpret_cast<FoundWindow*>(lParam);
-    char sz[512] = "";
-    ::GetWindowTextA(hWnd, sz, sizeof sz);
-    if (::IsWindowVisible(hWnd) && std::string(sz).find(pFound->strTitlePart) != std::string::npos)
-    {
-        pFound->hWnd = hWnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 HWND VisibleWindowWithTitlePart(const std::string& strPart)
 {
-    FoundWindow found{strPart, nullptr};
-    ::EnumWindows(&FindTitleProc, reinterpret_cast<LPARAM>(&found));
-    return found.hWnd;
+    return testsupport::FindTopLevelWindow(
+        [&](HWND hWnd)
+        { return ::IsWindowVisible(hWnd) && testsupport::TitleOf(hWnd).find(strPart) != std::string::npos; });
 }
 
 // The installed viewer, started as the Start-menu shortcut starts it.
@@ -434,7 +343,7 @@ const std::vector<std::string>& ProgramFiles()
     {
         std::vector<std::string> v = {"Uninstall.exe"};
         std::string strList;
-        if (!testsupport::ReadFile(WindowsPath(NG_SHIPPED_LIST), strList))
+        if (!testsupport::ReadFile(testsupport::WindowsPathOf(NG_SHIPPED_LIST), strList))
             return v;
         size_t nStart = 0;
         while (nStart < strList.size())
@@ -475,19 +384,20 @@ void ExpectViewerAnswersSmithOpensHelpAndQuits(const LinkTarget& target)
     CInstalledViewer viewer;
     ASSERT_TRUE(viewer.Start(target)) << target.strPath;
 
-    TypeLine("SMITH");
+    testsupport::TypeText("SMITH");
+    testsupport::PressKey(VK_RETURN);
     EXPECT_TRUE(WaitFor([&] { return viewer.AnswerInk() > 50; })) << "no answer painted";
     EXPECT_EQ(::FindWindowA(nullptr, "Name Glossary"), nullptr) << "a message box instead of the answer";
 
     if (ShipsHelp())
     {
-        ClickCentreOf(viewer.Control(kHelpId));
+        testsupport::ClickAt(testsupport::CentreOf(viewer.Control(kHelpId)));
         EXPECT_TRUE(WaitFor([] { return VisibleWindowWithTitlePart("Wine Help") != nullptr; }))
             << "the help viewer did not open the installed help file";
     }
 
     ::SetForegroundWindow(::GetAncestor(viewer.View(), GA_ROOT));
-    ClickCentreOf(viewer.Control(kQuitId));
+    testsupport::ClickAt(testsupport::CentreOf(viewer.Control(kQuitId)));
     EXPECT_EQ(viewer.WaitForExit(), 0u);
     if (HWND hHelp = VisibleWindowWithTitlePart("Wine Help"))
     {

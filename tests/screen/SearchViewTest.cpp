@@ -363,10 +363,7 @@ TEST_F(SearchViewTest, AnIndexThatIsNotAnIndexEndsTheProgramAfterItsMessage)
     ::CreateDirectoryA(strBad.c_str(), nullptr);
     for (const char* pszFile : {"nmean.ext", "nmean.cor", "ngdb.id"})
         ASSERT_TRUE(::CopyFileA((g_strRoot + "db\\" + pszFile).c_str(), (strBad + pszFile).c_str(), FALSE));
-    std::FILE* pIndex = std::fopen((strBad + "nmean.tre").c_str(), "wb");
-    ASSERT_NE(pIndex, nullptr);
-    std::fwrite("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x05", 1, 9, pIndex);
-    std::fclose(pIndex);
+    ASSERT_TRUE(testsupport::WriteFile(strBad + "nmean.tre", "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x05"));
     std::snprintf(m_host.m_paths.NGPath, sizeof m_host.m_paths.NGPath, "%s", strBad.c_str());
 
     testsupport::CAfxMessageBoxScript boxes;

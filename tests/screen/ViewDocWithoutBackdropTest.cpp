@@ -9,6 +9,7 @@
 
 #include "framework/WinApp.h"
 #include "screen/ViewDoc.h"
+#include "tests/support/WindowSearch.h"
 
 namespace
 {
@@ -21,32 +22,9 @@ struct Seen
     HWND hOwner = nullptr;
 } g_seen;
 
-BOOL CALLBACK FindBox(HWND hWnd, LPARAM lParam)
-{
-    char szClass[16] = "";
-    ::GetClassNameA(hWnd, szClass, sizeof szClass);
-    if (std::string(szClass) == "#32770" && ::IsWindowVisible(hWnd))
-    {
-        *reinterpret_cast<HWND*>(lParam) = hWnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CALLBACK ReadText(HWND hWnd, LPARAM)
-{
-    char szClass[16] = "", szText[128] = "";
-    ::GetClassNameA(hWnd, szClass, sizeof szClass);
-    ::GetWindowTextA(hWnd, szText, sizeof szText);
-    if (_stricmp(szClass, "Static") == 0 && szText[0] != '\0')
-        g_seen.strText = szText;
-    return TRUE;
-}
-
 void CALLBACK CloseBox(HWND, UINT, UINT_PTR nTimer, DWORD)
 {
-    HWND hBox = nullptr;
-    ::EnumThreadWindows(::GetCurrentThreadId(), &FindBox, reinterpret_cast<LPARAM>(&hBox));
+    HWND hBox = testsupport::FindThreadWindow(&testsupport::IsVisibleDialog);
     if (hBox == nullptr)
         return;
     ::KillTimer(nullptr, nTimer);
@@ -55,7 +33,7 @@ void CALLBACK CloseBox(HWND, UINT, UINT_PTR nTimer, DWORD)
     ::GetWindowTextA(hBox, szCaption, sizeof szCaption);
     g_seen.strCaption = szCaption;
     g_seen.hOwner = ::GetWindow(hBox, GW_OWNER);
-    ::EnumChildWindows(hBox, &ReadText, 0);
+    g_seen.strText = testsupport::FirstStaticText(hBox, &testsupport::TitleOf);
     ::PostMessageA(hBox, WM_COMMAND, IDOK, 0);
 }
 

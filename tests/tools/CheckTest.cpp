@@ -45,12 +45,12 @@ int32_t GetInt(const std::string& str, std::size_t nAt)
     return ReadInt32Le(reinterpret_cast<const unsigned char*>(str.data() + nAt));
 }
 
-class CheckTest : public ::testing::Test
+class CheckTest : public CSmallDatabaseTest
 {
 protected:
     void SetUp() override
     {
-        BuildFromText(m_folder, SmallGlossarySource(), m_strDb);
+        CSmallDatabaseTest::SetUp();
         const std::vector<std::string> vecFiles = TableBytes(m_strDb);
         m_files = Files{vecFiles[0], vecFiles[1], vecFiles[2]};
         // Nine keys: two leaves of four (nodes 0 and 1) under a root of one key (node 2).
@@ -69,8 +69,6 @@ protected:
         return nNode + kNodeChildrenAt + static_cast<std::size_t>(nChild) * 4;
     }
 
-    CTempDir m_folder;
-    std::string m_strDb = m_folder / "db";
     Files m_files;
     std::size_t m_nRoot = 0;
 };

@@ -13,32 +13,23 @@
 
 namespace
 {
-class DiffTest : public ::testing::Test
+class DiffTest : public CSmallDatabaseTest
 {
 protected:
-    void SetUp() override { BuildFromText(m_folder, SmallGlossarySource(), m_strDb); }
-
     // Runs the diff in this process with the options; the output and the result.
     DiffResult Diff(const std::string& strOld, const std::string& strNew, const DiffOptions& options,
                     std::string& strOut, std::string& strReason, bool bJson = false)
     {
-        std::FILE* pOut = OpenFile(m_folder.Path() / "diff-out", "w+b");
+        const std::filesystem::path pathOut = m_folder.Path() / "diff-out";
+        std::FILE* pOut = OpenFile(pathOut, "wb");
         EXPECT_NE(pOut, nullptr);
         if (pOut == nullptr)
             return DiffResult::Unreadable;
         const DiffResult result = RunDiffOf(strOld, strNew, bJson, options, pOut, strReason);
-        std::rewind(pOut);
-        strOut.clear();
-        char abBuffer[4096];
-        std::size_t nRead = 0;
-        while ((nRead = std::fread(abBuffer, 1, sizeof(abBuffer), pOut)) > 0)
-            strOut.append(abBuffer, nRead);
         std::fclose(pOut);
+        strOut = ReadFile(pathOut);
         return result;
     }
-
-    CTempDir m_folder;
-    std::string m_strDb = m_folder / "db";
 };
 
 // A damaged database side is status 2 with the damage named, and nothing on standard

@@ -19,14 +19,7 @@ namespace
 const std::string g_strSmith =
     "The name, SMITH, is thought to have been derived from:  an occupational name for a worker in metal.";
 
-class KeeperCommands : public ::testing::Test
-{
-protected:
-    void SetUp() override { BuildFromText(m_folder, SmallGlossarySource(), m_strDb); }
-
-    CTempDir m_folder;
-    std::string m_strDb = m_folder / "db";
-};
+using KeeperCommands = CSmallDatabaseTest;
 }  // namespace
 
 TEST_F(KeeperCommands, EachFormatGivesOneLinePerName)

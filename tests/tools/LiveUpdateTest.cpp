@@ -19,12 +19,12 @@ namespace
 const std::vector<std::string> g_vecDatabaseFiles = {".ngdb-lock", "ngdb.id", "nmean.cor", "nmean.ext",
                                                      "nmean.tre"};
 
-class LiveUpdate : public ::testing::Test
+class LiveUpdate : public CSmallDatabaseTest
 {
 protected:
     void SetUp() override
     {
-        BuildFromText(m_folder, SmallGlossarySource(), m_strDb);
+        CSmallDatabaseTest::SetUp();
         m_strNew = m_folder / "new.txt";
         WriteFile(PathFromUtf8(m_strNew), "SMITH\ta new explanation.\nADAMS\tson of Adam.\n");
     }
@@ -34,8 +34,6 @@ protected:
         return RunTool({"lookup", "--db", m_strDb, strName}).m_strOut;
     }
 
-    CTempDir m_folder;
-    std::string m_strDb = m_folder / "db";
     std::string m_strNew;
 };
 }  // namespace

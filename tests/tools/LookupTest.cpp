@@ -30,14 +30,7 @@ std::string ToTerminal(const std::string& strCp1252)
     return strOut;
 }
 
-class LookupTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { BuildFromText(m_folder, SmallGlossarySource(), m_strDb); }
-
-    CTempDir m_folder;
-    std::string m_strDb = m_folder / "db";
-};
+using LookupTest = CSmallDatabaseTest;
 }  // namespace
 
 TEST_F(LookupTest, AnswersAsTheViewerDoesForHitsAndMisses)

@@ -5,6 +5,8 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/TempDir.h"
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -36,6 +38,17 @@ std::string ForShell(const std::string& strPath);
 // Extra arguments (e.g. "--record-size", "40") go to the build.
 void BuildFromText(const CTempDir& folder, const std::string& strSource, const std::string& strFolder,
                    const std::vector<std::string>& vecExtra = {});
+
+// A test over the small glossary's database, built afresh for each test into
+// m_strDb ("db" in the test's own folder m_folder).
+class CSmallDatabaseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { BuildFromText(m_folder, SmallGlossarySource(), m_strDb); }
+
+    CTempDir m_folder;
+    std::string m_strDb = m_folder / "db";
+};
 
 // The bytes of the three table files, in the order tre, cor, ext.
 std::vector<std::string> TableBytes(const std::string& strFolder);
