@@ -389,20 +389,30 @@ void ExpectViewerAnswersSmithOpensHelpAndQuits(const LinkTarget& target)
     EXPECT_TRUE(WaitFor([&] { return viewer.AnswerInk() > 50; })) << "no answer painted";
     EXPECT_EQ(::FindWindowA(nullptr, "Name Glossary"), nullptr) << "a message box instead of the answer";
 
+    HANDLE hHelpProcess = nullptr;
     if (ShipsHelp())
     {
         testsupport::ClickAt(testsupport::CentreOf(viewer.Control(kHelpId)));
         EXPECT_TRUE(WaitFor([] { return VisibleWindowWithTitlePart("Wine Help") != nullptr; }))
             << "the help viewer did not open the installed help file";
+        if (HWND hHelp = VisibleWindowWithTitlePart("Wine Help"))
+        {
+            DWORD nHelpProcess = 0;
+            ::GetWindowThreadProcessId(hHelp, &nHelpProcess);
+            hHelpProcess = ::OpenProcess(SYNCHRONIZE, FALSE, nHelpProcess);
+        }
     }
 
     ::SetForegroundWindow(::GetAncestor(viewer.View(), GA_ROOT));
     testsupport::ClickAt(testsupport::CentreOf(viewer.Control(kQuitId)));
     EXPECT_EQ(viewer.WaitForExit(), 0u);
-    if (HWND hHelp = VisibleWindowWithTitlePart("Wine Help"))
+    if (hHelpProcess != nullptr)
     {
-        // The viewer's HELP_QUIT at its close ends the help viewer.
-        EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hHelp); }));
+        // The viewer's HELP_QUIT at its close ends the help viewer. Its process, not
+        // only its window: until it has ended it holds the installed help file open,
+        // and an uninstall that follows at once cannot remove it (exit code 2).
+        EXPECT_EQ(::WaitForSingleObject(hHelpProcess, 20000), WAIT_OBJECT_0) << "the help viewer did not end";
+        ::CloseHandle(hHelpProcess);
     }
 }
 
