@@ -167,7 +167,8 @@ protected:
         const std::string strSource = Files().strRoot + "letters.txt";
         if (!testsupport::WriteFile(strSource, kLettersSource))
             return;
-        s_bLettersBuilt = BuildDatabase(strSource, s_strLetters, kDefaultRecordSize, stderr) == 0;
+        s_bLettersBuilt =
+            BuildDatabase(strSource, s_strLetters, kDefaultRecordSize, stderr) == BuildResult::Built;
         const std::string strHelp = Files().strInstall + "lin7m.hlp";
         ::CopyFileA(WindowsPathOf(NG_HELP_FILE).c_str(), strHelp.c_str(), FALSE);
     }

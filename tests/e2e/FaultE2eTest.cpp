@@ -46,7 +46,8 @@ std::string FaultDatabase(const std::string& strName)
     const std::string strFolder = Files().strRoot + strName + "\\";
     const std::string strSource = Files().strRoot + "fault-glossary.txt";
     EXPECT_TRUE(testsupport::WriteFile(strSource, kFaultSource));
-    EXPECT_EQ(BuildDatabase(strSource, strFolder, kDefaultRecordSize, stderr), 0) << strFolder;
+    EXPECT_EQ(BuildDatabase(strSource, strFolder, kDefaultRecordSize, stderr), BuildResult::Built)
+        << strFolder;
     return strFolder;
 }
 

@@ -42,7 +42,7 @@ bool g_bFilesMade = false;
 
 bool BuildTestDatabase(const std::string& strSource, const std::string& strFolder)
 {
-    return BuildDatabase(strSource, strFolder, kDefaultRecordSize, stderr) == 0;
+    return BuildDatabase(strSource, strFolder, kDefaultRecordSize, stderr) == BuildResult::Built;
 }
 
 // Makes the files once for the whole run, restores the settings file and removes

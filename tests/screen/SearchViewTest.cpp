@@ -92,7 +92,8 @@ protected:
         g_strRoot = g_pRootFolder->AsSetting();
         const std::string strSource = g_strRoot + "glossary.txt";
         ASSERT_TRUE(testsupport::WriteFile(strSource, kSource));
-        ASSERT_EQ(BuildDatabase(strSource, g_strRoot + "db\\", kDefaultRecordSize, stderr), 0);
+        ASSERT_EQ(BuildDatabase(strSource, g_strRoot + "db\\", kDefaultRecordSize, stderr),
+                  BuildResult::Built);
     }
 
     static void TearDownTestSuite() { g_pRootFolder.reset(); }

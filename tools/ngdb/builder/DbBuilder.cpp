@@ -233,12 +233,12 @@ bool WriteTableFiles(CSourceReader& reader, int32_t nRecordSize, CByteWriter& tr
     return true;
 }
 
-int BuildDatabase(const std::string& strSource, const std::string& strOutDir, int32_t nRecordSize,
-                  std::FILE* pErr)
+BuildResult BuildDatabase(const std::string& strSource, const std::string& strOutDir, int32_t nRecordSize,
+                          std::FILE* pErr)
 {
     BuildOptions options;
     options.m_nRecordSize = nRecordSize;
-    return BuildDatabase(strSource, strOutDir, options, pErr) == BuildResult::Built ? 0 : 1;
+    return BuildDatabase(strSource, strOutDir, options, pErr);
 }
 
 BuildResult BuildDatabase(const std::string& strSource, const std::string& strOutDir,

@@ -42,9 +42,9 @@ enum class BuildResult
 // it (bad lines are reported on pErr as "SOURCE:LINE: reason"), and writes
 // nmean.tre, nmean.cor, nmean.ext and ngdb.id into strOutDir (created when
 // missing), as BuildDatabase with BuildOptions below. For the viewer's tests, which
-// build their databases this way: 0 when built, otherwise 1.
-int BuildDatabase(const std::string& strSource, const std::string& strOutDir, int32_t nRecordSize,
-                  std::FILE* pErr);
+// build their databases this way.
+BuildResult BuildDatabase(const std::string& strSource, const std::string& strOutDir, int32_t nRecordSize,
+                          std::FILE* pErr);
 
 // How a build runs.
 struct BuildOptions
