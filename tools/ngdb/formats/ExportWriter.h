@@ -73,6 +73,15 @@ public:
     }
     // Ends the file begun last; false with a reason when it could not be written whole.
     bool End(std::string& strReason);
+    // A file of one piece (the TSV and JSON exports, which have no suffix): Begin,
+    // the text, End.
+    bool WriteWhole(const std::string& strText, std::string& strReason)
+    {
+        if (!Begin("", strReason))
+            return false;
+        Write(strText);
+        return End(strReason);
+    }
     // Renames every file into place; the other form of the text (".dict" for
     // ".dict.dz" and the other way round) is removed so that readers never pick a
     // stale one. False with a reason when a file cannot be renamed.

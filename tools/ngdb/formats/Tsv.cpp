@@ -24,10 +24,7 @@ public:
 
     bool Finish(CExportSink& sink, std::string& strReason) override
     {
-        if (!sink.Begin("", strReason))
-            return false;
-        sink.Write(m_strOut);
-        return sink.End(strReason);
+        return sink.WriteWhole(m_strOut, strReason);
     }
 
 private:
