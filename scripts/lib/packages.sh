@@ -2,14 +2,15 @@
 # one list of them. Sourced by scripts/test, scripts/run, scripts/fuzz,
 # scripts/bench, scripts/test-valgrind and scripts/format.
 
-# MinGW-w64 in its "posix" threading flavour only (the toolchain files take it);
+# python3 runs the documentation's examples (tests/tools/DocExamples.py). MinGW-w64
+# in its "posix" threading flavour only (the toolchain files take it);
 # the metapackages would bring the "win32" flavour too, 110 MB more to fetch.
 NG_BUILD_PACKAGES=(
   cmake ninja-build g++ make
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   mingw-w64-x86-64-dev mingw-w64-i686-dev
-  libgtest-dev googletest
+  libgtest-dev googletest python3
   libcli11-dev nlohmann-json3-dev libasio-dev
   zlib1g-dev libz-mingw-w64-dev
 )
