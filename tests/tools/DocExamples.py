@@ -50,8 +50,8 @@ import tempfile
 DEFAULT_FILES = ["README.md", "docs/ngdb.md", "docs/serve.md", "docs/ngdb.1"]
 RUN_TIMEOUT_SECONDS = 120
 COMMAND_LIKE = re.compile(r"^(ngdb |NGDB_DIR=|scripts/)")
-MARK_MD = re.compile(r"^\s*<!--\s*(run: commands|not run:[^>]*)\s*-->\s*$")
-MARK_ROFF = re.compile(r'^\.\\"\s*(run: commands|not run:.*)$')
+MARK_MD = re.compile(r"^\s*<!--\s*(run: commands|not run:)[^>]*-->\s*$")
+MARK_ROFF = re.compile(r'^\.\\"\s*(run: commands|not run:)')
 STATUS_IN_COMMENT = re.compile(r"\bstatus (\d+)\b")
 
 
