@@ -198,7 +198,7 @@ public:
                      "for a name not found, suggest names within two edits, then "
                      "names that sound alike (American and Daitch-Mokotoff Soundex)");
         m_pNearCount =
-            app.add_option("--near-count", m_options.m_nNearCount, "at most N suggestions (default 5)")
+            app.add_option("--near-count", m_options.m_nNearCount, "at most N suggestions, 1 to 1000 (default 5)")
                 ->check(CLI::Range(std::size_t{1}, std::size_t{1000}))
                 ->option_text("N");
         m_pPrefix =
@@ -212,8 +212,9 @@ public:
         app.footer("A name that is not found prints \"NAME: Name not found.\" on standard error\n"
                    "(and its suggestions after it, in text).\n"
                    "Exit status: 0 every name found (--prefix: a name listed); 1 a name not found,\n"
-                   "empty, longer than 23 characters or not in code page 1252; 2 a usage error or a\n"
-                   "database that cannot be opened.");
+                   "empty, longer than 23 characters or not in code page 1252; 2 a usage error, a\n"
+                   "database that cannot be opened, an input of names that cannot be read or a\n"
+                   "line of names over 1,024 bytes.");
     }
 
     int Run(const CommandStreams& streams) override
