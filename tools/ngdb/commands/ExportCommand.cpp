@@ -33,7 +33,8 @@ public:
         app.add_option("--name", m_options.m_strName,
                        "the dictionary's name (StarDict's book name, dictd's short name)")
             ->option_text("TEXT");
-        app.add_option("--info", m_options.m_strInfo, "its description (StarDict's description, dictd's 00-database-info)")
+        app.add_option("--info", m_options.m_strInfo,
+                       "its description (StarDict's description, dictd's 00-database-info)")
             ->option_text("TEXT");
         app.add_option("--url", m_options.m_strUrl,
                        "where it comes from (dictd's 00-database-url, StarDict's website)")

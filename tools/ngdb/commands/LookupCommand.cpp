@@ -197,10 +197,10 @@ public:
         app.add_flag("--near", m_options.m_bNear,
                      "for a name not found, suggest names within two edits, then "
                      "names that sound alike (American and Daitch-Mokotoff Soundex)");
-        m_pNearCount =
-            app.add_option("--near-count", m_options.m_nNearCount, "at most N suggestions, 1 to 1000 (default 5)")
-                ->check(CLI::Range(std::size_t{1}, std::size_t{1000}))
-                ->option_text("N");
+        m_pNearCount = app.add_option("--near-count", m_options.m_nNearCount,
+                                      "at most N suggestions, 1 to 1000 (default 5)")
+                           ->check(CLI::Range(std::size_t{1}, std::size_t{1000}))
+                           ->option_text("N");
         m_pPrefix =
             app.add_option("--prefix", m_strPrefix, "list the names that begin with PREFIX, in key order")
                 ->option_text("PREFIX");

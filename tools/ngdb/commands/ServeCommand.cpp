@@ -47,15 +47,18 @@ public:
         app.add_option("--name", m_vecNames,
                        "the short name of each DIR in turn (repeatable; default: the folder's name)")
             ->option_text("NAME");
-        app.add_option("--info", m_vecInfos, "the description of each DIR in turn (repeatable)")->option_text("TEXT");
+        app.add_option("--info", m_vecInfos, "the description of each DIR in turn (repeatable)")
+            ->option_text("TEXT");
         app.add_option("--max-clients", m_options.m_nMaxClients,
                        "connections at once, 1 to 100000; more get 420 (default 500)")
             ->check(CLI::Range(1, 100000))
             ->option_text("N");
-        app.add_option("--idle-timeout", m_nIdleSeconds, "close a client silent this long, 1 to 86400 (default 300)")
+        app.add_option("--idle-timeout", m_nIdleSeconds,
+                       "close a client silent this long, 1 to 86400 (default 300)")
             ->check(CLI::Range(1, 86400))
             ->option_text("SECONDS");
-        app.add_option("--threads", m_options.m_nThreads, "threads that run the event loop, 1 to 64 (default 2)")
+        app.add_option("--threads", m_options.m_nThreads,
+                       "threads that run the event loop, 1 to 64 (default 2)")
             ->check(CLI::Range(1, 64))
             ->option_text("N");
         app.add_flag("--quiet,-q", m_bQuiet, "no log lines");
