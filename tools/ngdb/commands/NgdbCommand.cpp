@@ -46,8 +46,9 @@ const char* const g_pszToolUsage =
     "       ngdb COMMAND --help | ngdb help COMMAND   help on one command\n"
     "       ngdb --version [--verbose]                the version; with the licenses\n";
 const char* const g_pszExitStatus =
-    "Exit status: 0 done; 1 a name not found, problems found, or sides that differ;\n"
-    "2 a usage error, a bad source, or files that cannot be read or written.\n";
+    "Exit status: 0 done; 1 a name not found, problems found, records left out, or\n"
+    "sides that differ; 2 a usage error, a bad source, or files that cannot be read\n"
+    "or written.\n";
 constexpr std::size_t kHelpWidth = 80;
 
 // The first line of a command's description (its summary in the tool's help) and the rest.
