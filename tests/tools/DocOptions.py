@@ -7,10 +7,12 @@ The commands are those that `ngdb --help` lists. For each command, every long
 option of `ngdb COMMAND --help` must be named in that command's own part of the
 manual page (docs/ngdb.1, its .SS "ngdb COMMAND") and of the guide (the section
 "## ngdb COMMAND" of docs/ngdb.md; serve: docs/serve.md), not merely somewhere
-on the page. Where the help gives an option a default ("default 5") or a range
-("1 to 1000"), the manual page's entry for the option (its .TP paragraph) and a
-paragraph of the guide's section that names the option say the same. An option
-that the help calls repeatable is called so in the manual page's entry too.
+on the page, and each command's line of the page's SYNOPSIS and of the guide's
+synopsis gives exactly the options of its --help. Where the help gives an
+option a default ("default 5") or a range ("1 to 1000"), the manual page's
+entry for the option (its .TP paragraph) and a paragraph of the guide's
+section that names the option say the same. An option that the help calls
+repeatable is called so in the manual page's entry too.
 
 The exit statuses: the codes of tools/ngdb/commands/NgdbCommand.h are exactly
 the statuses of the manual page's EXIT STATUS and of the guide's table, and the
@@ -99,6 +101,33 @@ def man_entries(section):
     return entries
 
 
+def man_synopsis_options(page, command):
+    """The options that the manual page's SYNOPSIS gives the command, or None."""
+    synopsis = page.split(".SH SYNOPSIS\n", 1)[-1].split("\n.SH ", 1)[0]
+    found = None
+    for part in re.split(r"^\.br$", synopsis, flags=re.M):
+        plain = roff_plain(part).strip()
+        if re.match(r"ngdb %s\b" % re.escape(command), plain):
+            found = (found or set()) | set(OPTION.findall(plain))
+    return found
+
+
+def md_synopsis_options(guide, command):
+    """The options that the guide's synopsis (its first code block) gives the command, or None."""
+    m = re.search(r"^((?:    .*\n)+)", guide.split("\n## ", 1)[0], re.M)
+    found = None
+    current = None
+    for line in (m.group(1) if m else "").splitlines():
+        head = re.match(r"^    ngdb ([a-z-]+)", line)
+        if head:
+            current = head.group(1)
+        elif not line.startswith("     "):
+            current = None
+        if current == command:
+            found = (found or set()) | set(OPTION.findall(line))
+    return found
+
+
 def md_section(text, command):
     m = re.search(r"^## ngdb %s\b.*?\n(.*?)(?=^## |\Z)" % re.escape(command), text, re.M | re.S)
     return m.group(1) if m else None
@@ -169,6 +198,15 @@ def main():
                         for what in min(gaps, key=len):
                             faults.append(f"{guide_name}, ngdb {command} {option}: no paragraph that names it says "
                                           f"{what} (--help: '{description.strip()}')")
+        for where, given in (("docs/ngdb.1, SYNOPSIS", man_synopsis_options(page, command)),
+                             ("docs/ngdb.md, the synopsis", md_synopsis_options(guide, command))):
+            if given is None:
+                faults.append(f"{where}: no line for ngdb {command}")
+                continue
+            for option in sorted(set(options) - given):
+                faults.append(f"{where}: ngdb {command} lacks {option} of its --help")
+            for option in sorted(given - set(options)):
+                faults.append(f"{where}: ngdb {command} names {option}, which its --help does not have")
         help_statuses = statuses(text)
         man_statuses = statuses(man_plain) if man is not None else None
         if help_statuses is not None and man is not None and help_statuses != man_statuses:
