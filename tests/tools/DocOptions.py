@@ -12,7 +12,8 @@ synopsis gives exactly the options of its --help. Where the help gives an
 option a default ("default 5") or a range ("1 to 1000"), the manual page's
 entry for the option (its .TP paragraph) and a paragraph of the guide's
 section that names the option say the same. An option that the help calls
-repeatable is called so in the manual page's entry too.
+repeatable is called so in the manual page's entry too. The bash completion
+(scripts/deb/ngdb.bash-completion) offers exactly the options of each command.
 
 The exit statuses: the codes of tools/ngdb/commands/NgdbCommand.h are exactly
 the statuses of the manual page's EXIT STATUS and of the guide's table, and the
@@ -128,6 +129,15 @@ def md_synopsis_options(guide, command):
     return found
 
 
+def completion_options(script, command):
+    """The options that the bash completion offers after `ngdb COMMAND`."""
+    found = set()
+    for names, options in re.findall(r"^\s+([a-z| -]+)\) options\+=\"([^\"]*)\"", script, re.M):
+        if command in [name.strip() for name in names.split("|")]:
+            found |= set(OPTION.findall(options))
+    return found
+
+
 def md_section(text, command):
     m = re.search(r"^## ngdb %s\b.*?\n(.*?)(?=^## |\Z)" % re.escape(command), text, re.M | re.S)
     return m.group(1) if m else None
@@ -207,6 +217,12 @@ def main():
                 faults.append(f"{where}: ngdb {command} lacks {option} of its --help")
             for option in sorted(given - set(options)):
                 faults.append(f"{where}: ngdb {command} names {option}, which its --help does not have")
+        completion = completion_options(read("scripts/deb/ngdb.bash-completion"), command)
+        for option in sorted(set(options) - completion):
+            faults.append(f"scripts/deb/ngdb.bash-completion: ngdb {command} does not complete {option} of its --help")
+        for option in sorted(completion - set(options) - {"--help"}):
+            faults.append(f"scripts/deb/ngdb.bash-completion: ngdb {command} completes {option}, which its --help "
+                          f"does not have")
         help_statuses = statuses(text)
         man_statuses = statuses(man_plain) if man is not None else None
         if help_statuses is not None and man is not None and help_statuses != man_statuses:
