@@ -1,7 +1,8 @@
 // The answer beyond its pixels, end to end under Wine: copying it (Ctrl+Shift+C
 // and the context menu) read back from the clipboard in both text formats, what
-// screen readers get (the accessible object, the window text, the events), that
-// the answer's window changes no pixel, and the settings beside the program.
+// screen readers get (the accessible object, the window text, the events), what
+// scripts/run's reader (tools/viewertext) reads back, that the answer's window
+// changes no pixel, and the settings beside the program.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -74,6 +75,50 @@ std::wstring ClipboardUnicode()
     std::string strText;
     std::wstring strUnicode;
     return ReadClipboard(strText, strUnicode) ? strUnicode : L"(clipboard busy)";
+}
+
+// Runs scripts/run's reader, ng_viewer_text.exe, with strWhat ("answer" or
+// "message") and gives its exit status (-1: it could not be run) and its output.
+int RunViewerText(const char* pszWhat, std::string& strOutput)
+{
+    strOutput.clear();
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE hRead = nullptr;
+    HANDLE hWrite = nullptr;
+    if (!::CreatePipe(&hRead, &hWrite, &sa, 0))
+        return -1;
+    ::SetHandleInformation(hRead, HANDLE_FLAG_INHERIT, 0);
+    const std::string strExe = WindowsPathOf(NG_VIEWER_TEXT_EXE);
+    std::string strCommand = "\"" + strExe + "\" " + pszWhat;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = hWrite;
+    si.hStdError = hWrite;
+    si.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION pi{};
+    const BOOL bStarted = ::CreateProcessA(strExe.c_str(), &strCommand[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                           nullptr, &si, &pi);
+    ::CloseHandle(hWrite);
+    if (!bStarted)
+    {
+        ::CloseHandle(hRead);
+        return -1;
+    }
+    // The reader writes one line and ends; the pipe closes with it.
+    char buffer[4096];
+    DWORD nRead = 0;
+    while (strOutput.size() < 65536 && ::ReadFile(hRead, buffer, sizeof buffer, &nRead, nullptr) && nRead > 0)
+        strOutput.append(buffer, nRead);
+    ::CloseHandle(hRead);
+    DWORD nStatus = static_cast<DWORD>(-1);
+    if (::WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0)
+        ::GetExitCodeProcess(pi.hProcess, &nStatus);
+    else
+        ::TerminateProcess(pi.hProcess, 99);
+    ::CloseHandle(pi.hProcess);
+    ::CloseHandle(pi.hThread);
+    return static_cast<int>(nStatus);
 }
 
 // Code page 1252 text as UTF-16, written out by hand for the test's own texts
@@ -247,6 +292,34 @@ TEST_F(AnswerTest, AnAmpersandIsCopiedAsItIs)
     PressCopyKeys();
     ExpectClipboard(kTannerAnswer);
     EXPECT_EQ(TextOf(m_viewer.AnswerArea()), kTannerAnswer);
+}
+
+// scripts/run prints what its reader reads back from the viewer: the answer as the
+// answer area holds it (in UTF-8, the & kept), a message box's text, and nothing
+// (status 1) when neither is shown.
+TEST_F(AnswerTest, ScriptsRunReaderReadsTheAnswerAndTheMessageBack)
+{
+    ASSERT_TRUE(m_viewer.Start());
+    std::string strOutput;
+    EXPECT_EQ(RunViewerText("answer", strOutput), 1) << strOutput;
+    EXPECT_EQ(RunViewerText("message", strOutput), 1) << strOutput;
+
+    ASSERT_NO_FATAL_FAILURE(Search("TANNER"));
+    EXPECT_EQ(RunViewerText("answer", strOutput), 0);
+    EXPECT_EQ(strOutput, std::string(kTannerAnswer) + "\n");
+
+    ASSERT_NO_FATAL_FAILURE(Clear());
+    ASSERT_TRUE(WaitFor([&] { return m_viewer.Focus() == m_viewer.NameBox(); }));
+    TypeText("NOBODY");
+    ASSERT_TRUE(WaitFor([&] { return TextOf(m_viewer.NameBox()) == "NOBODY"; }));
+    PressKey(VK_RETURN);
+    const HWND hBox = m_viewer.WaitForMessageBox();
+    ASSERT_NE(hBox, nullptr);
+    EXPECT_EQ(RunViewerText("message", strOutput), 0);
+    EXPECT_EQ(strOutput, "Name not found.\n");
+    ASSERT_TRUE(MakeForeground(hBox));
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hBox); }));
 }
 
 TEST_F(AnswerTest, ScreenReadersGetTheAnswerAndHearOfEachNewOne)

@@ -1,5 +1,5 @@
-// scripts/run's reader of the viewer's screen, a small Windows console program
-// run under Wine beside the viewer:
+// ng_viewer_text: scripts/run's reader of the viewer's screen, a small Windows
+// console program run under Wine beside the viewer:
 //
 //   ViewerText.exe answer    the answer that the viewer shows: the window text of
 //                            its answer area (screen/AnswerArea.h), which holds the
