@@ -232,6 +232,45 @@ TEST_F(DictClients, DictMatchesWithEveryStrategy)
     }
 }
 
+// Names typed as a user types them, in small letters, an apostrophe unquoted on the
+// wire: each finds its name and nothing else. "m\xC3\xBCller" and "mü" found nothing
+// while the server folded a to z alone.
+TEST_F(DictClients, DictAndDicoFindNamesTypedInSmallLetters)
+{
+    ASSERT_GT(s_pServer->Port(), 0);
+    for (const char* pszWord : {"m\xC3\xBCller",
+                                "garc\xC3\xAD"
+                                "a",
+                                "o'brien"})
+    {
+        const ShellRun run = Shell(Dict() + "-d sample " + Quote(pszWord));
+        EXPECT_EQ(run.m_nStatus, 0) << pszWord << "\n" << run.m_strOut;
+        EXPECT_NE(run.m_strOut.find("1 definition found"), std::string::npos) << pszWord << "\n"
+                                                                              << run.m_strOut;
+    }
+    const ShellRun prefix = Shell(Dict() + "-m -s prefix " + Quote("m\xC3\xBC"));
+    EXPECT_EQ(MatchedNames(prefix.m_strOut), (std::vector<std::string>{"M\xC3\x9CLLER"})) << prefix.m_strOut;
+    const ShellRun exact = Shell(Dict() + "-m -s exact " +
+                                 Quote("garc\xC3\xAD"
+                                       "a"));
+    EXPECT_EQ(MatchedNames(exact.m_strOut), (std::vector<std::string>{"GARC\xC3\x8D"
+                                                                      "A"}))
+        << exact.m_strOut;
+    std::vector<std::string> vecMac;
+    for (const std::vector<std::string>& vecRecord : SampleRecords(NG_SAMPLE_SOURCE))
+        if (vecRecord[0].compare(0, 3, "MAC") == 0)
+            vecMac.push_back(vecRecord[0]);
+    std::sort(vecMac.begin(), vecMac.end());
+    const ShellRun mac = Shell(Dict() + "-m -s prefix mac");
+    EXPECT_EQ(MatchedNames(mac.m_strOut), vecMac) << mac.m_strOut;
+    if (Shell("command -v dico").m_nStatus != 0)
+        GTEST_SKIP() << "dico (Debian package dico) is not installed";
+    const ShellRun dico = Shell(Dico() + Quote("m\xC3\xBCller"));
+    EXPECT_NE(dico.m_strOut.find("the German M\xC3\xBCller"), std::string::npos) << dico.m_strOut;
+    const ShellRun dicoMatch = Shell(Dico() + "-s prefix " + Quote("m\xC3\xBC"));
+    EXPECT_NE(dicoMatch.m_strOut.find("sample \"M\xC3\x9CLLER\""), std::string::npos) << dicoMatch.m_strOut;
+}
+
 TEST_F(DictClients, DictShowsDatabasesStrategiesInfoAndServer)
 {
     ASSERT_GT(s_pServer->Port(), 0);
@@ -242,7 +281,7 @@ TEST_F(DictClients, DictShowsDatabasesStrategiesInfoAndServer)
     EXPECT_NE(dbs.m_strOut.find("sample"), std::string::npos) << dbs.m_strOut;
     EXPECT_NE(dbs.m_strOut.find("The sample glossary"), std::string::npos) << dbs.m_strOut;
     const ShellRun strategies = Shell(Dict() + "-S");
-    for (const char* pszStrategy : {"exact", "prefix", "lev", "soundex", "near"})
+    for (const char* pszStrategy : {"exact", "prefix", "substring", "lev", "soundex", "near"})
         EXPECT_NE(strategies.m_strOut.find(std::string(" ") + pszStrategy + " "), std::string::npos)
             << strategies.m_strOut;
     const ShellRun info = Shell(Dict() + "-i sample");
