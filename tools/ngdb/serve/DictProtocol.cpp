@@ -38,8 +38,8 @@ const char* const g_pszDictHelp =
     "QUIT                         -- end the session\n"
     "\n"
     "Database \"*\" is every database, \"!\" every database up to the first that\n"
-    "answers; strategy \".\" is lev. Words are UTF-8; a name has at most 23\n"
-    "characters, of code page 1252.";
+    "answers; strategy \".\" is lev. Words are UTF-8, in any case; a name has at\n"
+    "most 23 characters, of code page 1252.";
 
 // After OPTION MIME, every text begins with an empty MIME header: the blank line
 // alone, which means text/plain in UTF-8 sent as 8 bits, what every text here is.
@@ -99,6 +99,16 @@ std::string PrintableDictLine(const std::string& strLine)
     std::size_t nAt = 0;
     while (nAt < strLine.size())
     {
+        if (p[nAt] >= 0x20 && p[nAt] < 0x7F)  // the usual case: printable ASCII, a byte at a time
+        {
+            if (strOut.size() + 1 > kMaxShown)
+            {
+                strOut += "...";
+                break;
+            }
+            strOut += static_cast<char>(p[nAt++]);
+            continue;
+        }
         uint32_t nCodePoint = 0;
         std::size_t nLength = DecodeUtf8(p + nAt, strLine.size() - nAt, nCodePoint);
         const bool bControl = nLength == 0 || nCodePoint < 0x20 || (nCodePoint >= 0x7F && nCodePoint < 0xA0);
