@@ -838,7 +838,8 @@ TEST(DictServe, LogsEachConnectionAndCommand)
         CTestServer server(options);
         server.Converse("DEFINE * smith\r\nDEFINE * garc\xC3\xAD"
                         "a\r\nCLIENT \"a\x01\xC2\x85z\"\r\n"
-                        "DEFINE * \xC3(\r\nQUIT\r\n");
+                        "DEFINE * \xC3(\r\nCLIENT " +
+                        std::string(192, 'x') + "\xC3\xBC\r\nQUIT\r\n");
         EXPECT_TRUE(server.Stop());
     }
     const std::string strLog = ReadLog(pLog);
@@ -853,6 +854,8 @@ TEST(DictServe, LogsEachConnectionAndCommand)
         << strLog;
     EXPECT_NE(strLog.find(" CLIENT \"a\\x01\\xC2\\x85z\" 501 "), std::string::npos) << strLog;
     EXPECT_NE(strLog.find(" DEFINE * \\xC3( 501 "), std::string::npos) << strLog;
+    // Cut at 200 bytes, never inside a character: 199 bytes, then the two of \xC3\xBC would pass it.
+    EXPECT_NE(strLog.find(" CLIENT " + std::string(192, 'x') + "... 250 "), std::string::npos) << strLog;
     EXPECT_NE(strLog.find(" QUIT 221 "), std::string::npos) << strLog;
     EXPECT_NE(strLog.find(" closed\n"), std::string::npos) << strLog;
 }
