@@ -45,10 +45,12 @@ NG_FUZZ_PACKAGES=(cmake ninja-build libgtest-dev clang libclang-rt-14-dev zlib1g
 NG_VALGRIND_PACKAGES=(cmake ninja-build g++ libgtest-dev valgrind zlib1g-dev
   libcli11-dev nlohmann-json3-dev libasio-dev)
 # The benchmarks (scripts/bench): the libraries that ngdb is built on, Google
-# Benchmark, SQLite, tre-agrep, `look` from bsdextrautils, dictfmt and dictzip.
+# Benchmark, SQLite, tre-agrep, `look` from bsdextrautils, dictfmt and dictzip;
+# m4 for scripts/bench-serve's dicod, which reads its configuration through m4
+# (its package, unpacked and not installed, brings no dependencies).
 NG_BENCH_PACKAGES=(cmake ninja-build g++ libgtest-dev googletest zlib1g-dev libcli11-dev nlohmann-json3-dev libasio-dev
   libbenchmark-dev libsqlite3-dev sqlite3 hyperfine time strace gnuplot-nox python3 tre-agrep bsdextrautils
-  dictfmt dictzip)
+  dictfmt dictzip m4)
 
 # ng_install_packages PACKAGE...: installs those that are missing, with apt
 # (through sudo when not root).

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +29,9 @@ namespace
 class CServeProcess
 {
 public:
-    explicit CServeProcess(const std::string& strFolder) : m_nPid(-1), m_nPort(-1), m_nExit(-1)
+    explicit CServeProcess(const std::string& strFolder, const char* pszName = "sample",
+                           const char* pszInfo = "The sample glossary")
+        : m_nPid(-1), m_nPort(-1), m_nExit(-1)
     {
         int anPipe[2];
         if (pipe(anPipe) != 0)
@@ -41,8 +46,8 @@ public:
 #if defined(NGDB_EMULATOR)
             vecArgs.push_back(NGDB_EMULATOR);  // a 32-bit program on this 64-bit machine
 #endif
-            for (const char* psz : {NGDB_EXE, "serve", strFolder.c_str(), "--name", "sample", "--info",
-                                    "The sample glossary", "--listen", "127.0.0.1:0", "--quiet"})
+            for (const char* psz : {NGDB_EXE, "serve", strFolder.c_str(), "--name", pszName, "--info",
+                                    pszInfo, "--listen", "127.0.0.1:0", "--quiet"})
                 vecArgs.push_back(psz);
 #if defined(NGDB_EMULATOR)
             // One thread under qemu-i386 (7.2): once the emulated main thread has run
@@ -136,6 +141,90 @@ std::vector<std::string> MatchedNames(const std::string& strOutput)
             vecNames.push_back(strWord);
     }
     return vecNames;
+}
+
+// Sends the bytes to 127.0.0.1:nPort, half-closes, and returns all that the server
+// says until it closes (reads give up after 5 seconds; at most 1 MB).
+std::string Converse(int nPort, const std::string& strBytes)
+{
+    std::string strReply;
+    const int nSocket = socket(AF_INET, SOCK_STREAM, 0);
+    if (nSocket < 0)
+        return strReply;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(nPort));
+    timeval timeout{5, 0};
+    setsockopt(nSocket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    if (connect(nSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+    {
+        send(nSocket, strBytes.data(), strBytes.size(), MSG_NOSIGNAL);
+        shutdown(nSocket, SHUT_WR);
+        char abBuffer[4096];
+        ssize_t nGot = 0;
+        while (strReply.size() < 1000000 && (nGot = recv(nSocket, abBuffer, sizeof(abBuffer), 0)) > 0)
+            strReply.append(abBuffer, static_cast<std::size_t>(nGot));
+    }
+    close(nSocket);
+    return strReply;
+}
+
+// One connection of a recorded client session: what the client sent, and what it
+// read after the banner, each line with its CR LF.
+struct RecordedConnection
+{
+    std::string m_strLabel;
+    std::string m_strSent;
+    std::string m_strRead;
+};
+
+// The connections of a recording in tests/support/fixtures ("= N" begins one,
+// "C: " a line sent, "S: " a line read, "#" a comment).
+std::vector<RecordedConnection> ReadRecording(const char* pszFixture)
+{
+    std::vector<RecordedConnection> vecConnections;
+    std::stringstream lines(ReadFile(testsupport::FixturePath(pszFixture)));
+    std::string strLine;
+    while (std::getline(lines, strLine))
+    {
+        if (strLine.compare(0, 2, "= ") == 0)
+            vecConnections.push_back(RecordedConnection{strLine, "", ""});
+        else if (!vecConnections.empty() && strLine.size() >= 2 && strLine[1] == ':' &&
+                 (strLine[0] == 'C' || strLine[0] == 'S'))
+        {
+            const std::string strText = strLine.size() > 2 ? strLine.substr(3) : std::string();
+            (strLine[0] == 'C' ? vecConnections.back().m_strSent : vecConnections.back().m_strRead) +=
+                strText + "\r\n";
+        }
+    }
+    return vecConnections;
+}
+
+// What GoldenDict lists for a MATCH reply: after the 152 line and its count N, the
+// text's first N lines that are not blank, each taken as a match. A header line
+// before the names is listed as a match, and pushes as many names out.
+std::vector<std::string> GoldenDictMatchList(const std::string& strReply)
+{
+    std::vector<std::string> vecListed;
+    const std::size_t nStatus = strReply.find("\r\n152 ") != std::string::npos
+                                    ? strReply.find("\r\n152 ") + 2
+                                    : (strReply.compare(0, 4, "152 ") == 0 ? 0 : std::string::npos);
+    if (nStatus == std::string::npos)
+        return vecListed;
+    const std::size_t nCount = static_cast<std::size_t>(std::atoi(strReply.c_str() + nStatus + 4));
+    std::stringstream lines(strReply.substr(strReply.find("\r\n", nStatus) + 2));
+    std::string strLine;
+    while (vecListed.size() < nCount && std::getline(lines, strLine))
+    {
+        if (!strLine.empty() && strLine.back() == '\r')
+            strLine.pop_back();
+        if (strLine == ".")
+            break;
+        if (!strLine.empty())
+            vecListed.push_back(strLine);
+    }
+    return vecListed;
 }
 
 class DictClients : public ::testing::Test
@@ -232,6 +321,79 @@ TEST_F(DictClients, DictMatchesWithEveryStrategy)
     }
 }
 
+// Names typed as a user types them, in small letters, an apostrophe unquoted on the
+// wire: each finds its name and nothing else. "m\xC3\xBCller" and "mü" found nothing
+// while the server folded a to z alone.
+TEST_F(DictClients, DictAndDicoFindNamesTypedInSmallLetters)
+{
+    ASSERT_GT(s_pServer->Port(), 0);
+    for (const char* pszWord : {"m\xC3\xBCller",
+                                "garc\xC3\xAD"
+                                "a",
+                                "o'brien"})
+    {
+        const ShellRun run = Shell(Dict() + "-d sample " + Quote(pszWord));
+        EXPECT_EQ(run.m_nStatus, 0) << pszWord << "\n" << run.m_strOut;
+        EXPECT_NE(run.m_strOut.find("1 definition found"), std::string::npos) << pszWord << "\n"
+                                                                              << run.m_strOut;
+    }
+    const ShellRun prefix = Shell(Dict() + "-m -s prefix " + Quote("m\xC3\xBC"));
+    EXPECT_EQ(MatchedNames(prefix.m_strOut), (std::vector<std::string>{"M\xC3\x9CLLER"})) << prefix.m_strOut;
+    const ShellRun exact = Shell(Dict() + "-m -s exact " +
+                                 Quote("garc\xC3\xAD"
+                                       "a"));
+    EXPECT_EQ(MatchedNames(exact.m_strOut), (std::vector<std::string>{"GARC\xC3\x8D"
+                                                                      "A"}))
+        << exact.m_strOut;
+    std::vector<std::string> vecMac;
+    for (const std::vector<std::string>& vecRecord : SampleRecords(NG_SAMPLE_SOURCE))
+        if (vecRecord[0].compare(0, 3, "MAC") == 0)
+            vecMac.push_back(vecRecord[0]);
+    std::sort(vecMac.begin(), vecMac.end());
+    const ShellRun mac = Shell(Dict() + "-m -s prefix mac");
+    EXPECT_EQ(MatchedNames(mac.m_strOut), vecMac) << mac.m_strOut;
+    if (Shell("command -v dico").m_nStatus != 0)
+        GTEST_SKIP() << "dico (Debian package dico) is not installed";
+    const ShellRun dico = Shell(Dico() + Quote("m\xC3\xBCller"));
+    EXPECT_NE(dico.m_strOut.find("the German M\xC3\xBCller"), std::string::npos) << dico.m_strOut;
+    const ShellRun dicoMatch = Shell(Dico() + "-s prefix " + Quote("m\xC3\xBC"));
+    EXPECT_NE(dicoMatch.m_strOut.find("sample \"M\xC3\x9CLLER\""), std::string::npos) << dicoMatch.m_strOut;
+}
+
+// GoldenDict's own session, recorded once from the real program against ngdb
+// serve (tests/support/fixtures/goldendict-session.txt), replayed: every reply
+// byte for byte as GoldenDict read it, and each MATCH listed as GoldenDict lists
+// it. After OPTION MIME the replies' header lines were listed as matches ("8bit",
+// "text/plain; charset=utf-8") and the last names lost; "mü" found nothing.
+TEST_F(DictClients, GoldenDictsRecordedSessionReadsEveryName)
+{
+    const CServeProcess server(*s_pFolder / "sampledb", "names", "Names Glossary");
+    ASSERT_GT(server.Port(), 0);
+    const std::vector<RecordedConnection> vecConnections = ReadRecording("goldendict-session.txt");
+    ASSERT_EQ(vecConnections.size(), 5u);
+    for (const RecordedConnection& connection : vecConnections)
+    {
+        const std::string strReply = Converse(server.Port(), connection.m_strSent);
+        const std::size_t nBannerEnd = strReply.find("\r\n");
+        ASSERT_NE(nBannerEnd, std::string::npos) << connection.m_strLabel;
+        EXPECT_EQ(strReply.compare(0, 4, "220 "), 0) << strReply;
+        EXPECT_NE(strReply.find("<mime>"), std::string::npos)
+            << strReply;  // GoldenDict asks OPTION MIME then
+        const std::string strAnswers = strReply.substr(nBannerEnd + 2);
+        EXPECT_EQ(strAnswers, connection.m_strRead) << connection.m_strLabel;
+        if (connection.m_strSent.find("MATCH") == std::string::npos)
+            continue;
+        std::vector<std::string> vecNameLines;
+        std::stringstream lines(connection.m_strRead);
+        std::string strLine;
+        while (std::getline(lines, strLine))
+            if (strLine.compare(0, 7, "names \"") == 0)
+                vecNameLines.push_back(strLine.substr(0, strLine.size() - 1));
+        EXPECT_EQ(GoldenDictMatchList(strAnswers), vecNameLines) << connection.m_strLabel << "\n"
+                                                                 << strAnswers;
+    }
+}
+
 TEST_F(DictClients, DictShowsDatabasesStrategiesInfoAndServer)
 {
     ASSERT_GT(s_pServer->Port(), 0);
@@ -242,7 +404,7 @@ TEST_F(DictClients, DictShowsDatabasesStrategiesInfoAndServer)
     EXPECT_NE(dbs.m_strOut.find("sample"), std::string::npos) << dbs.m_strOut;
     EXPECT_NE(dbs.m_strOut.find("The sample glossary"), std::string::npos) << dbs.m_strOut;
     const ShellRun strategies = Shell(Dict() + "-S");
-    for (const char* pszStrategy : {"exact", "prefix", "lev", "soundex", "near"})
+    for (const char* pszStrategy : {"exact", "prefix", "substring", "lev", "soundex", "near"})
         EXPECT_NE(strategies.m_strOut.find(std::string(" ") + pszStrategy + " "), std::string::npos)
             << strategies.m_strOut;
     const ShellRun info = Shell(Dict() + "-i sample");

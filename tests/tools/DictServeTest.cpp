@@ -268,6 +268,9 @@ TEST(DictServe, ProtocolTable)
         {"define with extra word", "DEFINE * smith jones\r\n", {501}, nullptr},
         {"define quoted", "DEFINE * \"o'brien\"\r\n", {150, 151, 250}, "descendant of Brian"},
         {"define single-quoted with escape", "DEFINE * 'o\\'brien'\r\n", {150, 151, 250}, nullptr},
+        // An apostrophe inside an atom is one of its characters; it was taken for a quote (501).
+        {"define unquoted apostrophe", "DEFINE * o'brien\r\n", {150, 151, 250}, "descendant of Brian"},
+        {"match unquoted apostrophe", "MATCH * prefix o'b\r\n", {152, 250}, "names \"O'BRIEN\"\r\n"},
         {"define UTF-8 word",
          "DEFINE * garc\xC3\x8D"
          "a\r\n",
@@ -309,12 +312,23 @@ TEST(DictServe, ProtocolTable)
          "names \"SMITH\"\r\nnames \"SMYTHE\"\r\n"},
         {"match soundex", "MATCH * soundex smitt\r\n", {152, 250}, "names \"SMITH\"\r\nnames \"SMYTHE\"\r\n"},
         {"match near, best first", "MATCH * near smitj\r\n", {152, 250}, "names \"SMITH\"\r\n"},
+        {"match substring",
+         "MATCH * substring mit\r\n",
+         {152, 250},
+         "152 1 match found\r\nnames \"SMITH\"\r\n"},
+        {"match substring in key order",
+         "MATCH * substring ON\r\n",
+         {152, 250},
+         "names \"JOHNSON\"\r\nnames \"JONES\"\r\n.\r\n"},
+        {"match substring missing", "MATCH * substring xq\r\n", {552}, nullptr},
+        {"match substring empty", "MATCH * substring \"\"\r\n", {552}, nullptr},
         {"match unknown strategy", "MATCH * regexp smith\r\n", {551}, nullptr},
         {"match unknown database", "MATCH other exact smith\r\n", {550}, nullptr},
         {"match missing word", "MATCH * exact\r\n", {501}, nullptr},
         {"match nothing", "MATCH * lev qqqqqqq\r\n", {552}, nullptr},
         {"show databases", "SHOW DATABASES\r\n", {110, 250}, "110 1 database present"},
         {"show strategies", "SHOW STRAT\r\nSHOW STRATEGIES\r\n", {111, 250, 111, 250}, "\r\nnear \""},
+        {"show strategies: substring", "SHOW STRAT\r\n", {111, 250}, "\r\nsubstring \""},
         {"show info", "SHOW INFO names\r\n", {112, 250}, "Names: 8"},
         {"show info unknown", "SHOW INFO other\r\n", {550}, nullptr},
         {"show info all", "SHOW INFO *\r\n", {550}, nullptr},
@@ -324,10 +338,16 @@ TEST(DictServe, ProtocolTable)
         {"client without text", "CLIENT\r\n", {501}, nullptr},
         {"status", "STATUS\r\n", {210}, nullptr},
         {"help", "HELP\r\n", {113, 250}, "DEFINE database word"},
-        {"option mime",
+        // The empty MIME header: a client that reads a MATCH text's lines as its
+        // matches listed header lines among them and lost as many names.
+        {"option mime: an empty header before a definition",
          "OPTION MIME\r\nDEFINE * smith\r\n",
          {250, 150, 151, 250},
-         "151 \"SMITH\" names \"Test names\"\r\nContent-Type: text/plain; charset=utf-8\r\n"},
+         "151 \"SMITH\" names \"Test names\"\r\n\r\nSMITH\r\n"},
+        {"option mime: an empty header before the matches",
+         "OPTION MIME\r\nMATCH * prefix jo\r\n",
+         {250, 152, 250},
+         "152 2 matches found\r\n\r\nnames \"JOHNSON\"\r\nnames \"JONES\"\r\n.\r\n"},
         {"option unknown", "OPTION FOO\r\n", {501}, nullptr},
         {"auth not implemented", "AUTH user secret\r\n", {502}, nullptr},
         {"unknown command", "FROBNICATE\r\n", {500}, nullptr},
@@ -355,6 +375,83 @@ TEST(DictServe, ProtocolTable)
                                                                             << strReply;
         }
     }
+}
+
+// Words in any case meet the names, which are written in capitals, over the whole
+// code page and with every strategy; the server folded a to z alone, so that
+// "m\xC3\xBCller" (small u with diaeresis) found nothing. Nothing else is found: the
+// letters without a capital here (sharp s, micro sign) stay as they are.
+TEST(DictServe, WordsInSmallLettersFindTheNamesInCapitals)
+{
+    const char* const pszSource = "M\xC3\x9CLLER\tthe miller\tGerman\n"
+                                  "MUELLER\tthe miller, written without the umlaut\tGerman\n"
+                                  "MILLER\tthe miller\tEnglish\n"
+                                  "GARC\xC3\x8D"
+                                  "A\tperhaps young\tSpanish\n"
+                                  "\xC5\xA0IMEK\ta pet form of Simon\tCzech\n"    // S caron
+                                  "\xC5\x92HLER\ta made-up name with oe\tTest\n"  // OE
+                                  "\xC5\xBDI\xC5\xBD"
+                                  "EK\ta made-up name with z caron\tTest\n"               // Z caron
+                                  "\xC5\xB8VES\ta made-up name with Y diaeresis\tTest\n"  // Y diaeresis
+                                  "STRA\xC3\x9F"
+                                  "E\ta street, sharp s has no capital here\tGerman\n";
+    CTestServer server(DictServerOptions(), pszSource);
+    const std::vector<ProtocolCase> vecCases = {
+        {"define", "DEFINE * \"m\xC3\xBCller\"\r\n", {150, 151, 250}, "151 \"M\xC3\x9CLLER\""},
+        {"define, first database", "DEFINE ! m\xC3\xBCller\r\n", {150, 151, 250}, "the miller\r\n"},
+        {"define, mixed case",
+         "DEFINE * Garc\xC3\xAD"
+         "a\r\n",
+         {150, 151, 250},
+         "perhaps young"},
+        {"define s caron", "DEFINE * \xC5\xA1imek\r\n", {150, 151, 250}, "a pet form of Simon"},
+        {"define oe", "DEFINE * \xC5\x93hler\r\n", {150, 151, 250}, "with oe"},
+        {"define z caron",
+         "DEFINE * \xC5\xBEi\xC5\xBE"
+         "ek\r\n",
+         {150, 151, 250},
+         "with z caron"},
+        {"define y diaeresis", "DEFINE * \xC3\xBFves\r\n", {150, 151, 250}, "with Y diaeresis"},
+        {"define sharp s",
+         "DEFINE * stra\xC3\x9F"
+         "e\r\n",
+         {150, 151, 250},
+         "a street"},
+        {"sharp s is not ss", "DEFINE * strasse\r\n", {552}, nullptr},
+        {"match exact",
+         "MATCH * exact garc\xC3\xAD"
+         "a\r\n",
+         {152, 250},
+         "152 1 match found\r\nnames \"GARC\xC3\x8D"
+         "A\""},
+        {"match prefix: the accented name alone",
+         "MATCH * prefix m\xC3\xBC\r\n",
+         {152, 250},
+         "152 1 match found\r\nnames \"M\xC3\x9CLLER\"\r\n.\r\n"},
+        {"match substring",
+         "MATCH * substring \xC3\xBCll\r\n",
+         {152, 250},
+         "152 1 match found\r\nnames \"M\xC3\x9CLLER\"\r\n"},
+        {"match lev", "MATCH * lev m\xC3\xBCler\r\n", {152, 250}, "names \"M\xC3\x9CLLER\"\r\n"},
+        {"match soundex", "MATCH * soundex \xC5\xA1imek\r\n", {152, 250}, "names \"\xC5\xA0IMEK\"\r\n"},
+        {"match near", "MATCH * near m\xC3\xBCllex\r\n", {152, 250}, "152 "},
+    };
+    for (const ProtocolCase& test : vecCases)
+    {
+        const std::string strReply = server.Converse(test.m_strSend + "QUIT\r\n");
+        std::vector<int> vecExpected = {220};
+        vecExpected.insert(vecExpected.end(), test.m_vecCodes.begin(), test.m_vecCodes.end());
+        vecExpected.push_back(221);
+        EXPECT_EQ(StatusCodes(strReply), vecExpected) << test.m_pszName << "\n" << strReply;
+        if (test.m_pszContains != nullptr)
+        {
+            EXPECT_NE(strReply.find(test.m_pszContains), std::string::npos) << test.m_pszName << "\n"
+                                                                            << strReply;
+        }
+    }
+    // Near ranks the folded word: the accented name comes first.
+    const std::string strNear = server.Converse("MATCH * near m\xC3\xBCllex\r\nQUIT\r\n");
+    EXPECT_NE(strNear.find("found\r\nnames \"M\xC3\x9CLLER\"\r\n"), std::string::npos) << strNear;
 }
 
 TEST(DictServe, BannerHasCapabilitiesAndAMessageIdPerConnection)
@@ -739,13 +836,26 @@ TEST(DictServe, LogsEachConnectionAndCommand)
         DictServerOptions options;
         options.m_pLog = pLog;
         CTestServer server(options);
-        server.Converse("DEFINE * smith\r\nQUIT\r\n");
+        server.Converse("DEFINE * smith\r\nDEFINE * garc\xC3\xAD"
+                        "a\r\nCLIENT \"a\x01\xC2\x85z\"\r\n"
+                        "DEFINE * \xC3(\r\nCLIENT " +
+                        std::string(192, 'x') + "\xC3\xBC\r\nQUIT\r\n");
         EXPECT_TRUE(server.Stop());
     }
     const std::string strLog = ReadLog(pLog);
     std::fclose(pLog);
     EXPECT_NE(strLog.find(" connected\n"), std::string::npos) << strLog;
     EXPECT_NE(strLog.find(" DEFINE * smith 250 "), std::string::npos) << strLog;
+    // UTF-8 as it is; controls (C1 among them) and bytes that are not UTF-8 escaped.
+    // Every byte above 0x7F was escaped, so that the log hid the names asked for.
+    EXPECT_NE(strLog.find(" DEFINE * garc\xC3\xAD"
+                          "a 250 "),
+              std::string::npos)
+        << strLog;
+    EXPECT_NE(strLog.find(" CLIENT \"a\\x01\\xC2\\x85z\" 501 "), std::string::npos) << strLog;
+    EXPECT_NE(strLog.find(" DEFINE * \\xC3( 501 "), std::string::npos) << strLog;
+    // Cut at 200 bytes, never inside a character: 199 bytes, then the two of \xC3\xBC would pass it.
+    EXPECT_NE(strLog.find(" CLIENT " + std::string(192, 'x') + "... 250 "), std::string::npos) << strLog;
     EXPECT_NE(strLog.find(" QUIT 221 "), std::string::npos) << strLog;
     EXPECT_NE(strLog.find(" closed\n"), std::string::npos) << strLog;
 }
@@ -825,7 +935,12 @@ TEST(DictServe, SplitsCommandWords)
         {"DEFINE * 'a \"b\"'", true, {"DEFINE", "*", "a \"b\""}},
         {"DEFINE * \"a\\\"b\\\\\"", true, {"DEFINE", "*", "a\"b\\"}},
         {"DEFINE * o\\ brien", true, {"DEFINE", "*", "o brien"}},
-        {"DEFINE * ab\"cd ef\"gh", true, {"DEFINE", "*", "abcd efgh"}},
+        // A quote opens a string only where a word begins: O'BRIEN unquoted was an unterminated string.
+        {"DEFINE * o'brien", true, {"DEFINE", "*", "o'brien"}},
+        {"DEFINE * ab\"cd ef\"gh", true, {"DEFINE", "*", "ab\"cd", "ef\"gh"}},
+        {"MATCH * . d'art'", true, {"MATCH", "*", ".", "d'art'"}},
+        {"DEFINE * 'o''brien'", false, {}},
+        {"DEFINE * \"van\"der", false, {}},
         {"DEFINE * \"\"", true, {"DEFINE", "*", ""}},
         {"", true, {}},
         {"DEFINE * \"open", false, {}},

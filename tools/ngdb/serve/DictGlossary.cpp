@@ -299,6 +299,27 @@ void CDictGlossary::Match(std::size_t nDb, DictStrategy strategy, const std::str
             session.TakeDamage();
             break;
         }
+        case DictStrategy::Substring:
+        {
+            // Every key looked through, as near does (without the lock, so that the
+            // DEFINEs of other clients go on), in key order, up to the limit.
+            if (strQuery.empty() || strQuery.size() > kMaxKeyLength)
+                break;
+            WithServedIndex(session, m_mutex,
+                            [&](CTreeIndex& index)
+                            {
+                                ForEachServedKey(index,
+                                                 [&](const CIndexCursor& cursor)
+                                                 {
+                                                     const std::string strKey =
+                                                         ServedKey(cursor.Entry().m_szKey);
+                                                     if (strKey.find(strQuery) != std::string::npos)
+                                                         vecOut.push_back(ServedUtf8(strKey));
+                                                     return vecOut.size() < nLimit;
+                                                 });
+                            });
+            break;
+        }
         case DictStrategy::Lev:
         {
             if (strQuery.empty() || strQuery.size() > kMaxKeyLength + 1)

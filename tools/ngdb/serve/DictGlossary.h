@@ -28,7 +28,7 @@ bool IsDictDatabaseName(const std::string& strName);
 // holds another build is opened again, between two commands, and each command
 // reads the build it began with to its end, so no command reads two builds.
 // DEFINE and the searches of the index take one lock (a session reads for one
-// thread at a time); the walks of every key (MATCH near, and the one walk per
+// thread at a time); the walks of every key (MATCH near and substring, and the one walk per
 // build that counts the names, gathers lev's alphabet and files every name by
 // its Soundex code for MATCH soundex) read the mapped index without it.
 class CDictGlossary : public IDictSource

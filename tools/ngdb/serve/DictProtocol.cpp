@@ -18,6 +18,7 @@ struct DictStrategyRow
 const DictStrategyRow g_aDictStrategies[kDictStrategyCount] = {
     {DictStrategy::Exact, "exact", "Match names exactly"},
     {DictStrategy::Prefix, "prefix", "Match names that begin with the word"},
+    {DictStrategy::Substring, "substring", "Match names that hold the word anywhere"},
     {DictStrategy::Lev, "lev", "Match names within one edit (Levenshtein distance 1)"},
     {DictStrategy::Soundex, "soundex", "Match names with the same American Soundex code"},
     {DictStrategy::Near, "near", "Near misses: one edit, two edits, then names that sound alike, best first"},
@@ -37,11 +38,14 @@ const char* const g_pszDictHelp =
     "QUIT                         -- end the session\n"
     "\n"
     "Database \"*\" is every database, \"!\" every database up to the first that\n"
-    "answers; strategy \".\" is lev. Words are UTF-8; a name has at most 23\n"
-    "characters, of code page 1252.";
+    "answers; strategy \".\" is lev. Words are UTF-8, in any case; a name has at\n"
+    "most 23 characters, of code page 1252.";
 
-constexpr const char* kDictMimeHeader =
-    "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
+// After OPTION MIME, every text begins with an empty MIME header: the blank line
+// alone, which means text/plain in UTF-8 sent as 8 bits, what every text here is.
+// Clients that show a match list read the text's lines as matches from its start
+// (one skips the blank line, not header lines); dict and dico skip to the blank line.
+constexpr const char* kDictMimeHeader = "\r\n";
 
 bool SameDictWord(const std::string& strLeft, const char* pszRight)
 {
@@ -85,20 +89,49 @@ int DictWordToCp1252(const std::string& strWord, std::string& strOut)
 
 std::string PrintableDictLine(const std::string& strLine)
 {
-    // At most 200 characters of the line, then "...": an escaped byte is never cut.
+    // UTF-8 as it is, so that the log shows the names the clients asked for; a
+    // control byte, a C1 control and every byte of a sequence that is not
+    // well-formed UTF-8 as \xNN. At most 200 bytes of the line, then "...": an
+    // escape or a character is never cut.
     constexpr std::size_t kMaxShown = 200;
     std::string strOut;
-    for (unsigned char c : strLine)
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(strLine.data());
+    std::size_t nAt = 0;
+    while (nAt < strLine.size())
     {
-        char szPiece[8] = {static_cast<char>(c), '\0'};
-        if (c < 0x20 || c >= 0x7F)
-            std::snprintf(szPiece, sizeof(szPiece), "\\x%02X", static_cast<unsigned>(c));
-        if (strOut.size() + std::strlen(szPiece) > kMaxShown)
+        if (p[nAt] >= 0x20 && p[nAt] < 0x7F)  // the usual case: printable ASCII, a byte at a time
+        {
+            if (strOut.size() + 1 > kMaxShown)
+            {
+                strOut += "...";
+                break;
+            }
+            strOut += static_cast<char>(p[nAt++]);
+            continue;
+        }
+        uint32_t nCodePoint = 0;
+        std::size_t nLength = DecodeUtf8(p + nAt, strLine.size() - nAt, nCodePoint);
+        const bool bControl = nLength == 0 || nCodePoint < 0x20 || (nCodePoint >= 0x7F && nCodePoint < 0xA0);
+        std::string strPiece;
+        if (!bControl)
+            strPiece.assign(strLine, nAt, nLength);
+        else
+        {
+            nLength = nLength == 0 ? 1 : nLength;
+            for (std::size_t n = 0; n < nLength; ++n)
+            {
+                char szByte[8];
+                std::snprintf(szByte, sizeof(szByte), "\\x%02X", static_cast<unsigned>(p[nAt + n]));
+                strPiece += szByte;
+            }
+        }
+        if (strOut.size() + strPiece.size() > kMaxShown)
         {
             strOut += "...";
             break;
         }
-        strOut += szPiece;
+        strOut += strPiece;
+        nAt += nLength;
     }
     return strOut;
 }
@@ -141,14 +174,19 @@ bool SplitDictCommand(const std::string& strLine, std::vector<std::string>& vecW
     vecWords.clear();
     std::size_t n = 0;
     const std::size_t nSize = strLine.size();
+    const auto IsBlank = [&](std::size_t nAt) { return strLine[nAt] == ' ' || strLine[nAt] == '\t'; };
     while (true)
     {
-        while (n < nSize && (strLine[n] == ' ' || strLine[n] == '\t'))
+        while (n < nSize && IsBlank(n))
             ++n;
         if (n == nSize)
             return true;
         std::string strWord;
-        char cQuote = 0;
+        // A string only where a word begins: inside an atom a quote is a character.
+        const char cQuote = strLine[n] == '"' || strLine[n] == '\'' ? strLine[n] : 0;
+        if (cQuote != 0)
+            ++n;
+        bool bClosed = cQuote == 0;
         while (n < nSize)
         {
             const char c = strLine[n];
@@ -159,30 +197,21 @@ bool SplitDictCommand(const std::string& strLine, std::vector<std::string>& vecW
                 strWord += strLine[n + 1];
                 n += 2;
             }
-            else if (cQuote != 0)
+            else if (cQuote != 0 && c == cQuote)
             {
                 ++n;
-                if (c == cQuote)
-                    cQuote = 0;
-                else
-                    strWord += c;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                cQuote = c;
-                ++n;
-            }
-            else if (c == ' ' || c == '\t')
-            {
+                bClosed = true;
                 break;
             }
+            else if (cQuote == 0 && IsBlank(n))
+                break;
             else
             {
                 strWord += c;
                 ++n;
             }
         }
-        if (cQuote != 0)
+        if (!bClosed || (n < nSize && !IsBlank(n)))
             return false;
         vecWords.push_back(strWord);
     }
@@ -431,6 +460,8 @@ int CDictSession::CheckLookup(const std::vector<std::string>& vecArgs, DictStrat
         return 501;
     }
     target.m_bStorable = nWord == 0;
+    // Names are written in capitals: a word in any case meets them (\xFC meets \xDC).
+    Cp1252ToUpperInPlace(target.m_strWord);
     return 0;
 }
 

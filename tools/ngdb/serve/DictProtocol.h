@@ -10,13 +10,14 @@
 // The match strategies, in the order SHOW STRAT lists them.
 enum class DictStrategy
 {
-    Exact,    // the name itself
-    Prefix,   // names that begin with the word, by a walk of the index from its position
-    Lev,      // names within one edit (insertion, deletion, substitution, exchange of neighbours)
-    Soundex,  // names with the word's American Soundex code
-    Near,     // ngdb lookup --near's ranking: one edit, two edits, then sound-alikes
+    Exact,      // the name itself
+    Prefix,     // names that begin with the word, by a walk of the index from its position
+    Substring,  // names that hold the word anywhere, by a walk of every key
+    Lev,        // names within one edit (insertion, deletion, substitution, exchange of neighbours)
+    Soundex,    // names with the word's American Soundex code
+    Near,       // ngdb lookup --near's ranking: one edit, two edits, then sound-alikes
 };
-constexpr int kDictStrategyCount = 5;
+constexpr int kDictStrategyCount = 6;
 
 // The strategy's protocol name ("exact", ...) and its description.
 const char* DictStrategyName(DictStrategy strategy);
@@ -41,7 +42,8 @@ struct DictDefinition
 
 // The databases behind a session. Calls may come from several sessions at once
 // (on several threads): an implementation serialises what needs it. Words come
-// in code page 1252, never empty, without NUL; answers go out in UTF-8.
+// in code page 1252 in capitals (Cp1252ToUpper, as the names are written), never
+// empty, without NUL; answers go out in UTF-8.
 class IDictSource
 {
 public:
@@ -78,8 +80,8 @@ constexpr std::size_t kDictMatchLimit = 10000;  // names listed per database by 
 struct DictCommandRecord
 {
     std::string
-        m_strCommand;  // the line, printable: controls and bytes above 0x7E as \xNN, at most 200 bytes
-    int m_nStatus;     // the last status code of the reply
+        m_strCommand;  // the line, printable: UTF-8 as it is, controls and bytes not UTF-8 as \xNN, at most 200 bytes
+    int m_nStatus;  // the last status code of the reply
     int64_t m_nMicroseconds;
 };
 
@@ -152,10 +154,12 @@ private:
     std::string m_strClient;  // what CLIENT said
 };
 
-// Splits a command line into its words (RFC 2229 2.2): atoms separated by spaces
-// and tabs, strings in double or single quotes, a backslash taking the next byte
-// as it is, inside or outside quotes. False for an unterminated quote or a
-// backslash at the end.
+// Splits a command line into its words (RFC 2229 2.2), separated by spaces and
+// tabs: a word that begins with a double or a single quote is a string up to the
+// same quote, which must end the word; any other word is an atom up to the next
+// space or tab, a quote inside it one of its characters (O'BRIEN). A backslash
+// takes the next byte as it is, in a string or an atom. False for an unterminated
+// string, a string followed by more than a blank, or a backslash at the end.
 bool SplitDictCommand(const std::string& strLine, std::vector<std::string>& vecWords);
 
 // Appends text as a DICT text block: each LF-separated line ended by CR LF, a
