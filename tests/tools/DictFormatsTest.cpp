@@ -607,10 +607,86 @@ TEST(Dictzip, TheInflaterGoesAsFarAsItIsAsked)
     EXPECT_NE(strReason.find("truncated"), std::string::npos) << strReason;
 }
 
+namespace
+{
+// The same member without dictzip's chunk table: a plain gzip file of the same text.
+std::vector<unsigned char> PlainGzipOf(const std::vector<unsigned char>& vecDictzip)
+{
+    const std::size_t nExtra = vecDictzip[10] | vecDictzip[11] << 8;
+    std::vector<unsigned char> vecPlain(vecDictzip.begin(), vecDictzip.begin() + 10);
+    vecPlain[3] = 0;  // no FEXTRA
+    vecPlain.insert(vecPlain.end(), vecDictzip.begin() + 12 + static_cast<std::ptrdiff_t>(nExtra),
+                    vecDictzip.end());
+    return vecPlain;
+}
+}  // namespace
+
+TEST(DictImport, InflationStopsWhereTheIndexsNeedEnds)
+{
+    // Caught: a .dict.dz inflated whole behind an index that needed 28 bytes of it.
+    const std::string strEntry = "SMITH\nan occupational name.\n";
+    const struct
+    {
+        const char* m_pszWhat;
+        bool m_bChunked;      // dictzip's chunk table, or plain gzip
+        std::size_t m_nTail;  // text past the entry
+        bool m_bBadCrc;
+        bool m_bRead;   // the tail check passes
+        bool m_bEnded;  // the member's end was reached and checked
+    } aCases[] = {
+        {"a dictzip bomb", true, std::size_t{8} << 20, false, true, false},
+        {"a plain gzip bomb", false, std::size_t{8} << 20, false, true, false},
+        {"a bomb whose CRC is wrong, far past the need", true, std::size_t{8} << 20, true, true, false},
+        {"a short tail, its CRC checked", true, 1000, false, true, true},
+        {"a short tail with a wrong CRC", false, 1000, true, false, false},
+    };
+    for (const auto& c : aCases)
+    {
+        const std::string strText = strEntry + std::string(c.m_nTail, '\0');
+        std::vector<unsigned char> vecDz;
+        std::string strReason;
+        ASSERT_TRUE(CompressDictzip(reinterpret_cast<const unsigned char*>(strText.data()), strText.size(),
+                                    vecDz, strReason));
+        if (!c.m_bChunked)
+            vecDz = PlainGzipOf(vecDz);
+        if (c.m_bBadCrc)
+            vecDz[vecDz.size() - 6] ^= 0x55;
+        for (const char* pszFormat : {"dictd", "stardict"})
+        {
+            CGzipInflater inflater;
+            ASSERT_TRUE(inflater.Start(vecDz.data(), vecDz.size(), strReason)) << strReason;
+            CImportText text("in.dict.dz", &inflater);
+            CImportWriter writer;
+            const StarDictFiles files = HandMadeStarDict({{"SMITH", strEntry}});
+            const std::string strIndex = "smith\tA\t" + EncodeDictdNumber(strEntry.size()) + "\n";
+            const ImportFile index{"in.index", reinterpret_cast<const unsigned char*>(strIndex.data()),
+                                   strIndex.size()};
+            const ImportFile ifo{"in.ifo", reinterpret_cast<const unsigned char*>(files.m_strIfo.data()),
+                                 files.m_strIfo.size()};
+            const ImportFile idx{"in.idx", reinterpret_cast<const unsigned char*>(files.m_strIdx.data()),
+                                 files.m_strIdx.size()};
+            const bool bRead = pszFormat[0] == 'd' ? ReadDictd(index, text, writer, strReason)
+                                                   : ReadStarDict(ifo, idx, text, writer, strReason);
+            ASSERT_TRUE(bRead) << c.m_pszWhat << ", " << pszFormat << ": " << strReason;
+            EXPECT_EQ(inflater.InflateTail(kGzipTailChecked, strReason), c.m_bRead)
+                << c.m_pszWhat << ", " << pszFormat;
+            EXPECT_EQ(inflater.Ended(), c.m_bEnded) << c.m_pszWhat << ", " << pszFormat;
+            // What was needed, one step of inflation past it, and the tail dropped.
+            EXPECT_LE(inflater.InflatedBytes(), strEntry.size() + 65536 + kGzipTailChecked + 65536)
+                << c.m_pszWhat << ", " << pszFormat;
+            EXPECT_LE(inflater.Size(), strEntry.size() + 65536) << c.m_pszWhat << ", " << pszFormat;
+            EXPECT_EQ(writer.Text(), pszFormat[0] == 'd' ? "SMITH\tan occupational name.\n"
+                                                         : "SMITH\tSMITH an occupational name.\n")
+                << c.m_pszWhat << ", " << pszFormat;
+        }
+    }
+}
+
 TEST(DictImport, ADamagedDictzipIsReportedRatherThanWhatTheIndexGotWrong)
 {
     // The text is inflated as the index is read; when the index fails first, the
-    // .dict.dz must still be read to its end, as its damage is the one reported.
+    // .dict.dz must still be read to its end (near: within kGzipTailChecked), as its
+    // damage is the one reported.
     std::string strText;
     for (int i = 0; i < 3000; ++i)
         strText += "SMITH\na smith.\n";

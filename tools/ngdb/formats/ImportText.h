@@ -33,8 +33,9 @@ public:
     // Points p at the nSize bytes from nOffset; false when the text does not hold
     // them. The pointer holds until the next call.
     bool Range(uint64_t nOffset, uint64_t nSize, const unsigned char*& p);
-    // The size of the whole text (inflated to its end, or as far as it could be: an
-    // import then fails with the inflater's reason).
+    // The size of the whole text, for the message of a failed Range (a compressed
+    // text is inflated on to its end without keeping it, or as far as it could be: an
+    // import then fails with the inflater's reason); Range takes no more text after it.
     uint64_t Size();
 
 private:
