@@ -149,6 +149,31 @@ TEST(DictLayout, MarkupIsReducedToPlainText)
         EXPECT_EQ(ReduceMarkup(c.m_pszMarkup), c.m_pszPlain) << c.m_pszMarkup;
 }
 
+TEST(DictLayout, MarkupReductionIsLinearInItsInput)
+{
+    // Caught: each '&' searched to the end of the text for its ';' (1,600,000 took 10 s).
+    const std::size_t nCount = 1000000;
+    const struct
+    {
+        std::string m_strMarkup;
+        std::string m_strPlain;
+    } aCases[] = {
+        {std::string(nCount, '&'), std::string(nCount, '&')},
+        {std::string(nCount, '&') + ";", std::string(nCount, '&') + ";"},
+        {std::string(nCount, '&') + "amp;", std::string(nCount, '&')},
+        {"&&amp;&#38;&#38&#;&;&#x26;&#x000000026;", "&&&&#38&#;&;&&#x000000026;"},
+        {std::string(nCount / 2, '<') + ">", ""},
+        {std::string("<b>") + std::string(nCount, 'x') + "&#233;" + std::string(nCount, '&') + "</b>",
+         std::string(nCount, 'x') + "\xC3\xA9" + std::string(nCount, '&')},
+    };
+    for (const auto& c : aCases)
+    {
+        const std::string strPlain = ReduceMarkup(c.m_strMarkup);
+        EXPECT_EQ(strPlain.size(), c.m_strPlain.size());
+        EXPECT_TRUE(strPlain == c.m_strPlain) << c.m_strMarkup.substr(0, 40);
+    }
+}
+
 TEST(DictLayout, OrdersOfTheDictionaryPrograms)
 {
     // StarDict: ASCII letters without case, then bytes.

@@ -160,6 +160,14 @@ void AppendEntity(const std::string& strEntity, std::string& strOut)
     strOut += ';';
 }
 
+// The longest entity name looked for: "#x" and eight hexadecimal digits, with a margin.
+constexpr std::size_t kMaxEntityName = 11;
+
+bool IsEntityNameChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#';
+}
+
 // True for a tag after which the text goes on on a new line.
 bool IsLineTag(const std::string& strTag)
 {
@@ -493,8 +501,13 @@ std::string ReduceMarkup(const std::string& strMarkup)
         }
         else if (c == '&')
         {
-            const std::size_t nEnd = strMarkup.find(';', i + 1);
-            if (nEnd == std::string::npos || nEnd - i > 12)
+            // An entity's name is letters, digits and '#', at most kMaxEntityName of
+            // them: the ';' is sought that far only, so that the search stays linear.
+            const std::size_t nLimit = std::min(strMarkup.size(), i + 1 + kMaxEntityName + 1);
+            std::size_t nEnd = i + 1;
+            while (nEnd < nLimit && IsEntityNameChar(strMarkup[nEnd]))
+                ++nEnd;
+            if (nEnd == nLimit || strMarkup[nEnd] != ';')
             {
                 strOut += c;
                 ++i;
