@@ -598,6 +598,74 @@ TEST(DictImport, StarDictTypesMarkupAndDictdHeadwordLines)
               "MÜLLER\ta miller, from mill.\nvan\tMÜLLER a miller, from mill.\n");
 }
 
+TEST(DictImport, ForeignEntriesNeverBecomeOtherNamesOrRecords)
+{
+    const struct
+    {
+        const char* m_pszWhat;
+        std::vector<std::pair<std::string, std::string>> m_vecWords;
+        const char* m_pszTypes;
+        int m_nStatus;
+        const char* m_pszOut;
+        const char* m_pszReport;
+    } aCases[] = {
+        // Caught: the TAB split the headword into the name SMI and the explanation "th".
+        {"a TAB in a headword",
+         {{"JONES", "a son of John."}, {"smi\tth", "a smith."}},
+         "m",
+         1,
+         "JONES\ta son of John.\n",
+         "in.idx: word 2 'smi\tth': left out: the name holds a TAB"},
+        {"a CR in a headword", {{"smi\rth", "a smith."}}, "m", 1, "", "left out: the name holds a CR"},
+        {"a line feed in a headword",
+         {{"smi\nth", "a smith."}},
+         "m",
+         1,
+         "",
+         "left out: the name holds a line feed"},
+        // Caught: the record was filed under SMITH, and JONES disappeared.
+        {"Written: naming another name",
+         {{"jones", "a son of John.\nWritten: Smith"}},
+         "m",
+         0,
+         "jones\ta son of John. Written: Smith\n",
+         ""},
+        {"Written: naming the entry's own key",
+         {{"MOORE", "a moor.\nWritten: Moore"}},
+         "m",
+         0,
+         "Moore\ta moor.\n",
+         ""},
+        // Caught: blank lines of HTML became three records, the first named by the second.
+        {"HTML with blank lines",
+         {{"SMITH",
+           "<b>Smith</b><br><br>An occupational name.<br><br>Common in England.<br><br>Written: Smith"}},
+         "h",
+         0,
+         "SMITH\tSmith An occupational name. Common in England. Written: Smith\n",
+         ""},
+    };
+    for (const auto& c : aCases)
+    {
+        CTempDir folder;
+        WriteStarDict(folder, HandMadeStarDict(c.m_vecWords, c.m_pszTypes));
+        const NgdbRun run = Import(folder, "stardict", "in.ifo");
+        EXPECT_EQ(run.m_nStatus, c.m_nStatus) << c.m_pszWhat << ": " << run.m_strErr;
+        EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")), c.m_pszOut) << c.m_pszWhat;
+        EXPECT_NE(run.m_strErr.find(c.m_pszReport), std::string::npos) << c.m_pszWhat << ": " << run.m_strErr;
+    }
+
+    // dictd: a name column with a CR inside, beside a sound entry.
+    CTempDir folder;
+    WriteFile(PathFromUtf8(folder / "in.index"), "jones\tA\tP\tJones\nsmith\tP\tJ\tSmi\rth\n");
+    WriteFile(PathFromUtf8(folder / "in.dict"), "a son of John.\na smith.\n");
+    const NgdbRun run = Import(folder, "dictd", "in.index");
+    EXPECT_EQ(run.m_nStatus, 1) << run.m_strErr;
+    EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")), "Jones\ta son of John.\n");
+    EXPECT_NE(run.m_strErr.find("in.index:2 'smith': left out: the name holds a CR"), std::string::npos)
+        << run.m_strErr;
+}
+
 TEST(Dictzip, TheInflaterGoesAsFarAsItIsAsked)
 {
     std::string strText;

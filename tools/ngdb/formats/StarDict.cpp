@@ -200,25 +200,30 @@ bool IsMarkupType(char cType)
     return cType == 'g' || cType == 'h' || cType == 'x' || cType == 'k';
 }
 
-void AddField(char cType, const unsigned char* p, std::size_t n, std::string& strText)
+// Adds a text field to strText; bMarkup set when it was marked up.
+void AddField(char cType, const unsigned char* p, std::size_t n, std::string& strText, bool& bMarkup)
 {
     if (!IsTextType(cType))
         return;  // pictures, sounds, resource lists: nothing a glossary can hold
     std::string strField(reinterpret_cast<const char*>(p), n);
     if (IsMarkupType(cType))
+    {
         strField = ReduceMarkup(strField);
+        bMarkup = true;
+    }
     if (!strText.empty())
         strText += '\n';
     strText += strField;
 }
 
 // The text of one entry's data: fields typed by strTypes (sametypesequence) or,
-// without it, each preceded by its type.
+// without it, each preceded by its type; bMarkup set when a field was marked up.
 template <typename PlaceFunction>
 bool EntryText(const unsigned char* p, std::size_t n, const std::string& strTypes, PlaceFunction fnPlace,
-               std::string& strText, std::string& strReason)
+               std::string& strText, bool& bMarkup, std::string& strReason)
 {
     strText.clear();
+    bMarkup = false;
     std::size_t i = 0;
     std::size_t nField = 0;
     for (int nGuard = 0; nGuard < 1 << 20; ++nGuard)
@@ -240,7 +245,7 @@ bool EntryText(const unsigned char* p, std::size_t n, const std::string& strType
         ++nField;
         if (bLast)
         {
-            AddField(cType, p + i, n - i, strText);
+            AddField(cType, p + i, n - i, strText, bMarkup);
             return true;
         }
         if (cType >= 'a' && cType <= 'z')
@@ -254,7 +259,7 @@ bool EntryText(const unsigned char* p, std::size_t n, const std::string& strType
             }
             const std::size_t nLength =
                 static_cast<std::size_t>(static_cast<const unsigned char*>(pNul) - (p + i));
-            AddField(cType, p + i, nLength, strText);
+            AddField(cType, p + i, nLength, strText, bMarkup);
             i += nLength + 1;
         }
         else if (cType >= 'A' && cType <= 'Z')
@@ -423,12 +428,17 @@ bool ReadStarDictEntries(const ImportFile& ifo, const ImportFile& idx, CImportTe
                         idx.m_strName + " holds more words";
             return false;
         }
-        if (!EntryText(pEntry, static_cast<std::size_t>(nSize), strTypes, Place, strText, strReason) ||
+        bool bMarkup = false;
+        if (!EntryText(pEntry, static_cast<std::size_t>(nSize), strTypes, Place, strText, bMarkup,
+                       strReason) ||
             !CheckUtf8(
                 reinterpret_cast<const unsigned char*>(strText.data()), strText.size(),
                 [&]() { return Place() + " text"; }, strReason))
             return false;
-        writer.AddDefinition(place, strWord, strText);
+        // Our exports write plain text ('m'): the line ends of marked-up text are
+        // another program's, never our layout's fields and records.
+        writer.AddDefinition(place, strWord, strText,
+                             bMarkup ? DefinitionReading::Plain : DefinitionReading::LayoutOrPlain);
         strPrevious = strWord;
     }
     if (nWord != nWordCount)
