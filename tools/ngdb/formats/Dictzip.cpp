@@ -254,16 +254,14 @@ bool CGzipInflater::Step(bool bKeep)
     {
         if (m_text.Capacity() - m_nSize < kInflateStep)
         {
+            // Grown in place where the system can: never the old and the new text both held.
             const std::size_t nCapacity = m_text.Capacity();
-            CLargeBuffer larger;
             if (nCapacity > (SIZE_MAX - kInflateStep) / 2 ||
-                !larger.Allocate(nCapacity + nCapacity / 2 + kInflateStep))
+                !m_text.Grow(nCapacity + nCapacity / 2 + kInflateStep, m_nSize))
             {
                 m_nResult = Z_MEM_ERROR;
                 return false;
             }
-            std::memcpy(larger.Data(), m_text.Data(), m_nSize);
-            m_text.Swap(larger);
         }
         pOut = m_text.Data() + m_nSize;
     }
