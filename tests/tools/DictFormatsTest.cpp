@@ -772,6 +772,18 @@ TEST(DictImport, InflationStopsWhereTheIndexsNeedEnds)
                                                          : "SMITH\tSMITH an occupational name.\n")
                 << c.m_pszWhat << ", " << pszFormat;
         }
+        // The program: the same files, the tail checked as far as the import goes.
+        CTempDir folder;
+        WriteFile(PathFromUtf8(folder / "in.index"),
+                  "smith\tA\t" + EncodeDictdNumber(strEntry.size()) + "\n");
+        WriteFile(PathFromUtf8(folder / "in.dict.dz"), std::string(vecDz.begin(), vecDz.end()));
+        const NgdbRun run = Import(folder, "dictd", "in.index");
+        EXPECT_EQ(run.m_nStatus, c.m_bRead ? 0 : 2) << c.m_pszWhat << ": " << run.m_strErr;
+        if (c.m_bRead)
+            EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")), "SMITH\tan occupational name.\n");
+        else
+            EXPECT_NE(run.m_strErr.find("in.dict.dz: damaged compressed data"), std::string::npos)
+                << run.m_strErr;
     }
 }
 
