@@ -69,4 +69,4 @@ bool CheckUtf8(const unsigned char* p, std::size_t n, PlaceFunction fnPlace, std
 // bytes)"); then the writer's text must not be used, and its thread has been
 // stopped (Stop), so the files may go at once. A text inflated as it is read
 // may end early when its .dict.dz is damaged: the caller then reports the
-// inflater's reason (CGzipInflater::InflateAll) instead of the reader's.
+// inflater's reason (CGzipInflater::InflateTail) instead of the reader's.
