@@ -2,6 +2,7 @@
 #include "base/LargeBuffer.h"
 
 #include <cstdlib>
+#include <cstring>
 
 bool CLargeBuffer::Allocate(std::size_t nCapacity)
 {
@@ -20,6 +21,22 @@ bool CLargeBuffer::Allocate(std::size_t nCapacity)
     m_pData = pData;
     m_nCapacity = nCapacity;
     m_nMapped = nMapped;
+    return true;
+}
+
+bool CLargeBuffer::Grow(std::size_t nCapacity, std::size_t nKeep)
+{
+    if (m_nMapped > 0 && RemapPages(nCapacity, m_pData, m_nMapped))
+    {
+        m_nCapacity = nCapacity;
+        return true;
+    }
+    CLargeBuffer larger;
+    if (!larger.Allocate(nCapacity))
+        return false;
+    if (nKeep > 0)
+        std::memcpy(larger.m_pData, m_pData, nKeep);
+    Swap(larger);
     return true;
 }
 

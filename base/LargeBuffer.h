@@ -19,6 +19,11 @@ public:
 
     // Replaces the buffer by one of nCapacity bytes; false when there is no memory.
     bool Allocate(std::size_t nCapacity);
+    // Makes the buffer nCapacity bytes (more than it has), keeping its first nKeep;
+    // false when there is no memory, the buffer then as it was. A mapping is grown
+    // by the system where it can (Linux: mremap), without a copy, so that the old
+    // and the new buffer are never both touched; otherwise a new one and a copy.
+    bool Grow(std::size_t nCapacity, std::size_t nKeep);
     void Release();
 
     // Exchanges the memory of the two buffers.
@@ -41,6 +46,10 @@ private:
     static bool MapPages(std::size_t nCapacity, unsigned char*& pData, std::size_t& nMapped);
     // Gives back a mapping of MapPages.
     static void UnmapPages(unsigned char* pData, std::size_t nMapped);
+    // Grows a mapping of MapPages to nCapacity bytes, its contents kept (pData may
+    // move, nMapped its new length); false, the mapping as it was, when the platform
+    // cannot.
+    static bool RemapPages(std::size_t nCapacity, unsigned char*& pData, std::size_t& nMapped);
 
     unsigned char* m_pData;
     std::size_t m_nCapacity;

@@ -29,3 +29,24 @@ void CLargeBuffer::UnmapPages(unsigned char* pData, std::size_t nMapped)
 {
     munmap(pData, nMapped);
 }
+
+bool CLargeBuffer::RemapPages(std::size_t nCapacity, unsigned char*& pData, std::size_t& nMapped)
+{
+#if defined(__linux__) && defined(MREMAP_MAYMOVE)
+    const std::size_t nLength = (nCapacity + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
+    void* pMapping = mremap(pData, nMapped, nLength, MREMAP_MAYMOVE);
+    if (pMapping == MAP_FAILED)
+        return false;
+#if defined(MADV_HUGEPAGE)
+    madvise(pMapping, nLength, MADV_HUGEPAGE);  // a hint, as for a new mapping
+#endif
+    pData = static_cast<unsigned char*>(pMapping);
+    nMapped = nLength;
+    return true;
+#else
+    (void)nCapacity;
+    (void)pData;
+    (void)nMapped;
+    return false;
+#endif
+}

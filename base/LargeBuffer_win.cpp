@@ -7,3 +7,8 @@ bool CLargeBuffer::MapPages(std::size_t /*nCapacity*/, unsigned char*& /*pData*/
 }
 
 void CLargeBuffer::UnmapPages(unsigned char* /*pData*/, std::size_t /*nMapped*/) {}
+
+bool CLargeBuffer::RemapPages(std::size_t /*nCapacity*/, unsigned char*& /*pData*/, std::size_t& /*nMapped*/)
+{
+    return false;
+}

@@ -99,6 +99,27 @@ def main():
             "| %s | %.0f MiB | %.2f x | <= 1.5 x%s |" % (label, kb / 1024.0, ratio, " met" if ratio <= 1.5 else " **not met**")
         )
 
+    # Gzip bombs: the import's peak against what its index needs.
+    bomb_rows = []
+    for name in ("near", "far"):
+        if "bomb_%s_peak_kb" % name not in info:
+            continue
+        need = float(info.get("bomb_%s_need" % name, "0") or 0)
+        peak = float(info.get("bomb_%s_peak_kb" % name, "0") or 0) * 1024.0
+        goal = 1.5 * need + 64 * 1048576.0
+        bomb_rows.append(
+            "| %s bytes inflating to %s MiB | %s bytes | %.0f MiB | %s s | %.0f MiB%s |"
+            % (
+                info.get("bomb_%s_bytes" % name, "?"),
+                info.get("bomb_%s_text_mib" % name, "?"),
+                info.get("bomb_%s_need" % name, "?"),
+                peak / 1048576.0,
+                info.get("bomb_%s_seconds" % name, "?"),
+                goal / 1048576.0,
+                " met" if peak <= goal else " **not met**",
+            )
+        )
+
     lines = [
         "### Dictionary formats (whole processes, %s names)" % info.get("names", "?"),
         "",
@@ -129,6 +150,16 @@ def main():
         "| command | peak | peak / source | goal |",
         "|---|---|---|---|",
     ] + memory_rows
+    if bomb_rows:
+        lines += [
+            "",
+            "`ngdb import --format dictd` of a `.dict.dz` that inflates far beyond what its index needs "
+            "(`bench/make-gzip-bomb.py`: zero bytes around one entry, the stated length zeroed); goal: a "
+            "peak of at most 1.5 times the text the index needs plus 64 MiB:",
+            "",
+            "| `.dict.dz` | the index needs | peak | time | goal |",
+            "|---|---|---|---|---|",
+        ] + bomb_rows
     table = "\n".join(lines) + "\n"
     print(table)
 

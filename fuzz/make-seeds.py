@@ -148,7 +148,21 @@ def main():
 
     faults(databases["small"][0])
     import_seeds(ngdb, entries)
+    markup_seeds()
     serve_seeds()
+
+
+def markup_seeds():
+    """StarDict's marked-up entries (HTML, Pango, XDXF), and the long runs that a search
+    which is not linear would take seconds over."""
+    write("markup", "html", b"<b>Smith</b><br><br>An occupational name&nbsp;for a smith&apos;s son.<br>"
+          b"<p>Common in <i>England</i> &amp; Wales.</p><div>&#233;&#xE9;&#x10FFFF;&#xD800;&unknown;</div>")
+    write("markup", "pango-xdxf", b"<span foreground='red'>SMITH</span> &lt;x&gt;<k>smith</k><def>a smith"
+          b"<ex>the smith</ex></def><dtrn>Schmied</dtrn><blockquote>q</blockquote>&quot;")
+    write("markup", "cut", b"& &; &#; &#x; &amp &#38 <b <br")
+    write("markup", "ampersands", b"&" * 4096 + b";")
+    write("markup", "open-tags", b"<" * 4096 + b">")
+    write_fault("markup", "ampersand-run", b"&" * 32768 + b"amp;")
 
 
 def export(ngdb, source_text, fmt, compress=True):

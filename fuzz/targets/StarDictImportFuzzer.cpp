@@ -2,7 +2,8 @@
 //
 // Input: the .ifo, the .idx and the text, separated by kPartSeparator; a text that
 // begins with gzip's magic bytes is a .dict.dz, inflated as the entries are read (as
-// ngdb import does) and then read again inflated first: both readings must agree.
+// ngdb import does: no further than they need, then its tail checked) and then read
+// again inflated first: both readings must agree.
 #include "fuzz/targets/DictImportFuzzer.h"
 
 #include "tools/ngdb/formats/Dictzip.h"
@@ -57,9 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
         CImportText text("in.dict", &inflater);
         CImportWriter writer;
         asRead = Read(ifo, idx, text, writer);
-        if (!inflater.InflateAll(strReason))
+        // Past the furthest need, the import's inflater only checks the tail, and a
+        // failed read's message may have dropped the rest: the whole text anew.
+        if (!inflater.InflateTail(kGzipTailChecked, strReason) ||
+            !InflateGzip(dict.Data(), dict.Size(), vecText, strReason))
             return 0;  // a damaged .dict.dz: that is the import's failure
-        vecText.assign(inflater.Data(), inflater.Data() + inflater.Size());
         pText = vecText.data();
         nText = vecText.size();
         bInflated = true;

@@ -49,6 +49,27 @@ TEST(ReadFileIntoLargeBuffer, ReadsEveryByteOfFilesOnTheHeapAndMapped)
     }
 }
 
+TEST(LargeBuffer, GrowingKeepsTheBytesHeldFromTheHeapToMappingsAndBetweenThem)
+{
+    // From the heap to the heap, from the heap to a mapping, and mapping to mapping.
+    const std::size_t anSizes[] = {100, 5000, (std::size_t{5} << 20) + 3, (std::size_t{13} << 20) + 7};
+    CLargeBuffer buffer;
+    ASSERT_TRUE(buffer.Allocate(10));
+    std::memcpy(buffer.Data(), Pattern(10).data(), 10);
+    std::size_t nHeld = 10;
+    for (const std::size_t nCapacity : anSizes)
+    {
+        ASSERT_TRUE(buffer.Grow(nCapacity, nHeld)) << nCapacity;
+        ASSERT_GE(buffer.Capacity(), nCapacity);
+        const std::string strBytes = Pattern(nHeld);
+        EXPECT_EQ(std::memcmp(buffer.Data(), strBytes.data(), nHeld), 0) << nCapacity;
+        // The whole new capacity is there to write: the next round keeps it all.
+        const std::string strNext = Pattern(nCapacity);
+        std::memcpy(buffer.Data(), strNext.data(), nCapacity);
+        nHeld = nCapacity;
+    }
+}
+
 TEST(ReadFileIntoLargeBuffer, GivesTheReasonAndNoSizeWhenTheFileCannotBeRead)
 {
     testsupport::CTempDir folder;

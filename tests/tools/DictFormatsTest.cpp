@@ -149,6 +149,31 @@ TEST(DictLayout, MarkupIsReducedToPlainText)
         EXPECT_EQ(ReduceMarkup(c.m_pszMarkup), c.m_pszPlain) << c.m_pszMarkup;
 }
 
+TEST(DictLayout, MarkupReductionIsLinearInItsInput)
+{
+    // Caught: each '&' searched to the end of the text for its ';' (1,600,000 took 10 s).
+    const std::size_t nCount = 1000000;
+    const struct
+    {
+        std::string m_strMarkup;
+        std::string m_strPlain;
+    } aCases[] = {
+        {std::string(nCount, '&'), std::string(nCount, '&')},
+        {std::string(nCount, '&') + ";", std::string(nCount, '&') + ";"},
+        {std::string(nCount, '&') + "amp;", std::string(nCount, '&')},
+        {"&&amp;&#38;&#38&#;&;&#x26;&#x000000026;", "&&&&#38&#;&;&&#x000000026;"},
+        {std::string(nCount / 2, '<') + ">", ""},
+        {std::string("<b>") + std::string(nCount, 'x') + "&#233;" + std::string(nCount, '&') + "</b>",
+         std::string(nCount, 'x') + "\xC3\xA9" + std::string(nCount, '&')},
+    };
+    for (const auto& c : aCases)
+    {
+        const std::string strPlain = ReduceMarkup(c.m_strMarkup);
+        EXPECT_EQ(strPlain.size(), c.m_strPlain.size());
+        EXPECT_TRUE(strPlain == c.m_strPlain) << c.m_strMarkup.substr(0, 40);
+    }
+}
+
 TEST(DictLayout, OrdersOfTheDictionaryPrograms)
 {
     // StarDict: ASCII letters without case, then bytes.
@@ -573,6 +598,74 @@ TEST(DictImport, StarDictTypesMarkupAndDictdHeadwordLines)
               "MÜLLER\ta miller, from mill.\nvan\tMÜLLER a miller, from mill.\n");
 }
 
+TEST(DictImport, ForeignEntriesNeverBecomeOtherNamesOrRecords)
+{
+    const struct
+    {
+        const char* m_pszWhat;
+        std::vector<std::pair<std::string, std::string>> m_vecWords;
+        const char* m_pszTypes;
+        int m_nStatus;
+        const char* m_pszOut;
+        const char* m_pszReport;
+    } aCases[] = {
+        // Caught: the TAB split the headword into the name SMI and the explanation "th".
+        {"a TAB in a headword",
+         {{"JONES", "a son of John."}, {"smi\tth", "a smith."}},
+         "m",
+         1,
+         "JONES\ta son of John.\n",
+         "in.idx: word 2 'smi\tth': left out: the name holds a TAB"},
+        {"a CR in a headword", {{"smi\rth", "a smith."}}, "m", 1, "", "left out: the name holds a CR"},
+        {"a line feed in a headword",
+         {{"smi\nth", "a smith."}},
+         "m",
+         1,
+         "",
+         "left out: the name holds a line feed"},
+        // Caught: the record was filed under SMITH, and JONES disappeared.
+        {"Written: naming another name",
+         {{"jones", "a son of John.\nWritten: Smith"}},
+         "m",
+         0,
+         "jones\ta son of John. Written: Smith\n",
+         ""},
+        {"Written: naming the entry's own key",
+         {{"MOORE", "a moor.\nWritten: Moore"}},
+         "m",
+         0,
+         "Moore\ta moor.\n",
+         ""},
+        // Caught: blank lines of HTML became three records, the first named by the second.
+        {"HTML with blank lines",
+         {{"SMITH",
+           "<b>Smith</b><br><br>An occupational name.<br><br>Common in England.<br><br>Written: Smith"}},
+         "h",
+         0,
+         "SMITH\tSmith An occupational name. Common in England. Written: Smith\n",
+         ""},
+    };
+    for (const auto& c : aCases)
+    {
+        CTempDir folder;
+        WriteStarDict(folder, HandMadeStarDict(c.m_vecWords, c.m_pszTypes));
+        const NgdbRun run = Import(folder, "stardict", "in.ifo");
+        EXPECT_EQ(run.m_nStatus, c.m_nStatus) << c.m_pszWhat << ": " << run.m_strErr;
+        EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")), c.m_pszOut) << c.m_pszWhat;
+        EXPECT_NE(run.m_strErr.find(c.m_pszReport), std::string::npos) << c.m_pszWhat << ": " << run.m_strErr;
+    }
+
+    // dictd: a name column with a CR inside, beside a sound entry.
+    CTempDir folder;
+    WriteFile(PathFromUtf8(folder / "in.index"), "jones\tA\tP\tJones\nsmith\tP\tJ\tSmi\rth\n");
+    WriteFile(PathFromUtf8(folder / "in.dict"), "a son of John.\na smith.\n");
+    const NgdbRun run = Import(folder, "dictd", "in.index");
+    EXPECT_EQ(run.m_nStatus, 1) << run.m_strErr;
+    EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")), "Jones\ta son of John.\n");
+    EXPECT_NE(run.m_strErr.find("in.index:2 'smith': left out: the name holds a CR"), std::string::npos)
+        << run.m_strErr;
+}
+
 TEST(Dictzip, TheInflaterGoesAsFarAsItIsAsked)
 {
     std::string strText;
@@ -607,10 +700,98 @@ TEST(Dictzip, TheInflaterGoesAsFarAsItIsAsked)
     EXPECT_NE(strReason.find("truncated"), std::string::npos) << strReason;
 }
 
+namespace
+{
+// The same member without dictzip's chunk table: a plain gzip file of the same text.
+std::vector<unsigned char> PlainGzipOf(const std::vector<unsigned char>& vecDictzip)
+{
+    const std::size_t nExtra = vecDictzip[10] | vecDictzip[11] << 8;
+    std::vector<unsigned char> vecPlain(vecDictzip.begin(), vecDictzip.begin() + 10);
+    vecPlain[3] = 0;  // no FEXTRA
+    vecPlain.insert(vecPlain.end(), vecDictzip.begin() + 12 + static_cast<std::ptrdiff_t>(nExtra),
+                    vecDictzip.end());
+    return vecPlain;
+}
+}  // namespace
+
+TEST(DictImport, InflationStopsWhereTheIndexsNeedEnds)
+{
+    // Caught: a .dict.dz inflated whole behind an index that needed 28 bytes of it.
+    const std::string strEntry = "SMITH\nan occupational name.\n";
+    const struct
+    {
+        const char* m_pszWhat;
+        bool m_bChunked;      // dictzip's chunk table, or plain gzip
+        std::size_t m_nTail;  // text past the entry
+        bool m_bBadCrc;
+        bool m_bRead;   // the tail check passes
+        bool m_bEnded;  // the member's end was reached and checked
+    } aCases[] = {
+        {"a dictzip bomb", true, std::size_t{8} << 20, false, true, false},
+        {"a plain gzip bomb", false, std::size_t{8} << 20, false, true, false},
+        {"a bomb whose CRC is wrong, far past the need", true, std::size_t{8} << 20, true, true, false},
+        {"a short tail, its CRC checked", true, 1000, false, true, true},
+        {"a short tail with a wrong CRC", false, 1000, true, false, false},
+    };
+    for (const auto& c : aCases)
+    {
+        const std::string strText = strEntry + std::string(c.m_nTail, '\0');
+        std::vector<unsigned char> vecDz;
+        std::string strReason;
+        ASSERT_TRUE(CompressDictzip(reinterpret_cast<const unsigned char*>(strText.data()), strText.size(),
+                                    vecDz, strReason));
+        if (!c.m_bChunked)
+            vecDz = PlainGzipOf(vecDz);
+        if (c.m_bBadCrc)
+            vecDz[vecDz.size() - 6] ^= 0x55;
+        for (const char* pszFormat : {"dictd", "stardict"})
+        {
+            CGzipInflater inflater;
+            ASSERT_TRUE(inflater.Start(vecDz.data(), vecDz.size(), strReason)) << strReason;
+            CImportText text("in.dict.dz", &inflater);
+            CImportWriter writer;
+            const StarDictFiles files = HandMadeStarDict({{"SMITH", strEntry}});
+            const std::string strIndex = "smith\tA\t" + EncodeDictdNumber(strEntry.size()) + "\n";
+            const ImportFile index{"in.index", reinterpret_cast<const unsigned char*>(strIndex.data()),
+                                   strIndex.size()};
+            const ImportFile ifo{"in.ifo", reinterpret_cast<const unsigned char*>(files.m_strIfo.data()),
+                                 files.m_strIfo.size()};
+            const ImportFile idx{"in.idx", reinterpret_cast<const unsigned char*>(files.m_strIdx.data()),
+                                 files.m_strIdx.size()};
+            const bool bRead = pszFormat[0] == 'd' ? ReadDictd(index, text, writer, strReason)
+                                                   : ReadStarDict(ifo, idx, text, writer, strReason);
+            ASSERT_TRUE(bRead) << c.m_pszWhat << ", " << pszFormat << ": " << strReason;
+            EXPECT_EQ(inflater.InflateTail(kGzipTailChecked, strReason), c.m_bRead)
+                << c.m_pszWhat << ", " << pszFormat;
+            EXPECT_EQ(inflater.Ended(), c.m_bEnded) << c.m_pszWhat << ", " << pszFormat;
+            // What was needed, one step of inflation past it, and the tail dropped.
+            EXPECT_LE(inflater.InflatedBytes(), strEntry.size() + 65536 + kGzipTailChecked + 65536)
+                << c.m_pszWhat << ", " << pszFormat;
+            EXPECT_LE(inflater.Size(), strEntry.size() + 65536) << c.m_pszWhat << ", " << pszFormat;
+            EXPECT_EQ(writer.Text(), pszFormat[0] == 'd' ? "SMITH\tan occupational name.\n"
+                                                         : "SMITH\tSMITH an occupational name.\n")
+                << c.m_pszWhat << ", " << pszFormat;
+        }
+        // The program: the same files, the tail checked as far as the import goes.
+        CTempDir folder;
+        WriteFile(PathFromUtf8(folder / "in.index"),
+                  "smith\tA\t" + EncodeDictdNumber(strEntry.size()) + "\n");
+        WriteFile(PathFromUtf8(folder / "in.dict.dz"), std::string(vecDz.begin(), vecDz.end()));
+        const NgdbRun run = Import(folder, "dictd", "in.index");
+        EXPECT_EQ(run.m_nStatus, c.m_bRead ? 0 : 2) << c.m_pszWhat << ": " << run.m_strErr;
+        if (c.m_bRead)
+            EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")), "SMITH\tan occupational name.\n");
+        else
+            EXPECT_NE(run.m_strErr.find("in.dict.dz: damaged compressed data"), std::string::npos)
+                << run.m_strErr;
+    }
+}
+
 TEST(DictImport, ADamagedDictzipIsReportedRatherThanWhatTheIndexGotWrong)
 {
     // The text is inflated as the index is read; when the index fails first, the
-    // .dict.dz must still be read to its end, as its damage is the one reported.
+    // .dict.dz must still be read to its end (near: within kGzipTailChecked), as its
+    // damage is the one reported.
     std::string strText;
     for (int i = 0; i < 3000; ++i)
         strText += "SMITH\na smith.\n";

@@ -180,10 +180,13 @@ struct CGzipInflater::ZStream
 namespace
 {
 constexpr std::size_t kInflateStep = 65536;  // text inflated per call of zlib's inflate
-}
+// Deflate makes at most 258 bytes of a 2-bit code: about 1032 to 1.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+}  // namespace
 
 CGzipInflater::CGzipInflater()
-    : m_pStream(nullptr), m_pData(nullptr), m_nDataSize(0), m_nFed(0), m_nSize(0), m_nResult(Z_STREAM_ERROR)
+    : m_pStream(nullptr), m_pData(nullptr), m_nDataSize(0), m_nFed(0), m_nSize(0), m_nDropped(0),
+      m_nResult(Z_STREAM_ERROR)
 {
 }
 
@@ -229,24 +232,43 @@ bool CGzipInflater::Start(const unsigned char* pData, std::size_t nSize, std::st
     return true;
 }
 
-// One call of inflate for at most kInflateStep bytes of text, straight into the buffer;
-// false once the member has ended, failed or wants more than the file holds.
-bool CGzipInflater::Step()
+uint64_t CGzipInflater::MaxTextLength() const
+{
+    return static_cast<uint64_t>(m_nDataSize) * kMaxDeflateRatio + 1024;
+}
+
+bool CGzipInflater::Ended() const
+{
+    return m_nResult == Z_STREAM_END;
+}
+
+// One call of inflate for at most kInflateStep bytes of text, straight into the buffer
+// (bKeep) or into the scratch, dropped; false once the member has ended, failed or
+// wants more than the file holds.
+bool CGzipInflater::Step(bool bKeep)
 {
     if (m_nResult != Z_OK)
         return false;
-    if (m_text.Capacity() - m_nSize < kInflateStep)
+    unsigned char* pOut = nullptr;
+    if (bKeep)
     {
-        const std::size_t nCapacity = m_text.Capacity();
-        CLargeBuffer larger;
-        if (nCapacity > (SIZE_MAX - kInflateStep) / 2 ||
-            !larger.Allocate(nCapacity + nCapacity / 2 + kInflateStep))
+        if (m_text.Capacity() - m_nSize < kInflateStep)
         {
-            m_nResult = Z_MEM_ERROR;
-            return false;
+            // Grown in place where the system can: never the old and the new text both held.
+            const std::size_t nCapacity = m_text.Capacity();
+            if (nCapacity > (SIZE_MAX - kInflateStep) / 2 ||
+                !m_text.Grow(nCapacity + nCapacity / 2 + kInflateStep, m_nSize))
+            {
+                m_nResult = Z_MEM_ERROR;
+                return false;
+            }
         }
-        std::memcpy(larger.Data(), m_text.Data(), m_nSize);
-        m_text.Swap(larger);
+        pOut = m_text.Data() + m_nSize;
+    }
+    else
+    {
+        m_vecScratch.resize(kInflateStep);
+        pOut = m_vecScratch.data();
     }
     z_stream& stream = m_pStream->m_stream;
     if (stream.avail_in == 0 && m_nFed < m_nDataSize)
@@ -256,10 +278,14 @@ bool CGzipInflater::Step()
         stream.avail_in = static_cast<uInt>(nTake);
         m_nFed += nTake;
     }
-    stream.next_out = m_text.Data() + m_nSize;
+    stream.next_out = pOut;
     stream.avail_out = static_cast<uInt>(kInflateStep);
     m_nResult = inflate(&stream, Z_NO_FLUSH);
-    m_nSize += kInflateStep - stream.avail_out;
+    const std::size_t nMade = kInflateStep - stream.avail_out;
+    if (bKeep)
+        m_nSize += nMade;
+    else
+        m_nDropped += nMade;
     if (m_nResult == Z_BUF_ERROR && !(stream.avail_in == 0 && m_nFed == m_nDataSize))
         m_nResult = Z_OK;  // no progress this time, but there is input still
     return m_nResult == Z_OK;
@@ -267,8 +293,11 @@ bool CGzipInflater::Step()
 
 bool CGzipInflater::InflateTo(uint64_t nEnd)
 {
+    // Text once dropped cannot be kept again; an end deflate cannot reach is not sought.
+    if (m_nDropped > 0 || nEnd > MaxTextLength())
+        return m_nSize >= nEnd;
     // Bounded: each step inflates or consumes input, or ends the member.
-    while (m_nSize < nEnd && Step())
+    while (m_nSize < nEnd && Step(true))
     {
     }
     return m_nSize >= nEnd;
@@ -276,27 +305,51 @@ bool CGzipInflater::InflateTo(uint64_t nEnd)
 
 bool CGzipInflater::InflateAll(std::string& strReason)
 {
-    while (Step())
+    while (Step(m_nDropped == 0))
     {
     }
     if (m_nResult == Z_STREAM_END)
         return true;
-    if (m_pStream == nullptr)
+    strReason = Reason();
+    return false;
+}
+
+bool CGzipInflater::InflateTail(uint64_t nTail, std::string& strReason)
+{
+    const uint64_t nStop = InflatedBytes() + nTail;
+    // Bounded: each step inflates or consumes input, or ends the member.
+    while (InflatedBytes() < nStop && Step(false))
     {
-        strReason = "not a gzip file";
-        return false;
     }
+    // Stopped short of the end with nothing wrong seen: the rest is not inflated.
+    if (m_nResult == Z_OK || m_nResult == Z_STREAM_END)
+        return true;
+    strReason = Reason();
+    return false;
+}
+
+uint64_t CGzipInflater::TextLength()
+{
+    while (Step(false))
+    {
+    }
+    return InflatedBytes();
+}
+
+// Why the member did not end well, after a step returned false short of its end.
+std::string CGzipInflater::Reason() const
+{
+    if (m_pStream == nullptr)
+        return "not a gzip file";
     const z_stream& stream = m_pStream->m_stream;
     const std::size_t nConsumed = static_cast<std::size_t>(stream.total_in);
     if (m_nResult == Z_MEM_ERROR && stream.msg == nullptr)
-        strReason = "not enough memory for the text";
-    else if (m_nResult == Z_BUF_ERROR || m_nResult == Z_OK)
-        strReason = "truncated: the compressed data ends after byte " + std::to_string(nConsumed) + " of " +
-                    std::to_string(m_nDataSize) + " without its end";
-    else
-        strReason = "damaged compressed data near byte " + std::to_string(nConsumed) +
-                    (stream.msg == nullptr ? std::string() : " (" + std::string(stream.msg) + ")");
-    return false;
+        return "not enough memory for the text";
+    if (m_nResult == Z_BUF_ERROR || m_nResult == Z_OK)
+        return "truncated: the compressed data ends after byte " + std::to_string(nConsumed) + " of " +
+               std::to_string(m_nDataSize) + " without its end";
+    return "damaged compressed data near byte " + std::to_string(nConsumed) +
+           (stream.msg == nullptr ? std::string() : " (" + std::string(stream.msg) + ")");
 }
 
 bool InflateGzip(const unsigned char* pData, std::size_t nSize, std::vector<unsigned char>& vecOut,

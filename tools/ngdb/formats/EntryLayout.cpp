@@ -79,6 +79,20 @@ char LowerAscii(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// True when two names have one key in the database (MakeNameKey: the letters a-z
+// made capitals, every other byte as it is), so that their records are one entry.
+bool SameKey(TextSpan left, TextSpan right)
+{
+    if (left.m_n != right.m_n)
+        return false;
+    for (std::size_t i = 0; i < left.m_n; ++i)
+    {
+        if (LowerAscii(left.m_p[i]) != LowerAscii(right.m_p[i]))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string ComposeDefinition(const std::vector<EntryRecord>& vecRecords, const std::string& strHeadword)
@@ -141,6 +155,10 @@ bool CDefinitionParser::ParseLayout(const char* pText, std::size_t nText, TextSp
             else if (StartsWith(line, written) && line.m_n > written.m_n)
             {
                 record.m_name = TextSpan{line.m_p + written.m_n, line.m_n - written.m_n};
+                // Our export writes only the headword's own key here: a text that
+                // names another name is someone else's, and would file its record there.
+                if (!SameKey(record.m_name, headword))
+                    return false;
                 if (i + 1 < nLines && m_vecLines[i + 1].m_n > 0)
                     return false;  // the name is a record's last line
             }
@@ -165,12 +183,17 @@ bool CDefinitionParser::Parse(const char* pText, std::size_t nText, TextSpan hea
     m_vecFields.clear();
     if (ParseLayout(pText, nText, headword))
         return true;
+    ParsePlain(pText, nText, headword);
+    return false;
+}
+
+void CDefinitionParser::ParsePlain(const char* pText, std::size_t nText, TextSpan headword)
+{
     m_vecRecords.clear();
     m_vecFields.clear();
     JoinPlain(pText, nText, m_strPlain);
     m_vecFields.push_back(TextSpan{m_strPlain.data(), m_strPlain.size()});
     m_vecRecords.push_back(EntryRecordSpan{headword, 0, 1});
-    return false;
 }
 
 bool ParseDefinition(const std::string& strText, const std::string& strHeadword,

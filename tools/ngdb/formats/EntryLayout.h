@@ -15,13 +15,14 @@ struct EntryRecord
 // The definition text of a name with its records (docs/ngdb.md, "The entry text"):
 // per record, the explanation on the first line, then "Tradition: " and field 2,
 // "Region: " and field 3, "Field N: " and field N for more; a record whose name
-// differs from strHeadword gets "Written: NAME" last; records are separated by an
-// empty line. No line ends with LF: the caller adds what its format needs.
+// differs from strHeadword (with the same key: Moore beside MOORE) gets
+// "Written: NAME" last; records are separated by an empty line. No line ends with LF: the caller adds what its format needs.
 // Fields never hold a line feed (source lines cannot), so the layout reads back.
 std::string ComposeDefinition(const std::vector<EntryRecord>& vecRecords, const std::string& strHeadword);
 
 // Reads a definition back into records named strHeadword (or their "Written:"
-// name). A text in the layout above gives the records that were written; any other
+// name, which must have the headword's key: the same name but for the case of
+// A-Z; a text that names another is not in the layout). A text in the layout above gives the records that were written; any other
 // text (another program's entries) gives one record whose one field is the text's
 // lines, trimmed, without empty ones, joined by single spaces; TAB and other
 // blanks become spaces. Returns true when the text was in the layout.
@@ -53,6 +54,8 @@ class CDefinitionParser
 public:
     // Reads the text (UTF-8, nText bytes) of headword; true when it is in the layout.
     bool Parse(const char* pText, std::size_t nText, TextSpan headword);
+    // Reads the text as one that is never in the layout: one record, its lines joined.
+    void ParsePlain(const char* pText, std::size_t nText, TextSpan headword);
 
     const std::vector<EntryRecordSpan>& Records() const { return m_vecRecords; }
     const std::vector<TextSpan>& Fields() const { return m_vecFields; }

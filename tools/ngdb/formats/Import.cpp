@@ -80,13 +80,14 @@ public:
 
     CImportText& Text() { return *m_pText; }
 
-    // A .dict.dz inflated to its end, whatever the reader needed of it: false after a
-    // message when it is damaged, which then is the import's failure (as when the
-    // whole file was inflated before its entries were read).
+    // A .dict.dz inflated on past what the reader needed of it, dropping the text,
+    // to its end when that is near (kGzipTailChecked): false after a message when it
+    // is damaged there, which then is the import's failure (as when the whole file
+    // was inflated before its entries were read).
     bool Complete(std::FILE* pErr)
     {
         std::string strReason;
-        if (!m_bCompressed || m_inflater.InflateAll(strReason))
+        if (!m_bCompressed || m_inflater.InflateTail(kGzipTailChecked, strReason))
             return true;
         std::fprintf(pErr, "%s: %s\n", m_strName.c_str(), strReason.c_str());
         return false;

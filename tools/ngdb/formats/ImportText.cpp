@@ -31,9 +31,8 @@ uint64_t CImportText::Size()
 {
     if (m_pInflater == nullptr)
         return m_file.m_nSize;
-    std::string strReason;
-    m_pInflater->InflateAll(strReason);  // a failure is the caller's to report
-    return m_pInflater->Size();
+    // Only for a message: the rest is inflated and dropped, never kept.
+    return m_pInflater->TextLength();
 }
 
 bool CImportText::Range(uint64_t nOffset, uint64_t nSize, const unsigned char*& p)

@@ -33,8 +33,9 @@ public:
     // Points p at the nSize bytes from nOffset; false when the text does not hold
     // them. The pointer holds until the next call.
     bool Range(uint64_t nOffset, uint64_t nSize, const unsigned char*& p);
-    // The size of the whole text (inflated to its end, or as far as it could be: an
-    // import then fails with the inflater's reason).
+    // The size of the whole text, for the message of a failed Range (a compressed
+    // text is inflated on to its end without keeping it, or as far as it could be: an
+    // import then fails with the inflater's reason); Range takes no more text after it.
     uint64_t Size();
 
 private:
@@ -68,4 +69,4 @@ bool CheckUtf8(const unsigned char* p, std::size_t n, PlaceFunction fnPlace, std
 // bytes)"); then the writer's text must not be used, and its thread has been
 // stopped (Stop), so the files may go at once. A text inflated as it is read
 // may end early when its .dict.dz is damaged: the caller then reports the
-// inflater's reason (CGzipInflater::InflateAll) instead of the reader's.
+// inflater's reason (CGzipInflater::InflateTail) instead of the reader's.

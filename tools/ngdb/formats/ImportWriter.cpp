@@ -43,16 +43,37 @@ void CImportWriter::Stop()
     m_thread.join();
 }
 
+namespace
+{
+// Why a name cannot be a source line's name, or nullptr. Its fields never hold these:
+// the layout's parser refuses a text with a TAB or CR, a line feed ends a field,
+// and the joined reading makes blanks of them.
+const char* NameRefusal(TextSpan name)
+{
+    if (std::memchr(name.m_p, '\t', name.m_n) != nullptr)
+        return "the name holds a TAB, which separates the fields of a source line";
+    if (std::memchr(name.m_p, '\r', name.m_n) != nullptr)
+        return "the name holds a CR, which a source line cannot carry";
+    if (std::memchr(name.m_p, '\n', name.m_n) != nullptr)
+        return "the name holds a line feed, which ends a source line";
+    return nullptr;
+}
+}  // namespace
+
 void CImportWriter::AddDefinition(const ImportPlace& place, const std::string& strHeadword,
-                                  const std::string& strText)
+                                  const std::string& strText, DefinitionReading reading)
 {
     AddDefinition(place, TextSpan{strHeadword.data(), strHeadword.size()},
-                  TextSpan{strText.data(), strText.size()});
+                  TextSpan{strText.data(), strText.size()}, reading);
 }
 
-void CImportWriter::AddDefinition(const ImportPlace& place, TextSpan headword, TextSpan text)
+void CImportWriter::AddDefinition(const ImportPlace& place, TextSpan headword, TextSpan text,
+                                  DefinitionReading reading)
 {
-    m_parser.Parse(text.m_p, text.m_n, headword);
+    if (reading == DefinitionReading::Plain)
+        m_parser.ParsePlain(text.m_p, text.m_n, headword);
+    else
+        m_parser.Parse(text.m_p, text.m_n, headword);
     const std::vector<EntryRecordSpan>& vecRecords = m_parser.Records();
     for (std::size_t r = 0; r < vecRecords.size(); ++r)
     {
@@ -62,6 +83,11 @@ void CImportWriter::AddDefinition(const ImportPlace& place, TextSpan headword, T
         if (name.m_n == 0)
         {
             m_batch.m_vecSkips.push_back(ImportSkip{PlaceText(place, nRecord), "empty name"});
+            continue;
+        }
+        if (const char* pszRefusal = NameRefusal(name))
+        {
+            m_batch.m_vecSkips.push_back(ImportSkip{PlaceText(place, nRecord), pszRefusal});
             continue;
         }
         // The line NAME TAB FIELD... goes straight into the batch.

@@ -14,6 +14,16 @@
 #include <thread>
 #include <vector>
 
+// How the text of a definition is read: in the entry layout when it is in it (as
+// our exports write it), or always as one record of joined lines (another
+// program's marked-up text, which our exports never write: its blank lines are
+// not our record separators).
+enum class DefinitionReading
+{
+    LayoutOrPlain,
+    Plain,
+};
+
 // An entry left out: where it stands in the input and why.
 struct ImportSkip
 {
@@ -62,10 +72,14 @@ public:
     // Writes the accepted lines to pFile (not owned) instead of keeping them in Text().
     void SetOutput(std::FILE* pFile) { m_pOut = pFile; }
 
-    // A headword and its definition text (UTF-8), read with ParseDefinition.
-    void AddDefinition(const ImportPlace& place, const std::string& strHeadword, const std::string& strText);
+    // A headword and its definition text (UTF-8), read with ParseDefinition (or as
+    // one record). A name that holds a TAB, CR or line feed, which a source line
+    // cannot carry, is left out with that reason.
+    void AddDefinition(const ImportPlace& place, const std::string& strHeadword, const std::string& strText,
+                       DefinitionReading reading = DefinitionReading::LayoutOrPlain);
     // The same from spans of the caller's bytes, without a copy of them.
-    void AddDefinition(const ImportPlace& place, TextSpan headword, TextSpan text);
+    void AddDefinition(const ImportPlace& place, TextSpan headword, TextSpan text,
+                       DefinitionReading reading = DefinitionReading::LayoutOrPlain);
     // One source line (UTF-8, without its LF), as a TSV file holds it.
     void AddSourceLine(const ImportPlace& place, const std::string& strLine);
     // Checks what is still waiting and ends the checking thread; the readers call it

@@ -160,6 +160,14 @@ void AppendEntity(const std::string& strEntity, std::string& strOut)
     strOut += ';';
 }
 
+// The longest entity name looked for: "#x" and eight hexadecimal digits, with a margin.
+constexpr std::size_t kMaxEntityName = 11;
+
+bool IsEntityNameChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#';
+}
+
 // True for a tag after which the text goes on on a new line.
 bool IsLineTag(const std::string& strTag)
 {
@@ -192,25 +200,30 @@ bool IsMarkupType(char cType)
     return cType == 'g' || cType == 'h' || cType == 'x' || cType == 'k';
 }
 
-void AddField(char cType, const unsigned char* p, std::size_t n, std::string& strText)
+// Adds a text field to strText; bMarkup set when it was marked up.
+void AddField(char cType, const unsigned char* p, std::size_t n, std::string& strText, bool& bMarkup)
 {
     if (!IsTextType(cType))
         return;  // pictures, sounds, resource lists: nothing a glossary can hold
     std::string strField(reinterpret_cast<const char*>(p), n);
     if (IsMarkupType(cType))
+    {
         strField = ReduceMarkup(strField);
+        bMarkup = true;
+    }
     if (!strText.empty())
         strText += '\n';
     strText += strField;
 }
 
 // The text of one entry's data: fields typed by strTypes (sametypesequence) or,
-// without it, each preceded by its type.
+// without it, each preceded by its type; bMarkup set when a field was marked up.
 template <typename PlaceFunction>
 bool EntryText(const unsigned char* p, std::size_t n, const std::string& strTypes, PlaceFunction fnPlace,
-               std::string& strText, std::string& strReason)
+               std::string& strText, bool& bMarkup, std::string& strReason)
 {
     strText.clear();
+    bMarkup = false;
     std::size_t i = 0;
     std::size_t nField = 0;
     for (int nGuard = 0; nGuard < 1 << 20; ++nGuard)
@@ -232,7 +245,7 @@ bool EntryText(const unsigned char* p, std::size_t n, const std::string& strType
         ++nField;
         if (bLast)
         {
-            AddField(cType, p + i, n - i, strText);
+            AddField(cType, p + i, n - i, strText, bMarkup);
             return true;
         }
         if (cType >= 'a' && cType <= 'z')
@@ -246,7 +259,7 @@ bool EntryText(const unsigned char* p, std::size_t n, const std::string& strType
             }
             const std::size_t nLength =
                 static_cast<std::size_t>(static_cast<const unsigned char*>(pNul) - (p + i));
-            AddField(cType, p + i, nLength, strText);
+            AddField(cType, p + i, nLength, strText, bMarkup);
             i += nLength + 1;
         }
         else if (cType >= 'A' && cType <= 'Z')
@@ -415,12 +428,17 @@ bool ReadStarDictEntries(const ImportFile& ifo, const ImportFile& idx, CImportTe
                         idx.m_strName + " holds more words";
             return false;
         }
-        if (!EntryText(pEntry, static_cast<std::size_t>(nSize), strTypes, Place, strText, strReason) ||
+        bool bMarkup = false;
+        if (!EntryText(pEntry, static_cast<std::size_t>(nSize), strTypes, Place, strText, bMarkup,
+                       strReason) ||
             !CheckUtf8(
                 reinterpret_cast<const unsigned char*>(strText.data()), strText.size(),
                 [&]() { return Place() + " text"; }, strReason))
             return false;
-        writer.AddDefinition(place, strWord, strText);
+        // Our exports write plain text ('m'): the line ends of marked-up text are
+        // another program's, never our layout's fields and records.
+        writer.AddDefinition(place, strWord, strText,
+                             bMarkup ? DefinitionReading::Plain : DefinitionReading::LayoutOrPlain);
         strPrevious = strWord;
     }
     if (nWord != nWordCount)
@@ -493,8 +511,13 @@ std::string ReduceMarkup(const std::string& strMarkup)
         }
         else if (c == '&')
         {
-            const std::size_t nEnd = strMarkup.find(';', i + 1);
-            if (nEnd == std::string::npos || nEnd - i > 12)
+            // An entity's name is letters, digits and '#', at most kMaxEntityName of
+            // them: the ';' is sought that far only, so that the search stays linear.
+            const std::size_t nLimit = std::min(strMarkup.size(), i + 1 + kMaxEntityName + 1);
+            std::size_t nEnd = i + 1;
+            while (nEnd < nLimit && IsEntityNameChar(strMarkup[nEnd]))
+                ++nEnd;
+            if (nEnd == nLimit || strMarkup[nEnd] != ';')
             {
                 strOut += c;
                 ++i;
