@@ -347,9 +347,10 @@ TEST(DictExport, DictdIndexHasItsOwnEntriesAndLowerCaseWordsInByteOrder)
         nBegin = nEnd + 1;
     }
     EXPECT_EQ(vecWords, (std::vector<std::string>{
-                            "00-database-allchars=\n", "00-database-info=About it.\n",
-                            "00-database-short=00-database-short\n", "00-database-url=https://example.or",
-                            "00-database-utf8=\n", "garcía=GARCÍA\n<b>not mar", "li=LI\na short name.\nT",
+                            "00-database-allchars=\n", "00-database-alphabet=acefghilmorstæí\n",
+                            "00-database-info=About it.\n", "00-database-short=00-database-short\n",
+                            "00-database-url=https://example.or", "00-database-utf8=\n",
+                            "garcía=GARCÍA\n<b>not mar", "li=LI\na short name.\nT",
                             "moore=MOORE\na topographi", "smith=SMITH\nan occupatio", "ælfric=ÆLFRIC\n\n"}));
 }
 

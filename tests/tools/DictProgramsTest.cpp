@@ -325,6 +325,35 @@ TEST(DictPrograms, DictdServesTheExportToTheDictClient)
     EXPECT_NE(run.m_strOut.find("No definitions found for \"SMITHS\""), std::string::npos) << run.m_strOut;
 }
 
+// dictd's near-miss search tries only the characters of the database's alphabet
+// entry (ASCII letters without one): an accented name is a near miss of its plain spelling.
+TEST(DictPrograms, DictdProposesAccentedNamesForTheirPlainSpelling)
+{
+    CTempDir folder;
+    WriteFile(PathFromUtf8(folder / "accents.txt"),
+              "GARCÍA\tan old given name of Navarre.\nMÜLLER\ta miller.\nØSTERGAARD\tthe eastern farm.\n"
+              "SMITH\ta smith.\n");
+    ASSERT_EQ(RunTool({"export", folder / "accents.txt", "--format", "dictd", "--out", folder / "dd/accents"})
+                  .m_nStatus,
+              0);
+    chmod((folder / "dd").c_str(), 0755);
+    CDictServer server(folder, "accents", folder / "dd/accents");
+    ASSERT_TRUE(server.Running());
+    const struct
+    {
+        const char* m_pszTyped;
+        const char* m_pszProposed;
+    } aCases[] = {
+        {"garcia", "garcía"}, {"muller", "müller"}, {"ostergaard", "østergaard"}, {"smyth", "smith"}};
+    for (const auto& c : aCases)
+    {
+        // Regression: without the alphabet entry, only "smyth" found its name.
+        const ShellRun run = Shell(server.Client() + "-d accents -m -s lev " + Quote(c.m_pszTyped));
+        EXPECT_NE(run.m_strOut.find(std::string("accents:  ") + c.m_pszProposed), std::string::npos)
+            << c.m_pszTyped << ": " << run.m_strOut;
+    }
+}
+
 TEST(DictPrograms, DictzipAcceptsEveryCompressedTextWeWrite)
 {
     CTempDir folder;

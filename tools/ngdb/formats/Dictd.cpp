@@ -1,6 +1,8 @@
 // dictd: the base-64 numbers, the .index and the text, each written and read side by side.
 #include "tools/ngdb/formats/Dictd.h"
 
+#include "base/Cp1252.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -108,7 +110,8 @@ bool FoldedEqual(TextSpan left, TextSpan right)
 class CDictdWriter : public CExportWriter
 {
 public:
-    explicit CDictdWriter(const ExportOptions& options) : m_indexed(options.m_bCompress)
+    explicit CDictdWriter(const ExportOptions& options)
+        : m_indexed(options.m_bCompress), m_vecInAlphabet(kUnicodeEnd, false)
     {
         // The database's own entries, as dictd and its clients read them: the
         // short name after its headword line, the others as they stand.
@@ -122,13 +125,17 @@ public:
 
     void Add(const ExportEntry& entry) override
     {
-        m_indexed.Add(LowerCaseUtf8(entry.m_strHeadword),
-                      entry.m_strHeadword + "\n" +
-                          ComposeDefinition(entry.m_vecRecords, entry.m_strHeadword) + "\n");
+        const std::string strWord = LowerCaseUtf8(entry.m_strHeadword);
+        NoteCharacters(strWord);
+        m_indexed.Add(strWord, entry.m_strHeadword + "\n" +
+                                   ComposeDefinition(entry.m_vecRecords, entry.m_strHeadword) + "\n");
     }
 
     bool Finish(CExportSink& sink, std::string& strReason) override
     {
+        // dictd's "lev" search tries only the characters of this entry
+        // (ASCII letters without it); its text goes last, so no other entry moves.
+        m_indexed.Add("00-database-alphabet", AlphabetText());
         CWordPool& pool = m_indexed.m_pool;
         std::vector<IndexWord>& vecWords = pool.Words();
         std::sort(vecWords.begin(), vecWords.end(),
@@ -153,7 +160,43 @@ public:
     }
 
 private:
+    static constexpr uint32_t kUnicodeEnd = 0x110000;
+
+    // The characters of an index word, for the alphabet entry.
+    void NoteCharacters(const std::string& strWord)
+    {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(strWord.data());
+        std::size_t i = 0;
+        while (i < strWord.size())
+        {
+            uint32_t nCodePoint = p[i];
+            std::size_t nLength = 1;
+            if (p[i] >= 0x80)
+            {
+                nLength = DecodeUtf8(p + i, strWord.size() - i, nCodePoint);
+                if (nLength == 0)
+                    return;  // names are well-formed UTF-8; nothing to note otherwise
+            }
+            m_vecInAlphabet[nCodePoint] = true;
+            i += nLength;
+        }
+    }
+
+    // The alphabet as dictfmt writes it: every character of the index words once,
+    // in code point order, on one line.
+    std::string AlphabetText() const
+    {
+        std::string strText;
+        for (uint32_t n = 0; n < kUnicodeEnd; ++n)
+        {
+            if (m_vecInAlphabet[n])
+                AppendUtf8(strText, n);
+        }
+        return strText + "\n";
+    }
+
     IndexedText m_indexed;
+    std::vector<bool> m_vecInAlphabet;  // by code point
 };
 
 bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter& writer,
