@@ -95,16 +95,20 @@ TEST(DictLayout, ComposedDefinitionsReadBackIntoTheSameRecords)
         {{"MOORE", {"first.", "English"}}, {"MOORE", {""}}, {"Moore", {"third", "", ""}}},
         {{"MOORE", {"Tradition: looks like a label"}}, {"MOORE", {"Written: MOORE"}}},
     };
-    for (const std::vector<EntryRecord>& vecRecords : vecCases)
+    // Records parted by an empty line (StarDict) and by a line of one space (dictd).
+    for (const char* pszSeparator : {"", " "})
     {
-        const std::string strText = ComposeDefinition(vecRecords, vecRecords[0].m_strName);
-        std::vector<EntryRecord> vecBack;
-        EXPECT_TRUE(ParseDefinition(strText, vecRecords[0].m_strName, vecBack)) << strText;
-        ASSERT_EQ(vecBack.size(), vecRecords.size()) << strText;
-        for (std::size_t r = 0; r < vecBack.size(); ++r)
+        for (const std::vector<EntryRecord>& vecRecords : vecCases)
         {
-            EXPECT_EQ(vecBack[r].m_strName, vecRecords[r].m_strName) << strText;
-            EXPECT_EQ(vecBack[r].m_vecFields, vecRecords[r].m_vecFields) << strText;
+            const std::string strText = ComposeDefinition(vecRecords, vecRecords[0].m_strName, pszSeparator);
+            std::vector<EntryRecord> vecBack;
+            EXPECT_TRUE(ParseDefinition(strText, vecRecords[0].m_strName, vecBack)) << strText;
+            ASSERT_EQ(vecBack.size(), vecRecords.size()) << strText;
+            for (std::size_t r = 0; r < vecBack.size(); ++r)
+            {
+                EXPECT_EQ(vecBack[r].m_strName, vecRecords[r].m_strName) << strText;
+                EXPECT_EQ(vecBack[r].m_vecFields, vecRecords[r].m_vecFields) << strText;
+            }
         }
     }
 }
@@ -352,6 +356,12 @@ TEST(DictExport, DictdIndexHasItsOwnEntriesAndLowerCaseWordsInByteOrder)
                             "00-database-url=https://example.or", "00-database-utf8=\n",
                             "garcía=GARCÍA\n<b>not mar", "li=LI\na short name.\nT",
                             "moore=MOORE\na topographi", "smith=SMITH\nan occupatio", "ælfric=ÆLFRIC\n\n"}));
+    // Regression: records were parted by an empty line, which GoldenDict shows as
+    // nothing at all; a line of one space shows as the blank line it is meant to be.
+    EXPECT_NE(strDict.find("MOORE\na topographic name.\nTradition: English\n \nan Irish name, Ó Mórdha.\n"
+                           "Tradition: \nRegion: Ireland\n \na third record"),
+              std::string::npos)
+        << strDict;
 }
 
 TEST(DictExport, UsageAndUnreadableInputWriteNothing)
@@ -572,6 +582,30 @@ TEST(DictImport, StarDictTypesMarkupAndDictdHeadwordLines)
     EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
     EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")),
               "MÜLLER\ta miller, from mill.\nvan\tMÜLLER a miller, from mill.\n");
+}
+
+TEST(DictImport, RecordsPartedByALineOfSpacesAreOurs)
+{
+    // Regression: a line of spaces between records (dictd's export writes one) made
+    // the text another program's, joined into one record.
+    for (const char* pszSeparator : {"\n\n", "\n \n", "\n   \n"})
+    {
+        CTempDir folder;
+        const std::string strText =
+            std::string("a topographic name.\nTradition: English") + pszSeparator + "an Irish name.";
+        WriteFile(PathFromUtf8(folder / "d.index"),
+                  "moore\tA\t" + EncodeDictdNumber(6 + strText.size()) + "\n");
+        WriteFile(PathFromUtf8(folder / "d.dict"), "MOORE\n" + strText);
+        WriteStarDict(folder, HandMadeStarDict({{"MOORE", strText}}));
+        for (const char* pszFile : {"d.index", "in.ifo"})
+        {
+            const NgdbRun run = Import(folder, pszFile[0] == 'd' ? "dictd" : "stardict", pszFile);
+            EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
+            EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")),
+                      "MOORE\ta topographic name.\tEnglish\nMOORE\tan Irish name.\n")
+                << pszFile << " '" << pszSeparator << "'";
+        }
+    }
 }
 
 TEST(Dictzip, TheInflaterGoesAsFarAsItIsAsked)

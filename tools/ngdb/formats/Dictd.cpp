@@ -127,8 +127,10 @@ public:
     {
         const std::string strWord = LowerCaseUtf8(entry.m_strHeadword);
         NoteCharacters(strWord);
+        // Records parted by a line of one space: GoldenDict shows an empty line of a
+        // dictd text as no line at all, and the records would run together.
         m_indexed.Add(strWord, entry.m_strHeadword + "\n" +
-                                   ComposeDefinition(entry.m_vecRecords, entry.m_strHeadword) + "\n");
+                                   ComposeDefinition(entry.m_vecRecords, entry.m_strHeadword, " ") + "\n");
     }
 
     bool Finish(CExportSink& sink, std::string& strReason) override

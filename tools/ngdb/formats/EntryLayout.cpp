@@ -64,6 +64,18 @@ void JoinPlain(const char* pText, std::size_t nText, std::string& strOut)
     }
 }
 
+// The line between two records: empty, or spaces only (no field line is: every
+// line after a record's first begins with its label).
+bool IsSeparatorLine(TextSpan line)
+{
+    for (std::size_t i = 0; i < line.m_n; ++i)
+    {
+        if (line.m_p[i] != ' ')
+            return false;
+    }
+    return true;
+}
+
 bool IsAscii(TextSpan text)
 {
     for (std::size_t i = 0; i < text.m_n; ++i)
@@ -81,14 +93,15 @@ char LowerAscii(char c)
 
 }  // namespace
 
-std::string ComposeDefinition(const std::vector<EntryRecord>& vecRecords, const std::string& strHeadword)
+std::string ComposeDefinition(const std::vector<EntryRecord>& vecRecords, const std::string& strHeadword,
+                              const char* pszSeparator)
 {
     std::string strText;
     for (std::size_t r = 0; r < vecRecords.size(); ++r)
     {
         const EntryRecord& record = vecRecords[r];
         if (r > 0)
-            strText += "\n\n";
+            strText += "\n" + std::string(pszSeparator) + "\n";
         for (std::size_t f = 0; f < record.m_vecFields.size(); ++f)
         {
             if (f > 0)
@@ -129,7 +142,7 @@ bool CDefinitionParser::ParseLayout(const char* pText, std::size_t nText, TextSp
     {
         EntryRecordSpan record{headword, m_vecFields.size(), 1};
         m_vecFields.push_back(m_vecLines[i++]);
-        while (i < nLines && m_vecLines[i].m_n > 0)
+        while (i < nLines && !IsSeparatorLine(m_vecLines[i]))
         {
             const TextSpan line = m_vecLines[i];
             const TextSpan label = FieldLabelSpan(record.m_nFieldCount + 1, m_strLabel);
@@ -141,7 +154,7 @@ bool CDefinitionParser::ParseLayout(const char* pText, std::size_t nText, TextSp
             else if (StartsWith(line, written) && line.m_n > written.m_n)
             {
                 record.m_name = TextSpan{line.m_p + written.m_n, line.m_n - written.m_n};
-                if (i + 1 < nLines && m_vecLines[i + 1].m_n > 0)
+                if (i + 1 < nLines && !IsSeparatorLine(m_vecLines[i + 1]))
                     return false;  // the name is a record's last line
             }
             else

@@ -15,13 +15,16 @@ struct EntryRecord
 // The definition text of a name with its records (docs/ngdb.md, "The entry text"):
 // per record, the explanation on the first line, then "Tradition: " and field 2,
 // "Region: " and field 3, "Field N: " and field N for more; a record whose name
-// differs from strHeadword gets "Written: NAME" last; records are separated by an
-// empty line. No line ends with LF: the caller adds what its format needs.
+// differs from strHeadword gets "Written: NAME" last; records are separated by a
+// blank line, pszSeparator (empty, or spaces for a reader that shows an empty line
+// as nothing). No line ends with LF: the caller adds what its format needs.
 // Fields never hold a line feed (source lines cannot), so the layout reads back.
-std::string ComposeDefinition(const std::vector<EntryRecord>& vecRecords, const std::string& strHeadword);
+std::string ComposeDefinition(const std::vector<EntryRecord>& vecRecords, const std::string& strHeadword,
+                              const char* pszSeparator = "");
 
 // Reads a definition back into records named strHeadword (or their "Written:"
-// name). A text in the layout above gives the records that were written; any other
+// name). A text in the layout above, with any blank line (empty or spaces) between
+// records, gives the records that were written; any other
 // text (another program's entries) gives one record whose one field is the text's
 // lines, trimmed, without empty ones, joined by single spaces; TAB and other
 // blanks become spaces. Returns true when the text was in the layout.
