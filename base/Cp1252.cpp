@@ -139,6 +139,29 @@ bool Utf8ToCp1252(const char* pText, std::size_t nSize, std::string& strOut, Con
     return true;
 }
 
+unsigned char Cp1252ToUpper(unsigned char nByte)
+{
+    if ((nByte >= 'a' && nByte <= 'z') || (nByte >= 0xE0 && nByte <= 0xFE && nByte != 0xF7))
+        return static_cast<unsigned char>(nByte - 0x20);
+    switch (nByte)
+    {
+        case 0x9A:  // s caron
+        case 0x9C:  // oe
+        case 0x9E:  // z caron
+            return static_cast<unsigned char>(nByte - 0x10);
+        case 0xFF:  // y diaeresis
+            return 0x9F;
+        default:
+            return nByte;
+    }
+}
+
+void Cp1252ToUpperInPlace(std::string& strText)
+{
+    for (char& c : strText)
+        c = static_cast<char>(Cp1252ToUpper(static_cast<unsigned char>(c)));
+}
+
 std::string Cp1252ToUtf8(const char* pText, std::size_t nSize)
 {
     std::string strOut;

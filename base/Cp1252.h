@@ -43,6 +43,16 @@ struct ConversionProblem
 // holding what was converted before it.
 bool Utf8ToCp1252(const char* pText, std::size_t nSize, std::string& strOut, ConversionProblem* pProblem);
 
+// The upper-case byte of a code page 1252 letter, over the whole code page: a-z,
+// \xE0-\xFE but the division sign \xF7 (to \xC0-\xDE but the multiplication sign
+// \xD7), \x9A s caron, \x9C oe and \x9E z caron (to \x8A, \x8C, \x8E) and \xFF
+// y diaeresis (to \x9F). Every other byte is returned as it is: sharp s \xDF and
+// micro sign \xB5 have no upper case in the code page. This is not the viewer's
+// rule, which folds a-z alone; callers that must match the viewer keep that rule.
+unsigned char Cp1252ToUpper(unsigned char nByte);
+// The same over a text, in place.
+void Cp1252ToUpperInPlace(std::string& strText);
+
 // Converts code page 1252 text to UTF-8 (every byte converts).
 std::string Cp1252ToUtf8(const char* pText, std::size_t nSize);
 // The same, appended to strOut.

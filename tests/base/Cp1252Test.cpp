@@ -122,3 +122,31 @@ TEST(Cp1252, WideTextOneUnitPerByteAndWhatTheCodePageLacksReplaced)
         EXPECT_EQ(strOut, std::string("kept:") + c.m_pszOut);
     }
 }
+
+// The full folding of DICT words and imported names: every lower-case letter of the
+// code page meets its capital, every other byte (the signs beside the letters, sharp
+// s and micro sign that have no capital here, the capitals themselves) stays.
+TEST(Cp1252, UpperCaseCoversEveryLetterOfTheCodePageAndLeavesTheRest)
+{
+    int anUpper[256];
+    for (int nByte = 0; nByte < 256; ++nByte)
+        anUpper[nByte] = nByte;
+    for (int nByte = 'a'; nByte <= 'z'; ++nByte)
+        anUpper[nByte] = nByte - 0x20;
+    for (int nByte = 0xE0; nByte <= 0xFE; ++nByte)
+        anUpper[nByte] = nByte == 0xF7 ? nByte : nByte - 0x20;  // division sign stays
+    anUpper[0x9A] = 0x8A;                                       // s caron
+    anUpper[0x9C] = 0x8C;                                       // oe
+    anUpper[0x9E] = 0x8E;                                       // z caron
+    anUpper[0xFF] = 0x9F;                                       // y diaeresis
+    for (int nByte = 0; nByte < 256; ++nByte)
+    {
+        const unsigned char nUpper = Cp1252ToUpper(static_cast<unsigned char>(nByte));
+        EXPECT_EQ(nUpper, anUpper[nByte]) << nByte;
+        EXPECT_EQ(Cp1252ToUpper(nUpper), nUpper) << nByte;  // a capital stays a capital
+    }
+    std::string strName = "m\xFC"
+                          "ller gar\xE7\xEDo \xDF\xB5\xD7\xF7";
+    Cp1252ToUpperInPlace(strName);
+    EXPECT_EQ(strName, "M\xDCLLER GAR\xC7\xCDO \xDF\xB5\xD7\xF7");
+}
