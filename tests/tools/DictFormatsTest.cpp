@@ -581,7 +581,7 @@ TEST(DictImport, StarDictTypesMarkupAndDictdHeadwordLines)
     run = Import(folder, "dictd", "d.index");
     EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
     EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")),
-              "MÜLLER\ta miller, from mill.\nvan\tMÜLLER a miller, from mill.\n");
+              "MÜLLER\ta miller, from mill.\nVAN\tMÜLLER a miller, from mill.\n");
 }
 
 TEST(DictImport, RecordsPartedByALineOfSpacesAreOurs)
@@ -605,6 +605,69 @@ TEST(DictImport, RecordsPartedByALineOfSpacesAreOurs)
                       "MOORE\ta topographic name.\tEnglish\nMOORE\tan Irish name.\n")
                 << pszFile << " '" << pszSeparator << "'";
         }
+    }
+}
+
+TEST(DictImport, NamesInSmallLettersOnlyComeInCapitalsOverTheWholeCodePage)
+{
+    // Regression: only a-z were made capitals (by the build's keys), so an imported
+    // garcía stayed GARCíA, which the viewer never finds.
+    const std::vector<std::pair<std::string, std::string>> vecNames = {
+        {"garcía", "GARCÍA"},     {"müller", "MÜLLER"},     {"o'brien", "O'BRIEN"}, {"ÿves", "ŸVES"},
+        {"œuvre", "ŒUVRE"},       {"straße", "STRAßE"},     {"žák", "ŽÁK"},         {"Moore", "Moore"},
+        {"McDonald", "McDonald"}, {"VAN DIJK", "VAN DIJK"}, {"N12", "N12"},
+    };
+    std::vector<std::pair<std::string, std::string>> vecWords;
+    std::string strIndex;
+    std::string strDict;
+    std::string strTsv;
+    std::string strExpected;
+    for (const auto& name : vecNames)
+    {
+        vecWords.emplace_back(name.first, "a name.");
+        strIndex += name.first + "\t" + EncodeDictdNumber(strDict.size()) + "\tI\n";
+        strDict += "a name.\n";
+        strTsv += name.first + "\ta name.\n";
+        strExpected += name.second + "\ta name.\n";
+    }
+    std::sort(vecWords.begin(), vecWords.end(),
+              [](const auto& left, const auto& right)
+              { return CompareStarDictWords(left.first, right.first) < 0; });
+    CTempDir folder;
+    WriteStarDict(folder, HandMadeStarDict(vecWords));
+    WriteFile(PathFromUtf8(folder / "d.index"), strIndex);
+    WriteFile(PathFromUtf8(folder / "d.dict"), strDict);
+    WriteFile(PathFromUtf8(folder / "in.tsv"), strTsv);
+    for (const char* pszFormat : {"stardict", "dictd", "tsv"})
+    {
+        const std::string strFile =
+            pszFormat[0] == 's' ? "in.ifo" : (pszFormat[0] == 'd' ? "d.index" : "in.tsv");
+        const NgdbRun run = Import(folder, pszFormat, strFile);
+        EXPECT_EQ(run.m_nStatus, 0) << pszFormat << ": " << run.m_strErr;
+        std::string strOut = ReadFile(PathFromUtf8(folder / "out.txt"));
+        if (pszFormat[0] == 's')  // in StarDict's order
+        {
+            std::vector<std::string> vecLines;
+            for (std::size_t i = 0; i < strOut.size();)
+            {
+                const std::size_t nEnd = strOut.find('\n', i);
+                vecLines.push_back(strOut.substr(i, nEnd + 1 - i));
+                i = nEnd + 1;
+            }
+            std::string strInOrder;
+            for (const auto& name : vecNames)
+            {
+                for (const std::string& strLine : vecLines)
+                {
+                    if (strLine.compare(0, name.second.size() + 1, name.second + "\t") == 0)
+                        strInOrder += strLine;
+                }
+            }
+            strOut = strInOrder;
+        }
+        EXPECT_EQ(strOut, strExpected) << pszFormat;
+        EXPECT_NE(run.m_strErr.find("ngdb import: 7 names upper-cased"), std::string::npos)
+            << pszFormat << ": " << run.m_strErr;
     }
 }
 

@@ -13,14 +13,15 @@ class CImportCommand final : public CNgdbCommand
 public:
     void Declare(CLI::App& app) override
     {
-        app.description(
-            "a StarDict, dictd or TSV glossary as source\n"
-            "Writes the entries of another program's dictionary as source text for ngdb build:\n"
-            "FILE is the .ifo (StarDict), the .index (dictd) or the TSV file; the .idx and the\n"
-            ".dict.dz or .dict lie beside it. Text is converted to code page 1252 when built;\n"
-            "HTML and other markup is reduced to plain text. A record that a source cannot hold\n"
-            "(a character outside code page 1252, a name or answer longer than the viewer\n"
-            "holds) is left out and reported with its place. A SOURCE of \"-\" is standard output.");
+        app.description("a StarDict, dictd or TSV glossary as source\n"
+                        "Writes the entries of another program's dictionary as source text for ngdb build:\n"
+                        "FILE is the .ifo (StarDict), the .index (dictd) or the TSV file; the .idx and the\n"
+                        ".dict.dz or .dict lie beside it. Text is converted to code page 1252 when built;\n"
+                        "HTML and other markup is reduced to plain text. A name written in small letters\n"
+                        "only is put in capitals over the whole code page, accented letters too. A record\n"
+                        "that a source cannot hold (a character outside code page 1252, a name or answer\n"
+                        "longer than the viewer holds) is left out and reported with its place. A SOURCE\n"
+                        "of \"-\" is standard output.");
         m_pFormat = app.add_option("--format", m_strFormat, "the format of FILE")
                         ->check(CLI::Validator(CheckImportFormat, "", "format"))
                         ->option_text("stardict|dictd|tsv")

@@ -239,6 +239,78 @@ std::string LowerCaseUtf8(const std::string& strText)
     return strOut;
 }
 
+namespace
+{
+// The capitals of code page 1252: the bytes that Cp1252ToUpper makes of another.
+struct CapitalBytes
+{
+    bool m_abCapital[256];
+
+    CapitalBytes() : m_abCapital()
+    {
+        for (int n = 0; n < 256; ++n)
+        {
+            const unsigned char nUpper = Cp1252ToUpper(static_cast<unsigned char>(n));
+            if (nUpper != n)
+                m_abCapital[nUpper] = true;
+        }
+    }
+};
+
+// The code page byte of the character at p[i] (-1 for one the code page lacks),
+// and the length of its UTF-8 sequence in nLength (1 for a malformed byte).
+int CodePageByteAt(const unsigned char* p, std::size_t nSize, std::size_t i, std::size_t& nLength)
+{
+    if (p[i] < 0x80)
+    {
+        nLength = 1;
+        return p[i];
+    }
+    uint32_t nCodePoint = 0;
+    nLength = DecodeUtf8(p + i, nSize - i, nCodePoint);
+    if (nLength == 0)
+    {
+        nLength = 1;
+        return -1;
+    }
+    return UnicodeToCp1252(nCodePoint);
+}
+}  // namespace
+
+bool AppendNameInCapitals(TextSpan name, std::string& strOut)
+{
+    static const CapitalBytes s_capitals;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(name.m_p);
+    bool bSmall = false;
+    std::size_t nLength = 0;
+    for (std::size_t i = 0; i < name.m_n; i += nLength)
+    {
+        const int nByte = CodePageByteAt(p, name.m_n, i, nLength);
+        if (nByte < 0)
+            continue;
+        if (s_capitals.m_abCapital[nByte])
+        {
+            bSmall = false;  // written with capitals: as the file writes it
+            break;
+        }
+        bSmall = bSmall || Cp1252ToUpper(static_cast<unsigned char>(nByte)) != nByte;
+    }
+    if (!bSmall)
+    {
+        strOut.append(name.m_p, name.m_n);
+        return false;
+    }
+    for (std::size_t i = 0; i < name.m_n; i += nLength)
+    {
+        const int nByte = CodePageByteAt(p, name.m_n, i, nLength);
+        if (nByte < 0)
+            strOut.append(name.m_p + i, nLength);
+        else
+            AppendUtf8(strOut, Cp1252ToUnicode(Cp1252ToUpper(static_cast<unsigned char>(nByte))));
+    }
+    return true;
+}
+
 bool EqualLowerCase(TextSpan left, TextSpan right)
 {
     // While both are ASCII, byte i of each small-letter form is its byte i made small.

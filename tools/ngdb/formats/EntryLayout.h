@@ -74,6 +74,12 @@ private:
 // Ž, Ÿ) in small letters; other characters and bytes unchanged.
 std::string LowerCaseUtf8(const std::string& strText);
 
+// Appends a name (UTF-8) to strOut, in capitals over the whole code page 1252
+// (Cp1252ToUpper: garcía as GARCÍA, œuvre as ŒUVRE; ß and µ have no capital) when
+// it is written in small letters only, and returns true; a name with a capital in
+// it (Moore, McDonald) or without a letter is appended as it is, and false returned.
+bool AppendNameInCapitals(TextSpan name, std::string& strOut);
+
 // LowerCaseUtf8(left) == LowerCaseUtf8(right), without the copies when both are ASCII.
 bool EqualLowerCase(TextSpan left, TextSpan right);
 

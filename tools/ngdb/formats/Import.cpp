@@ -193,6 +193,9 @@ ImportResult ImportGlossary(const std::string& strInput, const ImportOptions& op
                                            : strReason.c_str());
         return ImportResult::OutputFailed;
     }
+    if (writer.UpperCasedCount() > 0)
+        std::fprintf(pErr, "ngdb import: %zu names upper-cased (written in small letters only)\n",
+                     writer.UpperCasedCount());
     if (!writer.Skips().empty())
     {
         std::fprintf(pErr, "ngdb import: %zu records written, %zu entries left out\n", writer.RecordCount(),
