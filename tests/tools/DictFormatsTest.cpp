@@ -498,7 +498,8 @@ TEST(DictImport, DamagedDictdAndTruncatedDictzipAreRefused)
         {"offset past the end", "smith\tA\tP\nbaker\tP\tZ\n",
          "in.index:2 'baker': its text at 15, 25 bytes, lies past the end"},
         {"too few columns", "smith\tA\n", "in.index:1: not WORD<TAB>OFFSET<TAB>LENGTH"},
-        {"invalid UTF-8 in a word", "sm\xE9th\tA\tP\n", "in.index:1: invalid UTF-8 at byte 2"},
+        {"invalid UTF-8 in a word", "00-database-utf8\tA\tA\nsm\xE9th\tA\tP\n",
+         "in.index:2: invalid UTF-8 at byte 2"},
     };
     for (const auto& c : aCases)
     {
@@ -668,6 +669,69 @@ TEST(DictImport, NamesInSmallLettersOnlyComeInCapitalsOverTheWholeCodePage)
         EXPECT_EQ(strOut, strExpected) << pszFormat;
         EXPECT_NE(run.m_strErr.find("ngdb import: 7 names upper-cased"), std::string::npos)
             << pszFormat << ": " << run.m_strErr;
+    }
+}
+
+TEST(DictImport, EightBitDictdAndTsvAreReadInTheirEncoding)
+{
+    // Regression: a dictd database without 00-database-utf8 is 8-bit (Latin-1), and
+    // was refused whole as invalid UTF-8.
+    const std::string strQuoted = "\nM\xDCLLER\na \x93miller\x94.\n";  // cp1252's quotation marks
+    const std::string strPlain = "\nM\xDCLLER\na miller.\n";
+    const std::string strUndefined = "\nM\xDCLLER\na \x81.\n";
+    // müller (in Latin-1), its text from byte 1 of the .dict; with or without the utf8 entry.
+    const auto Index = [](const std::string& strDict, bool bUtf8Entry)
+    {
+        return std::string(bUtf8Entry ? "00-database-utf8\tA\tB\n" : "") + "m\xFCller\tB\t" +
+               EncodeDictdNumber(strDict.size() - 1) + "\n";
+    };
+    const std::string strTsv = "# notes\nM\xDCLLER\ta \x93miller\x94.\tGerman\n";
+    const struct
+    {
+        const char* m_pszFormat;
+        std::string m_strMain;  // the .index or the TSV file
+        std::string m_strDict;
+        const char* m_pszEncoding;  // --encoding, or nullptr
+        int m_nStatus;
+        const char* m_pszExpected;  // the source written (status 0), or the message
+    } aCases[] = {
+        {"dictd", Index(strPlain, false), strPlain, nullptr, 0, "MÜLLER\ta miller.\n"},
+        // Without the entry, well-formed UTF-8 is UTF-8 (as other programs write dictd files).
+        {"dictd", "m\xC3\xBCller\tA\tR\n", "M\xC3\x9CLLER\na miller.\n", nullptr, 0, "MÜLLER\ta miller.\n"},
+        {"dictd", Index(strPlain, true), strPlain, nullptr, 2, "d.index:2: invalid UTF-8 at byte 1 (0xFC)"},
+        {"dictd", Index(strQuoted, false), strQuoted, nullptr, 2,
+         "d.index:1 'müller' text: byte 9 (0x93) is a control code in Latin-1, not a character"},
+        {"dictd", Index(strQuoted, false), strQuoted, "cp1252", 0, "MÜLLER\ta “miller”.\n"},
+        {"dictd", Index(strQuoted, true), strQuoted, "cp1252", 0, "MÜLLER\ta “miller”.\n"},
+        {"dictd", Index(strUndefined, false), strUndefined, "cp1252", 2,
+         "d.index:1 'müller' text: byte 9 (0x81) is not a character in code page 1252"},
+        {"dictd", Index(strPlain, false), strPlain, "utf-8", 2, "d.index:1: invalid UTF-8 at byte 1 (0xFC)"},
+        {"dictd", Index(strPlain, false), strPlain, "ebcdic", 2,
+         "unknown encoding 'ebcdic' (use utf-8, latin-1 or cp1252)"},
+        {"tsv", strTsv, "", "cp1252", 0, "MÜLLER\ta “miller”.\tGerman\n"},
+        {"tsv", strTsv, "", "latin-1", 2, "d.index:2: byte 9 (0x93) is a control code in Latin-1"},
+        {"tsv", strTsv, "", nullptr, 2, "d.index:2: invalid UTF-8 at byte 1 (0xDC)"},
+        {"stardict", "", "", "latin-1", 2, "--encoding is for dictd and TSV"},
+    };
+    for (const auto& c : aCases)
+    {
+        CTempDir folder;
+        WriteFile(PathFromUtf8(folder / "d.index"), c.m_strMain);
+        WriteFile(PathFromUtf8(folder / "d.dict"), c.m_strDict);
+        std::vector<std::string> vecArgs;
+        if (c.m_pszEncoding != nullptr)
+            vecArgs = {"--encoding", c.m_pszEncoding};
+        const NgdbRun run = Import(folder, c.m_pszFormat, "d.index", vecArgs);
+        const std::string strCase = std::string(c.m_pszFormat) + " " + c.m_pszExpected;
+        EXPECT_EQ(run.m_nStatus, c.m_nStatus) << strCase << ": " << run.m_strErr;
+        if (c.m_nStatus == 0)
+            EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")), c.m_pszExpected) << strCase;
+        else
+        {
+            EXPECT_NE(run.m_strErr.find(c.m_pszExpected), std::string::npos)
+                << strCase << ": " << run.m_strErr;
+            EXPECT_FALSE(Exists(folder / "out.txt")) << strCase;
+        }
     }
 }
 

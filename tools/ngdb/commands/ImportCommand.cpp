@@ -30,6 +30,11 @@ public:
         app.add_option("--out", m_options.m_strOut, "the source file to write")
             ->option_text("SOURCE")
             ->group(g_pszNeededGroup);
+        m_pEncoding = app.add_option("--encoding", m_strEncoding,
+                                     "dictd and TSV: the files' encoding (default: dictd's own\n"
+                                     "00-database-utf8 entry tells, UTF-8 or else Latin-1; TSV UTF-8)")
+                          ->check(CLI::Validator(CheckEncoding, "", "encoding"))
+                          ->option_text("utf-8|latin-1|cp1252");
         app.add_flag("--strict", m_options.m_bStrict,
                      "refuse the import (write nothing) when any record would be left out");
         app.add_flag("--quiet,-q", m_bQuiet, "no progress, only errors");
@@ -47,6 +52,16 @@ public:
             return UsageError(pErr, "import", "give one FILE");
         if (m_options.m_strOut.empty())
             return UsageError(pErr, "import", "no --out SOURCE given");
+        if (m_pEncoding->count() > 0)
+        {
+            if (m_options.m_format == ExchangeFormat::StarDict)
+                return UsageError(
+                    pErr, "import",
+                    "--encoding is for dictd and TSV (StarDict's files are UTF-8 by definition)");
+            TextEncoding encoding = TextEncoding::Utf8;
+            ParseTextEncoding(m_strEncoding, encoding);
+            m_options.m_encoding = encoding;
+        }
         m_options.m_bProgress = !m_bQuiet && IsTerminal(pErr);
         return ExitStatusOf(ImportGlossary(m_vecInputs[0], m_options, streams.m_pOut, pErr));
     }
@@ -60,8 +75,18 @@ private:
         return "unknown format '" + strValue + "' (use stardict, dictd or tsv)";
     }
 
+    static std::string CheckEncoding(std::string& strValue)
+    {
+        TextEncoding encoding = TextEncoding::Utf8;
+        if (ParseTextEncoding(strValue, encoding))
+            return std::string();
+        return "unknown encoding '" + strValue + "' (use utf-8, latin-1 or cp1252)";
+    }
+
     std::vector<std::string> m_vecInputs;
     std::string m_strFormat;
+    std::string m_strEncoding;
+    CLI::Option* m_pEncoding = nullptr;
     bool m_bQuiet = false;
     ImportOptions m_options;
     CLI::Option* m_pFormat = nullptr;

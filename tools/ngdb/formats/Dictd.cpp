@@ -201,9 +201,38 @@ private:
     std::vector<bool> m_vecInAlphabet;  // by code point
 };
 
-bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter& writer,
-                      std::string& strReason)
+// True when the index has the entry that marks a UTF-8 database (dictfmt --utf8).
+bool HasUtf8Entry(const ImportFile& index)
 {
+    static const std::string s_astrWords[] = {"00-database-utf8\t", "00databaseutf8\t"};
+    const char* pData = reinterpret_cast<const char*>(index.m_pData);
+    std::size_t nBegin = 0;
+    while (nBegin < index.m_nSize)
+    {
+        if (pData[nBegin] == '0')
+        {
+            for (const std::string& strWord : s_astrWords)
+            {
+                if (index.m_nSize - nBegin >= strWord.size() &&
+                    std::memcmp(pData + nBegin, strWord.data(), strWord.size()) == 0)
+                    return true;
+            }
+        }
+        const void* pEnd = std::memchr(pData + nBegin, '\n', index.m_nSize - nBegin);
+        if (pEnd == nullptr)
+            break;
+        nBegin = static_cast<std::size_t>(static_cast<const char*>(pEnd) - pData) + 1;
+    }
+    return false;
+}
+
+bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter& writer,
+                      std::string& strReason, std::optional<TextEncoding> encoding)
+{
+    if (!encoding)
+        encoding = HasUtf8Entry(index) ? TextEncoding::Utf8 : TextEncoding::Utf8ElseLatin1;
+    CTextDecoder lineDecoder(*encoding);
+    CTextDecoder textDecoder(*encoding);
     std::size_t nBegin = 0;
     std::size_t nLine = 0;
     ImportPlace place{&index.m_strName, false, 0, std::string()};
@@ -211,15 +240,18 @@ bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter&
     while (nBegin < index.m_nSize)
     {
         ++nLine;
-        const char* pLine = reinterpret_cast<const char*>(index.m_pData) + nBegin;
-        const void* pEnd = std::memchr(pLine, '\n', index.m_nSize - nBegin);
-        const std::size_t nLength = pEnd == nullptr
-                                        ? index.m_nSize - nBegin
-                                        : static_cast<std::size_t>(static_cast<const char*>(pEnd) - pLine);
-        nBegin += nLength + 1;
+        const unsigned char* pLineBytes = index.m_pData + nBegin;
+        const void* pEnd = std::memchr(pLineBytes, '\n', index.m_nSize - nBegin);
+        const std::size_t nLineBytes =
+            pEnd == nullptr ? index.m_nSize - nBegin
+                            : static_cast<std::size_t>(static_cast<const unsigned char*>(pEnd) - pLineBytes);
+        nBegin += nLineBytes + 1;
         auto At = [&]() { return index.m_strName + ":" + std::to_string(nLine); };
-        if (!CheckUtf8(reinterpret_cast<const unsigned char*>(pLine), nLength, At, strReason))
+        TextSpan line{nullptr, 0};
+        if (!lineDecoder.Decode(pLineBytes, nLineBytes, At, line, strReason))
             return false;
+        const char* pLine = line.m_p;
+        const std::size_t nLength = line.m_n;
         // WORD TAB OFFSET TAB LENGTH [TAB NAME]
         TextSpan aColumns[4];
         std::size_t nColumns = 0;
@@ -269,12 +301,11 @@ bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter&
         if (place.m_strWord.compare(0, 11, "00-database") == 0 ||
             place.m_strWord.compare(0, 10, "00database") == 0)
             continue;  // the database's own entries: name, info, url, flags
-        const char* pData = reinterpret_cast<const char*>(pBytes);
-        if (!CheckUtf8(
-                reinterpret_cast<const unsigned char*>(pData), static_cast<std::size_t>(nSize),
-                [&]() { return Place() + " text"; }, strReason))
+        TextSpan text{nullptr, 0};
+        if (!textDecoder.Decode(
+                pBytes, static_cast<std::size_t>(nSize), [&]() { return Place() + " text"; }, text,
+                strReason))
             return false;
-        TextSpan text{pData, static_cast<std::size_t>(nSize)};
         // The text begins with the headword as written when its first line is the
         // word in other capitals (or, in a database that is not "allchars", the word
         // with its punctuation).
@@ -304,16 +335,18 @@ std::unique_ptr<CExportWriter> MakeDictdWriter(const ExportOptions& options)
     return std::make_unique<CDictdWriter>(options);
 }
 
-bool ReadDictd(const ImportFile& index, CImportText& dict, CImportWriter& writer, std::string& strReason)
+bool ReadDictd(const ImportFile& index, CImportText& dict, CImportWriter& writer, std::string& strReason,
+               std::optional<TextEncoding> encoding)
 {
-    const bool bRead = ReadDictdEntries(index, dict, writer, strReason);
+    const bool bRead = ReadDictdEntries(index, dict, writer, strReason, encoding);
     if (!bRead)
         writer.Stop();
     return bRead;
 }
 
-bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& writer, std::string& strReason)
+bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& writer, std::string& strReason,
+               std::optional<TextEncoding> encoding)
 {
     CImportText text(dict);
-    return ReadDictd(index, text, writer, strReason);
+    return ReadDictd(index, text, writer, strReason, encoding);
 }

@@ -4,10 +4,12 @@
 #include "tools/ngdb/formats/ExportWriter.h"
 #include "tools/ngdb/formats/ImportText.h"
 #include "tools/ngdb/formats/ImportWriter.h"
+#include "tools/ngdb/formats/TextEncoding.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 // dictd's numbers: offsets and lengths in base 64, most significant digit first.
@@ -23,6 +25,11 @@ std::unique_ptr<CExportWriter> MakeDictdWriter(const ExportOptions& options);
 
 // Reads dictd's two files (index, dict) into the writer; the database's own
 // entries are left out, and a first line that writes the word is taken as its headword.
-bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& writer,
-               std::string& strReason);
-bool ReadDictd(const ImportFile& index, CImportText& dict, CImportWriter& writer, std::string& strReason);
+// The files are read in encoding when one is given; otherwise in UTF-8 when the
+// index has the entry 00-database-utf8, and in Latin-1 (8-bit, as older databases
+// are) when it has not, but for lines and texts that are well-formed UTF-8
+// (TextEncoding::Utf8ElseLatin1).
+bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& writer, std::string& strReason,
+               std::optional<TextEncoding> encoding = std::nullopt);
+bool ReadDictd(const ImportFile& index, CImportText& dict, CImportWriter& writer, std::string& strReason,
+               std::optional<TextEncoding> encoding = std::nullopt);
