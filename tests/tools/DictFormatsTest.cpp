@@ -735,6 +735,25 @@ TEST(DictImport, EightBitDictdAndTsvAreReadInTheirEncoding)
     }
 }
 
+TEST(DictImport, AStarDictMadeFromADictdDatabaseReadsAsTheDatabase)
+{
+    // Regression: converted by another program (HTML, a <br /> for each line end),
+    // dictd's own entries became names, and each text's headword line, and the
+    // <br /> at its end, made it another program's text, joined into one field.
+    const StarDictFiles files = HandMadeStarDict(
+        {{"00-database-short", "00-database-short<br />     Surnames<br />"},
+         {"00databaseinfo", "About them.<br />"},
+         {"garcía", "GARCÍA<br />an old name.<br />Tradition: Basque<br /> <br />a second record.<br />"},
+         {"o'brien", "O'BRIEN<br />descendant of Brian.<br />"}},
+        "h");
+    CTempDir folder;
+    WriteStarDict(folder, files);
+    const NgdbRun run = Import(folder, "stardict", "in.ifo");
+    EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
+    EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")),
+              "GARCÍA\tan old name.\tBasque\nGARCÍA\ta second record.\nO'BRIEN\tdescendant of Brian.\n");
+}
+
 TEST(Dictzip, TheInflaterGoesAsFarAsItIsAsked)
 {
     std::string strText;

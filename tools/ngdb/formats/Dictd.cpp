@@ -298,29 +298,15 @@ bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter&
                         " bytes)";
             return false;
         }
-        if (place.m_strWord.compare(0, 11, "00-database") == 0 ||
-            place.m_strWord.compare(0, 10, "00database") == 0)
+        if (IsDictdDatabaseEntry(word))
             continue;  // the database's own entries: name, info, url, flags
         TextSpan text{nullptr, 0};
         if (!textDecoder.Decode(
                 pBytes, static_cast<std::size_t>(nSize), [&]() { return Place() + " text"; }, text,
                 strReason))
             return false;
-        // The text begins with the headword as written when its first line is the
-        // word in other capitals (or, in a database that is not "allchars", the word
-        // with its punctuation).
         TextSpan name = nColumns == 4 ? aColumns[3] : word;
-        const void* pFirstEnd = text.m_n > 0 ? std::memchr(text.m_p, '\n', text.m_n) : nullptr;
-        const std::size_t nFirstLength =
-            pFirstEnd == nullptr ? text.m_n
-                                 : static_cast<std::size_t>(static_cast<const char*>(pFirstEnd) - text.m_p);
-        const TextSpan first = TrimmedSpan(TextSpan{text.m_p, nFirstLength});
-        if (first.m_n > 0 && (EqualLowerCase(first, TrimmedSpan(name)) || FoldedEqual(first, name)))
-        {
-            name = first;
-            text = pFirstEnd == nullptr ? TextSpan{text.m_p + text.m_n, 0}
-                                        : TextSpan{text.m_p + nFirstLength + 1, text.m_n - nFirstLength - 1};
-        }
+        TakeHeadwordLine(name, text, name);
         if (text.m_n > 0 && text.m_p[text.m_n - 1] == '\n')
             --text.m_n;
         writer.AddDefinition(place, name, text);
@@ -329,6 +315,26 @@ bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter&
     return true;
 }
 }  // namespace
+
+bool IsDictdDatabaseEntry(TextSpan word)
+{
+    return (word.m_n >= 11 && std::memcmp(word.m_p, "00-database", 11) == 0) ||
+           (word.m_n >= 10 && std::memcmp(word.m_p, "00database", 10) == 0);
+}
+
+void TakeHeadwordLine(TextSpan word, TextSpan& text, TextSpan& name)
+{
+    const void* pFirstEnd = text.m_n > 0 ? std::memchr(text.m_p, '\n', text.m_n) : nullptr;
+    const std::size_t nFirstLength =
+        pFirstEnd == nullptr ? text.m_n
+                             : static_cast<std::size_t>(static_cast<const char*>(pFirstEnd) - text.m_p);
+    const TextSpan first = TrimmedSpan(TextSpan{text.m_p, nFirstLength});
+    if (first.m_n == 0 || !(EqualLowerCase(first, TrimmedSpan(word)) || FoldedEqual(first, word)))
+        return;
+    name = first;
+    text = pFirstEnd == nullptr ? TextSpan{text.m_p + text.m_n, 0}
+                                : TextSpan{text.m_p + nFirstLength + 1, text.m_n - nFirstLength - 1};
+}
 
 std::unique_ptr<CExportWriter> MakeDictdWriter(const ExportOptions& options)
 {

@@ -12,6 +12,17 @@
 #include <optional>
 #include <string>
 
+// True for dictd's own entries of a database ("00-database-short" and the others, or
+// "00databaseshort" in a database that is not "allchars"): no names, wherever they
+// turn up (programs that convert a dictd database keep them as words).
+bool IsDictdDatabaseEntry(TextSpan word);
+
+// A text that begins with its headword on a line of its own, as dictd's databases
+// write it (and programs that convert them keep it): when the first line of text is
+// word in other capitals (or, in a database that is not "allchars", the word with
+// its punctuation), name becomes that line, as written, and text the rest.
+void TakeHeadwordLine(TextSpan word, TextSpan& text, TextSpan& name);
+
 // dictd's numbers: offsets and lengths in base 64, most significant digit first.
 std::string EncodeDictdNumber(uint64_t nValue);
 // dictd's base-64 number; false for an empty text, a character outside the

@@ -2,6 +2,7 @@
 #include "tools/ngdb/formats/StarDict.h"
 
 #include "base/Cp1252.h"
+#include "tools/ngdb/formats/Dictd.h"
 
 #include <algorithm>
 #include <cctype>
@@ -198,7 +199,12 @@ void AddField(char cType, const unsigned char* p, std::size_t n, std::string& st
         return;  // pictures, sounds, resource lists: nothing a glossary can hold
     std::string strField(reinterpret_cast<const char*>(p), n);
     if (IsMarkupType(cType))
+    {
         strField = ReduceMarkup(strField);
+        // A line tag at the end (a text that ends in <br>) begins no further line.
+        while (!strField.empty() && strField.back() == '\n')
+            strField.pop_back();
+    }
     if (!strText.empty())
         strText += '\n';
     strText += strField;
@@ -420,7 +426,15 @@ bool ReadStarDictEntries(const ImportFile& ifo, const ImportFile& idx, CImportTe
                 reinterpret_cast<const unsigned char*>(strText.data()), strText.size(),
                 [&]() { return Place() + " text"; }, strReason))
             return false;
-        writer.AddDefinition(place, strWord, strText);
+        // A dictionary converted from dictd keeps dictd's own entries as words, and
+        // each text's headword line.
+        if (!IsDictdDatabaseEntry(TextSpan{strWord.data(), strWord.size()}))
+        {
+            TextSpan text{strText.data(), strText.size()};
+            TextSpan name{strWord.data(), strWord.size()};
+            TakeHeadwordLine(name, text, name);
+            writer.AddDefinition(place, name, text);
+        }
         strPrevious = strWord;
     }
     if (nWord != nWordCount)
