@@ -1,4 +1,4 @@
-// ngdb's exports read by the dictionary programs themselves (Debian's sdcv, dictd with dict, dictzip, dictfmt).
+// ngdb's exports read by the dictionary programs themselves (Debian's sdcv, dictd with dict, dictzip, dictfmt, pyglossary).
 #include "tests/tools/DictProgramSupport.h"
 #include "tests/tools/NgdbTestSupport.h"
 
@@ -418,5 +418,40 @@ TEST(DictPrograms, ADictfmtDatabaseIsImportedInFull)
             mapBack.emplace(strLine.substr(0, nTab), strLine.substr(nTab + 1));
         }
         EXPECT_EQ(mapBack, mapExpected) << pszAllChars;
+    }
+}
+
+// pyglossary reads both exports and writes StarDict dictionaries that import gives
+// back as the same glossary. (Its tabfile is WORD TAB TEXT with line ends written
+// \n, not the TSV source that import reads.)
+TEST(DictPrograms, PyglossaryConvertsBothExportsToStarDictThatImportsAsTheSameGlossary)
+{
+    if (Shell("command -v pyglossary").m_nStatus != 0)
+        GTEST_SKIP() << "pyglossary is not installed (Debian package python3-pyglossary)";
+    CTempDir folder;
+    Export(folder, "stardict", "sd/glossary");
+    Export(folder, "dictd", "dd/glossary");
+    // Its settings and cache go to a home of the test's own.
+    const std::string strPyglossary =
+        "env HOME=" + Quote(PathToUtf8(folder.Path())) + " pyglossary --no-progress-bar --no-color ";
+    const struct
+    {
+        const char* m_pszInput;
+        const char* m_pszReadFormat;
+    } aCases[] = {{"sd/glossary.ifo", "Stardict"}, {"dd/glossary.index", "DictOrg"}};
+    for (const auto& c : aCases)
+    {
+        // Regression (the dictd export): dictd's own entries came back as names,
+        // each text's headword line joined the records into one, names in small letters.
+        const std::string strOut = folder / "converted/glossary.ifo";
+        std::filesystem::remove_all(PathFromUtf8(folder / "converted"));
+        const ShellRun converted = Shell(strPyglossary + Quote(folder / c.m_pszInput) + " " + Quote(strOut) +
+                                         " --read-format=" + c.m_pszReadFormat + " --write-format=Stardict");
+        ASSERT_EQ(converted.m_nStatus, 0) << c.m_pszInput << ": " << converted.m_strOut;
+        const NgdbRun imported =
+            RunTool({"import", "--format", "stardict", strOut, "--out", folder / "back.txt"});
+        EXPECT_EQ(imported.m_nStatus, 0) << c.m_pszInput << ": " << imported.m_strErr;
+        const NgdbRun diff = RunTool({"diff", NG_SAMPLE_SOURCE, folder / "back.txt"});
+        EXPECT_EQ(diff.m_nStatus, 0) << c.m_pszInput << ": " << diff.m_strOut.substr(0, 2000);
     }
 }
