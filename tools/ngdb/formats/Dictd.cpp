@@ -51,56 +51,47 @@ bool DecodeDictdNumber(const char* p, std::size_t nLength, uint64_t& nValue)
 
 namespace
 {
-// A word as dictd's index holds it when the database is not "allchars": small
-// letters, without the ASCII characters that are neither letters, digits nor spaces.
-std::string FoldedWord(const std::string& strWord)
+// The next character of a word as dictd's index holds it when the database is not
+// "allchars" (small letters, without the ASCII characters that are neither letters,
+// digits nor spaces), from text.m_p[i] on; -1 at the end. A byte that is not UTF-8
+// stands for itself, above every code point.
+int32_t NextFoldedCharacter(TextSpan text, std::size_t& i)
 {
-    std::string strOut;
-    for (char c : LowerCaseUtf8(strWord))
+    while (i < text.m_n)
     {
-        const unsigned char n = static_cast<unsigned char>(c);
-        if (n >= 0x80 || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ')
-            strOut += c;
+        const unsigned char c = static_cast<unsigned char>(text.m_p[i]);
+        if (c < 0x80)
+        {
+            ++i;
+            const int32_t n = c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+            if ((n >= 'a' && n <= 'z') || (n >= '0' && n <= '9') || n == ' ')
+                return n;
+            continue;
+        }
+        uint32_t nCodePoint = 0;
+        const std::size_t nLength =
+            DecodeUtf8(reinterpret_cast<const unsigned char*>(text.m_p) + i, text.m_n - i, nCodePoint);
+        if (nLength == 0)
+        {
+            ++i;
+            return 0x110000 + c;
+        }
+        i += nLength;
+        return static_cast<int32_t>(LowerCaseCodePoint(nCodePoint));
     }
-    return strOut;
+    return -1;
 }
 
-// FoldedWord(left) == FoldedWord(right), without the copies when both are ASCII.
+// The two are the same word in a database that is not "allchars"; character by
+// character, so that a headword line is told from an explanation at its first letters.
 bool FoldedEqual(TextSpan left, TextSpan right)
 {
-    const auto IsAscii = [](TextSpan text)
-    {
-        for (std::size_t i = 0; i < text.m_n; ++i)
-        {
-            if (static_cast<unsigned char>(text.m_p[i]) >= 0x80)
-                return false;
-        }
-        return true;
-    };
-    if (!IsAscii(left) || !IsAscii(right))
-        return FoldedWord(std::string(left.m_p, left.m_n)) == FoldedWord(std::string(right.m_p, right.m_n));
-    // ASCII: small letters, digits and spaces kept, the rest dropped.
-    const auto Next = [](TextSpan text, std::size_t& i) -> int
-    {
-        for (; i < text.m_n; ++i)
-        {
-            char c = text.m_p[i];
-            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-            if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ')
-            {
-                ++i;
-                return c;
-            }
-        }
-        return -1;
-    };
     std::size_t i = 0;
     std::size_t j = 0;
     for (;;)
     {
-        const int a = Next(left, i);
-        const int b = Next(right, j);
-        if (a != b)
+        const int32_t a = NextFoldedCharacter(left, i);
+        if (a != NextFoldedCharacter(right, j))
             return false;
         if (a < 0)
             return true;
@@ -111,11 +102,17 @@ class CDictdWriter : public CExportWriter
 {
 public:
     explicit CDictdWriter(const ExportOptions& options)
-        : m_indexed(options.m_bCompress), m_vecInAlphabet(kUnicodeEnd, false)
+        : m_indexed(options.m_bCompress), m_nAlphabetWord(0), m_abAsciiInAlphabet(),
+          m_vecInAlphabet(kUnicodeEnd, false)
     {
         // The database's own entries, as dictd and its clients read them: the
         // short name after its headword line, the others as they stand.
         m_indexed.Add("00-database-allchars", "\n");
+        // The alphabet's word among the others, whose order the sort then finds as
+        // good as it was (one word out of place at the end can cost it dearly); its
+        // text, known only at the end, goes last (Finish), so no other entry moves.
+        m_nAlphabetWord = m_indexed.m_pool.Words().size();
+        m_indexed.m_pool.Add("00-database-alphabet", 0, 0);
         m_indexed.Add("00-database-utf8", "\n");
         m_indexed.Add("00-database-short",
                       "00-database-short\n     " + OneLineValue(options.m_strName) + "\n");
@@ -135,10 +132,14 @@ public:
 
     bool Finish(CExportSink& sink, std::string& strReason) override
     {
-        // dictd's "lev" search tries only the characters of this entry
-        // (ASCII letters without it); its text goes last, so no other entry moves.
-        m_indexed.Add("00-database-alphabet", AlphabetText());
+        // dictd's "lev" search tries only the characters of this entry (ASCII
+        // letters without it).
         CWordPool& pool = m_indexed.m_pool;
+        const std::string strAlphabet = AlphabetText();
+        IndexWord& alphabet = pool.Words()[m_nAlphabetWord];
+        alphabet.m_nOffset = m_indexed.m_text.Size();
+        alphabet.m_nSize = static_cast<uint32_t>(strAlphabet.size());
+        m_indexed.m_text.Append(strAlphabet);
         std::vector<IndexWord>& vecWords = pool.Words();
         std::sort(vecWords.begin(), vecWords.end(),
                   [&pool](const IndexWord& left, const IndexWord& right) {
@@ -171,14 +172,15 @@ private:
         std::size_t i = 0;
         while (i < strWord.size())
         {
-            uint32_t nCodePoint = p[i];
-            std::size_t nLength = 1;
-            if (p[i] >= 0x80)
+            if (p[i] < 0x80)
             {
-                nLength = DecodeUtf8(p + i, strWord.size() - i, nCodePoint);
-                if (nLength == 0)
-                    return;  // names are well-formed UTF-8; nothing to note otherwise
+                m_abAsciiInAlphabet[p[i++]] = true;
+                continue;
             }
+            uint32_t nCodePoint = 0;
+            const std::size_t nLength = DecodeUtf8(p + i, strWord.size() - i, nCodePoint);
+            if (nLength == 0)
+                return;  // names are well-formed UTF-8; nothing to note otherwise
             m_vecInAlphabet[nCodePoint] = true;
             i += nLength;
         }
@@ -189,7 +191,12 @@ private:
     std::string AlphabetText() const
     {
         std::string strText;
-        for (uint32_t n = 0; n < kUnicodeEnd; ++n)
+        for (uint32_t n = 0; n < 0x80; ++n)
+        {
+            if (m_abAsciiInAlphabet[n])
+                strText += static_cast<char>(n);
+        }
+        for (uint32_t n = 0x80; n < kUnicodeEnd; ++n)
         {
             if (m_vecInAlphabet[n])
                 AppendUtf8(strText, n);
@@ -198,7 +205,9 @@ private:
     }
 
     IndexedText m_indexed;
-    std::vector<bool> m_vecInAlphabet;  // by code point
+    std::size_t m_nAlphabetWord;        // in the pool's words
+    bool m_abAsciiInAlphabet[0x80];     // the characters of nearly every name
+    std::vector<bool> m_vecInAlphabet;  // by code point, from 0x80
 };
 
 // True when the index has the entry that marks a UTF-8 database (dictfmt --utf8).

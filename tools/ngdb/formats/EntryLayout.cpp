@@ -101,7 +101,11 @@ std::string ComposeDefinition(const std::vector<EntryRecord>& vecRecords, const 
     {
         const EntryRecord& record = vecRecords[r];
         if (r > 0)
-            strText += "\n" + std::string(pszSeparator) + "\n";
+        {
+            strText += '\n';
+            strText += pszSeparator;
+            strText += '\n';
+        }
         for (std::size_t f = 0; f < record.m_vecFields.size(); ++f)
         {
             if (f > 0)
@@ -207,6 +211,16 @@ bool ParseDefinition(const std::string& strText, const std::string& strHeadword,
     return bLayout;
 }
 
+uint32_t LowerCaseCodePoint(uint32_t nCodePoint)
+{
+    if ((nCodePoint >= 0xC0 && nCodePoint <= 0xDE && nCodePoint != 0xD7) || nCodePoint == 0x160 ||
+        nCodePoint == 0x152 || nCodePoint == 0x17D)
+        return nCodePoint + (nCodePoint >= 0x100 ? 1 : 0x20);
+    if (nCodePoint == 0x178)
+        return 0xFF;
+    return nCodePoint;
+}
+
 std::string LowerCaseUtf8(const std::string& strText)
 {
     std::string strOut;
@@ -228,12 +242,7 @@ std::string LowerCaseUtf8(const std::string& strText)
             strOut += static_cast<char>(p[i++]);
             continue;
         }
-        if ((nCodePoint >= 0xC0 && nCodePoint <= 0xDE && nCodePoint != 0xD7) || nCodePoint == 0x160 ||
-            nCodePoint == 0x152 || nCodePoint == 0x17D)
-            nCodePoint += nCodePoint >= 0x100 ? 1 : 0x20;
-        else if (nCodePoint == 0x178)
-            nCodePoint = 0xFF;
-        AppendUtf8(strOut, nCodePoint);
+        AppendUtf8(strOut, LowerCaseCodePoint(nCodePoint));
         i += nLength;
     }
     return strOut;

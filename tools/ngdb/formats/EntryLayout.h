@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,8 @@ private:
 // The text with the capital letters of code page 1252 (A-Z, À-Þ except ×, Š, Œ,
 // Ž, Ÿ) in small letters; other characters and bytes unchanged.
 std::string LowerCaseUtf8(const std::string& strText);
+// The same for one code point.
+uint32_t LowerCaseCodePoint(uint32_t nCodePoint);
 
 // Appends a name (UTF-8) to strOut, in capitals over the whole code page 1252
 // (Cp1252ToUpper: garcía as GARCÍA, œuvre as ŒUVRE; ß and µ have no capital) when
