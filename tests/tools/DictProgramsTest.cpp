@@ -3,6 +3,7 @@
 #include "tests/tools/NgdbTestSupport.h"
 
 #include "base/Files.h"
+#include "tools/ngdb/formats/Dictd.h"
 
 #include <gtest/gtest.h>
 
@@ -352,6 +353,52 @@ TEST(DictPrograms, DictdProposesAccentedNamesForTheirPlainSpelling)
         EXPECT_NE(run.m_strOut.find(std::string("accents:  ") + c.m_pszProposed), std::string::npos)
             << c.m_pszTyped << ": " << run.m_strOut;
     }
+}
+
+// The alphabet entry as dictfmt writes it for the same headwords: the characters of
+// the index words once each, in code point order, on one line.
+TEST(DictPrograms, TheAlphabetEntryIsTheOneDictfmtWrites)
+{
+    CTempDir folder;
+    const std::vector<std::string> vecNames = {"GARCÍA", "VAN DEN BERG", "O'BRIEN", "ŒUVRE", "ŸVES", "N12"};
+    std::string strSource;
+    std::string strJargon;
+    for (const std::string& strName : vecNames)
+    {
+        strSource += strName + "\ta name.\n";
+        strJargon += ":" + strName + ":a name.\n";
+    }
+    WriteFile(PathFromUtf8(folder / "names.txt"), strSource);
+    WriteFile(PathFromUtf8(folder / "jargon.txt"), strJargon);
+    ASSERT_EQ(RunTool({"export", folder / "names.txt", "--format", "dictd", "--out", folder / "ours",
+                       "--no-compress"})
+                  .m_nStatus,
+              0);
+    const ShellRun made =
+        Shell("cd " + Quote(PathToUtf8(folder.Path())) +
+              " && LC_ALL=C.UTF-8 dictfmt -j --utf8 --allchars -s Names theirs < jargon.txt");
+    ASSERT_EQ(made.m_nStatus, 0) << made.m_strOut;
+    // The text of the entry, found through the database's index.
+    const auto Alphabet = [&folder](const std::string& strBase)
+    {
+        const std::string strIndex = ReadFile(PathFromUtf8(folder / (strBase + ".index")));
+        const std::string strDict = ReadFile(PathFromUtf8(folder / (strBase + ".dict")));
+        const std::size_t nLine = strIndex.find("00-database-alphabet\t");
+        if (nLine == std::string::npos)
+            return std::string("(no alphabet entry)");
+        const std::size_t nTab1 = strIndex.find('\t', nLine);
+        const std::size_t nTab2 = strIndex.find('\t', nTab1 + 1);
+        const std::size_t nEnd = strIndex.find('\n', nTab2);
+        uint64_t nOffset = 0;
+        uint64_t nLength = 0;
+        if (!DecodeDictdNumber(strIndex.data() + nTab1 + 1, nTab2 - nTab1 - 1, nOffset) ||
+            !DecodeDictdNumber(strIndex.data() + nTab2 + 1, nEnd - nTab2 - 1, nLength) ||
+            nOffset + nLength > strDict.size())
+            return std::string("(a bad index line)");
+        return strDict.substr(nOffset, nLength);
+    };
+    EXPECT_EQ(Alphabet("ours"), " '12abcdeginorsuvíÿœ\n");
+    EXPECT_EQ(Alphabet("ours"), Alphabet("theirs"));
 }
 
 TEST(DictPrograms, DictzipAcceptsEveryCompressedTextWeWrite)
