@@ -17,9 +17,10 @@ NG_BUILD_PACKAGES=(
 # Wine (the 64-bit loader only: these machines cannot run 32-bit Linux
 # binaries), its fonts (Marlett draws the caption buttons), a private X server and
 # the tools that drive and see it; NSIS builds the installer that the tests install,
-# zip the portable zip that they unpack and run; dict and dico ask ngdb serve.
+# zip the portable zip that they unpack and run; dict and dico ask ngdb serve;
+# pyglossary converts the exports for import to read back.
 NG_TEST_PACKAGES=(wine64 wine fonts-wine xvfb xdotool x11-utils imagemagick util-linux nsis zip
-  sdcv dictd dict dictzip dictfmt dico)
+  sdcv dictd dict dictzip dictfmt dico python3-pyglossary)
 # What scripts/run needs, and no more: the 64-bit viewer and the native ngdb and
 # help compiler built without tests, Wine, a private X server and the tools that
 # drive and see it.

@@ -95,16 +95,20 @@ TEST(DictLayout, ComposedDefinitionsReadBackIntoTheSameRecords)
         {{"MOORE", {"first.", "English"}}, {"MOORE", {""}}, {"Moore", {"third", "", ""}}},
         {{"MOORE", {"Tradition: looks like a label"}}, {"MOORE", {"Written: MOORE"}}},
     };
-    for (const std::vector<EntryRecord>& vecRecords : vecCases)
+    // Records parted by an empty line (StarDict) and by a line of one space (dictd).
+    for (const char* pszSeparator : {"", " "})
     {
-        const std::string strText = ComposeDefinition(vecRecords, vecRecords[0].m_strName);
-        std::vector<EntryRecord> vecBack;
-        EXPECT_TRUE(ParseDefinition(strText, vecRecords[0].m_strName, vecBack)) << strText;
-        ASSERT_EQ(vecBack.size(), vecRecords.size()) << strText;
-        for (std::size_t r = 0; r < vecBack.size(); ++r)
+        for (const std::vector<EntryRecord>& vecRecords : vecCases)
         {
-            EXPECT_EQ(vecBack[r].m_strName, vecRecords[r].m_strName) << strText;
-            EXPECT_EQ(vecBack[r].m_vecFields, vecRecords[r].m_vecFields) << strText;
+            const std::string strText = ComposeDefinition(vecRecords, vecRecords[0].m_strName, pszSeparator);
+            std::vector<EntryRecord> vecBack;
+            EXPECT_TRUE(ParseDefinition(strText, vecRecords[0].m_strName, vecBack)) << strText;
+            ASSERT_EQ(vecBack.size(), vecRecords.size()) << strText;
+            for (std::size_t r = 0; r < vecBack.size(); ++r)
+            {
+                EXPECT_EQ(vecBack[r].m_strName, vecRecords[r].m_strName) << strText;
+                EXPECT_EQ(vecBack[r].m_vecFields, vecRecords[r].m_vecFields) << strText;
+            }
         }
     }
 }
@@ -372,10 +376,17 @@ TEST(DictExport, DictdIndexHasItsOwnEntriesAndLowerCaseWordsInByteOrder)
         nBegin = nEnd + 1;
     }
     EXPECT_EQ(vecWords, (std::vector<std::string>{
-                            "00-database-allchars=\n", "00-database-info=About it.\n",
-                            "00-database-short=00-database-short\n", "00-database-url=https://example.or",
-                            "00-database-utf8=\n", "garcía=GARCÍA\n<b>not mar", "li=LI\na short name.\nT",
+                            "00-database-allchars=\n", "00-database-alphabet=acefghilmorstæí\n",
+                            "00-database-info=About it.\n", "00-database-short=00-database-short\n",
+                            "00-database-url=https://example.or", "00-database-utf8=\n",
+                            "garcía=GARCÍA\n<b>not mar", "li=LI\na short name.\nT",
                             "moore=MOORE\na topographi", "smith=SMITH\nan occupatio", "ælfric=ÆLFRIC\n\n"}));
+    // Regression: records were parted by an empty line, which GoldenDict shows as
+    // nothing at all; a line of one space shows as the blank line it is meant to be.
+    EXPECT_NE(strDict.find("MOORE\na topographic name.\nTradition: English\n \nan Irish name, Ó Mórdha.\n"
+                           "Tradition: \nRegion: Ireland\n \na third record"),
+              std::string::npos)
+        << strDict;
 }
 
 TEST(DictExport, UsageAndUnreadableInputWriteNothing)
@@ -512,7 +523,8 @@ TEST(DictImport, DamagedDictdAndTruncatedDictzipAreRefused)
         {"offset past the end", "smith\tA\tP\nbaker\tP\tZ\n",
          "in.index:2 'baker': its text at 15, 25 bytes, lies past the end"},
         {"too few columns", "smith\tA\n", "in.index:1: not WORD<TAB>OFFSET<TAB>LENGTH"},
-        {"invalid UTF-8 in a word", "sm\xE9th\tA\tP\n", "in.index:1: invalid UTF-8 at byte 2"},
+        {"invalid UTF-8 in a word", "00-database-utf8\tA\tA\nsm\xE9th\tA\tP\n",
+         "in.index:2: invalid UTF-8 at byte 2"},
     };
     for (const auto& c : aCases)
     {
@@ -595,7 +607,176 @@ TEST(DictImport, StarDictTypesMarkupAndDictdHeadwordLines)
     run = Import(folder, "dictd", "d.index");
     EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
     EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")),
-              "MÜLLER\ta miller, from mill.\nvan\tMÜLLER a miller, from mill.\n");
+              "MÜLLER\ta miller, from mill.\nVAN\tMÜLLER a miller, from mill.\n");
+}
+
+TEST(DictImport, RecordsPartedByALineOfSpacesAreOurs)
+{
+    // Regression: a line of spaces between records (dictd's export writes one) made
+    // the text another program's, joined into one record.
+    for (const char* pszSeparator : {"\n\n", "\n \n", "\n   \n"})
+    {
+        CTempDir folder;
+        const std::string strText =
+            std::string("a topographic name.\nTradition: English") + pszSeparator + "an Irish name.";
+        WriteFile(PathFromUtf8(folder / "d.index"),
+                  "moore\tA\t" + EncodeDictdNumber(6 + strText.size()) + "\n");
+        WriteFile(PathFromUtf8(folder / "d.dict"), "MOORE\n" + strText);
+        WriteStarDict(folder, HandMadeStarDict({{"MOORE", strText}}));
+        for (const char* pszFile : {"d.index", "in.ifo"})
+        {
+            const NgdbRun run = Import(folder, pszFile[0] == 'd' ? "dictd" : "stardict", pszFile);
+            EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
+            EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")),
+                      "MOORE\ta topographic name.\tEnglish\nMOORE\tan Irish name.\n")
+                << pszFile << " '" << pszSeparator << "'";
+        }
+    }
+}
+
+TEST(DictImport, NamesInSmallLettersOnlyComeInCapitalsOverTheWholeCodePage)
+{
+    // Regression: only a-z were made capitals (by the build's keys), so an imported
+    // garcía stayed GARCíA, which the viewer never finds.
+    const std::vector<std::pair<std::string, std::string>> vecNames = {
+        {"garcía", "GARCÍA"},     {"müller", "MÜLLER"},     {"o'brien", "O'BRIEN"}, {"ÿves", "ŸVES"},
+        {"œuvre", "ŒUVRE"},       {"straße", "STRAßE"},     {"žák", "ŽÁK"},         {"Moore", "Moore"},
+        {"McDonald", "McDonald"}, {"VAN DIJK", "VAN DIJK"}, {"N12", "N12"},
+    };
+    std::vector<std::pair<std::string, std::string>> vecWords;
+    std::string strIndex;
+    std::string strDict;
+    std::string strTsv;
+    std::string strExpected;
+    for (const auto& name : vecNames)
+    {
+        vecWords.emplace_back(name.first, "a name.");
+        strIndex += name.first + "\t" + EncodeDictdNumber(strDict.size()) + "\tI\n";
+        strDict += "a name.\n";
+        strTsv += name.first + "\ta name.\n";
+        strExpected += name.second + "\ta name.\n";
+    }
+    std::sort(vecWords.begin(), vecWords.end(),
+              [](const auto& left, const auto& right)
+              { return CompareStarDictWords(left.first, right.first) < 0; });
+    CTempDir folder;
+    WriteStarDict(folder, HandMadeStarDict(vecWords));
+    WriteFile(PathFromUtf8(folder / "d.index"), strIndex);
+    WriteFile(PathFromUtf8(folder / "d.dict"), strDict);
+    WriteFile(PathFromUtf8(folder / "in.tsv"), strTsv);
+    for (const char* pszFormat : {"stardict", "dictd", "tsv"})
+    {
+        const std::string strFile =
+            pszFormat[0] == 's' ? "in.ifo" : (pszFormat[0] == 'd' ? "d.index" : "in.tsv");
+        const NgdbRun run = Import(folder, pszFormat, strFile);
+        EXPECT_EQ(run.m_nStatus, 0) << pszFormat << ": " << run.m_strErr;
+        std::string strOut = ReadFile(PathFromUtf8(folder / "out.txt"));
+        if (pszFormat[0] == 's')  // in StarDict's order
+        {
+            std::vector<std::string> vecLines;
+            for (std::size_t i = 0; i < strOut.size();)
+            {
+                const std::size_t nEnd = strOut.find('\n', i);
+                vecLines.push_back(strOut.substr(i, nEnd + 1 - i));
+                i = nEnd + 1;
+            }
+            std::string strInOrder;
+            for (const auto& name : vecNames)
+            {
+                for (const std::string& strLine : vecLines)
+                {
+                    if (strLine.compare(0, name.second.size() + 1, name.second + "\t") == 0)
+                        strInOrder += strLine;
+                }
+            }
+            strOut = strInOrder;
+        }
+        EXPECT_EQ(strOut, strExpected) << pszFormat;
+        EXPECT_NE(run.m_strErr.find("ngdb import: 7 names upper-cased"), std::string::npos)
+            << pszFormat << ": " << run.m_strErr;
+    }
+}
+
+TEST(DictImport, EightBitDictdAndTsvAreReadInTheirEncoding)
+{
+    // Regression: a dictd database without 00-database-utf8 is 8-bit (Latin-1), and
+    // was refused whole as invalid UTF-8.
+    const std::string strQuoted = "\nM\xDCLLER\na \x93miller\x94.\n";  // cp1252's quotation marks
+    const std::string strPlain = "\nM\xDCLLER\na miller.\n";
+    const std::string strUndefined = "\nM\xDCLLER\na \x81.\n";
+    // müller (in Latin-1), its text from byte 1 of the .dict; with or without the utf8 entry.
+    const auto Index = [](const std::string& strDict, bool bUtf8Entry)
+    {
+        return std::string(bUtf8Entry ? "00-database-utf8\tA\tB\n" : "") + "m\xFCller\tB\t" +
+               EncodeDictdNumber(strDict.size() - 1) + "\n";
+    };
+    const std::string strTsv = "# notes\nM\xDCLLER\ta \x93miller\x94.\tGerman\n";
+    const struct
+    {
+        const char* m_pszFormat;
+        std::string m_strMain;  // the .index or the TSV file
+        std::string m_strDict;
+        const char* m_pszEncoding;  // --encoding, or nullptr
+        int m_nStatus;
+        const char* m_pszExpected;  // the source written (status 0), or the message
+    } aCases[] = {
+        {"dictd", Index(strPlain, false), strPlain, nullptr, 0, "MÜLLER\ta miller.\n"},
+        // Without the entry, well-formed UTF-8 is UTF-8 (as other programs write dictd files).
+        {"dictd", "m\xC3\xBCller\tA\tR\n", "M\xC3\x9CLLER\na miller.\n", nullptr, 0, "MÜLLER\ta miller.\n"},
+        {"dictd", Index(strPlain, true), strPlain, nullptr, 2, "d.index:2: invalid UTF-8 at byte 1 (0xFC)"},
+        {"dictd", Index(strQuoted, false), strQuoted, nullptr, 2,
+         "d.index:1 'müller' text: byte 9 (0x93) is a control code in Latin-1, not a character"},
+        {"dictd", Index(strQuoted, false), strQuoted, "cp1252", 0, "MÜLLER\ta “miller”.\n"},
+        {"dictd", Index(strQuoted, true), strQuoted, "cp1252", 0, "MÜLLER\ta “miller”.\n"},
+        {"dictd", Index(strUndefined, false), strUndefined, "cp1252", 2,
+         "d.index:1 'müller' text: byte 9 (0x81) is not a character in code page 1252"},
+        {"dictd", Index(strPlain, false), strPlain, "utf-8", 2, "d.index:1: invalid UTF-8 at byte 1 (0xFC)"},
+        {"dictd", Index(strPlain, false), strPlain, "ebcdic", 2,
+         "unknown encoding 'ebcdic' (use utf-8, latin-1 or cp1252)"},
+        {"tsv", strTsv, "", "cp1252", 0, "MÜLLER\ta “miller”.\tGerman\n"},
+        {"tsv", strTsv, "", "latin-1", 2, "d.index:2: byte 9 (0x93) is a control code in Latin-1"},
+        {"tsv", strTsv, "", nullptr, 2, "d.index:2: invalid UTF-8 at byte 1 (0xDC)"},
+        {"stardict", "", "", "latin-1", 2, "--encoding is for dictd and TSV"},
+    };
+    for (const auto& c : aCases)
+    {
+        CTempDir folder;
+        WriteFile(PathFromUtf8(folder / "d.index"), c.m_strMain);
+        WriteFile(PathFromUtf8(folder / "d.dict"), c.m_strDict);
+        std::vector<std::string> vecArgs;
+        if (c.m_pszEncoding != nullptr)
+            vecArgs = {"--encoding", c.m_pszEncoding};
+        const NgdbRun run = Import(folder, c.m_pszFormat, "d.index", vecArgs);
+        const std::string strCase = std::string(c.m_pszFormat) + " " + c.m_pszExpected;
+        EXPECT_EQ(run.m_nStatus, c.m_nStatus) << strCase << ": " << run.m_strErr;
+        if (c.m_nStatus == 0)
+            EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")), c.m_pszExpected) << strCase;
+        else
+        {
+            EXPECT_NE(run.m_strErr.find(c.m_pszExpected), std::string::npos)
+                << strCase << ": " << run.m_strErr;
+            EXPECT_FALSE(Exists(folder / "out.txt")) << strCase;
+        }
+    }
+}
+
+TEST(DictImport, AStarDictMadeFromADictdDatabaseReadsAsTheDatabase)
+{
+    // Regression: converted by another program (HTML, a <br /> for each line end),
+    // dictd's own entries became names, and each text's headword line, and the
+    // <br /> at its end, made it another program's text, joined into one field.
+    const StarDictFiles files = HandMadeStarDict(
+        {{"00-database-short", "00-database-short<br />     Surnames<br />"},
+         {"00databaseinfo", "About them.<br />"},
+         {"garcía", "GARCÍA<br />an old name.<br />Tradition: Basque<br /> <br />a second record.<br />"},
+         {"o'brien", "O'BRIEN<br />descendant of Brian.<br />"}},
+        "h");
+    CTempDir folder;
+    WriteStarDict(folder, files);
+    const NgdbRun run = Import(folder, "stardict", "in.ifo");
+    EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
+    EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")),
+              "GARCÍA\tan old name.\tBasque\nGARCÍA\ta second record.\nO'BRIEN\tdescendant of Brian.\n");
 }
 
 TEST(DictImport, ForeignEntriesNeverBecomeOtherNamesOrRecords)

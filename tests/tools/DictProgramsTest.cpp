@@ -1,8 +1,9 @@
-// ngdb's exports read by the dictionary programs themselves (Debian's sdcv, dictd with dict, dictzip, dictfmt).
+// ngdb's exports read by the dictionary programs themselves (Debian's sdcv, dictd with dict, dictzip, dictfmt, pyglossary).
 #include "tests/tools/DictProgramSupport.h"
 #include "tests/tools/NgdbTestSupport.h"
 
 #include "base/Files.h"
+#include "tools/ngdb/formats/Dictd.h"
 
 #include <gtest/gtest.h>
 
@@ -325,6 +326,81 @@ TEST(DictPrograms, DictdServesTheExportToTheDictClient)
     EXPECT_NE(run.m_strOut.find("No definitions found for \"SMITHS\""), std::string::npos) << run.m_strOut;
 }
 
+// dictd's near-miss search tries only the characters of the database's alphabet
+// entry (ASCII letters without one): an accented name is a near miss of its plain spelling.
+TEST(DictPrograms, DictdProposesAccentedNamesForTheirPlainSpelling)
+{
+    CTempDir folder;
+    WriteFile(PathFromUtf8(folder / "accents.txt"),
+              "GARCÍA\tan old given name of Navarre.\nMÜLLER\ta miller.\nØSTERGAARD\tthe eastern farm.\n"
+              "SMITH\ta smith.\n");
+    ASSERT_EQ(RunTool({"export", folder / "accents.txt", "--format", "dictd", "--out", folder / "dd/accents"})
+                  .m_nStatus,
+              0);
+    chmod((folder / "dd").c_str(), 0755);
+    CDictServer server(folder, "accents", folder / "dd/accents");
+    ASSERT_TRUE(server.Running());
+    const struct
+    {
+        const char* m_pszTyped;
+        const char* m_pszProposed;
+    } aCases[] = {
+        {"garcia", "garcía"}, {"muller", "müller"}, {"ostergaard", "østergaard"}, {"smyth", "smith"}};
+    for (const auto& c : aCases)
+    {
+        // Regression: without the alphabet entry, only "smyth" found its name.
+        const ShellRun run = Shell(server.Client() + "-d accents -m -s lev " + Quote(c.m_pszTyped));
+        EXPECT_NE(run.m_strOut.find(std::string("accents:  ") + c.m_pszProposed), std::string::npos)
+            << c.m_pszTyped << ": " << run.m_strOut;
+    }
+}
+
+// The alphabet entry as dictfmt writes it for the same headwords: the characters of
+// the index words once each, in code point order, on one line.
+TEST(DictPrograms, TheAlphabetEntryIsTheOneDictfmtWrites)
+{
+    CTempDir folder;
+    const std::vector<std::string> vecNames = {"GARCÍA", "VAN DEN BERG", "O'BRIEN", "ŒUVRE", "ŸVES", "N12"};
+    std::string strSource;
+    std::string strJargon;
+    for (const std::string& strName : vecNames)
+    {
+        strSource += strName + "\ta name.\n";
+        strJargon += ":" + strName + ":a name.\n";
+    }
+    WriteFile(PathFromUtf8(folder / "names.txt"), strSource);
+    WriteFile(PathFromUtf8(folder / "jargon.txt"), strJargon);
+    ASSERT_EQ(RunTool({"export", folder / "names.txt", "--format", "dictd", "--out", folder / "ours",
+                       "--no-compress"})
+                  .m_nStatus,
+              0);
+    const ShellRun made =
+        Shell("cd " + Quote(PathToUtf8(folder.Path())) +
+              " && LC_ALL=C.UTF-8 dictfmt -j --utf8 --allchars -s Names theirs < jargon.txt");
+    ASSERT_EQ(made.m_nStatus, 0) << made.m_strOut;
+    // The text of the entry, found through the database's index.
+    const auto Alphabet = [&folder](const std::string& strBase)
+    {
+        const std::string strIndex = ReadFile(PathFromUtf8(folder / (strBase + ".index")));
+        const std::string strDict = ReadFile(PathFromUtf8(folder / (strBase + ".dict")));
+        const std::size_t nLine = strIndex.find("00-database-alphabet\t");
+        if (nLine == std::string::npos)
+            return std::string("(no alphabet entry)");
+        const std::size_t nTab1 = strIndex.find('\t', nLine);
+        const std::size_t nTab2 = strIndex.find('\t', nTab1 + 1);
+        const std::size_t nEnd = strIndex.find('\n', nTab2);
+        uint64_t nOffset = 0;
+        uint64_t nLength = 0;
+        if (!DecodeDictdNumber(strIndex.data() + nTab1 + 1, nTab2 - nTab1 - 1, nOffset) ||
+            !DecodeDictdNumber(strIndex.data() + nTab2 + 1, nEnd - nTab2 - 1, nLength) ||
+            nOffset + nLength > strDict.size())
+            return std::string("(a bad index line)");
+        return strDict.substr(nOffset, nLength);
+    };
+    EXPECT_EQ(Alphabet("ours"), " '12abcdeginorsuvíÿœ\n");
+    EXPECT_EQ(Alphabet("ours"), Alphabet("theirs"));
+}
+
 TEST(DictPrograms, DictzipAcceptsEveryCompressedTextWeWrite)
 {
     CTempDir folder;
@@ -389,5 +465,40 @@ TEST(DictPrograms, ADictfmtDatabaseIsImportedInFull)
             mapBack.emplace(strLine.substr(0, nTab), strLine.substr(nTab + 1));
         }
         EXPECT_EQ(mapBack, mapExpected) << pszAllChars;
+    }
+}
+
+// pyglossary reads both exports and writes StarDict dictionaries that import gives
+// back as the same glossary. (Its tabfile is WORD TAB TEXT with line ends written
+// \n, not the TSV source that import reads.)
+TEST(DictPrograms, PyglossaryConvertsBothExportsToStarDictThatImportsAsTheSameGlossary)
+{
+    if (Shell("command -v pyglossary").m_nStatus != 0)
+        GTEST_SKIP() << "pyglossary is not installed (Debian package python3-pyglossary)";
+    CTempDir folder;
+    Export(folder, "stardict", "sd/glossary");
+    Export(folder, "dictd", "dd/glossary");
+    // Its settings and cache go to a home of the test's own.
+    const std::string strPyglossary =
+        "env HOME=" + Quote(PathToUtf8(folder.Path())) + " pyglossary --no-progress-bar --no-color ";
+    const struct
+    {
+        const char* m_pszInput;
+        const char* m_pszReadFormat;
+    } aCases[] = {{"sd/glossary.ifo", "Stardict"}, {"dd/glossary.index", "DictOrg"}};
+    for (const auto& c : aCases)
+    {
+        // Regression (the dictd export): dictd's own entries came back as names,
+        // each text's headword line joined the records into one, names in small letters.
+        const std::string strOut = folder / "converted/glossary.ifo";
+        std::filesystem::remove_all(PathFromUtf8(folder / "converted"));
+        const ShellRun converted = Shell(strPyglossary + Quote(folder / c.m_pszInput) + " " + Quote(strOut) +
+                                         " --read-format=" + c.m_pszReadFormat + " --write-format=Stardict");
+        ASSERT_EQ(converted.m_nStatus, 0) << c.m_pszInput << ": " << converted.m_strOut;
+        const NgdbRun imported =
+            RunTool({"import", "--format", "stardict", strOut, "--out", folder / "back.txt"});
+        EXPECT_EQ(imported.m_nStatus, 0) << c.m_pszInput << ": " << imported.m_strErr;
+        const NgdbRun diff = RunTool({"diff", NG_SAMPLE_SOURCE, folder / "back.txt"});
+        EXPECT_EQ(diff.m_nStatus, 0) << c.m_pszInput << ": " << diff.m_strOut.substr(0, 2000);
     }
 }

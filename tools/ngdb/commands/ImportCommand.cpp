@@ -13,14 +13,15 @@ class CImportCommand final : public CNgdbCommand
 public:
     void Declare(CLI::App& app) override
     {
-        app.description(
-            "a StarDict, dictd or TSV glossary as source\n"
-            "Writes the entries of another program's dictionary as source text for ngdb build:\n"
-            "FILE is the .ifo (StarDict), the .index (dictd) or the TSV file; the .idx and the\n"
-            ".dict.dz or .dict lie beside it. Text is converted to code page 1252 when built;\n"
-            "HTML and other markup is reduced to plain text. A record that a source cannot hold\n"
-            "(a character outside code page 1252, a name or answer longer than the viewer\n"
-            "holds) is left out and reported with its place. A SOURCE of \"-\" is standard output.");
+        app.description("a StarDict, dictd or TSV glossary as source\n"
+                        "Writes the entries of another program's dictionary as source text for ngdb build:\n"
+                        "FILE is the .ifo (StarDict), the .index (dictd) or the TSV file; the .idx and the\n"
+                        ".dict.dz or .dict lie beside it. Text is converted to code page 1252 when built;\n"
+                        "HTML and other markup is reduced to plain text. A name written in small letters\n"
+                        "only is put in capitals over the whole code page, accented letters too. A record\n"
+                        "that a source cannot hold (a character outside code page 1252, a name or answer\n"
+                        "longer than the viewer holds) is left out and reported with its place. A SOURCE\n"
+                        "of \"-\" is standard output.");
         m_pFormat = app.add_option("--format", m_strFormat, "the format of FILE")
                         ->check(CLI::Validator(CheckImportFormat, "", "format"))
                         ->option_text("stardict|dictd|tsv")
@@ -29,6 +30,11 @@ public:
         app.add_option("--out", m_options.m_strOut, "the source file to write")
             ->option_text("SOURCE")
             ->group(g_pszNeededGroup);
+        m_pEncoding = app.add_option("--encoding", m_strEncoding,
+                                     "dictd and TSV: the files' encoding (default: dictd's own\n"
+                                     "00-database-utf8 entry tells, UTF-8 or else Latin-1; TSV UTF-8)")
+                          ->check(CLI::Validator(CheckEncoding, "", "encoding"))
+                          ->option_text("utf-8|latin-1|cp1252");
         app.add_flag("--strict", m_options.m_bStrict,
                      "refuse the import (write nothing) when any record would be left out");
         app.add_flag("--quiet,-q", m_bQuiet, "no progress, only errors");
@@ -46,6 +52,16 @@ public:
             return UsageError(pErr, "import", "give one FILE");
         if (m_options.m_strOut.empty())
             return UsageError(pErr, "import", "no --out SOURCE given");
+        if (m_pEncoding->count() > 0)
+        {
+            if (m_options.m_format == ExchangeFormat::StarDict)
+                return UsageError(
+                    pErr, "import",
+                    "--encoding is for dictd and TSV (StarDict's files are UTF-8 by definition)");
+            TextEncoding encoding = TextEncoding::Utf8;
+            ParseTextEncoding(m_strEncoding, encoding);
+            m_options.m_encoding = encoding;
+        }
         m_options.m_bProgress = !m_bQuiet && IsTerminal(pErr);
         return ExitStatusOf(ImportGlossary(m_vecInputs[0], m_options, streams.m_pOut, pErr));
     }
@@ -59,8 +75,18 @@ private:
         return "unknown format '" + strValue + "' (use stardict, dictd or tsv)";
     }
 
+    static std::string CheckEncoding(std::string& strValue)
+    {
+        TextEncoding encoding = TextEncoding::Utf8;
+        if (ParseTextEncoding(strValue, encoding))
+            return std::string();
+        return "unknown encoding '" + strValue + "' (use utf-8, latin-1 or cp1252)";
+    }
+
     std::vector<std::string> m_vecInputs;
     std::string m_strFormat;
+    std::string m_strEncoding;
+    CLI::Option* m_pEncoding = nullptr;
     bool m_bQuiet = false;
     ImportOptions m_options;
     CLI::Option* m_pFormat = nullptr;

@@ -1,6 +1,8 @@
 // dictd: the base-64 numbers, the .index and the text, each written and read side by side.
 #include "tools/ngdb/formats/Dictd.h"
 
+#include "base/Cp1252.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -49,56 +51,47 @@ bool DecodeDictdNumber(const char* p, std::size_t nLength, uint64_t& nValue)
 
 namespace
 {
-// A word as dictd's index holds it when the database is not "allchars": small
-// letters, without the ASCII characters that are neither letters, digits nor spaces.
-std::string FoldedWord(const std::string& strWord)
+// The next character of a word as dictd's index holds it when the database is not
+// "allchars" (small letters, without the ASCII characters that are neither letters,
+// digits nor spaces), from text.m_p[i] on; -1 at the end. A byte that is not UTF-8
+// stands for itself, above every code point.
+int32_t NextFoldedCharacter(TextSpan text, std::size_t& i)
 {
-    std::string strOut;
-    for (char c : LowerCaseUtf8(strWord))
+    while (i < text.m_n)
     {
-        const unsigned char n = static_cast<unsigned char>(c);
-        if (n >= 0x80 || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ')
-            strOut += c;
+        const unsigned char c = static_cast<unsigned char>(text.m_p[i]);
+        if (c < 0x80)
+        {
+            ++i;
+            const int32_t n = c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+            if ((n >= 'a' && n <= 'z') || (n >= '0' && n <= '9') || n == ' ')
+                return n;
+            continue;
+        }
+        uint32_t nCodePoint = 0;
+        const std::size_t nLength =
+            DecodeUtf8(reinterpret_cast<const unsigned char*>(text.m_p) + i, text.m_n - i, nCodePoint);
+        if (nLength == 0)
+        {
+            ++i;
+            return 0x110000 + c;
+        }
+        i += nLength;
+        return static_cast<int32_t>(LowerCaseCodePoint(nCodePoint));
     }
-    return strOut;
+    return -1;
 }
 
-// FoldedWord(left) == FoldedWord(right), without the copies when both are ASCII.
+// The two are the same word in a database that is not "allchars"; character by
+// character, so that a headword line is told from an explanation at its first letters.
 bool FoldedEqual(TextSpan left, TextSpan right)
 {
-    const auto IsAscii = [](TextSpan text)
-    {
-        for (std::size_t i = 0; i < text.m_n; ++i)
-        {
-            if (static_cast<unsigned char>(text.m_p[i]) >= 0x80)
-                return false;
-        }
-        return true;
-    };
-    if (!IsAscii(left) || !IsAscii(right))
-        return FoldedWord(std::string(left.m_p, left.m_n)) == FoldedWord(std::string(right.m_p, right.m_n));
-    // ASCII: small letters, digits and spaces kept, the rest dropped.
-    const auto Next = [](TextSpan text, std::size_t& i) -> int
-    {
-        for (; i < text.m_n; ++i)
-        {
-            char c = text.m_p[i];
-            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-            if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ')
-            {
-                ++i;
-                return c;
-            }
-        }
-        return -1;
-    };
     std::size_t i = 0;
     std::size_t j = 0;
     for (;;)
     {
-        const int a = Next(left, i);
-        const int b = Next(right, j);
-        if (a != b)
+        const int32_t a = NextFoldedCharacter(left, i);
+        if (a != NextFoldedCharacter(right, j))
             return false;
         if (a < 0)
             return true;
@@ -108,11 +101,18 @@ bool FoldedEqual(TextSpan left, TextSpan right)
 class CDictdWriter : public CExportWriter
 {
 public:
-    explicit CDictdWriter(const ExportOptions& options) : m_indexed(options.m_bCompress)
+    explicit CDictdWriter(const ExportOptions& options)
+        : m_indexed(options.m_bCompress), m_nAlphabetWord(0), m_abAsciiInAlphabet(),
+          m_vecInAlphabet(kUnicodeEnd, false)
     {
         // The database's own entries, as dictd and its clients read them: the
         // short name after its headword line, the others as they stand.
         m_indexed.Add("00-database-allchars", "\n");
+        // The alphabet's word among the others, whose order the sort then finds as
+        // good as it was (one word out of place at the end can cost it dearly); its
+        // text, known only at the end, goes last (Finish), so no other entry moves.
+        m_nAlphabetWord = m_indexed.m_pool.Words().size();
+        m_indexed.m_pool.Add("00-database-alphabet", 0, 0);
         m_indexed.Add("00-database-utf8", "\n");
         m_indexed.Add("00-database-short",
                       "00-database-short\n     " + OneLineValue(options.m_strName) + "\n");
@@ -122,14 +122,24 @@ public:
 
     void Add(const ExportEntry& entry) override
     {
-        m_indexed.Add(LowerCaseUtf8(entry.m_strHeadword),
-                      entry.m_strHeadword + "\n" +
-                          ComposeDefinition(entry.m_vecRecords, entry.m_strHeadword) + "\n");
+        const std::string strWord = LowerCaseUtf8(entry.m_strHeadword);
+        NoteCharacters(strWord);
+        // Records parted by a line of one space: GoldenDict shows an empty line of a
+        // dictd text as no line at all, and the records would run together.
+        m_indexed.Add(strWord, entry.m_strHeadword + "\n" +
+                                   ComposeDefinition(entry.m_vecRecords, entry.m_strHeadword, " ") + "\n");
     }
 
     bool Finish(CExportSink& sink, std::string& strReason) override
     {
+        // dictd's "lev" search tries only the characters of this entry (ASCII
+        // letters without it).
         CWordPool& pool = m_indexed.m_pool;
+        const std::string strAlphabet = AlphabetText();
+        IndexWord& alphabet = pool.Words()[m_nAlphabetWord];
+        alphabet.m_nOffset = m_indexed.m_text.Size();
+        alphabet.m_nSize = static_cast<uint32_t>(strAlphabet.size());
+        m_indexed.m_text.Append(strAlphabet);
         std::vector<IndexWord>& vecWords = pool.Words();
         std::sort(vecWords.begin(), vecWords.end(),
                   [&pool](const IndexWord& left, const IndexWord& right) {
@@ -153,12 +163,85 @@ public:
     }
 
 private:
+    static constexpr uint32_t kUnicodeEnd = 0x110000;
+
+    // The characters of an index word, for the alphabet entry.
+    void NoteCharacters(const std::string& strWord)
+    {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(strWord.data());
+        std::size_t i = 0;
+        while (i < strWord.size())
+        {
+            if (p[i] < 0x80)
+            {
+                m_abAsciiInAlphabet[p[i++]] = true;
+                continue;
+            }
+            uint32_t nCodePoint = 0;
+            const std::size_t nLength = DecodeUtf8(p + i, strWord.size() - i, nCodePoint);
+            if (nLength == 0)
+                return;  // names are well-formed UTF-8; nothing to note otherwise
+            m_vecInAlphabet[nCodePoint] = true;
+            i += nLength;
+        }
+    }
+
+    // The alphabet as dictfmt writes it: every character of the index words once,
+    // in code point order, on one line.
+    std::string AlphabetText() const
+    {
+        std::string strText;
+        for (uint32_t n = 0; n < 0x80; ++n)
+        {
+            if (m_abAsciiInAlphabet[n])
+                strText += static_cast<char>(n);
+        }
+        for (uint32_t n = 0x80; n < kUnicodeEnd; ++n)
+        {
+            if (m_vecInAlphabet[n])
+                AppendUtf8(strText, n);
+        }
+        return strText + "\n";
+    }
+
     IndexedText m_indexed;
+    std::size_t m_nAlphabetWord;        // in the pool's words
+    bool m_abAsciiInAlphabet[0x80];     // the characters of nearly every name
+    std::vector<bool> m_vecInAlphabet;  // by code point, from 0x80
 };
 
-bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter& writer,
-                      std::string& strReason)
+// True when the index has the entry that marks a UTF-8 database (dictfmt --utf8).
+bool HasUtf8Entry(const ImportFile& index)
 {
+    static const std::string s_astrWords[] = {"00-database-utf8\t", "00databaseutf8\t"};
+    const char* pData = reinterpret_cast<const char*>(index.m_pData);
+    std::size_t nBegin = 0;
+    while (nBegin < index.m_nSize)
+    {
+        if (pData[nBegin] == '0')
+        {
+            for (const std::string& strWord : s_astrWords)
+            {
+                if (index.m_nSize - nBegin >= strWord.size() &&
+                    std::memcmp(pData + nBegin, strWord.data(), strWord.size()) == 0)
+                    return true;
+            }
+        }
+        const void* pEnd = std::memchr(pData + nBegin, '\n', index.m_nSize - nBegin);
+        if (pEnd == nullptr)
+            break;
+        nBegin = static_cast<std::size_t>(static_cast<const char*>(pEnd) - pData) + 1;
+    }
+    return false;
+}
+
+bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter& writer,
+                      std::string& strReason, std::optional<TextEncoding> encoding)
+{
+    if (!encoding)
+        encoding = HasUtf8Entry(index) ? TextEncoding::Utf8 : TextEncoding::Utf8ElseLatin1;
+    CTextDecoder lineDecoder(*encoding);
+    CTextDecoder textDecoder(*encoding);
     std::size_t nBegin = 0;
     std::size_t nLine = 0;
     ImportPlace place{&index.m_strName, false, 0, std::string()};
@@ -166,15 +249,18 @@ bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter&
     while (nBegin < index.m_nSize)
     {
         ++nLine;
-        const char* pLine = reinterpret_cast<const char*>(index.m_pData) + nBegin;
-        const void* pEnd = std::memchr(pLine, '\n', index.m_nSize - nBegin);
-        const std::size_t nLength = pEnd == nullptr
-                                        ? index.m_nSize - nBegin
-                                        : static_cast<std::size_t>(static_cast<const char*>(pEnd) - pLine);
-        nBegin += nLength + 1;
+        const unsigned char* pLineBytes = index.m_pData + nBegin;
+        const void* pEnd = std::memchr(pLineBytes, '\n', index.m_nSize - nBegin);
+        const std::size_t nLineBytes =
+            pEnd == nullptr ? index.m_nSize - nBegin
+                            : static_cast<std::size_t>(static_cast<const unsigned char*>(pEnd) - pLineBytes);
+        nBegin += nLineBytes + 1;
         auto At = [&]() { return index.m_strName + ":" + std::to_string(nLine); };
-        if (!CheckUtf8(reinterpret_cast<const unsigned char*>(pLine), nLength, At, strReason))
+        TextSpan line{nullptr, 0};
+        if (!lineDecoder.Decode(pLineBytes, nLineBytes, At, line, strReason))
             return false;
+        const char* pLine = line.m_p;
+        const std::size_t nLength = line.m_n;
         // WORD TAB OFFSET TAB LENGTH [TAB NAME]
         TextSpan aColumns[4];
         std::size_t nColumns = 0;
@@ -221,30 +307,15 @@ bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter&
                         " bytes)";
             return false;
         }
-        if (place.m_strWord.compare(0, 11, "00-database") == 0 ||
-            place.m_strWord.compare(0, 10, "00database") == 0)
+        if (IsDictdDatabaseEntry(word))
             continue;  // the database's own entries: name, info, url, flags
-        const char* pData = reinterpret_cast<const char*>(pBytes);
-        if (!CheckUtf8(
-                reinterpret_cast<const unsigned char*>(pData), static_cast<std::size_t>(nSize),
-                [&]() { return Place() + " text"; }, strReason))
+        TextSpan text{nullptr, 0};
+        if (!textDecoder.Decode(
+                pBytes, static_cast<std::size_t>(nSize), [&]() { return Place() + " text"; }, text,
+                strReason))
             return false;
-        TextSpan text{pData, static_cast<std::size_t>(nSize)};
-        // The text begins with the headword as written when its first line is the
-        // word in other capitals (or, in a database that is not "allchars", the word
-        // with its punctuation).
         TextSpan name = nColumns == 4 ? aColumns[3] : word;
-        const void* pFirstEnd = text.m_n > 0 ? std::memchr(text.m_p, '\n', text.m_n) : nullptr;
-        const std::size_t nFirstLength =
-            pFirstEnd == nullptr ? text.m_n
-                                 : static_cast<std::size_t>(static_cast<const char*>(pFirstEnd) - text.m_p);
-        const TextSpan first = TrimmedSpan(TextSpan{text.m_p, nFirstLength});
-        if (first.m_n > 0 && (EqualLowerCase(first, TrimmedSpan(name)) || FoldedEqual(first, name)))
-        {
-            name = first;
-            text = pFirstEnd == nullptr ? TextSpan{text.m_p + text.m_n, 0}
-                                        : TextSpan{text.m_p + nFirstLength + 1, text.m_n - nFirstLength - 1};
-        }
+        TakeHeadwordLine(name, text, name);
         if (text.m_n > 0 && text.m_p[text.m_n - 1] == '\n')
             --text.m_n;
         writer.AddDefinition(place, name, text);
@@ -254,21 +325,43 @@ bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter&
 }
 }  // namespace
 
+bool IsDictdDatabaseEntry(TextSpan word)
+{
+    return (word.m_n >= 11 && std::memcmp(word.m_p, "00-database", 11) == 0) ||
+           (word.m_n >= 10 && std::memcmp(word.m_p, "00database", 10) == 0);
+}
+
+void TakeHeadwordLine(TextSpan word, TextSpan& text, TextSpan& name)
+{
+    const void* pFirstEnd = text.m_n > 0 ? std::memchr(text.m_p, '\n', text.m_n) : nullptr;
+    const std::size_t nFirstLength =
+        pFirstEnd == nullptr ? text.m_n
+                             : static_cast<std::size_t>(static_cast<const char*>(pFirstEnd) - text.m_p);
+    const TextSpan first = TrimmedSpan(TextSpan{text.m_p, nFirstLength});
+    if (first.m_n == 0 || !(EqualLowerCase(first, TrimmedSpan(word)) || FoldedEqual(first, word)))
+        return;
+    name = first;
+    text = pFirstEnd == nullptr ? TextSpan{text.m_p + text.m_n, 0}
+                                : TextSpan{text.m_p + nFirstLength + 1, text.m_n - nFirstLength - 1};
+}
+
 std::unique_ptr<CExportWriter> MakeDictdWriter(const ExportOptions& options)
 {
     return std::make_unique<CDictdWriter>(options);
 }
 
-bool ReadDictd(const ImportFile& index, CImportText& dict, CImportWriter& writer, std::string& strReason)
+bool ReadDictd(const ImportFile& index, CImportText& dict, CImportWriter& writer, std::string& strReason,
+               std::optional<TextEncoding> encoding)
 {
-    const bool bRead = ReadDictdEntries(index, dict, writer, strReason);
+    const bool bRead = ReadDictdEntries(index, dict, writer, strReason, encoding);
     if (!bRead)
         writer.Stop();
     return bRead;
 }
 
-bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& writer, std::string& strReason)
+bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& writer, std::string& strReason,
+               std::optional<TextEncoding> encoding)
 {
     CImportText text(dict);
-    return ReadDictd(index, text, writer, strReason);
+    return ReadDictd(index, text, writer, strReason, encoding);
 }

@@ -4,11 +4,24 @@
 #include "tools/ngdb/formats/ExportWriter.h"
 #include "tools/ngdb/formats/ImportText.h"
 #include "tools/ngdb/formats/ImportWriter.h"
+#include "tools/ngdb/formats/TextEncoding.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+
+// True for dictd's own entries of a database ("00-database-short" and the others, or
+// "00databaseshort" in a database that is not "allchars"): no names, wherever they
+// turn up (programs that convert a dictd database keep them as words).
+bool IsDictdDatabaseEntry(TextSpan word);
+
+// A text that begins with its headword on a line of its own, as dictd's databases
+// write it (and programs that convert them keep it): when the first line of text is
+// word in other capitals (or, in a database that is not "allchars", the word with
+// its punctuation), name becomes that line, as written, and text the rest.
+void TakeHeadwordLine(TextSpan word, TextSpan& text, TextSpan& name);
 
 // dictd's numbers: offsets and lengths in base 64, most significant digit first.
 std::string EncodeDictdNumber(uint64_t nValue);
@@ -23,6 +36,11 @@ std::unique_ptr<CExportWriter> MakeDictdWriter(const ExportOptions& options);
 
 // Reads dictd's two files (index, dict) into the writer; the database's own
 // entries are left out, and a first line that writes the word is taken as its headword.
-bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& writer,
-               std::string& strReason);
-bool ReadDictd(const ImportFile& index, CImportText& dict, CImportWriter& writer, std::string& strReason);
+// The files are read in encoding when one is given; otherwise in UTF-8 when the
+// index has the entry 00-database-utf8, and in Latin-1 (8-bit, as older databases
+// are) when it has not, but for lines and texts that are well-formed UTF-8
+// (TextEncoding::Utf8ElseLatin1).
+bool ReadDictd(const ImportFile& index, const ImportFile& dict, CImportWriter& writer, std::string& strReason,
+               std::optional<TextEncoding> encoding = std::nullopt);
+bool ReadDictd(const ImportFile& index, CImportText& dict, CImportWriter& writer, std::string& strReason,
+               std::optional<TextEncoding> encoding = std::nullopt);

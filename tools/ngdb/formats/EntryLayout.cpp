@@ -64,6 +64,18 @@ void JoinPlain(const char* pText, std::size_t nText, std::string& strOut)
     }
 }
 
+// The line between two records: empty, or spaces only (no field line is: every
+// line after a record's first begins with its label).
+bool IsSeparatorLine(TextSpan line)
+{
+    for (std::size_t i = 0; i < line.m_n; ++i)
+    {
+        if (line.m_p[i] != ' ')
+            return false;
+    }
+    return true;
+}
+
 bool IsAscii(TextSpan text)
 {
     for (std::size_t i = 0; i < text.m_n; ++i)
@@ -95,14 +107,19 @@ bool SameKey(TextSpan left, TextSpan right)
 
 }  // namespace
 
-std::string ComposeDefinition(const std::vector<EntryRecord>& vecRecords, const std::string& strHeadword)
+std::string ComposeDefinition(const std::vector<EntryRecord>& vecRecords, const std::string& strHeadword,
+                              const char* pszSeparator)
 {
     std::string strText;
     for (std::size_t r = 0; r < vecRecords.size(); ++r)
     {
         const EntryRecord& record = vecRecords[r];
         if (r > 0)
-            strText += "\n\n";
+        {
+            strText += '\n';
+            strText += pszSeparator;
+            strText += '\n';
+        }
         for (std::size_t f = 0; f < record.m_vecFields.size(); ++f)
         {
             if (f > 0)
@@ -143,7 +160,7 @@ bool CDefinitionParser::ParseLayout(const char* pText, std::size_t nText, TextSp
     {
         EntryRecordSpan record{headword, m_vecFields.size(), 1};
         m_vecFields.push_back(m_vecLines[i++]);
-        while (i < nLines && m_vecLines[i].m_n > 0)
+        while (i < nLines && !IsSeparatorLine(m_vecLines[i]))
         {
             const TextSpan line = m_vecLines[i];
             const TextSpan label = FieldLabelSpan(record.m_nFieldCount + 1, m_strLabel);
@@ -159,7 +176,7 @@ bool CDefinitionParser::ParseLayout(const char* pText, std::size_t nText, TextSp
                 // names another name is someone else's, and would file its record there.
                 if (!SameKey(record.m_name, headword))
                     return false;
-                if (i + 1 < nLines && m_vecLines[i + 1].m_n > 0)
+                if (i + 1 < nLines && !IsSeparatorLine(m_vecLines[i + 1]))
                     return false;  // the name is a record's last line
             }
             else
@@ -217,6 +234,16 @@ bool ParseDefinition(const std::string& strText, const std::string& strHeadword,
     return bLayout;
 }
 
+uint32_t LowerCaseCodePoint(uint32_t nCodePoint)
+{
+    if ((nCodePoint >= 0xC0 && nCodePoint <= 0xDE && nCodePoint != 0xD7) || nCodePoint == 0x160 ||
+        nCodePoint == 0x152 || nCodePoint == 0x17D)
+        return nCodePoint + (nCodePoint >= 0x100 ? 1 : 0x20);
+    if (nCodePoint == 0x178)
+        return 0xFF;
+    return nCodePoint;
+}
+
 std::string LowerCaseUtf8(const std::string& strText)
 {
     std::string strOut;
@@ -238,15 +265,82 @@ std::string LowerCaseUtf8(const std::string& strText)
             strOut += static_cast<char>(p[i++]);
             continue;
         }
-        if ((nCodePoint >= 0xC0 && nCodePoint <= 0xDE && nCodePoint != 0xD7) || nCodePoint == 0x160 ||
-            nCodePoint == 0x152 || nCodePoint == 0x17D)
-            nCodePoint += nCodePoint >= 0x100 ? 1 : 0x20;
-        else if (nCodePoint == 0x178)
-            nCodePoint = 0xFF;
-        AppendUtf8(strOut, nCodePoint);
+        AppendUtf8(strOut, LowerCaseCodePoint(nCodePoint));
         i += nLength;
     }
     return strOut;
+}
+
+namespace
+{
+// The capitals of code page 1252: the bytes that Cp1252ToUpper makes of another.
+struct CapitalBytes
+{
+    bool m_abCapital[256];
+
+    CapitalBytes() : m_abCapital()
+    {
+        for (int n = 0; n < 256; ++n)
+        {
+            const unsigned char nUpper = Cp1252ToUpper(static_cast<unsigned char>(n));
+            if (nUpper != n)
+                m_abCapital[nUpper] = true;
+        }
+    }
+};
+
+// The code page byte of the character at p[i] (-1 for one the code page lacks),
+// and the length of its UTF-8 sequence in nLength (1 for a malformed byte).
+int CodePageByteAt(const unsigned char* p, std::size_t nSize, std::size_t i, std::size_t& nLength)
+{
+    if (p[i] < 0x80)
+    {
+        nLength = 1;
+        return p[i];
+    }
+    uint32_t nCodePoint = 0;
+    nLength = DecodeUtf8(p + i, nSize - i, nCodePoint);
+    if (nLength == 0)
+    {
+        nLength = 1;
+        return -1;
+    }
+    return UnicodeToCp1252(nCodePoint);
+}
+}  // namespace
+
+bool AppendNameInCapitals(TextSpan name, std::string& strOut)
+{
+    static const CapitalBytes s_capitals;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(name.m_p);
+    bool bSmall = false;
+    std::size_t nLength = 0;
+    for (std::size_t i = 0; i < name.m_n; i += nLength)
+    {
+        const int nByte = CodePageByteAt(p, name.m_n, i, nLength);
+        if (nByte < 0)
+            continue;
+        if (s_capitals.m_abCapital[nByte])
+        {
+            bSmall = false;  // written with capitals: as the file writes it
+            break;
+        }
+        bSmall = bSmall || Cp1252ToUpper(static_cast<unsigned char>(nByte)) != nByte;
+    }
+    if (!bSmall)
+    {
+        strOut.append(name.m_p, name.m_n);
+        return false;
+    }
+    for (std::size_t i = 0; i < name.m_n; i += nLength)
+    {
+        const int nByte = CodePageByteAt(p, name.m_n, i, nLength);
+        if (nByte < 0)
+            strOut.append(name.m_p + i, nLength);
+        else
+            AppendUtf8(strOut, Cp1252ToUnicode(Cp1252ToUpper(static_cast<unsigned char>(nByte))));
+    }
+    return true;
 }
 
 bool EqualLowerCase(TextSpan left, TextSpan right)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,18 @@ struct EntryRecord
 // per record, the explanation on the first line, then "Tradition: " and field 2,
 // "Region: " and field 3, "Field N: " and field N for more; a record whose name
 // differs from strHeadword (with the same key: Moore beside MOORE) gets
-// "Written: NAME" last; records are separated by an empty line. No line ends with LF: the caller adds what its format needs.
+// "Written: NAME" last; records are separated by a blank line, pszSeparator
+// (empty, or spaces for a reader that shows an empty line as nothing). No line
+// ends with LF: the caller adds what its format needs.
 // Fields never hold a line feed (source lines cannot), so the layout reads back.
-std::string ComposeDefinition(const std::vector<EntryRecord>& vecRecords, const std::string& strHeadword);
+std::string ComposeDefinition(const std::vector<EntryRecord>& vecRecords, const std::string& strHeadword,
+                              const char* pszSeparator = "");
 
 // Reads a definition back into records named strHeadword (or their "Written:"
 // name, which must have the headword's key: the same name but for the case of
-// A-Z; a text that names another is not in the layout). A text in the layout above gives the records that were written; any other
+// A-Z; a text that names another is not in the layout). A text in the layout
+// above, with any blank line (empty or spaces) between records, gives the records
+// that were written; any other
 // text (another program's entries) gives one record whose one field is the text's
 // lines, trimmed, without empty ones, joined by single spaces; TAB and other
 // blanks become spaces. Returns true when the text was in the layout.
@@ -73,6 +79,14 @@ private:
 // The text with the capital letters of code page 1252 (A-Z, À-Þ except ×, Š, Œ,
 // Ž, Ÿ) in small letters; other characters and bytes unchanged.
 std::string LowerCaseUtf8(const std::string& strText);
+// The same for one code point.
+uint32_t LowerCaseCodePoint(uint32_t nCodePoint);
+
+// Appends a name (UTF-8) to strOut, in capitals over the whole code page 1252
+// (Cp1252ToUpper: garcía as GARCÍA, œuvre as ŒUVRE; ß and µ have no capital) when
+// it is written in small letters only, and returns true; a name with a capital in
+// it (Moore, McDonald) or without a letter is appended as it is, and false returned.
+bool AppendNameInCapitals(TextSpan name, std::string& strOut);
 
 // LowerCaseUtf8(left) == LowerCaseUtf8(right), without the copies when both are ASCII.
 bool EqualLowerCase(TextSpan left, TextSpan right);

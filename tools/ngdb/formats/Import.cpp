@@ -157,10 +157,10 @@ ImportResult ImportGlossary(const std::string& strInput, const ImportOptions& op
         if (!text.Open(WithoutSuffix(strInput, ".index"), pErr))
             return ImportResult::BadInput;
         progress.Step("reading " + std::to_string(mainBytes.Size()) + " bytes of index");
-        bRead = ReadDictd(main, text.Text(), writer, strReason);
+        bRead = ReadDictd(main, text.Text(), writer, strReason, options.m_encoding);
     }
     else
-        bRead = ReadTsv(main, writer, strReason);
+        bRead = ReadTsv(main, writer, strReason, options.m_encoding.value_or(TextEncoding::Utf8));
     if (!text.Complete(pErr))
         return ImportResult::BadInput;
     progress.Clear();
@@ -194,6 +194,9 @@ ImportResult ImportGlossary(const std::string& strInput, const ImportOptions& op
                                            : strReason.c_str());
         return ImportResult::OutputFailed;
     }
+    if (writer.UpperCasedCount() > 0)
+        std::fprintf(pErr, "ngdb import: %zu %s upper-cased (written in small letters only)\n",
+                     writer.UpperCasedCount(), writer.UpperCasedCount() == 1 ? "name" : "names");
     if (!writer.Skips().empty())
     {
         std::fprintf(pErr, "ngdb import: %zu records written, %zu entries left out\n", writer.RecordCount(),

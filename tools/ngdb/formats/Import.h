@@ -2,8 +2,10 @@
 #pragma once
 
 #include "tools/ngdb/formats/ExchangeFormat.h"
+#include "tools/ngdb/formats/TextEncoding.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 struct ImportOptions
@@ -12,6 +14,9 @@ struct ImportOptions
     std::string m_strOut;  // the source file to write, "-" for standard output
     bool m_bStrict = false;
     bool m_bProgress = false;
+    // dictd and TSV: the encoding of the files when given (otherwise dictd's own
+    // entry 00-database-utf8 tells, and TSV is UTF-8).
+    std::optional<TextEncoding> m_encoding;
 };
 
 // How an import ended. Every outcome but Imported has had its message on pErr;

@@ -6,6 +6,7 @@
 #include "tools/ngdb/builder/SourceEntry.h"
 #include "tools/ngdb/formats/ImportText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 
@@ -21,8 +22,8 @@ std::string PlaceText(const ImportPlace& place, std::size_t nRecord)
 }
 
 CImportWriter::CImportWriter(std::size_t nBatchBytes, bool bThread)
-    : m_nBatchBytes(nBatchBytes), m_reader(kDefaultRecordSize), m_nRecords(0), m_pOut(nullptr),
-      m_bOutputFailed(false), m_bThreadTried(!bThread), m_bEnd(false), m_bStop(false)
+    : m_nBatchBytes(nBatchBytes), m_nUpperCased(0), m_reader(kDefaultRecordSize), m_nRecords(0),
+      m_pOut(nullptr), m_bOutputFailed(false), m_bThreadTried(!bThread), m_bEnd(false), m_bStop(false)
 {
 }
 
@@ -93,7 +94,8 @@ void CImportWriter::AddDefinition(const ImportPlace& place, TextSpan headword, T
         // The line NAME TAB FIELD... goes straight into the batch.
         std::string& strBatch = m_batch.m_strText;
         const std::size_t nBegin = strBatch.size();
-        strBatch.append(name.m_p, name.m_n);
+        if (AppendNameInCapitals(name, strBatch))
+            ++m_nUpperCased;
         for (std::size_t f = 0; f < record.m_nFieldCount; ++f)
         {
             const TextSpan& field = m_parser.Fields()[record.m_nFirstField + f];
@@ -109,7 +111,10 @@ void CImportWriter::AddSourceLine(const ImportPlace& place, const std::string& s
     ImportPlace named = place;
     named.m_strWord = strLine.substr(0, strLine.find('\t'));
     const std::size_t nBegin = m_batch.m_strText.size();
-    m_batch.m_strText += strLine;
+    const std::size_t nNameEnd = std::min(strLine.find('\t'), strLine.size());
+    if (AppendNameInCapitals(TextSpan{strLine.data(), nNameEnd}, m_batch.m_strText))
+        ++m_nUpperCased;
+    m_batch.m_strText.append(strLine, nNameEnd, std::string::npos);
     Queue(named, 0, nBegin);
 }
 

@@ -43,7 +43,8 @@ struct ImportPlace
 // The place in words; nRecord (from 1) names one record of several.
 std::string PlaceText(const ImportPlace& place, std::size_t nRecord = 0);
 
-// Turns entries into source lines. Each record becomes NAME TAB FIELD... LF; a
+// Turns entries into source lines. Each record becomes NAME TAB FIELD... LF (a
+// name in small letters only put in capitals, as the glossary writes names); a
 // record that the source cannot hold (checked by CSourceReader, with the rules
 // ngdb build applies: code page 1252, lengths, the viewer's limits) is left out
 // and listed in Skips(), never dropped in silence. Records are checked in batches
@@ -92,6 +93,9 @@ public:
     const std::string& Text() const { return m_strText; }
     const std::vector<ImportSkip>& Skips() const { return m_vecSkips; }
     std::size_t RecordCount() const { return m_nRecords; }
+    // Records whose name was written in small letters only, put in capitals
+    // (AppendNameInCapitals); counted as they are added.
+    std::size_t UpperCasedCount() const { return m_nUpperCased; }
     bool OutputFailed() const { return m_bOutputFailed; }
 
 private:
@@ -123,6 +127,7 @@ private:
     CDefinitionParser m_parser;
     Batch m_batch;
     std::size_t m_nBatchBytes;
+    std::size_t m_nUpperCased;
     // The checking side (the thread, or the caller without one).
     CSourceReader m_reader;
     std::string m_strText;

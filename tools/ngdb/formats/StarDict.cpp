@@ -2,6 +2,7 @@
 #include "tools/ngdb/formats/StarDict.h"
 
 #include "base/Cp1252.h"
+#include "tools/ngdb/formats/Dictd.h"
 
 #include <algorithm>
 #include <cctype>
@@ -210,6 +211,9 @@ void AddField(char cType, const unsigned char* p, std::size_t n, std::string& st
     {
         strField = ReduceMarkup(strField);
         bMarkup = true;
+        // A line tag at the end (a text that ends in <br>) begins no further line.
+        while (!strField.empty() && strField.back() == '\n')
+            strField.pop_back();
     }
     if (!strText.empty())
         strText += '\n';
@@ -435,10 +439,18 @@ bool ReadStarDictEntries(const ImportFile& ifo, const ImportFile& idx, CImportTe
                 reinterpret_cast<const unsigned char*>(strText.data()), strText.size(),
                 [&]() { return Place() + " text"; }, strReason))
             return false;
-        // Our exports write plain text ('m'): the line ends of marked-up text are
-        // another program's, never our layout's fields and records.
-        writer.AddDefinition(place, strWord, strText,
-                             bMarkup ? DefinitionReading::Plain : DefinitionReading::LayoutOrPlain);
+        // A dictionary converted from dictd keeps dictd's own entries as words, and
+        // each text's headword line. Our exports write plain text ('m'): the line
+        // ends of marked-up text are another program's, never our layout's fields
+        // and records.
+        if (!IsDictdDatabaseEntry(TextSpan{strWord.data(), strWord.size()}))
+        {
+            TextSpan text{strText.data(), strText.size()};
+            TextSpan name{strWord.data(), strWord.size()};
+            TakeHeadwordLine(name, text, name);
+            writer.AddDefinition(place, name, text,
+                                 bMarkup ? DefinitionReading::Plain : DefinitionReading::LayoutOrPlain);
+        }
         strPrevious = strWord;
     }
     if (nWord != nWordCount)

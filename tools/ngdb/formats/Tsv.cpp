@@ -31,12 +31,14 @@ private:
     std::string m_strOut;
 };
 
-bool ReadTsvLines(const ImportFile& tsv, CImportWriter& writer, std::string& strReason)
+bool ReadTsvLines(const ImportFile& tsv, CImportWriter& writer, std::string& strReason, TextEncoding encoding)
 {
     std::size_t nBegin = 0;
     std::size_t nLine = 0;
-    if (tsv.m_nSize >= 3 && std::memcmp(tsv.m_pData, kUtf8ByteOrderMark, 3) == 0)
+    if (encoding == TextEncoding::Utf8 && tsv.m_nSize >= 3 &&
+        std::memcmp(tsv.m_pData, kUtf8ByteOrderMark, 3) == 0)
         nBegin = 3;
+    CTextDecoder decoder(encoding);
     while (nBegin < tsv.m_nSize)
     {
         ++nLine;
@@ -48,10 +50,12 @@ bool ReadTsvLines(const ImportFile& tsv, CImportWriter& writer, std::string& str
         nBegin += nLength + 1;
         if (nLength > 0 && pLine[nLength - 1] == '\r')
             --nLength;
-        if (!CheckUtf8(
-                pLine, nLength, [&]() { return tsv.m_strName + ":" + std::to_string(nLine); }, strReason))
+        TextSpan line{nullptr, 0};
+        if (!decoder.Decode(
+                pLine, nLength, [&]() { return tsv.m_strName + ":" + std::to_string(nLine); }, line,
+                strReason))
             return false;
-        const std::string strLine(reinterpret_cast<const char*>(pLine), nLength);
+        const std::string strLine(line.m_p, line.m_n);
         if (Trimmed(strLine).empty() || strLine[0] == kCommentMark)
             continue;
         writer.AddSourceLine(ImportPlace{&tsv.m_strName, false, nLine, std::string()}, strLine);
@@ -67,9 +71,9 @@ std::unique_ptr<CExportWriter> MakeTsvWriter()
     return std::make_unique<CTsvWriter>();
 }
 
-bool ReadTsv(const ImportFile& tsv, CImportWriter& writer, std::string& strReason)
+bool ReadTsv(const ImportFile& tsv, CImportWriter& writer, std::string& strReason, TextEncoding encoding)
 {
-    const bool bRead = ReadTsvLines(tsv, writer, strReason);
+    const bool bRead = ReadTsvLines(tsv, writer, strReason, encoding);
     if (!bRead)
         writer.Stop();
     return bRead;

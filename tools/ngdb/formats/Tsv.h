@@ -4,6 +4,7 @@
 #include "tools/ngdb/formats/ExportWriter.h"
 #include "tools/ngdb/formats/ImportText.h"
 #include "tools/ngdb/formats/ImportWriter.h"
+#include "tools/ngdb/formats/TextEncoding.h"
 
 #include <memory>
 #include <string>
@@ -11,5 +12,7 @@
 // One line per record: its name and its fields, each after a TAB.
 std::unique_ptr<CExportWriter> MakeTsvWriter();
 
-// A TSV file: NAME TAB FIELD... per line; '#' lines and blank lines skipped.
-bool ReadTsv(const ImportFile& tsv, CImportWriter& writer, std::string& strReason);
+// A TSV file: NAME TAB FIELD... per line; '#' lines and blank lines skipped. The
+// file is read in encoding (UTF-8, a byte order mark at its start skipped, unless told).
+bool ReadTsv(const ImportFile& tsv, CImportWriter& writer, std::string& strReason,
+             TextEncoding encoding = TextEncoding::Utf8);
