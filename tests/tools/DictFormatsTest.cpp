@@ -809,7 +809,7 @@ TEST(DictImport, ForeignEntriesNeverBecomeOtherNamesOrRecords)
          {{"jones", "a son of John.\nWritten: Smith"}},
          "m",
          0,
-         "jones\ta son of John. Written: Smith\n",
+         "JONES\ta son of John. Written: Smith\n",
          ""},
         {"Written: naming the entry's own key",
          {{"MOORE", "a moor.\nWritten: Moore"}},
@@ -823,7 +823,8 @@ TEST(DictImport, ForeignEntriesNeverBecomeOtherNamesOrRecords)
            "<b>Smith</b><br><br>An occupational name.<br><br>Common in England.<br><br>Written: Smith"}},
          "h",
          0,
-         "SMITH\tSmith An occupational name. Common in England. Written: Smith\n",
+         // The text's first line is the headword in other capitals, taken as the name.
+         "Smith\tAn occupational name. Common in England. Written: Smith\n",
          ""},
     };
     for (const auto& c : aCases)
@@ -949,9 +950,8 @@ TEST(DictImport, InflationStopsWhereTheIndexsNeedEnds)
             EXPECT_LE(inflater.InflatedBytes(), strEntry.size() + 65536 + kGzipTailChecked + 65536)
                 << c.m_pszWhat << ", " << pszFormat;
             EXPECT_LE(inflater.Size(), strEntry.size() + 65536) << c.m_pszWhat << ", " << pszFormat;
-            EXPECT_EQ(writer.Text(), pszFormat[0] == 'd' ? "SMITH\tan occupational name.\n"
-                                                         : "SMITH\tSMITH an occupational name.\n")
-                << c.m_pszWhat << ", " << pszFormat;
+            // Both readers take the text's headword line as the name.
+            EXPECT_EQ(writer.Text(), "SMITH\tan occupational name.\n") << c.m_pszWhat << ", " << pszFormat;
         }
         // The program: the same files, the tail checked as far as the import goes.
         CTempDir folder;

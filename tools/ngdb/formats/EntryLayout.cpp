@@ -132,7 +132,8 @@ std::string ComposeDefinition(const std::vector<EntryRecord>& vecRecords, const 
     return strText;
 }
 
-bool CDefinitionParser::ParseLayout(const char* pText, std::size_t nText, TextSpan headword)
+bool CDefinitionParser::ParseLayout(const char* pText, std::size_t nText, TextSpan headword,
+                                    SeparatorLines separators)
 {
     // Two scans of one character each: a scan for a set looks the set up once per character.
     if (nText > 0 &&
@@ -186,7 +187,9 @@ bool CDefinitionParser::ParseLayout(const char* pText, std::size_t nText, TextSp
         m_vecRecords.push_back(record);
         if (i < nLines)
         {
-            ++i;  // the empty line between records
+            if (separators == SeparatorLines::SpacesOnly && m_vecLines[i].m_n == 0)
+                return false;  // another program's paragraph, not a record of ours
+            ++i;               // the blank line between records
             if (i == nLines)
                 return false;  // a separator must be followed by a record
         }
@@ -194,11 +197,12 @@ bool CDefinitionParser::ParseLayout(const char* pText, std::size_t nText, TextSp
     return true;
 }
 
-bool CDefinitionParser::Parse(const char* pText, std::size_t nText, TextSpan headword)
+bool CDefinitionParser::Parse(const char* pText, std::size_t nText, TextSpan headword,
+                              SeparatorLines separators)
 {
     m_vecRecords.clear();
     m_vecFields.clear();
-    if (ParseLayout(pText, nText, headword))
+    if (ParseLayout(pText, nText, headword, separators))
         return true;
     ParsePlain(pText, nText, headword);
     return false;

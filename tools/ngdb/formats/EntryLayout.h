@@ -55,11 +55,21 @@ struct EntryRecordSpan
 // spans of the text or of the headword (or, for a text not in the layout, of the
 // parser's own joined text), valid until the next Parse. The parser keeps its
 // tables from one text to the next, so reading many definitions allocates little.
+// The lines that part two records in a text read in the layout: any blank line
+// (empty or spaces), or only a line of one or more spaces (an empty line then
+// takes the text out of the layout).
+enum class SeparatorLines
+{
+    Blank,
+    SpacesOnly,
+};
+
 class CDefinitionParser
 {
 public:
     // Reads the text (UTF-8, nText bytes) of headword; true when it is in the layout.
-    bool Parse(const char* pText, std::size_t nText, TextSpan headword);
+    bool Parse(const char* pText, std::size_t nText, TextSpan headword,
+               SeparatorLines separators = SeparatorLines::Blank);
     // Reads the text as one that is never in the layout: one record, its lines joined.
     void ParsePlain(const char* pText, std::size_t nText, TextSpan headword);
 
@@ -67,7 +77,7 @@ public:
     const std::vector<TextSpan>& Fields() const { return m_vecFields; }
 
 private:
-    bool ParseLayout(const char* pText, std::size_t nText, TextSpan headword);
+    bool ParseLayout(const char* pText, std::size_t nText, TextSpan headword, SeparatorLines separators);
 
     std::vector<TextSpan> m_vecLines;
     std::vector<EntryRecordSpan> m_vecRecords;

@@ -71,10 +71,9 @@ void CImportWriter::AddDefinition(const ImportPlace& place, const std::string& s
 void CImportWriter::AddDefinition(const ImportPlace& place, TextSpan headword, TextSpan text,
                                   DefinitionReading reading)
 {
-    if (reading == DefinitionReading::Plain)
-        m_parser.ParsePlain(text.m_p, text.m_n, headword);
-    else
-        m_parser.Parse(text.m_p, text.m_n, headword);
+    m_parser.Parse(text.m_p, text.m_n, headword,
+                   reading == DefinitionReading::MarkedUp ? SeparatorLines::SpacesOnly
+                                                          : SeparatorLines::Blank);
     const std::vector<EntryRecordSpan>& vecRecords = m_parser.Records();
     for (std::size_t r = 0; r < vecRecords.size(); ++r)
     {

@@ -15,13 +15,15 @@
 #include <vector>
 
 // How the text of a definition is read: in the entry layout when it is in it (as
-// our exports write it), or always as one record of joined lines (another
-// program's marked-up text, which our exports never write: its blank lines are
-// not our record separators).
+// our exports write it), else as one record of joined lines. Marked-up text is
+// another program's (our exports write plain text): an empty line in it, from
+// `<br><br>` or a paragraph, is never our record separator, so it is read in the
+// layout only when its records are parted by lines of spaces, as our dictd export
+// parts them and as a converter of that export keeps them.
 enum class DefinitionReading
 {
     LayoutOrPlain,
-    Plain,
+    MarkedUp,
 };
 
 // An entry left out: where it stands in the input and why.

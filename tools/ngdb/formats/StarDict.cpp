@@ -449,7 +449,7 @@ bool ReadStarDictEntries(const ImportFile& ifo, const ImportFile& idx, CImportTe
             TextSpan name{strWord.data(), strWord.size()};
             TakeHeadwordLine(name, text, name);
             writer.AddDefinition(place, name, text,
-                                 bMarkup ? DefinitionReading::Plain : DefinitionReading::LayoutOrPlain);
+                                 bMarkup ? DefinitionReading::MarkedUp : DefinitionReading::LayoutOrPlain);
         }
         strPrevious = strWord;
     }
