@@ -56,7 +56,6 @@ public:
         else
             Write(pOut, strFolder + ": " + std::to_string(vecProblems.size()) +
                             (vecProblems.size() == 1 ? " problem\n" : " problems\n"));
-        std::fflush(pOut);
         return ProblemsStatus(vecProblems);
     }
 

@@ -46,7 +46,6 @@ public:
         }
         Write(streams.m_pOut, FormatNamed(m_strFormat) == OutputFormat::Json ? ExplanationJson(explanation)
                                                                              : ExplanationText(explanation));
-        std::fflush(streams.m_pOut);
         return explanation.m_bFound ? kExitSuccess : kExitFindings;
     }
 

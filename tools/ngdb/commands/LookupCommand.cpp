@@ -303,9 +303,9 @@ private:
             std::fclose(pFromFile);
         }
         Flush();
-        std::fflush(pOut);
         if (!bRead)
         {
+            std::fflush(pOut);  // the results before the message
             std::fprintf(pErr, "ngdb lookup: %s\n", strProblem.c_str());
             return kExitTrouble;
         }
@@ -345,9 +345,11 @@ private:
             return kExitTrouble;
         }
         Write(streams.m_pOut, PrefixListing(vecNames, m_options.m_format, m_options.m_bRaw));
-        std::fflush(streams.m_pOut);
         if (!strReason.empty())
+        {
+            std::fflush(streams.m_pOut);  // the listing before the message
             std::fprintf(pErr, "ngdb lookup: %s\n", strReason.c_str());
+        }
         return vecNames.empty() ? kExitFindings : kExitSuccess;
     }
 
