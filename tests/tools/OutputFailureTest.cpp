@@ -77,7 +77,8 @@ TEST_F(COutputFailureTest, EveryCommandAndFormatReportsStandardOutputThatCannotB
             strRun += " " + strArg;
         EXPECT_EQ(run.m_nStatus, kExitTrouble) << strRun << "\n" << run.m_strErr;
         EXPECT_NE(run.m_strErr.find("ngdb: cannot write standard output"), std::string::npos)
-            << strRun << "\n" << run.m_strErr;
+            << strRun << "\n"
+            << run.m_strErr;
     }
 }
 }  // namespace

@@ -66,6 +66,15 @@ void RemoveTemporaries(OutputFile* aFiles, int nCount)
         std::filesystem::remove(aFiles[i].m_pathTemporary, error);
     }
 }
+
+// Whether the folder's record file holds a record: longer than its closing record size.
+bool HoldsRecords(const std::filesystem::path& pathFolder)
+{
+    const std::string strCor = std::string(GetTableBaseName(kNamesTable)) + kRecordFileExtension;
+    std::error_code error;
+    const std::uintmax_t nSize = std::filesystem::file_size(pathFolder / strCor, error);
+    return !error && nSize > sizeof(int32_t);
+}
 }  // namespace
 
 // A scratch file that is removed when it is no longer wanted, whatever happens.
@@ -330,6 +339,14 @@ BuildResult BuildDatabase(const std::string& strSource, const std::string& strOu
     if (repair != RepairResult::Nothing)
         std::fprintf(pErr, "ngdb build: %s: %s\n", strOutDir.c_str(), strRepair.c_str());
     RemoveLeftoverFolders(pathOut);
+    if (reader.Entries().empty() && !options.m_bAllowEmpty && HoldsRecords(pathOut))
+    {
+        std::fprintf(pErr,
+                     "ngdb build: %s has no names, and the database in %s has names that it would "
+                     "remove; nothing written (--allow-empty builds it all the same)\n",
+                     strSource.c_str(), strOutDir.c_str());
+        return BuildResult::Refused;
+    }
     const std::string strMarker = MakeMarkerText(ReadMarkerGeneration(pathOut) + 1);
 
     // Everything is written beside the live files first, in a staging folder of this build's own.

@@ -33,8 +33,8 @@ public:
                      "refuse the import (write nothing) when any record would be left out");
         app.add_flag("--quiet,-q", m_bQuiet, "no progress, only errors");
         app.footer("Exit status: 0 every entry imported; 1 entries left out (reported); 2 a usage\n"
-                   "error, damaged or unreadable input, or entries left out with --strict (nothing\n"
-                   "is written).");
+                   "error, damaged or unreadable input, entries left out with --strict, or no entry\n"
+                   "to write (none in FILE or every one left out); after these nothing is written.");
     }
 
     int Run(const CommandStreams& streams) override
@@ -79,6 +79,7 @@ int ExitStatusOf(ImportResult result)
             return kExitFindings;
         case ImportResult::BadInput:
         case ImportResult::RefusedStrict:
+        case ImportResult::NothingKept:
         case ImportResult::OutputFailed:
             break;
     }

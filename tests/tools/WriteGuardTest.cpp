@@ -1,0 +1,63 @@
+// Tests of what ngdb refuses to write over: a database with names replaced by an empty one, an import
+// that kept nothing, an output that is one of the command's own inputs.
+#include "tests/tools/NgdbTestSupport.h"
+
+#include "base/Files.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// An empty source built over a glossary exited 0 and left a database of no names.
+TEST(WriteGuard, AnEmptySourceDoesNotEmptyADatabaseWithNamesUnlessAllowed)
+{
+    CTempDir folder;
+    BuildFromText(folder, SmallGlossarySource(), folder / "db");
+    const std::vector<std::string> vecBefore = TableBytes(folder / "db");
+    const std::vector<std::string> vecEntries = FolderEntries(PathFromUtf8(folder / "db"));
+    for (const char* pszSource : {"", "# nothing yet\n\n"})
+    {
+        const std::string strEmpty = folder / "empty.txt";
+        WriteFile(PathFromUtf8(strEmpty), pszSource);
+        const NgdbRun refused = RunTool({"build", strEmpty, "--out", folder / "db"});
+        EXPECT_EQ(refused.m_nStatus, 2) << pszSource;
+        EXPECT_NE(refused.m_strErr.find("no names"), std::string::npos) << refused.m_strErr;
+        EXPECT_NE(refused.m_strErr.find("--allow-empty"), std::string::npos) << refused.m_strErr;
+        EXPECT_TRUE(TableBytes(folder / "db") == vecBefore) << pszSource;
+        EXPECT_EQ(FolderEntries(PathFromUtf8(folder / "db")), vecEntries) << "nothing left behind";
+    }
+    const std::string strEmpty = folder / "empty.txt";
+    const NgdbRun allowed = RunTool({"build", strEmpty, "--out", folder / "db", "--allow-empty"});
+    EXPECT_EQ(allowed.m_nStatus, 0) << allowed.m_strErr;
+    EXPECT_EQ(RunTool({"lookup", "--db", folder / "db", "SMITH"}).m_nStatus, 1);
+    // An empty database over an empty one, or in a new folder, empties nothing.
+    EXPECT_EQ(RunTool({"build", strEmpty, "--out", folder / "db"}).m_nStatus, 0);
+    EXPECT_EQ(RunTool({"build", strEmpty, "--out", folder / "new"}).m_nStatus, 0);
+}
+
+// An import that left every entry out wrote an empty source, exit 1, over the source there.
+TEST(WriteGuard, AnImportThatKeepsNoEntryWritesNothingAndSaysSo)
+{
+    CTempDir folder;
+    const std::string strOut = folder / "out.txt";
+    WriteFile(PathFromUtf8(strOut), "SMITH\tkept from before.\n");
+    const struct
+    {
+        const char* m_pszTsv;
+        const char* m_pszSays;
+    } aCases[] = {
+        {"KOWALSKI\xC5\x82\tleft out: a character outside code page 1252\n", "no entry kept"},
+        {"", "no entries"},
+    };
+    for (const auto& c : aCases)
+    {
+        WriteFile(PathFromUtf8(folder / "in.tsv"), c.m_pszTsv);
+        const NgdbRun run = RunTool({"import", "--format", "tsv", folder / "in.tsv", "--out", strOut});
+        EXPECT_EQ(run.m_nStatus, 2) << c.m_pszTsv;
+        EXPECT_NE(run.m_strErr.find(c.m_pszSays), std::string::npos) << run.m_strErr;
+        EXPECT_NE(run.m_strErr.find("nothing written"), std::string::npos) << run.m_strErr;
+        EXPECT_EQ(ReadFile(PathFromUtf8(strOut)), "SMITH\tkept from before.\n") << c.m_pszTsv;
+        EXPECT_FALSE(IsFile(PathFromUtf8(strOut + ".tmp")));
+    }
+}
+}  // namespace
