@@ -1,8 +1,9 @@
-// Tests of ngdb's outputs that cannot be written: every command and format reports a failed write
-// of standard output or of a file it writes, with exit status 2 and a message naming the output.
+// Tests of what ngdb writes on its way out: standard output that cannot be written is trouble with its
+// reason, and messages quote the control bytes of their input escaped.
 #include "tests/tools/NgdbTestSupport.h"
 
 #include "base/Files.h"
+#include "base/MessageText.h"
 #include "tools/ngdb/commands/NgdbCommand.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,57 @@ TEST_F(COutputFailureTest, EveryCommandAndFormatReportsStandardOutputThatCannotB
         EXPECT_NE(run.m_strErr.find("ngdb: cannot write standard output"), std::string::npos)
             << strRun << "\n"
             << run.m_strErr;
+    }
+}
+}  // namespace
+
+namespace
+{
+// A control byte anywhere in a message on standard error but its line ends.
+bool HoldsControlBytes(const std::string& strText)
+{
+    for (const char c : strText)
+    {
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+// lookup echoed ESC and BEL from a name to standard error as they were: a name could drive the terminal.
+TEST_F(COutputFailureTest, MessagesQuoteControlBytesOfTheInputEscaped)
+{
+    const std::string strName = "SMI\x1B[2J\aTH";
+    const struct
+    {
+        std::vector<std::string> m_vecArgs;
+        std::string m_strInput;
+    } aCases[] = {
+        {{"lookup", "--db", m_strDb, strName}, ""},
+        {{"lookup", "--db", m_strDb, "--format", "tsv", strName}, ""},
+        {{"lookup", "--db", m_strDb, "--near", strName}, ""},
+        {{"lookup", "--db", m_strDb, "-"}, strName + "\n"},
+        {{"lookup", "--db", m_strDb, "--from", m_folder / strName}, ""},
+        {{"lookup", "--db", m_folder / strName, "smith"}, ""},
+        {{"lookup", "--db", m_strDb, "--format", strName, "smith"}, ""},
+        {{"lookup", "--db", m_strDb, "--prefix", strName + "\xC5\x81"}, ""},
+        {{"explain", "--db", m_strDb, strName + "\xC5\x81"}, ""},
+        {{"stats", m_folder / strName}, ""},
+        {{"build", m_folder / strName, "--out", m_folder / "new"}, ""},
+        {{strName}, ""},
+    };
+    for (const auto& c : aCases)
+    {
+        const NgdbRun run = RunTool(c.m_vecArgs, c.m_strInput);
+        std::string strRun;
+        for (const std::string& strArg : c.m_vecArgs)
+            strRun += " " + strArg;
+        EXPECT_FALSE(run.m_strErr.empty()) << EscapeForMessage(strRun);
+        EXPECT_FALSE(HoldsControlBytes(run.m_strErr)) << EscapeForMessage(strRun) << "\n"
+                                                      << EscapeForMessage(run.m_strErr);
+        EXPECT_NE(run.m_strErr.find("SMI\\x1B[2J\\x07TH"), std::string::npos)
+            << EscapeForMessage(strRun) << "\n"
+            << EscapeForMessage(run.m_strErr);
     }
 }
 }  // namespace

@@ -2,6 +2,7 @@
 #include "tools/ngdb/commands/Command.h"
 
 #include "base/Cp1252.h"
+#include "base/MessageText.h"
 
 const char* const g_pszNeededGroup = "Needed";
 
@@ -12,7 +13,8 @@ void Write(std::FILE* pFile, const std::string& strText)
 
 int UsageError(std::FILE* pErr, const char* pszCommand, const std::string& strError)
 {
-    std::fprintf(pErr, "ngdb %s: %s\nTry 'ngdb %s --help'.\n", pszCommand, strError.c_str(), pszCommand);
+    std::fprintf(pErr, "ngdb %s: %s\nTry 'ngdb %s --help'.\n", pszCommand, EscapeForMessage(strError).c_str(),
+                 pszCommand);
     return kExitTrouble;
 }
 
@@ -86,12 +88,12 @@ void WriteFolderNotes(std::FILE* pFile, const std::string& strFolder,
                       const std::vector<std::string>& vecNotes)
 {
     for (const std::string& strNote : vecNotes)
-        Write(pFile, strFolder + ": " + strNote + "\n");
+        Write(pFile, EscapeForMessage(strFolder + ": " + strNote) + "\n");
 }
 
 int UnreadableBuild(std::FILE* pErr, const std::string& strReason)
 {
-    std::fprintf(pErr, "%s\n", strReason.c_str());
+    std::fprintf(pErr, "%s\n", EscapeForMessage(strReason).c_str());
     return kExitTrouble;
 }
 

@@ -3,6 +3,7 @@
 
 #include "base/Cp1252.h"
 #include "base/Files.h"
+#include "base/MessageText.h"
 #include "engine/IndexFormat.h"
 #include "engine/RecordCursor.h"
 #include "engine/TableFiles.h"
@@ -249,13 +250,14 @@ private:
             std::error_code error;
             if (std::filesystem::is_directory(PathFromUtf8(m_strFrom), error))
             {
-                std::fprintf(pErr, "ngdb lookup: %s: a folder, not a file of names\n", m_strFrom.c_str());
+                std::fprintf(pErr, "ngdb lookup: %s: a folder, not a file of names\n",
+                             EscapeForMessage(m_strFrom).c_str());
                 return kExitTrouble;
             }
             pFromFile = OpenFile(PathFromUtf8(m_strFrom), "rb");
             if (pFromFile == nullptr)
             {
-                std::fprintf(pErr, "ngdb lookup: %s: cannot read: %s\n", m_strFrom.c_str(),
+                std::fprintf(pErr, "ngdb lookup: %s: cannot read: %s\n", EscapeForMessage(m_strFrom).c_str(),
                              std::strerror(errno));
                 return kExitTrouble;
             }
@@ -266,7 +268,8 @@ private:
         {
             if (pFromFile != nullptr)
                 std::fclose(pFromFile);
-            std::fprintf(pErr, "ngdb lookup: cannot open the database: %s\n", strReason.c_str());
+            std::fprintf(pErr, "ngdb lookup: cannot open the database: %s\n",
+                         EscapeForMessage(strReason).c_str());
             return kExitTrouble;
         }
         CNameList names;
@@ -306,7 +309,7 @@ private:
         if (!bRead)
         {
             std::fflush(pOut);  // the results before the message
-            std::fprintf(pErr, "ngdb lookup: %s\n", strProblem.c_str());
+            std::fprintf(pErr, "ngdb lookup: %s\n", EscapeForMessage(strProblem).c_str());
             return kExitTrouble;
         }
         return bAllFound ? kExitSuccess : kExitFindings;
@@ -334,21 +337,22 @@ private:
             strProblem = "the prefix holds a NUL byte";
         if (!strProblem.empty())
         {
-            std::fprintf(pErr, "ngdb lookup: --prefix %s: %s\n", m_strPrefix.c_str(), strProblem.c_str());
+            std::fprintf(pErr, "ngdb lookup: --prefix %s: %s\n", EscapeForMessage(m_strPrefix).c_str(),
+                         strProblem.c_str());
             return kExitTrouble;
         }
         std::vector<PrefixName> vecNames;
         std::string strReason;
         if (!ListPrefix(m_strDb, strPrefixCp1252, m_nLimit, vecNames, strReason))
         {
-            std::fprintf(pErr, "ngdb lookup: %s\n", strReason.c_str());
+            std::fprintf(pErr, "ngdb lookup: %s\n", EscapeForMessage(strReason).c_str());
             return kExitTrouble;
         }
         Write(streams.m_pOut, PrefixListing(vecNames, m_options.m_format, m_options.m_bRaw));
         if (!strReason.empty())
         {
             std::fflush(streams.m_pOut);  // the listing before the message
-            std::fprintf(pErr, "ngdb lookup: %s\n", strReason.c_str());
+            std::fprintf(pErr, "ngdb lookup: %s\n", EscapeForMessage(strReason).c_str());
         }
         return vecNames.empty() ? kExitFindings : kExitSuccess;
     }

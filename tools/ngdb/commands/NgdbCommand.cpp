@@ -2,6 +2,8 @@
 #include "tools/ngdb/commands/NgdbCommand.h"
 
 #include "tools/ngdb/commands/Command.h"
+
+#include "base/MessageText.h"
 #include "tools/ngdb/commands/Notices.h"
 #include "tools/ngdb/commands/ProgramEdge.h"
 
@@ -262,7 +264,7 @@ std::string ToolHelp()
 
 int UnknownCommand(std::FILE* pErr, const std::string& strWord)
 {
-    std::fprintf(pErr, "ngdb: unknown command '%s'\nTry 'ngdb --help'.\n", strWord.c_str());
+    std::fprintf(pErr, "ngdb: unknown command '%s'\nTry 'ngdb --help'.\n", EscapeForMessage(strWord).c_str());
     return kExitTrouble;
 }
 
