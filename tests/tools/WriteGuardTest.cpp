@@ -61,3 +61,46 @@ TEST(WriteGuard, AnImportThatKeepsNoEntryWritesNothingAndSaysSo)
     }
 }
 }  // namespace
+
+namespace
+{
+// export --out DB/nmean.ext wrote its TSV over the database it read, and import over its own input.
+TEST(WriteGuard, AnOutputThatIsOneOfTheInputsFilesIsRefused)
+{
+    CTempDir folder;
+    BuildFromText(folder, SmallGlossarySource(), folder / "db");
+    const std::string strDb = folder / "db";
+    const std::vector<std::string> vecBefore = TableBytes(strDb);
+    const std::string strMarker = ReadFile(PathFromUtf8(strDb) / "ngdb.id");
+    const std::string strSource = folder / "source.txt";  // BuildFromText's source
+    const std::string strSourceBytes = ReadFile(PathFromUtf8(strSource));
+    const std::string strTsv = folder / "in.tsv";
+    WriteFile(PathFromUtf8(strTsv), "SMITH\ta smith.\n");
+    const std::vector<std::vector<std::string>> aRuns = {
+        {"export", strDb, "--format", "tsv", "--out", strDb + "/nmean.ext"},
+        {"export", strDb, "--format", "json", "--out", strDb + "/ngdb.id"},
+        {"export", strDb, "--format", "tsv", "--out", folder / "db/../db/nmean.cor"},
+        {"export", strSource, "--format", "tsv", "--out", strSource},
+        {"import", "--format", "tsv", strTsv, "--out", strTsv},
+        {"import", "--format", "tsv", strTsv, "--out", folder / "./in.tsv"},
+    };
+    for (const std::vector<std::string>& vecArgs : aRuns)
+    {
+        const NgdbRun run = RunTool(vecArgs);
+        EXPECT_EQ(run.m_nStatus, 2) << vecArgs[0] << " --out " << vecArgs.back();
+        EXPECT_NE(run.m_strErr.find("is one of the files it reads"), std::string::npos) << run.m_strErr;
+    }
+    EXPECT_TRUE(TableBytes(strDb) == vecBefore);
+    EXPECT_EQ(ReadFile(PathFromUtf8(strDb) / "ngdb.id"), strMarker);
+    EXPECT_EQ(ReadFile(PathFromUtf8(strSource)), strSourceBytes);
+    EXPECT_EQ(ReadFile(PathFromUtf8(strTsv)), "SMITH\ta smith.\n");
+#if !defined(_WIN32)
+    // The same file under another name is the same file.
+    std::filesystem::create_hard_link(PathFromUtf8(strDb) / "nmean.tre", PathFromUtf8(folder / "tre-link"));
+    EXPECT_EQ(RunTool({"export", strDb, "--format", "tsv", "--out", folder / "tre-link"}).m_nStatus, 2);
+    EXPECT_TRUE(TableBytes(strDb) == vecBefore);
+#endif
+    // An output beside the inputs is written as ever.
+    EXPECT_EQ(RunTool({"export", strDb, "--format", "tsv", "--out", strDb + "/glossary.tsv"}).m_nStatus, 0);
+}
+}  // namespace

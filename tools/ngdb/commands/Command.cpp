@@ -2,7 +2,13 @@
 #include "tools/ngdb/commands/Command.h"
 
 #include "base/Cp1252.h"
+#include "base/Files.h"
 #include "base/MessageText.h"
+#include "engine/TableFiles.h"
+#include "settings/DataDisc.h"
+
+#include <filesystem>
+#include <system_error>
 
 const char* const g_pszNeededGroup = "Needed";
 
@@ -95,6 +101,40 @@ int UnreadableBuild(std::FILE* pErr, const std::string& strReason)
 {
     std::fprintf(pErr, "%s\n", EscapeForMessage(strReason).c_str());
     return kExitTrouble;
+}
+
+std::vector<std::string> InputFilesOf(const std::string& strInput)
+{
+    const std::filesystem::path path = PathFromUtf8(strInput);
+    std::error_code error;
+    if (!std::filesystem::is_directory(path, error))
+        return {strInput};
+    std::vector<std::string> vecFiles;
+    const std::string strBase = GetTableBaseName(kNamesTable);
+    for (const char* pszExtension : {kIndexFileExtension, kRecordFileExtension, kTextFileExtension})
+        vecFiles.push_back(PathToUtf8(path / (strBase + pszExtension)));
+    vecFiles.push_back(PathToUtf8(path / kDataDiscMarker));
+    return vecFiles;
+}
+
+bool OutputsAreNotInputs(const char* pszCommand, const std::vector<std::string>& vecOutputs,
+                         const std::vector<std::string>& vecInputs, std::FILE* pErr)
+{
+    for (const std::string& strOutput : vecOutputs)
+    {
+        for (const std::string& strInput : vecInputs)
+        {
+            std::error_code error;
+            if (std::filesystem::equivalent(PathFromUtf8(strOutput), PathFromUtf8(strInput), error) && !error)
+            {
+                std::fprintf(pErr, "ngdb %s: %s is one of the files it reads (%s); nothing written\n",
+                             pszCommand, EscapeForMessage(strOutput).c_str(),
+                             EscapeForMessage(strInput).c_str());
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 int ProblemsStatus(const std::vector<std::string>& vecProblems)

@@ -79,6 +79,17 @@ void WriteFolderNotes(std::FILE* pFile, const std::string& strFolder,
 // returns kExitTrouble.
 int UnreadableBuild(std::FILE* pErr, const std::string& strReason);
 
+// The files that a command reads from strInput: a database folder's table files and
+// marker, or strInput itself when it is a file.
+std::vector<std::string> InputFilesOf(const std::string& strInput);
+
+// False, with "ngdb COMMAND: OUTPUT is one of the files it reads (INPUT); nothing
+// written" on pErr, when an output file is one of the input files: the same file
+// by identity (device and inode, or volume and file index on Windows), however it
+// is named (another spelling, a hard link). Outputs that do not exist yet pass.
+bool OutputsAreNotInputs(const char* pszCommand, const std::vector<std::string>& vecOutputs,
+                         const std::vector<std::string>& vecInputs, std::FILE* pErr);
+
 // The status of check, dump and stats after a complete read: kExitSuccess without
 // problems, kExitFindings with them.
 int ProblemsStatus(const std::vector<std::string>& vecProblems);

@@ -46,11 +46,38 @@ public:
             return UsageError(pErr, "import", "give one FILE");
         if (m_options.m_strOut.empty())
             return UsageError(pErr, "import", "no --out SOURCE given");
+        if (m_options.m_strOut != "-" &&
+            !OutputsAreNotInputs("import", {m_options.m_strOut}, ImportedFiles(), pErr))
+            return kExitTrouble;
         m_options.m_bProgress = !m_bQuiet && IsTerminal(pErr);
         return ExitStatusOf(ImportGlossary(m_vecInputs[0], m_options, streams.m_pOut, pErr));
     }
 
 private:
+    // FILE and the files read beside it: a StarDict's .idx and text, a dictd's text.
+    std::vector<std::string> ImportedFiles() const
+    {
+        const std::string& strFile = m_vecInputs[0];
+        auto Base = [&](const std::string& strSuffix)
+        {
+            const bool bSuffixed =
+                strFile.size() > strSuffix.size() &&
+                strFile.compare(strFile.size() - strSuffix.size(), strSuffix.size(), strSuffix) == 0;
+            return bSuffixed ? strFile.substr(0, strFile.size() - strSuffix.size()) : strFile;
+        };
+        if (m_options.m_format == ExchangeFormat::StarDict)
+        {
+            const std::string strBase = Base(".ifo");
+            return {strFile, strBase + ".idx", strBase + ".dict.dz", strBase + ".dict"};
+        }
+        if (m_options.m_format == ExchangeFormat::Dictd)
+        {
+            const std::string strBase = Base(".index");
+            return {strFile, strBase + ".dict.dz", strBase + ".dict"};
+        }
+        return {strFile};
+    }
+
     static std::string CheckImportFormat(std::string& strValue)
     {
         ExchangeFormat format = ExchangeFormat::StarDict;
