@@ -48,6 +48,27 @@ OutputFormat FormatNamed(const std::string& strFormat)
     return format;
 }
 
+CLI::Validator CountIn(std::size_t nMin, std::size_t nMax)
+{
+    const std::string strRange =
+        "N must be a whole number from " + std::to_string(nMin) + " to " + std::to_string(nMax);
+    auto fnCheck = [nMin, nMax, strRange](std::string& strValue) -> std::string
+    {
+        std::size_t nValue = 0;
+        for (const char c : strValue)
+        {
+            if (c < '0' || c > '9' || nValue > nMax)
+                return strRange;
+            nValue = nValue * 10 + static_cast<std::size_t>(c - '0');
+        }
+        if (strValue.empty() || nValue < nMin || nValue > nMax)
+            return strRange;
+        strValue = std::to_string(nValue);
+        return std::string();
+    };
+    return CLI::Validator(fnCheck, "", "count");
+}
+
 CLI::Option* AddDatabaseOption(CLI::App& app, std::string& strDb)
 {
     return app

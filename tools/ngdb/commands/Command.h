@@ -54,6 +54,12 @@ void AddFormatOption(CLI::App& app, std::string& strFormat, bool bTsv, const cha
 // The format that --format named (one that AddFormatOption let through).
 OutputFormat FormatNamed(const std::string& strFormat);
 
+// A count option's check (use with transform): a plain decimal number from nMin to
+// nMax, digits only (no sign, space, hex or exponent; a leading 0 is decimal, not
+// octal), written back in plain decimal. Otherwise the one message "N must be a
+// whole number from nMin to nMax".
+CLI::Validator CountIn(std::size_t nMin, std::size_t nMax);
+
 // Declares --db DIR, which falls back on the environment variable NGDB_DIR. Returns
 // the option, whose count says whether either named a folder.
 CLI::Option* AddDatabaseOption(CLI::App& app, std::string& strDb);

@@ -174,6 +174,9 @@ std::string PrefixListing(const std::vector<PrefixName>& vecNames, OutputFormat 
     return strOut;
 }
 
+// The largest --limit: more names than a database holds.
+constexpr std::size_t kMaxLimit = 4294967295u;
+
 class CLookupCommand final : public CNgdbCommand
 {
 public:
@@ -198,15 +201,16 @@ public:
         app.add_flag("--near", m_options.m_bNear,
                      "for a name not found, suggest names within two edits, then "
                      "names that sound alike (American and Daitch-Mokotoff Soundex)");
-        m_pNearCount =
-            app.add_option("--near-count", m_options.m_nNearCount, "at most N suggestions (default 5)")
-                ->check(CLI::Range(std::size_t{1}, std::size_t{1000}))
-                ->option_text("N");
+        m_pNearCount = app.add_option("--near-count", m_options.m_nNearCount,
+                                      "at most N suggestions, 1 to 1000 (default 5)")
+                           ->transform(CountIn(1, 1000))
+                           ->option_text("N");
         m_pPrefix =
             app.add_option("--prefix", m_strPrefix, "list the names that begin with PREFIX, in key order")
                 ->option_text("PREFIX");
-        m_pLimit = app.add_option("--limit", m_nLimit, "list at most N names with --prefix (default: all)")
-                       ->check(CLI::Range(std::size_t{1}, SIZE_MAX))
+        m_pLimit = app.add_option("--limit", m_nLimit,
+                                  "list at most N names with --prefix, 1 to 4294967295 (default: all)")
+                       ->transform(CountIn(1, kMaxLimit))
                        ->option_text("N");
         app.add_option("NAME", m_vecNames, "a name to look up; \"-\" reads names from standard input")
             ->option_text("NAME...");
