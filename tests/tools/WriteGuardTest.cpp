@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 namespace
 {
 // An empty source built over a glossary exited 0 and left a database of no names.
@@ -102,5 +106,43 @@ TEST(WriteGuard, AnOutputThatIsOneOfTheInputsFilesIsRefused)
 #endif
     // An output beside the inputs is written as ever.
     EXPECT_EQ(RunTool({"export", strDb, "--format", "tsv", "--out", strDb + "/glossary.tsv"}).m_nStatus, 0);
+}
+}  // namespace
+
+namespace
+{
+// export --out FOLDER removed an empty folder to put its file there, and an output that was a
+// device, a pipe or a link to one (/dev/stdout) was replaced by a file: an output that exists is a file.
+TEST(WriteGuard, AnOutputThatExistsButIsNoFileIsRefused)
+{
+    CTempDir folder;
+    BuildFromText(folder, SmallGlossarySource(), folder / "db");
+    const std::string strDb = folder / "db";
+    const std::string strEmpty = folder / "empty-folder";
+    std::filesystem::create_directory(PathFromUtf8(strEmpty));
+    std::vector<std::vector<std::string>> aRuns = {
+        {"export", strDb, "--format", "tsv", "--out", strEmpty},
+        {"export", strDb, "--format", "json", "--out", strEmpty},
+        {"import", "--format", "tsv", folder / "source.txt", "--out", strEmpty},
+    };
+#if !defined(_WIN32)
+    // A named pipe of the test's own, and a link to it, stand for a device (never a real one here).
+    const std::string strPipe = folder / "pipe";
+    ASSERT_EQ(mkfifo(strPipe.c_str(), 0600), 0);
+    std::filesystem::create_symlink(PathFromUtf8(strPipe), PathFromUtf8(folder / "pipe-link"));
+    aRuns.push_back({"export", strDb, "--format", "tsv", "--out", strPipe});
+    aRuns.push_back({"export", strDb, "--format", "tsv", "--out", folder / "pipe-link"});
+#endif
+    for (const std::vector<std::string>& vecArgs : aRuns)
+    {
+        const NgdbRun run = RunTool(vecArgs);
+        EXPECT_EQ(run.m_nStatus, 2) << vecArgs[0] << " --out " << vecArgs.back();
+        EXPECT_NE(run.m_strErr.find("is not a regular file"), std::string::npos) << run.m_strErr;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(PathFromUtf8(strEmpty)));
+#if !defined(_WIN32)
+    EXPECT_TRUE(std::filesystem::is_fifo(PathFromUtf8(strPipe)));
+    EXPECT_TRUE(std::filesystem::is_symlink(PathFromUtf8(folder / "pipe-link")));
+#endif
 }
 }  // namespace

@@ -143,10 +143,22 @@ bool OutputsAreNotInputs(const char* pszCommand, const std::vector<std::string>&
 {
     for (const std::string& strOutput : vecOutputs)
     {
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(PathFromUtf8(strOutput), error);
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        {
+            std::fprintf(pErr,
+                         "ngdb %s: %s is not a regular file (a folder, a device or a pipe); nothing written "
+                         "(give a file's path%s)\n",
+                         pszCommand, EscapeForMessage(strOutput).c_str(),
+                         vecOutputs.size() == 1 ? ", or - for standard output" : "");
+            return false;
+        }
         for (const std::string& strInput : vecInputs)
         {
-            std::error_code error;
-            if (std::filesystem::equivalent(PathFromUtf8(strOutput), PathFromUtf8(strInput), error) && !error)
+            std::error_code sameError;
+            if (std::filesystem::equivalent(PathFromUtf8(strOutput), PathFromUtf8(strInput), sameError) &&
+                !sameError)
             {
                 std::fprintf(pErr, "ngdb %s: %s is one of the files it reads (%s); nothing written\n",
                              pszCommand, EscapeForMessage(strOutput).c_str(),

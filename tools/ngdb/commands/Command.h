@@ -89,10 +89,13 @@ int UnreadableBuild(std::FILE* pErr, const std::string& strReason);
 // marker, or strInput itself when it is a file.
 std::vector<std::string> InputFilesOf(const std::string& strInput);
 
-// False, with "ngdb COMMAND: OUTPUT is one of the files it reads (INPUT); nothing
-// written" on pErr, when an output file is one of the input files: the same file
-// by identity (device and inode, or volume and file index on Windows), however it
-// is named (another spelling, a hard link). Outputs that do not exist yet pass.
+// The outputs of a command that writes files under temporary names and renames them
+// over their places (export, import). False, with the reason on pErr and nothing
+// written, when an output exists but is not a regular file (a folder, a device, a
+// pipe, or a link to one: the rename would replace it, "/dev/stdout" included), or
+// when it is one of the input files: the same file by identity (device and inode,
+// or volume and file index on Windows), however it is named (another spelling, a
+// hard link). Outputs that do not exist yet pass.
 bool OutputsAreNotInputs(const char* pszCommand, const std::vector<std::string>& vecOutputs,
                          const std::vector<std::string>& vecInputs, std::FILE* pErr);
 
