@@ -400,9 +400,10 @@ TEST(DictExport, AFailureOnTheWayLeavesThePreviousExportAndNoTemporaryFile)
         const char* m_pszMessage;
     } aCases[] = {
         {damaged / "db", strOut + "/dd", "its line is not fields ended by 0xFF"},
-        {folder / "db", strOut + "/stuck", "stuck.index: cannot write"},
+        {folder / "db", strOut + "/stuck", "stuck.index is not a regular file"},
     };
-    // A folder (with a file in it) where the index of "stuck" would go.
+    // A folder (with a file in it) where the index of "stuck" would go: refused before
+    // anything is written (it once got as far as the rename, "stuck.index: cannot write").
     std::filesystem::create_directories(PathFromUtf8(strOut + "/stuck.index"));
     WriteFile(PathFromUtf8(strOut + "/stuck.index/keep"), "kept");
     for (const auto& c : aCases)
