@@ -383,7 +383,8 @@ TEST_F(KeeperCommands, CountsArePlainDecimalNumbersInTheirRange)
     } aCases[] = {
         {"--limit",
          "--limit: N must be a whole number from 1 to 4294967295",
-         {"-1", "-0", "0", "0x10", " 2", "2 ", "+2", "1e3", "", "4294967296", "99999999999999999999999"}},
+         {"-1", "-0", "0", "0x10", " 2", "2 ", "+2", "1e3", "", "4294967296", "42949672950",
+          "99999999999999999999999"}},
         {"--near-count",
          "--near-count: N must be a whole number from 1 to 1000",
          {"-1", "0", "1001", "0x5", " 5", "5x"}},

@@ -57,11 +57,18 @@ CLI::Validator CountIn(std::size_t nMin, std::size_t nMax)
         std::size_t nValue = 0;
         for (const char c : strValue)
         {
-            if (c < '0' || c > '9' || nValue > nMax)
+            if (c < '0' || c > '9')
                 return strRange;
-            nValue = nValue * 10 + static_cast<std::size_t>(c - '0');
+            // Beyond nMax is refused before it could wrap round.
+            const std::size_t nDigit = static_cast<std::size_t>(c - '0');
+            if (nValue > nMax / 10)
+                return strRange;
+            nValue *= 10;
+            if (nDigit > nMax - nValue)
+                return strRange;
+            nValue += nDigit;
         }
-        if (strValue.empty() || nValue < nMin || nValue > nMax)
+        if (strValue.empty() || nValue < nMin)
             return strRange;
         strValue = std::to_string(nValue);
         return std::string();
