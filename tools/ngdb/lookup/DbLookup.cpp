@@ -87,14 +87,14 @@ bool CLookupSession::Open(const std::string& strDirectory, std::string& strReaso
         BuildTablePath(szProbe, folder.m_strPath.c_str(), GetTableBaseName(kNamesTable), kIndexFileExtension);
     const std::string strReadings = folder.m_bFits ? folder.m_strPath : std::string();
 
-    // The files are mapped between two readings of the folder's marker and swap
-    // journal, as the engine opens them, and mapped again while a swap changes them.
     // A swap that no build is finishing is not waited for: its repair is named at once.
     if (IsSwapCutShort(strDirectory))
     {
         strReason = CutShortSwapReason(strDirectory);
         return false;
     }
+    // The files are mapped between two readings of the folder's marker and swap
+    // journal, as the engine opens them, and mapped again while a swap changes them.
     COpener opener(*this, strDirectory, reads, folder, strReason);
     switch (OpenOneBuild(strReadings.c_str(), m_tries, opener, nullptr, &m_reading))
     {
