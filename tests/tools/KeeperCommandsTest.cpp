@@ -405,6 +405,28 @@ TEST_F(KeeperCommands, CountsArePlainDecimalNumbersInTheirRange)
             EXPECT_EQ(run.m_strOut, "");
         }
     }
+    // serve's counts alike, refused before its folders are opened (a missing one, so that a
+    // count let through ends the run at once rather than serving).
+    const struct
+    {
+        const char* m_pszOption;
+        const char* m_pszValue;
+        const char* m_pszRange;
+    } aServe[] = {
+        {"--threads", "0x2", "1 to 64"},        {"--threads", "65", "1 to 64"},
+        {"--max-clients", "-1", "1 to 100000"}, {"--max-clients", "1e3", "1 to 100000"},
+        {"--idle-timeout", "0", "1 to 86400"},  {"--idle-timeout", " 30", "1 to 86400"},
+    };
+    for (const auto& c : aServe)
+    {
+        const NgdbRun run =
+            RunTool({"serve", m_folder / "none", "--listen", "127.0.0.1:0", c.m_pszOption, c.m_pszValue});
+        EXPECT_EQ(run.m_nStatus, 2) << c.m_pszOption << " [" << c.m_pszValue << "]";
+        EXPECT_EQ(run.m_strErr, std::string("ngdb serve: ") + c.m_pszOption +
+                                    ": N must be a whole number from " + c.m_pszRange +
+                                    "\nTry 'ngdb serve --help'.\n")
+            << c.m_pszOption << " [" << c.m_pszValue << "]";
+    }
     // A leading zero is decimal, not octal.
     EXPECT_EQ(RunTool({"lookup", "--db", m_strDb, "--prefix", "", "--limit", "010"}).m_strOut,
               "ABERCROMBYSTONES\nBAKER\nFEATHERSTONEHAUGH\nGARC\xC3\x8D"
