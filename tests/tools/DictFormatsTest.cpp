@@ -436,9 +436,10 @@ TEST(DictExport, AFailureOnTheWayLeavesThePreviousExportAndNoTemporaryFile)
         const char* m_pszMessage;
     } aCases[] = {
         {damaged / "db", strOut + "/dd", "its line is not fields ended by 0xFF"},
-        {folder / "db", strOut + "/stuck", "stuck.index: cannot write"},
+        {folder / "db", strOut + "/stuck", "stuck.index is not a regular file"},
     };
-    // A folder (with a file in it) where the index of "stuck" would go.
+    // A folder (with a file in it) where the index of "stuck" would go: refused before
+    // anything is written (it once got as far as the rename, "stuck.index: cannot write").
     std::filesystem::create_directories(PathFromUtf8(strOut + "/stuck.index"));
     WriteFile(PathFromUtf8(strOut + "/stuck.index/keep"), "kept");
     for (const auto& c : aCases)
@@ -797,12 +798,17 @@ TEST(DictImport, ForeignEntriesNeverBecomeOtherNamesOrRecords)
          1,
          "JONES\ta son of John.\n",
          "in.idx: word 2 'smi\tth': left out: the name holds a TAB"},
-        {"a CR in a headword", {{"smi\rth", "a smith."}}, "m", 1, "", "left out: the name holds a CR"},
-        {"a line feed in a headword",
-         {{"smi\nth", "a smith."}},
+        {"a CR in a headword",
+         {{"JONES", "a son of John."}, {"smi\rth", "a smith."}},
          "m",
          1,
-         "",
+         "JONES\ta son of John.\n",
+         "left out: the name holds a CR"},
+        {"a line feed in a headword",
+         {{"JONES", "a son of John."}, {"smi\nth", "a smith."}},
+         "m",
+         1,
+         "JONES\ta son of John.\n",
          "left out: the name holds a line feed"},
         // Caught: the record was filed under SMITH, and JONES disappeared.
         {"Written: naming another name",

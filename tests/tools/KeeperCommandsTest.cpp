@@ -371,6 +371,70 @@ TEST_F(KeeperCommands, PrefixListsTheNamesThatBeginWithItInKeyOrder)
     }
 }
 
+// --limit -1 listed every name while --limit 0 was refused, and 0x10 was sixteen: a count is
+// a plain decimal number in its range, or one usage error that gives the range.
+TEST_F(KeeperCommands, CountsArePlainDecimalNumbersInTheirRange)
+{
+    const struct
+    {
+        const char* m_pszOption;
+        const char* m_pszMessage;
+        std::vector<const char*> m_vecRefused;
+    } aCases[] = {
+        {"--limit",
+         "--limit: N must be a whole number from 1 to 4294967295",
+         {"-1", "-0", "0", "0x10", " 2", "2 ", "+2", "1e3", "", "4294967296", "42949672950",
+          "99999999999999999999999"}},
+        {"--near-count",
+         "--near-count: N must be a whole number from 1 to 1000",
+         {"-1", "0", "1001", "0x5", " 5", "5x"}},
+    };
+    for (const auto& c : aCases)
+    {
+        for (const char* pszValue : c.m_vecRefused)
+        {
+            std::vector<std::string> vecArgs = {"lookup", "--db", m_strDb, c.m_pszOption, pszValue};
+            vecArgs.insert(vecArgs.end(), {"--prefix", "m"});
+            if (std::string(c.m_pszOption) == "--near-count")
+                vecArgs = {"lookup", "--db", m_strDb, c.m_pszOption, pszValue, "smiht"};
+            const NgdbRun run = RunTool(vecArgs);
+            EXPECT_EQ(run.m_nStatus, 2) << c.m_pszOption << " [" << pszValue << "]";
+            EXPECT_EQ(run.m_strErr,
+                      std::string("ngdb lookup: ") + c.m_pszMessage + "\nTry 'ngdb lookup --help'.\n")
+                << c.m_pszOption << " [" << pszValue << "]";
+            EXPECT_EQ(run.m_strOut, "");
+        }
+    }
+    // serve's counts alike, refused before its folders are opened (a missing one, so that a
+    // count let through ends the run at once rather than serving).
+    const struct
+    {
+        const char* m_pszOption;
+        const char* m_pszValue;
+        const char* m_pszRange;
+    } aServe[] = {
+        {"--threads", "0x2", "1 to 64"},        {"--threads", "65", "1 to 64"},
+        {"--max-clients", "-1", "1 to 100000"}, {"--max-clients", "1e3", "1 to 100000"},
+        {"--idle-timeout", "0", "1 to 86400"},  {"--idle-timeout", " 30", "1 to 86400"},
+    };
+    for (const auto& c : aServe)
+    {
+        const NgdbRun run =
+            RunTool({"serve", m_folder / "none", "--listen", "127.0.0.1:0", c.m_pszOption, c.m_pszValue});
+        EXPECT_EQ(run.m_nStatus, 2) << c.m_pszOption << " [" << c.m_pszValue << "]";
+        EXPECT_EQ(run.m_strErr, std::string("ngdb serve: ") + c.m_pszOption +
+                                    ": N must be a whole number from " + c.m_pszRange +
+                                    "\nTry 'ngdb serve --help'.\n")
+            << c.m_pszOption << " [" << c.m_pszValue << "]";
+    }
+    // A leading zero is decimal, not octal.
+    EXPECT_EQ(RunTool({"lookup", "--db", m_strDb, "--prefix", "", "--limit", "010"}).m_strOut,
+              "ABERCROMBYSTONES\nBAKER\nFEATHERSTONEHAUGH\nGARC\xC3\x8D"
+              "A\nLI\nMOORE\nM\xC3\x9CLLER\nO'BRIEN\nSMITH\n");
+    EXPECT_EQ(RunTool({"lookup", "--db", m_strDb, "--prefix", "", "--limit", "02"}).m_strOut,
+              "ABERCROMBYSTONES\nBAKER\n");
+}
+
 TEST_F(KeeperCommands, ExplainShowsTheKeyThePathTheRangeAndTheNeighbours)
 {
     const NgdbRun found = RunTool({"explain", "--db", m_strDb, "--format", "json", "moore"});

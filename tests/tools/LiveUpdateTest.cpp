@@ -3,7 +3,9 @@
 
 #include "base/Files.h"
 #include "tools/ngdb/builder/BuildLock.h"
+#include "tools/ngdb/builder/LiveFolder.h"
 #include "tools/ngdb/builder/LiveSwap.h"
+#include "tools/ngdb/lookup/DbLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -313,3 +315,105 @@ TEST_F(LiveUpdate, ASecondBuildWaitsOrExitsNamingTheFirst)
     }
 }
 #endif
+
+namespace
+{
+// Counts the pauses of an open between its attempts.
+void CountWaits(void* pUser, OpenStep step)
+{
+    if (step == OpenStep::Waiting)
+        ++*static_cast<int*>(pUser);
+}
+
+// Moves the marker out and writes a journal once, right after the folder was read
+// again: a swap that begins just after a reader took the files of one build.
+struct SwapAfterReread
+{
+    std::filesystem::path m_pathFolder;
+    bool m_bDone = false;
+};
+
+void StartSwapAfterReread(void* pUser, OpenStep step)
+{
+    SwapAfterReread& swap = *static_cast<SwapAfterReread*>(pUser);
+    if (step != OpenStep::FolderReread || swap.m_bDone)
+        return;
+    swap.m_bDone = true;
+    WriteFile(swap.m_pathFolder / ".ngdb-swap", "a swap begins\n");
+    std::error_code error;
+    std::filesystem::rename(swap.m_pathFolder / "ngdb.id", swap.m_pathFolder / "ngdb.id.aside", error);
+}
+}  // namespace
+
+// A builder killed with the marker out: every lookup waited about 2.5 seconds and said
+// "try again", and nothing named the repair.
+TEST(LiveUpdateCrash, ASwapCutShortIsNamedWithItsRepairAtOnce)
+{
+    CTempDir folder;
+    const std::string strOld = folder / "old.txt";
+    const std::string strNew = folder / "new.txt";
+    WriteFile(PathFromUtf8(strOld), g_pszOldSource);
+    WriteFile(PathFromUtf8(strNew), g_pszNewSource);
+    const std::string strDb = folder / "db";
+    ASSERT_EQ(RunTool({"build", strOld, "--out", strDb, "--quiet"}).m_nStatus, 0);
+    ASSERT_EQ(RunProgram(folder, {"build", strNew, "--out", strDb, "--quiet"}, "build", "retire nmean.ext")
+                  .m_nStatus,
+              86);
+
+    const std::string strRepair = "ngdb check " + strDb + " mends it";
+    for (const std::vector<std::string>& vecArgs :
+         {std::vector<std::string>{"lookup", "--db", strDb, "SMITH"},
+          std::vector<std::string>{"lookup", "--db", strDb, "SMITH", "BAKER"},
+          {"stats", strDb},
+          {"dump", strDb}})
+    {
+        const NgdbRun run = RunTool(vecArgs);
+        EXPECT_EQ(run.m_nStatus, 2) << vecArgs[0];
+        EXPECT_NE(run.m_strErr.find(strRepair), std::string::npos) << vecArgs[0] << ": " << run.m_strErr;
+    }
+    // No build holds the folder's lock: no attempt could succeed, so none is waited for.
+    for (const SessionReads reads : {SessionReads::Streams, SessionReads::Images})
+    {
+        int nWaits = 0;
+        CLookupSession session;
+        session.SetOpenTries(OpenTries{kDefaultOpenRetry, &CountWaits, &nWaits});
+        std::string strReason;
+        EXPECT_FALSE(session.Open(strDb, strReason, reads));
+        EXPECT_NE(strReason.find(strRepair), std::string::npos) << strReason;
+        EXPECT_EQ(nWaits, 0);
+    }
+    // While a build holds the lock, its swap is waited for as before.
+    {
+        CBuildLock lock;
+        std::string strHolder;
+        ASSERT_EQ(lock.Acquire(PathFromUtf8(strDb), false, "a build at work", strHolder),
+                  CBuildLock::Result::Acquired);
+        int nWaits = 0;
+        CLookupSession session;
+        session.SetOpenTries(OpenTries{OpenRetryPolicy{3, 0, 0}, &CountWaits, &nWaits});
+        std::string strReason;
+        EXPECT_FALSE(session.Open(strDb, strReason));
+        EXPECT_NE(strReason.find("try again"), std::string::npos) << strReason;
+        EXPECT_EQ(nWaits, 2);
+    }
+    EXPECT_EQ(RunTool({"check", strDb}).m_nStatus, 0);
+    EXPECT_EQ(RunTool({"lookup", "--db", strDb, "SMITH"}).m_strOut, kOldAnswer);
+}
+
+// check read the tables of one build but looked for the marker after: a swap that began
+// in between made "ngdb.id: missing" of a sound database.
+TEST_F(LiveUpdate, TheMarkerIsLookedForInTheSameReadingsAsTheTables)
+{
+    SwapAfterReread swap{PathFromUtf8(m_strDb)};
+    TableFile tre;
+    TableFile cor;
+    TableFile ext;
+    std::string strReason;
+    bool bMarker = false;
+    ASSERT_TRUE(ReadTablesOfOneBuild(m_strDb, tre, cor, ext, strReason, &bMarker,
+                                     OpenTries{kDefaultOpenRetry, &StartSwapAfterReread, &swap}))
+        << strReason;
+    EXPECT_TRUE(swap.m_bDone);
+    EXPECT_TRUE(bMarker);
+    EXPECT_FALSE(IsFile(PathFromUtf8(m_strDb) / "ngdb.id")) << "the swap had begun by the end of the read";
+}

@@ -66,4 +66,30 @@ TEST(NgdbProgram, BuildsChecksLooksUpAndDumpsWithItsExitStatuses)
         << "LF only";
 }
 
+#if !defined(_WIN32)
+// The program's own standard output into /dev/full: lookup, stats and --version exited 0 when nothing reached it.
+TEST(NgdbProgram, StandardOutputThatCannotBeWrittenIsTroubleWithItsReason)
+{
+    CTempDir folder;
+    const std::string strSource = folder / "source.txt";
+    WriteFile(PathFromUtf8(strSource), SmallGlossarySource());
+    const std::string strDb = ForShell(folder / "db");
+    ASSERT_EQ(RunProgram(folder, "build " + ForShell(strSource) + " --out " + strDb).m_nStatus, 0);
+    const std::string strErr = folder / "full.err";
+    for (const std::string& strArgs :
+         {"lookup --db " + strDb + " smith", "stats " + strDb, std::string("--version")})
+    {
+        std::string strCommand = ForShell(NGDB_EXE) + " " + strArgs + " >/dev/full 2>" + ForShell(strErr);
+#if defined(NGDB_EMULATOR)
+        strCommand = ForShell(NGDB_EMULATOR) + " " + strCommand;
+#endif
+        const int nRaw = std::system(strCommand.c_str());
+        EXPECT_EQ(WIFEXITED(nRaw) ? WEXITSTATUS(nRaw) : -1, 2) << strArgs;
+        EXPECT_EQ(ReadFile(PathFromUtf8(strErr)),
+                  "ngdb: cannot write standard output: No space left on device\n")
+            << strArgs;
+    }
+}
+#endif
+
 #endif

@@ -2,6 +2,7 @@
 #include "tools/ngdb/builder/DbBuilder.h"
 
 #include "base/Files.h"
+#include "base/MessageText.h"
 #include "engine/IndexFormat.h"
 #include "engine/RecordFormat.h"
 #include "engine/TableFiles.h"
@@ -65,6 +66,15 @@ void RemoveTemporaries(OutputFile* aFiles, int nCount)
         std::error_code error;
         std::filesystem::remove(aFiles[i].m_pathTemporary, error);
     }
+}
+
+// Whether the folder's record file holds a record: longer than its closing record size.
+bool HoldsRecords(const std::filesystem::path& pathFolder)
+{
+    const std::string strCor = std::string(GetTableBaseName(kNamesTable)) + kRecordFileExtension;
+    std::error_code error;
+    const std::uintmax_t nSize = std::filesystem::file_size(pathFolder / strCor, error);
+    return !error && nSize > sizeof(int32_t);
 }
 }  // namespace
 
@@ -246,6 +256,9 @@ BuildResult BuildDatabase(const std::string& strSource, const std::string& strOu
 {
     const int32_t nRecordSize = options.m_nRecordSize;
     CProgress progress(pErr, options.m_bProgress && !options.m_bQuiet);
+    // The paths as messages quote them (a control byte in a name could drive a terminal).
+    const std::string strShownSource = EscapeForMessage(strSource);
+    const std::string strShownOut = EscapeForMessage(strOutDir);
     if (!IsValidRecordTextSize(nRecordSize))
     {
         std::fprintf(pErr, "ngdb build: the record size must be %d to %d\n", kMinRecordTextSize,
@@ -259,14 +272,14 @@ BuildResult BuildDatabase(const std::string& strSource, const std::string& strOu
     std::string strReason;
     if (!GetFileSize(pathSource, nSize, strReason))
     {
-        std::fprintf(pErr, "%s: cannot read: %s\n", strSource.c_str(), strReason.c_str());
+        std::fprintf(pErr, "%s: cannot read: %s\n", strShownSource.c_str(), strReason.c_str());
         return BuildResult::Unreadable;
     }
     progress.Step("reading " + strSource);
     unsigned char* pBuffer = reader.PrepareBuffer(static_cast<std::size_t>(nSize));
     if (pBuffer != nullptr && !ReadFileInto(pathSource, pBuffer, static_cast<std::size_t>(nSize), strReason))
     {
-        std::fprintf(pErr, "%s: cannot read: %s\n", strSource.c_str(), strReason.c_str());
+        std::fprintf(pErr, "%s: cannot read: %s\n", strShownSource.c_str(), strReason.c_str());
         return BuildResult::Unreadable;
     }
     progress.Step("checking " + std::to_string(nSize) + " bytes of source");
@@ -276,13 +289,13 @@ BuildResult BuildDatabase(const std::string& strSource, const std::string& strOu
         for (const SourceProblem& problem : reader.Problems())
         {
             if (problem.m_nLine == 0)
-                std::fprintf(pErr, "%s: %s\n", strSource.c_str(), problem.m_strReason.c_str());
+                std::fprintf(pErr, "%s: %s\n", strShownSource.c_str(), problem.m_strReason.c_str());
             else
-                std::fprintf(pErr, "%s:%zu: %s\n", strSource.c_str(), problem.m_nLine,
+                std::fprintf(pErr, "%s:%zu: %s\n", strShownSource.c_str(), problem.m_nLine,
                              problem.m_strReason.c_str());
         }
         if (reader.ProblemCount() > reader.Problems().size())
-            std::fprintf(pErr, "%s: %zu more bad lines\n", strSource.c_str(),
+            std::fprintf(pErr, "%s: %zu more bad lines\n", strShownSource.c_str(),
                          reader.ProblemCount() - reader.Problems().size());
         std::fprintf(pErr, "ngdb build: nothing written\n");
         return BuildResult::Refused;
@@ -296,7 +309,7 @@ BuildResult BuildDatabase(const std::string& strSource, const std::string& strOu
     if (!std::filesystem::is_directory(pathOut, error))
     {
         progress.Clear();
-        std::fprintf(pErr, "%s: cannot create the folder\n", strOutDir.c_str());
+        std::fprintf(pErr, "%s: cannot create the folder\n", strShownOut.c_str());
         return BuildResult::Unwritable;
     }
     // One build at a time: the lock is held across the writing and the swap.
@@ -311,7 +324,7 @@ BuildResult BuildDatabase(const std::string& strSource, const std::string& strOu
         std::fprintf(pErr,
                      "ngdb build: %s: another build is working there (%s); nothing written (--wait waits "
                      "for it)\n",
-                     strOutDir.c_str(), strHolder.c_str());
+                     strShownOut.c_str(), strHolder.c_str());
         return BuildResult::Busy;
     }
     if (lockResult != CBuildLock::Result::Acquired)
@@ -324,19 +337,27 @@ BuildResult BuildDatabase(const std::string& strSource, const std::string& strOu
     const RepairResult repair = RepairSwap(pathOut, options.m_pSwapFiles, strRepair);
     if (repair == RepairResult::Damaged)
     {
-        std::fprintf(pErr, "ngdb build: %s: %s; nothing written\n", strOutDir.c_str(), strRepair.c_str());
+        std::fprintf(pErr, "ngdb build: %s: %s; nothing written\n", strShownOut.c_str(), strRepair.c_str());
         return BuildResult::Damaged;
     }
     if (repair != RepairResult::Nothing)
-        std::fprintf(pErr, "ngdb build: %s: %s\n", strOutDir.c_str(), strRepair.c_str());
+        std::fprintf(pErr, "ngdb build: %s: %s\n", strShownOut.c_str(), strRepair.c_str());
     RemoveLeftoverFolders(pathOut);
+    if (reader.Entries().empty() && !options.m_bAllowEmpty && HoldsRecords(pathOut))
+    {
+        std::fprintf(pErr,
+                     "ngdb build: %s has no names, and the database in %s has names that it would "
+                     "remove; nothing written (--allow-empty builds it all the same)\n",
+                     strShownSource.c_str(), strShownOut.c_str());
+        return BuildResult::Refused;
+    }
     const std::string strMarker = MakeMarkerText(ReadMarkerGeneration(pathOut) + 1);
 
     // Everything is written beside the live files first, in a staging folder of this build's own.
     const std::filesystem::path pathStaging = MakeStagingFolder(pathOut);
     if (pathStaging.empty())
     {
-        std::fprintf(pErr, "%s: cannot create a staging folder there\n", strOutDir.c_str());
+        std::fprintf(pErr, "%s: cannot create a staging folder there\n", strShownOut.c_str());
         return BuildResult::Unwritable;
     }
 
@@ -428,12 +449,12 @@ BuildResult BuildDatabase(const std::string& strSource, const std::string& strOu
         case PlaceResult::Failed:
             std::fprintf(pErr,
                          "ngdb build: %s: %s; the database there is unchanged and usable, nothing replaced\n",
-                         strOutDir.c_str(), strReason.c_str());
+                         strShownOut.c_str(), strReason.c_str());
             std::filesystem::remove_all(pathStaging, error);
             return BuildResult::Unreplaced;
         case PlaceResult::Damaged:
             break;
     }
-    std::fprintf(pErr, "ngdb build: %s: %s\n", strOutDir.c_str(), strReason.c_str());
+    std::fprintf(pErr, "ngdb build: %s: %s\n", strShownOut.c_str(), strReason.c_str());
     return BuildResult::Damaged;
 }

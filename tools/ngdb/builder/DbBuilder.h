@@ -53,6 +53,7 @@ struct BuildOptions
     bool m_bQuiet = false;               // nothing but errors on pErr
     bool m_bProgress = false;            // the steps of the build on pErr (when it is a terminal)
     bool m_bWait = false;                // wait for another build in the folder instead of giving up
+    bool m_bAllowEmpty = false;          // a source of no names may replace a database with names
     CSwapFiles* m_pSwapFiles = nullptr;  // the swap's file operations (nullptr: the real ones)
     int m_nGatePauseMs = 200;            // see SwapOptions
 };
@@ -67,6 +68,8 @@ struct BuildOptions
 // put in place by PlaceDatabase (LiveSwap.h), so that a viewer reading strOutDir
 // meanwhile reads the old database or the new one, never a mixture and never a
 // half-written file. When a file of the old database is held open and cannot be
-// replaced, the old database stays as it was and the result is Unreplaced.
+// replaced, the old database stays as it was and the result is Unreplaced. A source
+// of no names over a database that has names is Refused unless m_bAllowEmpty: an
+// empty file or an import that kept nothing must not empty a live glossary.
 BuildResult BuildDatabase(const std::string& strSource, const std::string& strOutDir,
                           const BuildOptions& options, std::FILE* pErr);

@@ -5,6 +5,7 @@
 #include "engine/EngineContext.h"
 #include "engine/SwapGuard.h"
 #include "engine/TableFiles.h"
+#include "settings/DataDisc.h"
 #include "settings/InstallPaths.h"
 #include "settings/Platform.h"
 #include "tools/ngdb/builder/BuildLock.h"
@@ -39,10 +40,17 @@ private:
 // folder whose path is too long for the engine's readings is read as it is);
 // false with a reason when fnRead fails or every attempt met a swap.
 template <typename ReadFiles>
-bool DoOfOneBuild(const std::string& strFolder, ReadFiles fnRead, std::string& strReason)
+bool DoOfOneBuild(const std::string& strFolder, ReadFiles fnRead, std::string& strReason,
+                  const OpenTries& tries = OpenTries{})
 {
+    // A swap that no build is finishing is not waited for.
+    if (IsSwapCutShort(strFolder))
+    {
+        strReason = CutShortSwapReason(strFolder);
+        return false;
+    }
     CReadOfOneBuild<ReadFiles> reader(fnRead, strReason);
-    switch (OpenOneBuild(WithFinalSeparator(strFolder).c_str(), OpenTries{}, reader))
+    switch (OpenOneBuild(WithFinalSeparator(strFolder).c_str(), tries, reader))
     {
         case BuildOpen::Opened:
             return true;
@@ -51,13 +59,16 @@ bool DoOfOneBuild(const std::string& strFolder, ReadFiles fnRead, std::string& s
         case BuildOpen::Busy:
             break;
     }
-    strReason = strFolder + ": the database is being replaced (its files changed while they were read, "
-                            "for about 2.5 seconds); try again";
+    strReason = IsSwapCutShort(strFolder)
+                    ? CutShortSwapReason(strFolder)
+                    : strFolder + ": the database is being replaced (its files changed while they were read, "
+                                  "for about 2.5 seconds); try again";
     return false;
 }
 
 bool ReadOfOneBuild(const std::string& strFolder,
-                    const std::vector<std::pair<const char*, TableFile*>>& vecFiles, std::string& strReason)
+                    const std::vector<std::pair<const char*, TableFile*>>& vecFiles, std::string& strReason,
+                    bool* pbMarker = nullptr, const OpenTries& tries = OpenTries{})
 {
     return DoOfOneBuild(
         strFolder,
@@ -68,18 +79,44 @@ bool ReadOfOneBuild(const std::string& strFolder,
                 if (!ReadTableFile(strFolder, file.first, *file.second, strWhy))
                     return false;
             }
+            // Between the same readings as the files: a swap that moves the marker
+            // out afterwards does not make it missing from this build.
+            if (pbMarker != nullptr)
+                *pbMarker = IsFile(PathFromUtf8(strFolder) / kDataDiscMarker);
             return true;
         },
-        strReason);
+        strReason, tries);
 }
 }  // namespace
 
 bool ReadTablesOfOneBuild(const std::string& strFolder, TableFile& tre, TableFile& cor, TableFile& ext,
-                          std::string& strReason)
+                          std::string& strReason, bool* pbMarker, const OpenTries& tries)
 {
     return ReadOfOneBuild(
         strFolder, {{kIndexFileExtension, &tre}, {kRecordFileExtension, &cor}, {kTextFileExtension, &ext}},
-        strReason);
+        strReason, pbMarker, tries);
+}
+
+bool IsSwapCutShort(const std::string& strFolder)
+{
+    const std::filesystem::path pathFolder = PathFromUtf8(strFolder);
+    auto SwapHasMarkerOut = [&]()
+    { return !IsFile(pathFolder / kDataDiscMarker) && IsFile(pathFolder / kSwapJournalName); };
+    // The marker before the journal: a swap writes the journal first and removes it last.
+    if (!SwapHasMarkerOut() || !IsFile(pathFolder / kLockFileName))
+        return false;
+    CFileLock lock;
+    std::string strReason;
+    if (lock.TryLock(pathFolder / kLockFileName, strReason) != CFileLock::Result::Acquired)
+        return false;  // a build holds it: its swap goes on
+    // Under the lock no build can be swapping: a journal still there was left by one that stopped.
+    return SwapHasMarkerOut();
+}
+
+std::string CutShortSwapReason(const std::string& strFolder)
+{
+    return strFolder + ": a swap was cut short here (" + kSwapJournalName + "); ngdb check " + strFolder +
+           " mends it (so does the next ngdb build)";
 }
 
 bool ReadRecordsOfOneBuild(const std::string& strFolder, TableFile& cor, TableFile& ext,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/ByteSource.h"
+#include "engine/EngineContext.h"
 #include "tools/ngdb/builder/TableImage.h"
 
 #include <string>
@@ -12,8 +13,13 @@
 // changes the files meanwhile, reads them again (about 2.5 seconds of attempts in
 // all). False with a reason when a file cannot be read, or when every attempt met
 // a swap.
+// When a swap was cut short (IsSwapCutShort), fails at once, its reason naming the
+// repair (CutShortSwapReason). pbMarker, when given, receives whether the marker
+// ngdb.id lay beside the files of that build (it is looked for inside the same
+// readings). tries: how the attempts go (tests give an observer).
 bool ReadTablesOfOneBuild(const std::string& strFolder, TableFile& tre, TableFile& cor, TableFile& ext,
-                          std::string& strReason);
+                          std::string& strReason, bool* pbMarker = nullptr,
+                          const OpenTries& tries = OpenTries{});
 // The same for the record and text files alone.
 bool ReadRecordsOfOneBuild(const std::string& strFolder, TableFile& cor, TableFile& ext,
                            std::string& strReason);
@@ -24,6 +30,17 @@ bool ReadRecordsOfOneBuild(const std::string& strFolder, TableFile& cor, TableFi
 // False with a reason when a file cannot be opened or every attempt met a swap.
 bool OpenRecordsOfOneBuild(const std::string& strFolder, CStreamSource& cor, CStreamSource& ext,
                            std::string& strReason);
+
+// Whether a swap in strFolder was cut short and stays so: the swap journal there, no
+// marker, and no build holding the folder's lock (taken for a moment to know, and
+// the folder read again under it). Then no attempt of a reader can succeed until
+// ngdb check or the next build mends the swap, so it is not worth waiting for.
+// False whenever it cannot be known (no lock file, a lock that cannot be taken).
+bool IsSwapCutShort(const std::string& strFolder);
+
+// "DIR: a swap was cut short here (.ngdb-swap); ngdb check DIR mends it (so does the
+// next ngdb build)": the reason of a read that IsSwapCutShort stopped.
+std::string CutShortSwapReason(const std::string& strFolder);
 
 // Before reading strFolder: when a swap journal is there, bRepair and no build
 // holds the folder's lock, mends the swap (LiveSwap.h RepairSwap) and says what it

@@ -52,10 +52,13 @@ public:
         app.add_flag("--quiet,-q", m_options.m_bQuiet, "no progress, only errors");
         app.add_flag("--wait", m_options.m_bWait,
                      "wait for another build in DIR to finish (otherwise exit 2)");
+        app.add_flag("--allow-empty", m_options.m_bAllowEmpty,
+                     "let a SOURCE of no names replace a database that has names (otherwise exit 2)");
         app.footer("A bad line is reported as \"SOURCE:LINE: reason\" and nothing is written.\n"
                    "Exit status: 0 built; 2 a usage error, a bad source, files that cannot be read or\n"
-                   "written, an old database held open (it then stays as it was), or another build\n"
-                   "working in DIR (the message names it).");
+                   "written, an old database held open (it then stays as it was), another build\n"
+                   "working in DIR (the message names it), or a SOURCE of no names over a database\n"
+                   "with names without --allow-empty (nothing written).");
     }
 
     int Run(const CommandStreams& streams) override

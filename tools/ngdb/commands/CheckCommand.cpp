@@ -41,12 +41,13 @@ public:
         TableFile cor;
         TableFile ext;
         std::string strReason;
-        if (!ReadTablesOfOneBuild(strFolder, tre, cor, ext, strReason))
+        bool bMarker = false;
+        if (!ReadTablesOfOneBuild(strFolder, tre, cor, ext, strReason, &bMarker))
             return UnreadableBuild(streams.m_pErr, strReason);
 
         std::vector<std::string> vecProblems;
         CheckDatabase(tre.Span(), cor.Span(), ext.Span(), vecProblems);
-        if (!IsFile(PathFromUtf8(strFolder) / kDataDiscMarker))
+        if (!bMarker)
             vecProblems.push_back(std::string(kDataDiscMarker) +
                                   ": missing (the viewer would ask for the data disc)");
         for (const std::string& strProblem : vecProblems)
@@ -56,7 +57,6 @@ public:
         else
             Write(pOut, strFolder + ": " + std::to_string(vecProblems.size()) +
                             (vecProblems.size() == 1 ? " problem\n" : " problems\n"));
-        std::fflush(pOut);
         return ProblemsStatus(vecProblems);
     }
 

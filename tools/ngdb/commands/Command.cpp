@@ -2,6 +2,13 @@
 #include "tools/ngdb/commands/Command.h"
 
 #include "base/Cp1252.h"
+#include "base/Files.h"
+#include "base/MessageText.h"
+#include "engine/TableFiles.h"
+#include "settings/DataDisc.h"
+
+#include <filesystem>
+#include <system_error>
 
 const char* const g_pszNeededGroup = "Needed";
 
@@ -12,7 +19,8 @@ void Write(std::FILE* pFile, const std::string& strText)
 
 int UsageError(std::FILE* pErr, const char* pszCommand, const std::string& strError)
 {
-    std::fprintf(pErr, "ngdb %s: %s\nTry 'ngdb %s --help'.\n", pszCommand, strError.c_str(), pszCommand);
+    std::fprintf(pErr, "ngdb %s: %s\nTry 'ngdb %s --help'.\n", pszCommand, EscapeForMessage(strError).c_str(),
+                 pszCommand);
     return kExitTrouble;
 }
 
@@ -38,6 +46,34 @@ OutputFormat FormatNamed(const std::string& strFormat)
     OutputFormat format = OutputFormat::Text;
     ParseOutputFormat(strFormat, format);
     return format;
+}
+
+CLI::Validator CountIn(std::size_t nMin, std::size_t nMax)
+{
+    const std::string strRange =
+        "N must be a whole number from " + std::to_string(nMin) + " to " + std::to_string(nMax);
+    auto fnCheck = [nMin, nMax, strRange](std::string& strValue) -> std::string
+    {
+        std::size_t nValue = 0;
+        for (const char c : strValue)
+        {
+            if (c < '0' || c > '9')
+                return strRange;
+            // Beyond nMax is refused before it could wrap round.
+            const std::size_t nDigit = static_cast<std::size_t>(c - '0');
+            if (nValue > nMax / 10)
+                return strRange;
+            nValue *= 10;
+            if (nDigit > nMax - nValue)
+                return strRange;
+            nValue += nDigit;
+        }
+        if (strValue.empty() || nValue < nMin)
+            return strRange;
+        strValue = std::to_string(nValue);
+        return std::string();
+    };
+    return CLI::Validator(fnCheck, "", "count");
 }
 
 CLI::Option* AddDatabaseOption(CLI::App& app, std::string& strDb)
@@ -86,13 +122,59 @@ void WriteFolderNotes(std::FILE* pFile, const std::string& strFolder,
                       const std::vector<std::string>& vecNotes)
 {
     for (const std::string& strNote : vecNotes)
-        Write(pFile, strFolder + ": " + strNote + "\n");
+        Write(pFile, EscapeForMessage(strFolder + ": " + strNote) + "\n");
 }
 
 int UnreadableBuild(std::FILE* pErr, const std::string& strReason)
 {
-    std::fprintf(pErr, "%s\n", strReason.c_str());
+    std::fprintf(pErr, "%s\n", EscapeForMessage(strReason).c_str());
     return kExitTrouble;
+}
+
+std::vector<std::string> InputFilesOf(const std::string& strInput)
+{
+    const std::filesystem::path path = PathFromUtf8(strInput);
+    std::error_code error;
+    if (!std::filesystem::is_directory(path, error))
+        return {strInput};
+    std::vector<std::string> vecFiles;
+    const std::string strBase = GetTableBaseName(kNamesTable);
+    for (const char* pszExtension : {kIndexFileExtension, kRecordFileExtension, kTextFileExtension})
+        vecFiles.push_back(PathToUtf8(path / (strBase + pszExtension)));
+    vecFiles.push_back(PathToUtf8(path / kDataDiscMarker));
+    return vecFiles;
+}
+
+bool OutputsAreNotInputs(const char* pszCommand, const std::vector<std::string>& vecOutputs,
+                         const std::vector<std::string>& vecInputs, std::FILE* pErr)
+{
+    for (const std::string& strOutput : vecOutputs)
+    {
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(PathFromUtf8(strOutput), error);
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        {
+            std::fprintf(pErr,
+                         "ngdb %s: %s is not a regular file (a folder, a device or a pipe); nothing written "
+                         "(give a file's path%s)\n",
+                         pszCommand, EscapeForMessage(strOutput).c_str(),
+                         vecOutputs.size() == 1 ? ", or - for standard output" : "");
+            return false;
+        }
+        for (const std::string& strInput : vecInputs)
+        {
+            std::error_code sameError;
+            if (std::filesystem::equivalent(PathFromUtf8(strOutput), PathFromUtf8(strInput), sameError) &&
+                !sameError)
+            {
+                std::fprintf(pErr, "ngdb %s: %s is one of the files it reads (%s); nothing written\n",
+                             pszCommand, EscapeForMessage(strOutput).c_str(),
+                             EscapeForMessage(strInput).c_str());
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 int ProblemsStatus(const std::vector<std::string>& vecProblems)

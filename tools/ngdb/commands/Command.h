@@ -54,6 +54,12 @@ void AddFormatOption(CLI::App& app, std::string& strFormat, bool bTsv, const cha
 // The format that --format named (one that AddFormatOption let through).
 OutputFormat FormatNamed(const std::string& strFormat);
 
+// A count option's check (use with transform): a plain decimal number from nMin to
+// nMax, digits only (no sign, space, hex or exponent; a leading 0 is decimal, not
+// octal), written back in plain decimal. Otherwise the one message "N must be a
+// whole number from nMin to nMax".
+CLI::Validator CountIn(std::size_t nMin, std::size_t nMax);
+
 // Declares --db DIR, which falls back on the environment variable NGDB_DIR. Returns
 // the option, whose count says whether either named a folder.
 CLI::Option* AddDatabaseOption(CLI::App& app, std::string& strDb);
@@ -78,6 +84,20 @@ void WriteFolderNotes(std::FILE* pFile, const std::string& strFolder,
 // A read of one build's files that failed (LiveFolder.h): the reason on pErr;
 // returns kExitTrouble.
 int UnreadableBuild(std::FILE* pErr, const std::string& strReason);
+
+// The files that a command reads from strInput: a database folder's table files and
+// marker, or strInput itself when it is a file.
+std::vector<std::string> InputFilesOf(const std::string& strInput);
+
+// The outputs of a command that writes files under temporary names and renames them
+// over their places (export, import). False, with the reason on pErr and nothing
+// written, when an output exists but is not a regular file (a folder, a device, a
+// pipe, or a link to one: the rename would replace it, "/dev/stdout" included), or
+// when it is one of the input files: the same file by identity (device and inode,
+// or volume and file index on Windows), however it is named (another spelling, a
+// hard link). Outputs that do not exist yet pass.
+bool OutputsAreNotInputs(const char* pszCommand, const std::vector<std::string>& vecOutputs,
+                         const std::vector<std::string>& vecInputs, std::FILE* pErr);
 
 // The status of check, dump and stats after a complete read: kExitSuccess without
 // problems, kExitFindings with them.

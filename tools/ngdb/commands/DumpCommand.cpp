@@ -42,10 +42,7 @@ public:
             CByteWriter writer(streams.m_pOut);
             DumpDatabase(cor.Span(), ext.Span(), writer, vecProblems);
             if (!writer.Flush())
-            {
-                std::fprintf(pErr, "ngdb dump: cannot write the output\n");
-                return kExitTrouble;
-            }
+                return kExitTrouble;  // RunNgdb says that standard output cannot be written
         }
         for (const std::string& strProblem : vecProblems)
             Write(pErr, strProblem + "\n");

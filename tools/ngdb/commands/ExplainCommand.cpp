@@ -1,6 +1,7 @@
 // ngdb explain: why a name is or is not found, the search's path through the index, in text or JSON.
 #include "tools/ngdb/commands/Command.h"
 
+#include "base/MessageText.h"
 #include "tools/ngdb/inspect/KeeperQueries.h"
 
 namespace
@@ -34,19 +35,19 @@ public:
         std::string strProblem;
         if (!ArgumentToCp1252(m_vecNames[0], m_bRaw, strName, strProblem))
         {
-            std::fprintf(pErr, "ngdb explain: %s: %s\n", m_vecNames[0].c_str(), strProblem.c_str());
+            std::fprintf(pErr, "ngdb explain: %s: %s\n", EscapeForMessage(m_vecNames[0]).c_str(),
+                         strProblem.c_str());
             return kExitTrouble;
         }
         Explanation explanation;
         std::string strReason;
         if (!ExplainName(m_strDb, m_vecNames[0], strName, explanation, strReason))
         {
-            std::fprintf(pErr, "ngdb explain: %s\n", strReason.c_str());
+            std::fprintf(pErr, "ngdb explain: %s\n", EscapeForMessage(strReason).c_str());
             return kExitTrouble;
         }
         Write(streams.m_pOut, FormatNamed(m_strFormat) == OutputFormat::Json ? ExplanationJson(explanation)
                                                                              : ExplanationText(explanation));
-        std::fflush(streams.m_pOut);
         return explanation.m_bFound ? kExitSuccess : kExitFindings;
     }
 

@@ -58,11 +58,31 @@ public:
             (m_options.m_format == ExchangeFormat::StarDict || m_options.m_format == ExchangeFormat::Dictd))
             return UsageError(pErr, "export", "StarDict and dictd exports are files: give --out PATH");
         m_options.m_bCompress = !m_bNoCompress;
+        if (!OutputsAreNotInputs("export", OutputFiles(), InputFilesOf(m_vecInputs[0]), pErr))
+            return kExitTrouble;
         m_options.m_bProgress = !m_bQuiet && IsTerminal(pErr);
         return ExitStatusOf(ExportGlossary(m_vecInputs[0], m_options, streams.m_pOut, pErr));
     }
 
 private:
+    // The files the export writes (none on standard output).
+    std::vector<std::string> OutputFiles() const
+    {
+        const std::string& strOut = m_options.m_strOut;
+        const std::string strDict = strOut + (m_options.m_bCompress ? ".dict.dz" : ".dict");
+        switch (m_options.m_format)
+        {
+            case ExchangeFormat::StarDict:
+                return {strOut + ".ifo", strOut + ".idx", strDict};
+            case ExchangeFormat::Dictd:
+                return {strOut + ".index", strDict};
+            case ExchangeFormat::Tsv:
+            case ExchangeFormat::Json:
+                break;
+        }
+        return strOut == "-" ? std::vector<std::string>() : std::vector<std::string>{strOut};
+    }
+
     static std::string CheckExportFormat(std::string& strValue)
     {
         ExchangeFormat format = ExchangeFormat::StarDict;

@@ -39,8 +39,8 @@ public:
                      "refuse the import (write nothing) when any record would be left out");
         app.add_flag("--quiet,-q", m_bQuiet, "no progress, only errors");
         app.footer("Exit status: 0 every entry imported; 1 entries left out (reported); 2 a usage\n"
-                   "error, damaged or unreadable input, or entries left out with --strict (nothing\n"
-                   "is written).");
+                   "error, damaged or unreadable input, entries left out with --strict, or no entry\n"
+                   "to write (none in FILE or every one left out); after these nothing is written.");
     }
 
     int Run(const CommandStreams& streams) override
@@ -62,11 +62,38 @@ public:
             ParseTextEncoding(m_strEncoding, encoding);
             m_options.m_encoding = encoding;
         }
+        if (m_options.m_strOut != "-" &&
+            !OutputsAreNotInputs("import", {m_options.m_strOut}, ImportedFiles(), pErr))
+            return kExitTrouble;
         m_options.m_bProgress = !m_bQuiet && IsTerminal(pErr);
         return ExitStatusOf(ImportGlossary(m_vecInputs[0], m_options, streams.m_pOut, pErr));
     }
 
 private:
+    // FILE and the files read beside it: a StarDict's .idx and text, a dictd's text.
+    std::vector<std::string> ImportedFiles() const
+    {
+        const std::string& strFile = m_vecInputs[0];
+        auto Base = [&](const std::string& strSuffix)
+        {
+            const bool bSuffixed =
+                strFile.size() > strSuffix.size() &&
+                strFile.compare(strFile.size() - strSuffix.size(), strSuffix.size(), strSuffix) == 0;
+            return bSuffixed ? strFile.substr(0, strFile.size() - strSuffix.size()) : strFile;
+        };
+        if (m_options.m_format == ExchangeFormat::StarDict)
+        {
+            const std::string strBase = Base(".ifo");
+            return {strFile, strBase + ".idx", strBase + ".dict.dz", strBase + ".dict"};
+        }
+        if (m_options.m_format == ExchangeFormat::Dictd)
+        {
+            const std::string strBase = Base(".index");
+            return {strFile, strBase + ".dict.dz", strBase + ".dict"};
+        }
+        return {strFile};
+    }
+
     static std::string CheckImportFormat(std::string& strValue)
     {
         ExchangeFormat format = ExchangeFormat::StarDict;
@@ -105,6 +132,7 @@ int ExitStatusOf(ImportResult result)
             return kExitFindings;
         case ImportResult::BadInput:
         case ImportResult::RefusedStrict:
+        case ImportResult::NothingKept:
         case ImportResult::OutputFailed:
             break;
     }

@@ -3,6 +3,7 @@
 
 #include "base/Cp1252.h"
 #include "base/Files.h"
+#include "base/MessageText.h"
 #include "engine/IndexFormat.h"
 #include "engine/RecordCursor.h"
 #include "engine/TableFiles.h"
@@ -173,6 +174,9 @@ std::string PrefixListing(const std::vector<PrefixName>& vecNames, OutputFormat 
     return strOut;
 }
 
+// The largest --limit: more names than a database holds.
+constexpr std::size_t kMaxLimit = 4294967295u;
+
 class CLookupCommand final : public CNgdbCommand
 {
 public:
@@ -199,13 +203,14 @@ public:
                      "names that sound alike (American and Daitch-Mokotoff Soundex)");
         m_pNearCount = app.add_option("--near-count", m_options.m_nNearCount,
                                       "at most N suggestions, 1 to 1000 (default 5)")
-                           ->check(CLI::Range(std::size_t{1}, std::size_t{1000}))
+                           ->transform(CountIn(1, 1000))
                            ->option_text("N");
         m_pPrefix =
             app.add_option("--prefix", m_strPrefix, "list the names that begin with PREFIX, in key order")
                 ->option_text("PREFIX");
-        m_pLimit = app.add_option("--limit", m_nLimit, "list at most N names with --prefix (default: all)")
-                       ->check(CLI::Range(std::size_t{1}, SIZE_MAX))
+        m_pLimit = app.add_option("--limit", m_nLimit,
+                                  "list at most N names with --prefix, 1 to 4294967295 (default: all)")
+                       ->transform(CountIn(1, kMaxLimit))
                        ->option_text("N");
         app.add_option("NAME", m_vecNames, "a name to look up; \"-\" reads names from standard input")
             ->option_text("NAME...");
@@ -250,13 +255,14 @@ private:
             std::error_code error;
             if (std::filesystem::is_directory(PathFromUtf8(m_strFrom), error))
             {
-                std::fprintf(pErr, "ngdb lookup: %s: a folder, not a file of names\n", m_strFrom.c_str());
+                std::fprintf(pErr, "ngdb lookup: %s: a folder, not a file of names\n",
+                             EscapeForMessage(m_strFrom).c_str());
                 return kExitTrouble;
             }
             pFromFile = OpenFile(PathFromUtf8(m_strFrom), "rb");
             if (pFromFile == nullptr)
             {
-                std::fprintf(pErr, "ngdb lookup: %s: cannot read: %s\n", m_strFrom.c_str(),
+                std::fprintf(pErr, "ngdb lookup: %s: cannot read: %s\n", EscapeForMessage(m_strFrom).c_str(),
                              std::strerror(errno));
                 return kExitTrouble;
             }
@@ -267,7 +273,8 @@ private:
         {
             if (pFromFile != nullptr)
                 std::fclose(pFromFile);
-            std::fprintf(pErr, "ngdb lookup: cannot open the database: %s\n", strReason.c_str());
+            std::fprintf(pErr, "ngdb lookup: cannot open the database: %s\n",
+                         EscapeForMessage(strReason).c_str());
             return kExitTrouble;
         }
         CNameList names;
@@ -304,10 +311,10 @@ private:
             std::fclose(pFromFile);
         }
         Flush();
-        std::fflush(pOut);
         if (!bRead)
         {
-            std::fprintf(pErr, "ngdb lookup: %s\n", strProblem.c_str());
+            std::fflush(pOut);  // the results before the message
+            std::fprintf(pErr, "ngdb lookup: %s\n", EscapeForMessage(strProblem).c_str());
             return kExitTrouble;
         }
         return bAllFound ? kExitSuccess : kExitFindings;
@@ -335,20 +342,23 @@ private:
             strProblem = "the prefix holds a NUL byte";
         if (!strProblem.empty())
         {
-            std::fprintf(pErr, "ngdb lookup: --prefix %s: %s\n", m_strPrefix.c_str(), strProblem.c_str());
+            std::fprintf(pErr, "ngdb lookup: --prefix %s: %s\n", EscapeForMessage(m_strPrefix).c_str(),
+                         strProblem.c_str());
             return kExitTrouble;
         }
         std::vector<PrefixName> vecNames;
         std::string strReason;
         if (!ListPrefix(m_strDb, strPrefixCp1252, m_nLimit, vecNames, strReason))
         {
-            std::fprintf(pErr, "ngdb lookup: %s\n", strReason.c_str());
+            std::fprintf(pErr, "ngdb lookup: %s\n", EscapeForMessage(strReason).c_str());
             return kExitTrouble;
         }
         Write(streams.m_pOut, PrefixListing(vecNames, m_options.m_format, m_options.m_bRaw));
-        std::fflush(streams.m_pOut);
         if (!strReason.empty())
-            std::fprintf(pErr, "ngdb lookup: %s\n", strReason.c_str());
+        {
+            std::fflush(streams.m_pOut);  // the listing before the message
+            std::fprintf(pErr, "ngdb lookup: %s\n", EscapeForMessage(strReason).c_str());
+        }
         return vecNames.empty() ? kExitFindings : kExitSuccess;
     }
 

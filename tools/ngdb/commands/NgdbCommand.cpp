@@ -2,7 +2,10 @@
 #include "tools/ngdb/commands/NgdbCommand.h"
 
 #include "tools/ngdb/commands/Command.h"
+
+#include "base/MessageText.h"
 #include "tools/ngdb/commands/Notices.h"
+#include "tools/ngdb/commands/ProgramEdge.h"
 
 #include <algorithm>
 #include <cstring>
@@ -262,12 +265,12 @@ std::string ToolHelp()
 
 int UnknownCommand(std::FILE* pErr, const std::string& strWord)
 {
-    std::fprintf(pErr, "ngdb: unknown command '%s'\nTry 'ngdb --help'.\n", strWord.c_str());
+    std::fprintf(pErr, "ngdb: unknown command '%s'\nTry 'ngdb --help'.\n", EscapeForMessage(strWord).c_str());
     return kExitTrouble;
 }
-}  // namespace
 
-int RunNgdb(const std::vector<std::string>& vecArgs, std::FILE* pIn, std::FILE* pOut, std::FILE* pErr)
+// The run of the command line, before the check of what it wrote.
+int RunCommandLine(const std::vector<std::string>& vecArgs, std::FILE* pIn, std::FILE* pOut, std::FILE* pErr)
 {
     if (vecArgs.empty())
     {
@@ -330,4 +333,10 @@ int RunNgdb(const std::vector<std::string>& vecArgs, std::FILE* pIn, std::FILE* 
         return kExitSuccess;
     }
     return UnknownCommand(pErr, strUnknown);
+}
+}  // namespace
+
+int RunNgdb(const std::vector<std::string>& vecArgs, std::FILE* pIn, std::FILE* pOut, std::FILE* pErr)
+{
+    return StatusAfterOutput(RunCommandLine(vecArgs, pIn, pOut, pErr), pOut, pErr);
 }

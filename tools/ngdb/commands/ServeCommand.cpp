@@ -51,15 +51,15 @@ public:
             ->option_text("TEXT");
         app.add_option("--max-clients", m_options.m_nMaxClients,
                        "connections at once, 1 to 100000; more get 420 (default 500)")
-            ->check(CLI::Range(1, 100000))
+            ->transform(CountIn(1, 100000))
             ->option_text("N");
         app.add_option("--idle-timeout", m_nIdleSeconds,
                        "close a client silent this long, 1 to 86400 (default 300)")
-            ->check(CLI::Range(1, 86400))
+            ->transform(CountIn(1, 86400))
             ->option_text("SECONDS");
         app.add_option("--threads", m_options.m_nThreads,
                        "threads that run the event loop, 1 to 64 (default 2)")
-            ->check(CLI::Range(1, 64))
+            ->transform(CountIn(1, 64))
             ->option_text("N");
         app.add_flag("--quiet,-q", m_bQuiet, "no log lines");
         app.footer("Exit status: 0 stopped by a signal; 2 a usage error, a folder that cannot be\n"

@@ -170,7 +170,6 @@ public:
         figures.m_nProblems = vecProblems.size();
         Write(streams.m_pOut,
               FormatNamed(m_strFormat) == OutputFormat::Json ? StatsJson(figures) : StatsText(figures));
-        std::fflush(streams.m_pOut);
         return ProblemsStatus(vecProblems);
     }
 

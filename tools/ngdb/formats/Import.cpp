@@ -178,6 +178,15 @@ ImportResult ImportGlossary(const std::string& strInput, const ImportOptions& op
                      writer.Skips().size());
         return ImportResult::RefusedStrict;
     }
+    if (writer.RecordCount() == 0)
+    {
+        if (writer.Skips().empty())
+            std::fprintf(pErr, "ngdb import: %s: no entries; nothing written\n", strInput.c_str());
+        else
+            std::fprintf(pErr, "ngdb import: no entry kept (%zu left out); nothing written\n",
+                         writer.Skips().size());
+        return ImportResult::NothingKept;
+    }
     if (pOutput == nullptr)
     {
         const std::string& strText = writer.Text();

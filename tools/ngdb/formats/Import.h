@@ -20,13 +20,14 @@ struct ImportOptions
 };
 
 // How an import ended. Every outcome but Imported has had its message on pErr;
-// after the last three nothing is written.
+// after the last four nothing is written.
 enum class ImportResult
 {
     Imported,        // every entry
     EntriesLeftOut,  // the source is written without the entries listed on pErr
     BadInput,        // an input file missing, unreadable, not of its format, cut short or corrupt
     RefusedStrict,   // entries that cannot be written as source, under m_bStrict
+    NothingKept,     // no entry in the input, or every one left out: an empty source would empty a build
     OutputFailed,    // the source cannot be written (to standard output: not all of it)
 };
 

@@ -15,6 +15,7 @@
 #include "settings/DataDisc.h"
 #include "settings/InstallPaths.h"
 #include "settings/Platform.h"
+#include "tools/ngdb/builder/LiveFolder.h"
 #include "tools/ngdb/builder/ViewerLimits.h"
 
 #include <algorithm>
@@ -86,6 +87,12 @@ bool CLookupSession::Open(const std::string& strDirectory, std::string& strReaso
         BuildTablePath(szProbe, folder.m_strPath.c_str(), GetTableBaseName(kNamesTable), kIndexFileExtension);
     const std::string strReadings = folder.m_bFits ? folder.m_strPath : std::string();
 
+    // A swap that no build is finishing is not waited for: its repair is named at once.
+    if (IsSwapCutShort(strDirectory))
+    {
+        strReason = CutShortSwapReason(strDirectory);
+        return false;
+    }
     // The files are mapped between two readings of the folder's marker and swap
     // journal, as the engine opens them, and mapped again while a swap changes them.
     COpener opener(*this, strDirectory, reads, folder, strReason);
@@ -99,8 +106,11 @@ bool CLookupSession::Open(const std::string& strDirectory, std::string& strReaso
         case BuildOpen::Busy:
             break;
     }
-    strReason = WithFinalSeparator(strDirectory) +
-                ": the database is being replaced (its files changed while they were opened); try again";
+    strReason =
+        IsSwapCutShort(strDirectory)
+            ? CutShortSwapReason(strDirectory)
+            : WithFinalSeparator(strDirectory) +
+                  ": the database is being replaced (its files changed while they were opened); try again";
     return false;
 }
 
@@ -108,8 +118,10 @@ OpenAttempt CLookupSession::OpenOnce(const std::string& strDirectory, SessionRea
                                      const EngineFolder& folder, std::string& strReason)
 {
     Close();
-    if (IsFile(PathFromUtf8(strDirectory) / kSwapJournalName) &&
-        !IsFile(PathFromUtf8(strDirectory) / kDataDiscMarker))
+    // The marker before the journal: a swap writes the journal before it moves the
+    // marker out, and removes it after the new marker is in.
+    if (!IsFile(PathFromUtf8(strDirectory) / kDataDiscMarker) &&
+        IsFile(PathFromUtf8(strDirectory) / kSwapJournalName))
         return OpenAttempt::Changed;  // a swap has the marker out
     const std::string strFolder = WithFinalSeparator(strDirectory);
     const std::filesystem::path pathFolder = PathFromUtf8(strDirectory);

@@ -68,7 +68,9 @@ public:
     // reason ("DIR/nmean.tre: no such file") otherwise. The files are mapped between
     // two readings of the folder's marker and swap journal (engine/SwapGuard.h) and
     // mapped again while a swap changes them; a swap that outlasts about 2.5
-    // seconds of attempts gives false ("... is being replaced"). With
+    // seconds of attempts gives false ("... is being replaced"); a swap cut short,
+    // with no build holding the folder's lock, gives false at once, its reason
+    // naming the repair (LiveFolder.h IsSwapCutShort). With
     // SessionReads::Streams (or where the images cannot be had) the engine opens the
     // files at each lookup, between readings of its own.
     bool Open(const std::string& strDirectory, std::string& strReason,

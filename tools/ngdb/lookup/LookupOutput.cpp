@@ -1,6 +1,8 @@
 // The lookup's output formats: text (the viewer's answer on one line), TSV and JSON lines.
 #include "tools/ngdb/lookup/LookupOutput.h"
 
+#include "base/MessageText.h"
+
 #include "base/Cp1252.h"
 
 #include <nlohmann/json.hpp>
@@ -188,16 +190,17 @@ void FormatResult(const LookupResult& result, OutputFormat format, bool bRaw, bo
     if (format != OutputFormat::Json)
     {
         for (const std::string& strDamage : result.m_answer.m_vecDamage)
-            strErr += result.m_strTyped + ": damaged: " + strDamage + "\n";
+            strErr += EscapeForMessage(result.m_strTyped) + ": damaged: " + strDamage + "\n";
     }
     switch (format)
     {
         case OutputFormat::Text:
             if (!result.m_bFound)
             {
-                strErr += result.m_strTyped + ": " + result.m_strProblem + "\n";
+                strErr += EscapeForMessage(result.m_strTyped) + ": " + result.m_strProblem + "\n";
                 if (result.m_bNearAsked && !result.m_vecNear.empty())
-                    strErr += result.m_strTyped + ": near: " + NearList(result.m_vecNear, ", ") + "\n";
+                    strErr += EscapeForMessage(result.m_strTyped) +
+                              ": near: " + NearList(result.m_vecNear, ", ") + "\n";
                 return;
             }
             strOut += AnswerLine(result.m_answer.m_strAnswer, bRaw);
@@ -219,7 +222,7 @@ void FormatResult(const LookupResult& result, OutputFormat format, bool bRaw, bo
                 strOut += "\t" + EscapeTsv(NearList(result.m_vecNear, ","));
             strOut += '\n';
             if (!result.m_bFound)
-                strErr += result.m_strTyped + ": " + result.m_strProblem + "\n";
+                strErr += EscapeForMessage(result.m_strTyped) + ": " + result.m_strProblem + "\n";
             return;
         case OutputFormat::Json:
         {
