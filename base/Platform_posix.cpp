@@ -3,8 +3,12 @@
 #include "base/PlatformScript.h"
 
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -143,6 +147,10 @@ void WithSignalsBlocked(const std::function<void()>& fnStart)
     sigset_t all;
     sigset_t previous;
     sigfillset(&all);
+    // The signals of a fault stay open: blocked, a fault's signal ends the process
+    // at once, past any handler (the one of mapped files cut short, Files_posix.cpp).
+    for (int nFault : {SIGBUS, SIGSEGV, SIGFPE, SIGILL})
+        sigdelset(&all, nFault);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
     fnStart();
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -151,6 +159,30 @@ void WithSignalsBlocked(const std::function<void()>& fnStart)
 bool ListenersReuseAddress()
 {
     return true;
+}
+
+void ReturnFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+std::size_t RaiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    if (limit.rlim_cur != limit.rlim_max)
+    {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > std::numeric_limits<std::size_t>::max())
+        return std::numeric_limits<std::size_t>::max();
+    return static_cast<std::size_t>(limit.rlim_cur);
 }
 
 unsigned GetScriptedErrorMode()

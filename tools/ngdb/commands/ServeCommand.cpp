@@ -36,8 +36,9 @@ public:
     {
         app.description("serve databases over DICT (RFC 2229)\n"
                         "Serves each database folder over the DICT protocol (RFC 2229) to dictionary\n"
-                        "clients (dict, GoldenDict), until SIGINT or SIGTERM. A database rebuilt in its\n"
-                        "folder is served from the next command on. One line per connection and per\n"
+                        "clients (dict, GoldenDict), until SIGINT or SIGTERM; SIGHUP opens every\n"
+                        "database again. A database rebuilt in its folder is served from the next\n"
+                        "command on. One line per connection and per\n"
                         "command goes to standard error.");
         app.add_option("DIR", m_vecFolders, "a database folder")->option_text("DIR...");
         app.add_option("--listen", m_vecListen,
@@ -52,9 +53,16 @@ public:
                        "connections at once; more get 420 (default 500)")
             ->check(CLI::Range(1, 100000))
             ->option_text("N");
-        app.add_option("--idle-timeout", m_nIdleSeconds, "close a client silent this long (default 300)")
+        app.add_option("--max-per-address", m_options.m_nMaxPerAddress,
+                       "connections at once from one client address; more get 420 (default 64)")
+            ->check(CLI::Range(1, 100000))
+            ->option_text("N");
+        app.add_option(
+               "--idle-timeout", m_nIdleSeconds,
+               "close a client that sends no whole command and takes no reply this long (default 300)")
             ->check(CLI::Range(1, 86400))
             ->option_text("SECONDS");
+
         app.add_option("--threads", m_options.m_nThreads, "threads that run the event loop (default 2)")
             ->check(CLI::Range(1, 64))
             ->option_text("N");
@@ -119,6 +127,7 @@ int ExitStatusOf(ServeResult result)
             return kExitSuccess;
         case ServeResult::FolderUnopened:
         case ServeResult::AddressUnbound:
+        case ServeResult::FileLimit:
         case ServeResult::LoopFailed:
             break;
     }
