@@ -568,42 +568,59 @@ TEST(DictServe, PipelinedCostlyCommandsLeaveANewClientServed)
     std::string strCommands;
     for (int n = 0; n < kPipelined; ++n)
         strCommands += "MATCH * near \"bxqzzz\"\r\n";
-    const int nStays = Connect(server.Port());
+    // Two clients that stay, and one that leaves once its first reply has come.
+    std::vector<int> vecStays;
+    for (int n = 0; n < 2; ++n)
+    {
+        vecStays.push_back(Connect(server.Port()));
+        ASSERT_GE(vecStays.back(), 0);
+    }
     const int nLeaves = Connect(server.Port());
-    ASSERT_GE(nStays, 0);
     ASSERT_GE(nLeaves, 0);
-    send(nStays, strCommands.data(), strCommands.size(), MSG_NOSIGNAL);
+    for (int nSocket : vecStays)
+        send(nSocket, strCommands.data(), strCommands.size(), MSG_NOSIGNAL);
     send(nLeaves, strCommands.data(), strCommands.size(), MSG_NOSIGNAL);
+    ReadUntilStatus(nLeaves, "250");
+    sockaddr_in local{};
+    socklen_t nLocal = sizeof(local);
+    getsockname(nLeaves, reinterpret_cast<sockaddr*>(&local), &nLocal);
+    const std::string strLeaver = "127.0.0.1:" + std::to_string(ntohs(local.sin_port)) + " MATCH";
     Reset(nLeaves);
     // A new client gets its banner and its DEFINE answered while the pipelined
-    // commands are still being answered.
+    // commands of both that stay are still being answered.
     const int nNew = Connect(server.Port());
     ASSERT_GE(nNew, 0);
     EXPECT_EQ(ReadUntilStatus(nNew, "220").compare(0, 4, "220 "), 0);
     const std::string strDefine = "DEFINE * baaaa\r\n";
     send(nNew, strDefine.data(), strDefine.size(), MSG_NOSIGNAL);
     EXPECT_NE(ReadUntilStatus(nNew, "250").find("a made-up name"), std::string::npos);
-    std::string strSoFar;
+    std::vector<std::string> vecSoFar(vecStays.size());
     char abBuffer[65536];
-    for (ssize_t nGot; (nGot = recv(nStays, abBuffer, sizeof(abBuffer), MSG_DONTWAIT)) > 0;)
-        strSoFar.append(abBuffer, static_cast<std::size_t>(nGot));
-    EXPECT_LT(CountOf(strSoFar, "\r\n250 ok\r\n"), static_cast<std::size_t>(kPipelined));
+    for (std::size_t n = 0; n < vecStays.size(); ++n)
+    {
+        for (ssize_t nGot; (nGot = recv(vecStays[n], abBuffer, sizeof(abBuffer), MSG_DONTWAIT)) > 0;)
+            vecSoFar[n].append(abBuffer, static_cast<std::size_t>(nGot));
+        EXPECT_LT(CountOf(vecSoFar[n], "\r\n250 ok\r\n"), static_cast<std::size_t>(kPipelined)) << n;
+    }
     close(nNew);
-    // The client that stayed gets every reply, in order.
+    // Those that stayed get every reply, in order.
     const std::string strQuit = "QUIT\r\n";
-    send(nStays, strQuit.data(), strQuit.size(), MSG_NOSIGNAL);
-    const std::vector<int> vecCodes = StatusCodes(strSoFar + ReadAll(nStays));
-    close(nStays);
-    ASSERT_EQ(vecCodes.size(), 2u + 2 * kPipelined);
-    EXPECT_EQ(std::count(vecCodes.begin(), vecCodes.end(), 152), kPipelined);
-    EXPECT_EQ(vecCodes.back(), 221);
+    for (std::size_t n = 0; n < vecStays.size(); ++n)
+    {
+        send(vecStays[n], strQuit.data(), strQuit.size(), MSG_NOSIGNAL);
+        const std::vector<int> vecCodes = StatusCodes(vecSoFar[n] + ReadAll(vecStays[n]));
+        close(vecStays[n]);
+        ASSERT_EQ(vecCodes.size(), 2u + 2 * kPipelined);
+        EXPECT_EQ(std::count(vecCodes.begin(), vecCodes.end(), 152), kPipelined);
+        EXPECT_EQ(vecCodes.back(), 221);
+    }
     for (int n = 0; n < 100 && server.Server().ClientCount() > 0; ++n)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(server.Stop());
     // The one that left had few of its commands answered.
     const std::string strLog = ReadLog(pLog);
     std::fclose(pLog);
-    EXPECT_LT(CountOf(strLog, " MATCH * near \"bxqzzz\" 250 "), static_cast<std::size_t>(kPipelined) + 10);
+    EXPECT_LT(CountOf(strLog, strLeaver), 10u) << strLeaver;
 }
 
 // Regression: a reply was made whole before the cap was looked at, so clients
