@@ -183,9 +183,8 @@ int main(int nArgs, char** apszArgs)
             vecSockets.push_back(nSocket);
             // Connected within a second, then the lines in one write.
             pollfd waitFor{nSocket, POLLOUT, 0};
-            if (poll(&waitFor, 1, 1000) == 1 &&
-                send(nSocket, strLines.data(), strLines.size(), MSG_NOSIGNAL) ==
-                    static_cast<ssize_t>(strLines.size()))
+            if (poll(&waitFor, 1, 1000) == 1 && send(nSocket, strLines.data(), strLines.size(),
+                                                     MSG_NOSIGNAL) == static_cast<ssize_t>(strLines.size()))
                 ++nSent;
         }
         std::printf("never-read %d\n", nSent);

@@ -307,6 +307,14 @@ bool CDictSession::NextIsCostly() const
                         "MATCH");
 }
 
+bool CDictSession::NextWalksEveryKey() const
+{
+    std::vector<std::string> vecArgs;
+    DictStrategy strategy = DictStrategy::Lev;
+    return NextIsCostly() && SplitDictCommand(m_queLines.front().m_strText, vecArgs) && vecArgs.size() == 4 &&
+           ParseDictStrategy(vecArgs[2], strategy) && strategy == DictStrategy::Near;
+}
+
 bool CDictSession::AnswerNext(std::string& strOut, DictCommandRecord* pRecord)
 {
     DictLine line;

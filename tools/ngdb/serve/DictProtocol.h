@@ -132,8 +132,10 @@ public:
     void AnswerLine(const DictLine& line, std::string& strOut, DictCommandRecord* pRecord);
     bool ReplyInProgress() const { return m_list.m_bActive; }
     void ContinueReply(std::string& strOut);
-    // True when the next line waiting is a costly one (MATCH: a walk or many searches of the index).
+    // True when the next line waiting is a costly one (MATCH: a walk or many
+    // searches of the index), and when it is MATCH near, the walk of every key.
     bool NextIsCostly() const;
+    bool NextWalksEveryKey() const;
     // Forgets the lines waiting and the one being received (the client has gone).
     void DropWaiting();
     // Whole lines received so far (a client that sends no whole line is idle).

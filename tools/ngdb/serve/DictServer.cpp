@@ -167,8 +167,8 @@ public:
     // The listeners, the signals and the stop: their handlers run one at a time,
     // so a stop never closes a listener while an accept is being started on it.
     asio::strand<asio::io_context::executor_type> m_strand;
-    // Costly commands run here, on threads of their own, so that the event loop's
-    // threads are always free for banners, cheap commands and the sockets.
+    // MATCH near runs here, on threads of its own, so that the event loop's
+    // threads are always free for banners, other commands and the sockets.
     asio::io_context m_costly;
     asio::executor_work_guard<asio::io_context::executor_type> m_costlyGuard;
     std::vector<int> m_vecPorts;
@@ -333,13 +333,14 @@ private:
                 m_session.ContinueReply(m_strQueued);
                 continue;
             }
-            if (m_session.NextIsCostly())
+            const bool bCostly = m_session.NextIsCostly();
+            if (bCostly && nCommands > 1)
             {
-                if (nCommands > 1)
-                {
-                    PostTurn();  // a costly command starts a turn of its own
-                    return;
-                }
+                PostTurn();  // a costly command starts a turn of its own
+                return;
+            }
+            if (bCostly && m_session.NextWalksEveryKey())
+            {
                 StartCostly();
                 return;
             }
@@ -347,6 +348,11 @@ private:
             m_session.TakeLine(line);
             m_session.AnswerLine(line, m_strQueued, &record);
             LogCommand(record);
+            if (bCostly && m_session.HasCommand())
+            {
+                PostTurn();  // and ends it
+                return;
+            }
         }
     }
 
@@ -364,8 +370,9 @@ private:
                    });
     }
 
-    // Hands the next command to the costly threads; its reply's first part comes
-    // back to the strand. The strand meanwhile only receives and writes.
+    // Hands the next command (a walk of every key) to the costly threads; its
+    // reply's first part comes back to the strand. The strand meanwhile only
+    // receives and writes.
     void StartCostly()
     {
         DictLine line;
