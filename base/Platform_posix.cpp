@@ -13,7 +13,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -180,9 +182,9 @@ std::size_t RaiseOpenFileLimit()
         if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
             limit = raised;
     }
-    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > std::numeric_limits<std::size_t>::max())
-        return std::numeric_limits<std::size_t>::max();
-    return static_cast<std::size_t>(limit.rlim_cur);
+    const uintmax_t nLimit =
+        limit.rlim_cur == RLIM_INFINITY ? UINTMAX_MAX : static_cast<uintmax_t>(limit.rlim_cur);
+    return static_cast<std::size_t>(std::min<uintmax_t>(nLimit, std::numeric_limits<std::size_t>::max()));
 }
 
 unsigned GetScriptedErrorMode()

@@ -219,6 +219,9 @@ public:
           m_bClosed(false)
     {
         ErrorCode ec;
+        // A long reply goes out in several writes: each at once, not held back
+        // until the client acknowledges the one before (which it may delay).
+        m_socket.set_option(Tcp::no_delay(true), ec);
         const Tcp::endpoint endpoint = m_socket.remote_endpoint(ec);
         m_strClient = EndpointText(endpoint);
         m_strAddress = ec ? std::string("?") : endpoint.address().to_string();
@@ -348,9 +351,9 @@ private:
             m_session.TakeLine(line);
             m_session.AnswerLine(line, m_strQueued, &record);
             LogCommand(record);
-            if (bCostly && m_session.HasCommand())
+            if (bCostly && !m_session.ReplyInProgress() && m_session.HasCommand())
             {
-                PostTurn();  // and ends it
+                PostTurn();  // and ends it (but for the rest of its reply)
                 return;
             }
         }
