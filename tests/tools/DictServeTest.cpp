@@ -671,6 +671,12 @@ TEST(DictServe, ClientsThatNeverReadHoldAboutTheCapEach)
 // place is served once it is whole.
 TEST(DictServe, FilesCutShortAndReplacedInPlaceLeaveTheServerServing)
 {
+#if defined(NGDB_EMULATOR)
+    // qemu-i386 (7.2) ends the program at a fault in a file mapping ("uncaught
+    // target signal 7") instead of running its handler; the same 32-bit test
+    // passes when the machine runs the program itself.
+    GTEST_SKIP() << "the emulator does not hand a mapping's SIGBUS to the program";
+#endif
     CTestServer server;
     CTempDir other;
     BuildFromText(other, "ZED\tthe last letter\tTest\tNowhere\nSMITH\tanother smith\tTest\tNowhere\n",

@@ -63,7 +63,8 @@ public:
             ->check(CLI::Range(1, 86400))
             ->option_text("SECONDS");
 
-        app.add_option("--threads", m_options.m_nThreads, "threads that run the event loop (default 2)")
+        app.add_option("--threads", m_options.m_nThreads,
+                       "threads that run the event loop, and as many for MATCH near (default 2)")
             ->check(CLI::Range(1, 64))
             ->option_text("N");
         app.add_flag("--quiet,-q", m_bQuiet, "no log lines");

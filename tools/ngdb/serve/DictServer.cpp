@@ -153,6 +153,10 @@ public:
 
     void Log(const std::string& strLine) { m_log.Write(strLine); }
 
+    // With one thread (--threads 1) there is one for everything: MATCH near is
+    // answered in its connection's turn like any other MATCH.
+    bool HasCostlyThreads() const { return m_options.m_nThreads > 1; }
+
     std::size_t ClientCount()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -342,7 +346,7 @@ private:
                 PostTurn();  // a costly command starts a turn of its own
                 return;
             }
-            if (bCostly && m_session.NextWalksEveryKey())
+            if (bCostly && m_server.HasCostlyThreads() && m_session.NextWalksEveryKey())
             {
                 StartCostly();
                 return;
@@ -760,7 +764,7 @@ bool CDictServer::CImpl::Run()
             {
                 for (int n = 1; n < m_options.m_nThreads; ++n)
                     vecThreads.emplace_back(fnRun);
-                for (int n = 0; n < std::max(m_options.m_nThreads, 1); ++n)
+                for (int n = 0; HasCostlyThreads() && n < m_options.m_nThreads; ++n)
                     vecThreads.emplace_back(fnCostly);
             }
             catch (const std::exception& e)

@@ -23,7 +23,7 @@ struct DictServerOptions
     // is made in parts of kDictReplyPart as the client takes it), and one that sends
     // 64 KiB more commands meanwhile is closed (it does not read what it asks for).
     std::size_t m_nOutputCap = 64 * 1024;
-    int m_nThreads = 2;            // threads that run the event loop, and as many for MATCH near
+    int m_nThreads = 2;  // threads that run the event loop, and as many for MATCH near (1: one for all)
     bool m_bHandleSignals = true;  // SIGINT and SIGTERM stop the server, SIGHUP reopens the databases
     std::FILE* m_pLog = nullptr;   // a line per connection and per command; nullptr: none
     std::string m_strHost;         // the banner's host name (empty: this machine's)
