@@ -208,6 +208,7 @@ public:
 
     int Port() const { return m_nPort; }
     CDictServer& Server() { return *m_pServer; }
+    CDictGlossary& Glossary() { return m_glossary; }
     const CTempDir& Folder() const { return m_folder; }
     // True when Run has returned after a clean stop.
     bool RanClean() const { return m_nRunState.load() == kRanClean; }
@@ -663,6 +664,29 @@ TEST(DictServe, ClientsThatNeverReadHoldAboutTheCapEach)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(server.Server().ClientCount(), 0u);
     EXPECT_EQ(server.Server().HeldBytes(), 0u);
+}
+
+// A list longer than a part goes out in parts as the socket takes them, with a
+// small cap: the client gets the same bytes as the reply made whole.
+TEST(DictServe, ALongMatchSentInPartsIsTheWholeReply)
+{
+    DictServerOptions options;
+    options.m_nOutputCap = 4 * 1024;
+    const std::string strSource = ManyNamesSource(3000);
+    CTestServer server(options, strSource.c_str());
+    const std::string strCommands = "MATCH * prefix \"\"\r\nMATCH names prefix b\r\n";
+    DictServerText text;
+    CDictSession session(server.Glossary(), text);
+    session.Receive(strCommands.data(), strCommands.size());
+    std::string strWhole;
+    while (session.AnswerNext(strWhole, nullptr))
+    {
+    }
+    ASSERT_GT(strWhole.size(), 4 * kDictReplyPart);
+    const std::string strReply = server.Converse(strCommands + "QUIT\r\n");
+    const std::size_t nBanner = strReply.find("\r\n") + 2;
+    EXPECT_EQ(strReply.substr(nBanner, strWhole.size()), strWhole);
+    EXPECT_EQ(strReply.substr(nBanner + strWhole.size()), "221 bye\r\n");
 }
 
 // Regression: the served files are mapped, and a file cut short under the
