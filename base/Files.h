@@ -82,6 +82,13 @@ bool IsFile(const std::filesystem::path& path);
 // mapping is marked for random access: a lookup touches a handful of pages spread
 // over the files, and a fault then reads the page it needs, not the megabytes of
 // read-ahead around it that a cold first lookup would otherwise wait for.
+//
+// A mapped file cut short under the mapping (copied over in place, truncated) does
+// not end the process: a read of a page that the file no longer has finds zeros
+// there instead of the system's SIGBUS (a handler of the POSIX half puts a page
+// of zeros in its place), which the engine's decoders meet as damage, and Damaged
+// says so. Changed tells, by the file's identity, size and time, that it is no
+// longer the file mapped, so that its reader can open it again.
 class CMappedFile
 {
 public:
@@ -96,9 +103,19 @@ public:
 
     ByteSpan Span() const { return ByteSpan{m_pData, m_nSize}; }
 
+    // True once a read found a page of the mapping gone (the file cut short).
+    bool Damaged() const;
+    // True when the path no longer names the file as it was opened (another file,
+    // another size or time), or a read found a page gone. False for a file read whole.
+    bool Changed() const;
+
 private:
     const unsigned char* m_pData = nullptr;
     std::size_t m_nSize = 0;
     bool m_bMapped = false;
-    ByteVector m_vecData;  // the bytes, where they are read rather than mapped
+    int m_nGuard = -1;         // the mapping's place among those the fault handler guards
+    std::string m_strPath;     // the path opened, for Changed
+    uint64_t m_nIdentity = 0;  // the file's device and inode, mixed
+    int64_t m_nTime = 0;       // its time of last change, in nanoseconds
+    ByteVector m_vecData;      // the bytes, where they are read rather than mapped
 };

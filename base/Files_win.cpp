@@ -79,6 +79,17 @@ bool CMappedFile::Open(const std::filesystem::path& path)
     return true;
 }
 
+// Windows reads the file whole: later changes to the file never reach the bytes.
+bool CMappedFile::Damaged() const
+{
+    return false;
+}
+
+bool CMappedFile::Changed() const
+{
+    return false;
+}
+
 void CMappedFile::Close()
 {
     m_vecData.clear();

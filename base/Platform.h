@@ -1,6 +1,6 @@
 // base: the platform seam of every part: opening a settings path the way the viewer shares it, reading a
 // small file's start, positional reads and the length of an open file, the process error mode around disc probes, a pause, whether a stream is a terminal,
-// the process and the machine, the time in UTC, and the signals of helper threads. Platform_win.cpp holds
+// the process and the machine, the time in UTC, the signals of helper threads, the open-file limit and the heap's free memory. Platform_win.cpp holds
 // the Windows calls, Platform_posix.cpp the POSIX ones and the stand-ins that tests script
 // (PlatformScript.h).
 #pragma once
@@ -62,12 +62,23 @@ std::string HostName();
 // The calendar time nTime in UTC.
 std::tm UtcTime(std::time_t nTime);
 
-// Runs fnStart with every signal blocked in the calling thread, then restores the
-// thread's signals: threads started in fnStart inherit the blocked signals, so that
-// a signal reaches the thread that called this (POSIX). Windows: runs fnStart.
+// Runs fnStart with every signal blocked in the calling thread (but those of a
+// fault: SIGBUS, SIGSEGV, SIGFPE, SIGILL), then restores the thread's signals:
+// threads started in fnStart inherit the blocked signals, so that a signal reaches
+// the thread that called this (POSIX). Windows: runs fnStart.
 void WithSignalsBlocked(const std::function<void()>& fnStart);
 
 // True when a listening socket may take its address at once after a restart
 // (SO_REUSEADDR): on POSIX; on Windows the option would let another program take
 // the port.
 bool ListenersReuseAddress();
+
+// Gives the heap's free memory back to the system where the C library can
+// (glibc's malloc_trim), so that a server's resident size falls once its clients
+// have gone; nothing elsewhere.
+void ReturnFreeMemory();
+
+// How many files this process may have open, after raising its soft limit to the
+// hard one (POSIX RLIMIT_NOFILE); 0 when the system sets no such limit that can be
+// read (Windows: sockets are not counted against one).
+std::size_t RaiseOpenFileLimit();

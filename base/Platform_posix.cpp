@@ -3,13 +3,19 @@
 #include "base/PlatformScript.h"
 
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -143,6 +149,10 @@ void WithSignalsBlocked(const std::function<void()>& fnStart)
     sigset_t all;
     sigset_t previous;
     sigfillset(&all);
+    // The signals of a fault stay open: blocked, a fault's signal ends the process
+    // at once, past any handler (the one of mapped files cut short, Files_posix.cpp).
+    for (int nFault : {SIGBUS, SIGSEGV, SIGFPE, SIGILL})
+        sigdelset(&all, nFault);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
     fnStart();
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -151,6 +161,30 @@ void WithSignalsBlocked(const std::function<void()>& fnStart)
 bool ListenersReuseAddress()
 {
     return true;
+}
+
+void ReturnFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+std::size_t RaiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    if (limit.rlim_cur != limit.rlim_max)
+    {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    const uintmax_t nLimit =
+        limit.rlim_cur == RLIM_INFINITY ? UINTMAX_MAX : static_cast<uintmax_t>(limit.rlim_cur);
+    return static_cast<std::size_t>(std::min<uintmax_t>(nLimit, std::numeric_limits<std::size_t>::max()));
 }
 
 unsigned GetScriptedErrorMode()

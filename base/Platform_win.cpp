@@ -134,3 +134,10 @@ bool ListenersReuseAddress()
 {
     return false;
 }
+
+void ReturnFreeMemory() {}
+
+std::size_t RaiseOpenFileLimit()
+{
+    return 0;
+}

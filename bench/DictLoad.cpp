@@ -8,14 +8,21 @@
 //     new connection per query (banner, DEFINE, QUIT); with --command the text
 //     before the name instead of "DEFINE *" ("MATCH * soundex"). Prints one line:
 //     "queries Q seconds S qps X p50_us A p99_us B errors E".
+//     With --pipeline K each connection sends K queries in one write and waits for
+//     their K replies before the next K (a client that pipelines).
 //   ng_dict_load PORT --idle N --seconds S
 //     opens N connections, reads their banners and holds them S seconds; prints
 //     "idle N" once all are open (for a measurement of the server meanwhile).
+//   ng_dict_load PORT --never-read N --command TEXT --repeat R --seconds S
+//     opens N connections with a 4 KiB receive buffer, sends R copies of the line
+//     TEXT on each and never reads; prints "never-read N" once all are sent, holds
+//     them S seconds, then closes them.
 // One thread, one epoll set: every connection is a small state machine.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -44,13 +51,16 @@ struct Connection
     std::string m_strOut;    // bytes not yet sent
     Clock::time_point m_sent;
     bool m_bWaiting = false;  // a query is out
+    int m_nOut = 0;           // replies still to come of the queries sent
 };
 
-int Open(int nPort)
+int Open(int nPort, int nReceiveBuffer = 0)
 {
     const int nSocket = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     if (nSocket < 0)
         return -1;
+    if (nReceiveBuffer > 0)
+        setsockopt(nSocket, SOL_SOCKET, SO_RCVBUF, &nReceiveBuffer, sizeof(nReceiveBuffer));
     int nOne = 1;
     setsockopt(nSocket, IPPROTO_TCP, TCP_NODELAY, &nOne, sizeof(nOne));
     sockaddr_in address{};
@@ -112,8 +122,9 @@ std::vector<std::string> ReadNames(const char* pszFile)
 int Usage()
 {
     std::fprintf(stderr, "usage: ng_dict_load PORT NAMES --connections N --seconds S [--reconnect] "
-                         "[--command TEXT]\n"
-                         "       ng_dict_load PORT --idle N --seconds S\n");
+                         "[--command TEXT] [--pipeline K]\n"
+                         "       ng_dict_load PORT --idle N --seconds S\n"
+                         "       ng_dict_load PORT --never-read N --command TEXT --repeat R --seconds S\n");
     return 2;
 }
 }  // namespace
@@ -128,6 +139,9 @@ int main(int nArgs, char** apszArgs)
     bool bReconnect = false;
     std::string strCommand = "DEFINE *";
     int nIdle = 0;
+    int nNeverRead = 0;
+    int nRepeat = 1;
+    int nPipeline = 1;
     const char* pszNames = nullptr;
     for (int i = 2; i < nArgs; ++i)
     {
@@ -138,6 +152,12 @@ int main(int nArgs, char** apszArgs)
             dSeconds = std::atof(apszArgs[++i]);
         else if (strArg == "--idle" && i + 1 < nArgs)
             nIdle = std::atoi(apszArgs[++i]);
+        else if (strArg == "--never-read" && i + 1 < nArgs)
+            nNeverRead = std::atoi(apszArgs[++i]);
+        else if (strArg == "--repeat" && i + 1 < nArgs)
+            nRepeat = std::max(1, std::atoi(apszArgs[++i]));
+        else if (strArg == "--pipeline" && i + 1 < nArgs)
+            nPipeline = std::max(1, std::atoi(apszArgs[++i]));
         else if (strArg == "--reconnect")
             bReconnect = true;
         else if (strArg == "--command" && i + 1 < nArgs)
@@ -148,6 +168,32 @@ int main(int nArgs, char** apszArgs)
             return Usage();
     }
     const int nEpoll = epoll_create1(0);
+    if (nNeverRead > 0)
+    {
+        std::string strLines;
+        for (int n = 0; n < nRepeat; ++n)
+            strLines += strCommand + "\r\n";
+        std::vector<int> vecSockets;
+        int nSent = 0;
+        for (int n = 0; n < nNeverRead; ++n)
+        {
+            const int nSocket = Open(nPort, 4096);
+            if (nSocket < 0)
+                continue;
+            vecSockets.push_back(nSocket);
+            // Connected within a second, then the lines in one write.
+            pollfd waitFor{nSocket, POLLOUT, 0};
+            if (poll(&waitFor, 1, 1000) == 1 && send(nSocket, strLines.data(), strLines.size(),
+                                                     MSG_NOSIGNAL) == static_cast<ssize_t>(strLines.size()))
+                ++nSent;
+        }
+        std::printf("never-read %d\n", nSent);
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::duration<double>(dSeconds));
+        for (int nSocket : vecSockets)
+            close(nSocket);
+        return nSent == nNeverRead ? 0 : 1;
+    }
     if (nIdle > 0)
     {
         std::vector<Connection> vecIdle(static_cast<std::size_t>(nIdle));
@@ -210,8 +256,12 @@ int main(int nArgs, char** apszArgs)
     };
     const auto fnSend = [&](Connection& connection)
     {
-        const std::string& strName = vecNames[nNext++ % vecNames.size()];
-        connection.m_strOut += strCommand + " \"" + strName + "\"\r\n";
+        for (int n = 0; n < nPipeline; ++n)
+        {
+            const std::string& strName = vecNames[nNext++ % vecNames.size()];
+            connection.m_strOut += strCommand + " \"" + strName + "\"\r\n";
+        }
+        connection.m_nOut = nPipeline;
         if (bReconnect)
             connection.m_strOut += "QUIT\r\n";
         connection.m_sent = Clock::now();
@@ -258,6 +308,8 @@ int main(int nArgs, char** apszArgs)
                         fnSend(connection);
                         continue;
                     }
+                    if (connection.m_bWaiting && --connection.m_nOut > 0)
+                        continue;  // more replies of the pipelined queries to come
                     if (connection.m_bWaiting)
                     {
                         vecLatencies.push_back(std::chrono::duration_cast<std::chrono::microseconds>(

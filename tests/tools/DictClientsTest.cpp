@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -25,12 +28,15 @@
 namespace
 {
 // ngdb serve as a child process on 127.0.0.1 and a port of its choosing (read
-// from the line it prints), stopped with SIGTERM by the object.
+// from the line it prints), stopped with SIGTERM by the object. vecExtra: more
+// options; nFileLimit: the child's open-file limit (0: as this process's);
+// strErr: where its standard error goes (empty: here).
 class CServeProcess
 {
 public:
-    explicit CServeProcess(const std::string& strFolder, const char* pszName = "sample",
-                           const char* pszInfo = "The sample glossary")
+    explicit CServeProcess(const std::string& strFolder, const std::vector<std::string>& vecExtra = {},
+                           rlim_t nFileLimit = 0, const std::string& strErr = "",
+                           const char* pszName = "sample", const char* pszInfo = "The sample glossary")
         : m_nPid(-1), m_nPort(-1), m_nExit(-1)
     {
         int anPipe[2];
@@ -42,6 +48,17 @@ public:
             dup2(anPipe[1], 1);
             close(anPipe[0]);
             close(anPipe[1]);
+            if (!strErr.empty())
+            {
+                const int nErr = open(strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (nErr >= 0)
+                    dup2(nErr, 2);
+            }
+            if (nFileLimit != 0)
+            {
+                const rlimit limit{nFileLimit, nFileLimit};
+                setrlimit(RLIMIT_NOFILE, &limit);
+            }
             std::vector<std::string> vecArgs;
 #if defined(NGDB_EMULATOR)
             vecArgs.push_back(NGDB_EMULATOR);  // a 32-bit program on this 64-bit machine
@@ -49,6 +66,7 @@ public:
             for (const char* psz : {NGDB_EXE, "serve", strFolder.c_str(), "--name", pszName, "--info",
                                     pszInfo, "--listen", "127.0.0.1:0", "--quiet"})
                 vecArgs.push_back(psz);
+            vecArgs.insert(vecArgs.end(), vecExtra.begin(), vecExtra.end());
 #if defined(NGDB_EMULATOR)
             // One thread under qemu-i386 (7.2): once the emulated main thread has run
             // a signal handler, its thread pointer is the last thread's (the
@@ -118,6 +136,18 @@ public:
     int Port() const
     {
         return m_nPort;
+    }
+
+    void Signal(int nSignal) const
+    {
+        if (m_nPid > 0)
+            kill(m_nPid, nSignal);
+    }
+
+    // True while the child runs (it has not ended, and so not been reaped).
+    bool Running()
+    {
+        return m_nPid > 0 && waitpid(m_nPid, nullptr, WNOHANG) == 0;
     }
 
 private:
@@ -367,7 +397,7 @@ TEST_F(DictClients, DictAndDicoFindNamesTypedInSmallLetters)
 // "text/plain; charset=utf-8") and the last names lost; "mü" found nothing.
 TEST_F(DictClients, GoldenDictsRecordedSessionReadsEveryName)
 {
-    const CServeProcess server(*s_pFolder / "sampledb", "names", "Names Glossary");
+    const CServeProcess server(*s_pFolder / "sampledb", {}, 0, "", "names", "Names Glossary");
     ASSERT_GT(server.Port(), 0);
     const std::vector<RecordedConnection> vecConnections = ReadRecording("goldendict-session.txt");
     ASSERT_EQ(vecConnections.size(), 5u);
@@ -435,6 +465,93 @@ TEST_F(DictClients, DicoDefinesMatchesAndShows)
 }
 
 // Last: the server ends cleanly on SIGTERM (exit 0).
+// A connection to the server on 127.0.0.1:nPort whose reads give up after 5 seconds; -1 when refused.
+int ConnectTo(int nPort)
+{
+    const int nSocket = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(nPort));
+    timeval timeout{5, 0};
+    setsockopt(nSocket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    if (nSocket >= 0 && connect(nSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+    {
+        close(nSocket);
+        return -1;
+    }
+    return nSocket;
+}
+
+// The first line the server sends (up to 512 bytes), or what came before the read gave up.
+std::string FirstLine(int nSocket)
+{
+    std::string strLine;
+    char c = 0;
+    while (strLine.size() < 512 && recv(nSocket, &c, 1, 0) == 1)
+    {
+        strLine += c;
+        if (c == '\n')
+            break;
+    }
+    return strLine;
+}
+
+// Regression: SIGHUP, which the server did not handle, ended it at once, in the
+// middle of its clients' replies. It opens the databases again and serves on.
+TEST_F(DictClients, SighupReopensTheDatabasesAndServesOn)
+{
+    CServeProcess server(*s_pFolder / "sampledb");
+    ASSERT_GT(server.Port(), 0);
+    const int nSocket = ConnectTo(server.Port());
+    ASSERT_GE(nSocket, 0);
+    EXPECT_EQ(FirstLine(nSocket).compare(0, 4, "220 "), 0);
+    server.Signal(SIGHUP);
+    const std::string strAsk = "DEFINE sample smith\r\nQUIT\r\n";
+    send(nSocket, strAsk.data(), strAsk.size(), MSG_NOSIGNAL);
+    std::string strReply;
+    char abBuffer[4096];
+    for (ssize_t nGot; strReply.size() < 100000 && (nGot = recv(nSocket, abBuffer, sizeof(abBuffer), 0)) > 0;)
+        strReply.append(abBuffer, static_cast<std::size_t>(nGot));
+    close(nSocket);
+    EXPECT_NE(strReply.find("150 1 definition retrieved"), std::string::npos) << strReply;
+    EXPECT_NE(strReply.find("221 "), std::string::npos) << strReply;
+    EXPECT_TRUE(server.Running());
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+// Regression: --max-clients was not weighed against the open-file limit, and the
+// clients past it waited with neither a banner nor 420. The server says so and
+// serves as many as fit; every other client is told 420.
+TEST_F(DictClients, ClientsPastTheOpenFileLimitAreToldSo)
+{
+    const std::string strErr = *s_pFolder / "serve-limit.err";
+    constexpr rlim_t kFileLimit = 96;  // room for 32 clients beside the server's own 64
+    CServeProcess server(*s_pFolder / "sampledb", {"--max-clients", "2000", "--max-per-address", "2000"},
+                         kFileLimit, strErr);
+    ASSERT_GT(server.Port(), 0);
+    std::vector<int> vecSockets;
+    int nBanners = 0;
+    int nRefused = 0;
+    for (int n = 0; n < 48; ++n)
+    {
+        const int nSocket = ConnectTo(server.Port());
+        ASSERT_GE(nSocket, 0);
+        const std::string strLine = FirstLine(nSocket);
+        nBanners += strLine.compare(0, 4, "220 ") == 0;
+        nRefused += strLine.compare(0, 4, "420 ") == 0;
+        vecSockets.push_back(nSocket);
+    }
+    for (int nSocket : vecSockets)
+        close(nSocket);
+    EXPECT_EQ(nBanners + nRefused, 48);
+    EXPECT_EQ(nBanners, 32);
+    EXPECT_EQ(server.Stop(), 0);
+    std::ifstream err(strErr);
+    const std::string strText((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_NE(strText.find("open-file limit (96) leaves room for 32 clients"), std::string::npos) << strText;
+}
+
 TEST_F(DictClients, ServerEndsCleanlyOnSigterm)
 {
     ASSERT_GT(s_pServer->Port(), 0);

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -207,6 +208,7 @@ public:
 
     int Port() const { return m_nPort; }
     CDictServer& Server() { return *m_pServer; }
+    CDictGlossary& Glossary() { return m_glossary; }
     const CTempDir& Folder() const { return m_folder; }
     // True when Run has returned after a clean stop.
     bool RanClean() const { return m_nRunState.load() == kRanClean; }
@@ -613,6 +615,286 @@ TEST(DictServe, ClientThatNeverReadsIsClosedAtTheCapAndOthersAreServed)
     const std::string strLog = ReadLog(pLog);
     std::fclose(pLog);
     EXPECT_NE(strLog.find(" closed: takes none of its replies: "), std::string::npos) << strLog;
+}
+
+// A glossary of nNames made-up names (five to seven letters, in key order), for
+// the tests that need commands to take their time.
+std::string ManyNamesSource(std::size_t nNames)
+{
+    std::string strSource;
+    for (std::size_t n = 0; n < nNames; ++n)
+    {
+        std::string strName = "B";
+        for (std::size_t nRest = n, nLetters = 0; nLetters < 4 || nRest > 0; ++nLetters, nRest /= 26)
+            strName += static_cast<char>('A' + nRest % 26);
+        strSource += strName + "\ta made-up name\tTest\tNowhere\n";
+    }
+    return strSource;
+}
+
+// A socket closed with a reset: the client goes without reading what it asked for.
+void Reset(int nSocket)
+{
+    linger hard{1, 0};
+    setsockopt(nSocket, SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
+    close(nSocket);
+}
+
+// How many times strNeedle occurs in strText.
+std::size_t CountOf(const std::string& strText, const std::string& strNeedle)
+{
+    std::size_t nCount = 0;
+    for (std::size_t nAt = strText.find(strNeedle); nAt != std::string::npos;
+         nAt = strText.find(strNeedle, nAt + strNeedle.size()))
+        ++nCount;
+    return nCount;
+}
+
+// Regression: one handler answered every command that a connection had waiting,
+// so two clients that pipelined costly MATCHes held both threads, a new client
+// waited for its banner until they were done, and the commands of a client that
+// had gone were answered all the same.
+TEST(DictServe, PipelinedCostlyCommandsLeaveANewClientServed)
+{
+    std::FILE* pLog = std::tmpfile();
+    ASSERT_NE(pLog, nullptr);
+    DictServerOptions options;
+    options.m_pLog = pLog;
+    const std::string strSource = ManyNamesSource(20000);
+    CTestServer server(options, strSource.c_str());
+    constexpr int kPipelined = 100;
+    std::string strCommands;
+    for (int n = 0; n < kPipelined; ++n)
+        strCommands += "MATCH * near \"bxqzzz\"\r\n";
+    // Two clients that stay, and one that leaves once its first reply has come.
+    std::vector<int> vecStays;
+    for (int n = 0; n < 2; ++n)
+    {
+        vecStays.push_back(Connect(server.Port()));
+        ASSERT_GE(vecStays.back(), 0);
+    }
+    const int nLeaves = Connect(server.Port());
+    ASSERT_GE(nLeaves, 0);
+    for (int nSocket : vecStays)
+        send(nSocket, strCommands.data(), strCommands.size(), MSG_NOSIGNAL);
+    send(nLeaves, strCommands.data(), strCommands.size(), MSG_NOSIGNAL);
+    ReadUntilStatus(nLeaves, "250");
+    sockaddr_in local{};
+    socklen_t nLocal = sizeof(local);
+    getsockname(nLeaves, reinterpret_cast<sockaddr*>(&local), &nLocal);
+    const std::string strLeaver = "127.0.0.1:" + std::to_string(ntohs(local.sin_port)) + " MATCH";
+    Reset(nLeaves);
+    // A new client gets its banner and its DEFINE answered while the pipelined
+    // commands of both that stay are still being answered.
+    const int nNew = Connect(server.Port());
+    ASSERT_GE(nNew, 0);
+    EXPECT_EQ(ReadUntilStatus(nNew, "220").compare(0, 4, "220 "), 0);
+    const std::string strDefine = "DEFINE * baaaa\r\n";
+    send(nNew, strDefine.data(), strDefine.size(), MSG_NOSIGNAL);
+    EXPECT_NE(ReadUntilStatus(nNew, "250").find("a made-up name"), std::string::npos);
+    std::vector<std::string> vecSoFar(vecStays.size());
+    char abBuffer[65536];
+    for (std::size_t n = 0; n < vecStays.size(); ++n)
+    {
+        for (ssize_t nGot; (nGot = recv(vecStays[n], abBuffer, sizeof(abBuffer), MSG_DONTWAIT)) > 0;)
+            vecSoFar[n].append(abBuffer, static_cast<std::size_t>(nGot));
+        EXPECT_LT(CountOf(vecSoFar[n], "\r\n250 ok\r\n"), static_cast<std::size_t>(kPipelined)) << n;
+    }
+    close(nNew);
+    // Those that stayed get every reply, in order.
+    const std::string strQuit = "QUIT\r\n";
+    for (std::size_t n = 0; n < vecStays.size(); ++n)
+    {
+        send(vecStays[n], strQuit.data(), strQuit.size(), MSG_NOSIGNAL);
+        const std::vector<int> vecCodes = StatusCodes(vecSoFar[n] + ReadAll(vecStays[n]));
+        close(vecStays[n]);
+        ASSERT_EQ(vecCodes.size(), 2u + 2 * kPipelined);
+        EXPECT_EQ(std::count(vecCodes.begin(), vecCodes.end(), 152), kPipelined);
+        EXPECT_EQ(vecCodes.back(), 221);
+    }
+    for (int n = 0; n < 100 && server.Server().ClientCount() > 0; ++n)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(server.Stop());
+    // The one that left had few of its commands answered.
+    const std::string strLog = ReadLog(pLog);
+    std::fclose(pLog);
+    EXPECT_LT(CountOf(strLog, strLeaver), 10u) << strLeaver;
+}
+
+// Regression: a reply was made whole before the cap was looked at, so clients
+// that asked for long lists and never read held a reply and more each (and the
+// memory stayed once they had gone). The cap is charged before each part.
+TEST(DictServe, ClientsThatNeverReadHoldAboutTheCapEach)
+{
+    DictServerOptions options;
+    options.m_nIdleMilliseconds = 60000;
+    options.m_nOutputCap = 16 * 1024;
+    const std::string strSource = ManyNamesSource(12000);
+    CTestServer server(options, strSource.c_str());
+    constexpr int kClients = 8;
+    std::string strCommands;
+    for (int n = 0; n < 5; ++n)
+        strCommands += "MATCH * prefix \"\"\r\n";  // some 250 KB of reply each
+    std::vector<int> vecSockets;
+    for (int n = 0; n < kClients; ++n)
+    {
+        const int nSocket = Connect(server.Port());
+        ASSERT_GE(nSocket, 0);
+        int nBuffer = 4096;
+        setsockopt(nSocket, SOL_SOCKET, SO_RCVBUF, &nBuffer, sizeof(nBuffer));
+        send(nSocket, strCommands.data(), strCommands.size(), MSG_NOSIGNAL);
+        vecSockets.push_back(nSocket);
+    }
+    // What the server holds settles once every socket is full.
+    std::size_t nHeld = 0;
+    for (int n = 0; n < 20; ++n)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        nHeld = std::max(nHeld, server.Server().HeldBytes());
+    }
+    EXPECT_GT(nHeld, 0u);
+    // The cap, a part and the names waiting of one reply (about 7 bytes a name), with room.
+    EXPECT_LT(nHeld, kClients * (3 * options.m_nOutputCap + 12000 * 8 + 32 * 1024)) << nHeld;
+    for (int nSocket : vecSockets)
+        close(nSocket);
+    for (int n = 0; n < 100 && server.Server().ClientCount() > 0; ++n)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(server.Server().ClientCount(), 0u);
+    EXPECT_EQ(server.Server().HeldBytes(), 0u);
+}
+
+// A list longer than a part goes out in parts as the socket takes them, with a
+// small cap: the client gets the same bytes as the reply made whole.
+TEST(DictServe, ALongMatchSentInPartsIsTheWholeReply)
+{
+    DictServerOptions options;
+    options.m_nOutputCap = 4 * 1024;
+    const std::string strSource = ManyNamesSource(3000);
+    CTestServer server(options, strSource.c_str());
+    const std::string strCommands = "MATCH * prefix \"\"\r\nMATCH names prefix b\r\n";
+    DictServerText text;
+    CDictSession session(server.Glossary(), text);
+    session.Receive(strCommands.data(), strCommands.size());
+    std::string strWhole;
+    while (session.AnswerNext(strWhole, nullptr))
+    {
+    }
+    ASSERT_GT(strWhole.size(), 4 * kDictReplyPart);
+    const std::string strReply = server.Converse(strCommands + "QUIT\r\n");
+    const std::size_t nBanner = strReply.find("\r\n") + 2;
+    EXPECT_EQ(strReply.substr(nBanner, strWhole.size()), strWhole);
+    EXPECT_EQ(strReply.substr(nBanner + strWhole.size()), "221 bye\r\n");
+}
+
+// Regression: the served files are mapped, and a file cut short under the
+// mapping (cp of another build over them) ended the process with SIGBUS at the
+// next DEFINE. Now a read of a page gone finds damage, and the build copied in
+// place is served once it is whole.
+TEST(DictServe, FilesCutShortAndReplacedInPlaceLeaveTheServerServing)
+{
+#if defined(NGDB_EMULATOR)
+    // qemu-i386 (7.2) ends the program at a fault in a file mapping ("uncaught
+    // target signal 7") instead of running its handler; the same 32-bit test
+    // passes when the machine runs the program itself.
+    GTEST_SKIP() << "the emulator does not hand a mapping's SIGBUS to the program";
+#endif
+    CTestServer server;
+    CTempDir other;
+    BuildFromText(other, "ZED\tthe last letter\tTest\tNowhere\nSMITH\tanother smith\tTest\tNowhere\n",
+                  other / "db");
+    const int nSocket = Connect(server.Port());
+    ASSERT_GE(nSocket, 0);
+    ReadUntilStatus(nSocket, "220");
+    const std::string strDefine = "DEFINE * smith\r\n";
+    send(nSocket, strDefine.data(), strDefine.size(), MSG_NOSIGNAL);
+    EXPECT_NE(ReadUntilStatus(nSocket, "250").find("one who works in metal"), std::string::npos);
+    const std::string strFolder = server.Folder() / "db";
+    for (const char* pszFile : {"nmean.ext", "nmean.cor", "nmean.tre"})
+    {
+        SCOPED_TRACE(pszFile);
+        // Cut to nothing: the command fails cleanly (no match) or answers from what
+        // it had, and the connection goes on.
+        std::filesystem::resize_file(strFolder + "/" + pszFile, 0);
+        const std::string strProbe = "DEFINE * smith\r\nMATCH * prefix s\r\nSTATUS\r\n";
+        send(nSocket, strProbe.data(), strProbe.size(), MSG_NOSIGNAL);
+        const std::vector<int> vecCodes = StatusCodes(ReadUntilStatus(nSocket, "210"));
+        ASSERT_FALSE(vecCodes.empty());
+        EXPECT_EQ(vecCodes.back(), 210);
+        for (int nCode : vecCodes)
+            EXPECT_TRUE(nCode == 150 || nCode == 151 || nCode == 152 || nCode == 250 || nCode == 552 ||
+                        nCode == 210)
+                << nCode;
+    }
+    // Another build's files written over them in place, as cp does.
+    for (const char* pszFile : {"nmean.ext", "nmean.cor", "nmean.tre"})
+    {
+        std::string strBytes;
+        ASSERT_TRUE(testsupport::ReadFile(other / "db" + "/" + pszFile, strBytes));
+        WriteFile(strFolder + "/" + pszFile, strBytes);
+    }
+    std::string strAfter;
+    const std::string strAsk = strDefine + "STATUS\r\n";
+    for (int n = 0; n < 40 && strAfter.find("another smith") == std::string::npos; ++n)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        send(nSocket, strAsk.data(), strAsk.size(), MSG_NOSIGNAL);
+        strAfter = ReadUntilStatus(nSocket, "210");
+    }
+    EXPECT_NE(strAfter.find("another smith"), std::string::npos) << strAfter;
+    close(nSocket);
+}
+
+// Regression: every byte received put the idle timeout off, so a client that
+// sent a byte a second was never closed.
+TEST(DictServe, ClientThatDripsBytesIsClosedWhenIdle)
+{
+    DictServerOptions options;
+    options.m_nIdleMilliseconds = 300;
+    CTestServer server(options);
+    const int nSocket = Connect(server.Port(), 100);
+    ASSERT_GE(nSocket, 0);
+    ReadUntilStatus(nSocket, "220");
+    const std::string strDrip = "DEFINE * smith and more words than the test sends";
+    bool bClosed = false;
+    for (std::size_t n = 0; n < strDrip.size() && !bClosed; ++n)
+    {
+        bClosed = send(nSocket, &strDrip[n], 1, MSG_NOSIGNAL) != 1;
+        char c = 0;
+        const ssize_t nGot = recv(nSocket, &c, 1, 0);  // waits 100 ms at most
+        bClosed = bClosed || nGot == 0 || (nGot < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+    EXPECT_TRUE(bClosed) << "a drip of one byte every 100 ms kept the connection open";
+    close(nSocket);
+}
+
+TEST(DictServe, ClientsFromOneAddressAreLimited)
+{
+    DictServerOptions options;
+    options.m_nMaxPerAddress = 3;
+    CTestServer server(options);
+    std::vector<int> vecSockets;
+    for (int n = 0; n < 3; ++n)
+    {
+        vecSockets.push_back(Connect(server.Port()));
+        ASSERT_GE(vecSockets.back(), 0);
+        EXPECT_EQ(ReadUntilStatus(vecSockets.back(), "220").compare(0, 4, "220 "), 0);
+    }
+    const int nFourth = Connect(server.Port());
+    ASSERT_GE(nFourth, 0);
+    bool bClosed = false;
+    const std::string strRefused = ReadAll(nFourth, &bClosed);
+    close(nFourth);
+    EXPECT_EQ(strRefused.compare(0, 4, "420 "), 0) << strRefused;
+    EXPECT_NE(strRefused.find("from your address"), std::string::npos) << strRefused;
+    EXPECT_TRUE(bClosed);
+    // One leaves: a place for the next.
+    close(vecSockets.back());
+    vecSockets.pop_back();
+    for (int n = 0; n < 100 && server.Server().ClientCount() > 2; ++n)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(StatusCodes(server.Converse("STATUS\r\nQUIT\r\n")), (std::vector<int>{220, 210, 221}));
+    for (int nSocket : vecSockets)
+        close(nSocket);
 }
 
 TEST(DictServe, StopWithClientsConnectedEndsRun)

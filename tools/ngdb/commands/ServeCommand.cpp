@@ -36,8 +36,9 @@ public:
     {
         app.description("serve databases over DICT (RFC 2229)\n"
                         "Serves each database folder over the DICT protocol (RFC 2229) to dictionary\n"
-                        "clients (dict, GoldenDict), until SIGINT or SIGTERM. A database rebuilt in its\n"
-                        "folder is served from the next command on. One line per connection and per\n"
+                        "clients (dict, GoldenDict), until SIGINT or SIGTERM; SIGHUP opens every\n"
+                        "database again. A database rebuilt in its folder is served from the next\n"
+                        "command on. One line per connection and per\n"
                         "command goes to standard error.");
         app.add_option("DIR", m_vecFolders, "a database folder")->option_text("DIR...");
         app.add_option("--listen", m_vecListen,
@@ -53,12 +54,17 @@ public:
                        "connections at once, 1 to 100000; more get 420 (default 500)")
             ->transform(CountIn(1, 100000))
             ->option_text("N");
+        app.add_option("--max-per-address", m_options.m_nMaxPerAddress,
+                       "connections at once from one client address, 1 to 100000; more get 420 (default 64)")
+            ->transform(CountIn(1, 100000))
+            ->option_text("N");
         app.add_option("--idle-timeout", m_nIdleSeconds,
-                       "close a client silent this long, 1 to 86400 (default 300)")
+                       "close a client that sends no whole command and takes no reply this long, 1 to 86400 "
+                       "(default 300)")
             ->transform(CountIn(1, 86400))
             ->option_text("SECONDS");
         app.add_option("--threads", m_options.m_nThreads,
-                       "threads that run the event loop, 1 to 64 (default 2)")
+                       "threads that run the event loop, and as many for MATCH near, 1 to 64 (default 2)")
             ->transform(CountIn(1, 64))
             ->option_text("N");
         app.add_flag("--quiet,-q", m_bQuiet, "no log lines");
@@ -122,6 +128,7 @@ int ExitStatusOf(ServeResult result)
             return kExitSuccess;
         case ServeResult::FolderUnopened:
         case ServeResult::AddressUnbound:
+        case ServeResult::FileLimit:
         case ServeResult::LoopFailed:
             break;
     }

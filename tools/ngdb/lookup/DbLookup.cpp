@@ -193,6 +193,16 @@ bool CLookupSession::StartEngine(const std::string& strDirectory, std::string& s
     return true;
 }
 
+bool CLookupSession::FilesChanged() const
+{
+    if (!m_pFiles)
+        return false;
+    for (int f = 0; f < 3; ++f)
+        if (m_pFiles[f].Changed())
+            return true;
+    return false;
+}
+
 CTreeIndex* CLookupSession::Index()
 {
     return m_pTable != nullptr ? m_pTable->GetIndex() : nullptr;

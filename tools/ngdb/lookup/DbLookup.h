@@ -98,6 +98,9 @@ public:
     // only reads of them are made: another thread may read them through objects of
     // its own (a CTreeIndex over m_index) while the session serves lookups.
     const TableImages* Images() const { return m_pFiles ? &m_images : nullptr; }
+    // True when a file of the images is no longer the one opened (replaced or cut
+    // short in place: CMappedFile::Changed); a new Open reads what lies there now.
+    bool FilesChanged() const;
     // The damage reasons collected since the last call (each once), and forgets them.
     std::vector<std::string> TakeDamage();
 

@@ -13,6 +13,7 @@
 #include "tools/ngdb/serve/DictServer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <set>
@@ -21,6 +22,8 @@ namespace
 {
 // Suggestions of the near strategy: as many as a reader takes in at a glance.
 constexpr std::size_t kServeNearLimit = 10;
+// How often a command compares the served files with the folder's (a few system calls).
+constexpr int kFileCheckMilliseconds = 100;
 
 std::string ServedKey(const char* pszKey)
 {
@@ -163,6 +166,10 @@ struct CDictGlossary::Served
     std::string m_strEngineFolder;  // as the engine's narrow paths take it, with a separator, for ReadFolder
     std::shared_ptr<Build> m_pBuild;
     FolderReading m_reading;
+    // When the build's files were last compared with the folder's, and whether the
+    // last reopen after a change failed (said once, not at every command).
+    std::chrono::steady_clock::time_point m_lastFileCheck;
+    bool m_bReopenFailed = false;
 
     // Opens the folder's build, and keeps the reading that named it (the session
     // opens the files between two readings of the folder).
@@ -219,21 +226,52 @@ const DictDatabase& CDictGlossary::Database(std::size_t nDb) const
 void CDictGlossary::Refresh()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    const auto now = std::chrono::steady_clock::now();
     for (std::unique_ptr<Served>& pServed : m_vecServed)
     {
-        FolderReading now{};
-        ReadFolder(pServed->m_strEngineFolder.c_str(), now);
+        FolderReading reading{};
+        ReadFolder(pServed->m_strEngineFolder.c_str(), reading);
         // While a swap is under way the build opened before it is served on; the
         // new one is opened by the first command after it.
-        if (IsSameBuild(pServed->m_reading, now) || IsSwapping(now))
+        if (IsSwapping(reading))
             continue;
+        if (IsSameBuild(pServed->m_reading, reading))
+        {
+            // Files copied over the served ones in place name no new build: they are
+            // found by their files (a few times a second at most), and opened once whole.
+            if (now - pServed->m_lastFileCheck < std::chrono::milliseconds(kFileCheckMilliseconds))
+                continue;
+            pServed->m_lastFileCheck = now;
+            if (!pServed->m_pBuild->m_pSession->FilesChanged())
+                continue;
+        }
+        std::string strReason;
+        const bool bOpened = pServed->Reopen(m_tries, strReason);
+        if (m_pLog != nullptr && (bOpened || !pServed->m_bReopenFailed))
+        {
+            if (bOpened)
+                std::fprintf(m_pLog, "ngdb serve: %s: opened the new build of %s\n",
+                             pServed->m_db.m_strName.c_str(), pServed->m_strFolder.c_str());
+            else
+                std::fprintf(m_pLog, "ngdb serve: %s: the old build is served on: %s\n",
+                             pServed->m_db.m_strName.c_str(), strReason.c_str());
+        }
+        pServed->m_bReopenFailed = !bOpened;
+    }
+}
+
+void CDictGlossary::Reload()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (std::unique_ptr<Served>& pServed : m_vecServed)
+    {
         std::string strReason;
         const bool bOpened = pServed->Reopen(m_tries, strReason);
         if (m_pLog != nullptr)
         {
             if (bOpened)
-                std::fprintf(m_pLog, "ngdb serve: %s: opened the new build of %s\n",
-                             pServed->m_db.m_strName.c_str(), pServed->m_strFolder.c_str());
+                std::fprintf(m_pLog, "ngdb serve: %s: opened %s again\n", pServed->m_db.m_strName.c_str(),
+                             pServed->m_strFolder.c_str());
             else
                 std::fprintf(m_pLog, "ngdb serve: %s: the old build is served on: %s\n",
                              pServed->m_db.m_strName.c_str(), strReason.c_str());
@@ -451,7 +489,17 @@ ServeResult ServeGlossary(const std::vector<DictFolder>& vecFolders, const DictS
         std::fprintf(pErr, "ngdb serve: cannot open %s\n", strReason.c_str());
         return ServeResult::FolderUnopened;
     }
-    CDictServer server(glossary, options);
+    DictServerOptions served = options;
+    std::string strWarning;
+    served.m_nMaxClients = ClientsWithinFileLimit(options.m_nMaxClients, strWarning);
+    if (served.m_nMaxClients == 0)
+    {
+        std::fprintf(pErr, "ngdb serve: the open-file limit leaves no room for a client (raise ulimit -n)\n");
+        return ServeResult::FileLimit;
+    }
+    if (!strWarning.empty())
+        std::fprintf(pErr, "ngdb serve: %s\n", strWarning.c_str());
+    CDictServer server(glossary, served);
     if (!server.Listen(strReason))
     {
         std::fprintf(pErr, "ngdb serve: %s\n", strReason.c_str());

@@ -47,6 +47,8 @@ public:
     std::size_t DatabaseCount() const override;
     const DictDatabase& Database(std::size_t nDb) const override;
     void Refresh() override;
+    // Opens every folder again; one that cannot be opened serves its old build on.
+    void Reload() override;
     void Define(std::size_t nDb, const std::string& strWord, std::vector<DictDefinition>& vecOut) override;
     void Match(std::size_t nDb, DictStrategy strategy, const std::string& strWord, std::size_t nLimit,
                std::vector<std::string>& vecOut) override;
@@ -73,11 +75,13 @@ enum class ServeResult
     Stopped,         // by SIGINT or SIGTERM
     FolderUnopened,  // a folder cannot be opened (said on pErr)
     AddressUnbound,  // an address cannot be parsed or bound (said on pErr)
+    FileLimit,       // the open-file limit leaves room for no client (said on pErr)
     LoopFailed,      // the server's event loop failed (said in the log)
 };
 
 // ngdb serve: opens the folders, listens, serves until SIGINT or SIGTERM. The
 // ports bound go to pOut ("ngdb serve: listening on 127.0.0.1:2628"), problems
-// to pErr.
+// to pErr; so does a warning when the open-file limit lowers options.m_nMaxClients
+// (ClientsWithinFileLimit).
 ServeResult ServeGlossary(const std::vector<DictFolder>& vecFolders, const DictServerOptions& options,
                           std::FILE* pOut, std::FILE* pErr);

@@ -217,6 +217,16 @@ bool SplitDictCommand(const std::string& strLine, std::vector<std::string>& vecW
     }
 }
 
+void AppendDictTextLine(std::string& strOut, const char* pLine, std::size_t nSize)
+{
+    if (nSize > 0 && pLine[0] == '.')
+        strOut += '.';
+    for (std::size_t n = 0; n < nSize; ++n)
+        if (pLine[n] != '\r')
+            strOut += pLine[n];
+    strOut += "\r\n";
+}
+
 void AppendDictText(std::string& strOut, const std::string& strText)
 {
     std::size_t nStart = 0;
@@ -225,12 +235,7 @@ void AppendDictText(std::string& strOut, const std::string& strText)
         std::size_t nEnd = strText.find('\n', nStart);
         if (nEnd == std::string::npos)
             nEnd = strText.size();
-        if (strText[nStart] == '.')
-            strOut += '.';
-        for (std::size_t n = nStart; n < nEnd; ++n)
-            if (strText[n] != '\r')
-                strOut += strText[n];
-        strOut += "\r\n";
+        AppendDictTextLine(strOut, strText.data() + nStart, nEnd - nStart);
         nStart = nEnd + 1;
     }
     strOut += ".\r\n";
@@ -278,7 +283,8 @@ void CDictSession::Receive(const char* pData, std::size_t nSize)
             return;
         if (!m_strPartial.empty() && m_strPartial.back() == '\r')
             m_strPartial.pop_back();
-        m_queLines.push_back(Line{m_strPartial, m_bPartialTooLong});
+        m_queLines.push_back(DictLine{m_strPartial, m_bPartialTooLong});
+        ++m_nLinesReceived;
         m_strPartial.clear();
         m_bPartialTooLong = false;
         pData = pLf + 1;
@@ -292,30 +298,74 @@ void CDictSession::ReceiveEnd()
         return;
     if (!m_strPartial.empty() && m_strPartial.back() == '\r')
         m_strPartial.pop_back();
-    m_queLines.push_back(Line{m_strPartial, m_bPartialTooLong});
+    m_queLines.push_back(DictLine{m_strPartial, m_bPartialTooLong});
+    ++m_nLinesReceived;
     m_strPartial.clear();
     m_bPartialTooLong = false;
 }
 
 bool CDictSession::HasCommand() const
 {
-    return !m_bEnded && !m_queLines.empty();
+    return !m_bEnded && (!m_queLines.empty() || m_list.m_bActive);
 }
 
 std::size_t CDictSession::PendingBytes() const
 {
     std::size_t nBytes = m_strPartial.size();
-    for (const Line& line : m_queLines)
+    for (const DictLine& line : m_queLines)
         nBytes += line.m_strText.size() + 1;
     return nBytes;
 }
 
+void CDictSession::DropWaiting()
+{
+    std::deque<DictLine>().swap(m_queLines);
+    std::string().swap(m_strPartial);
+}
+
+bool CDictSession::NextIsCostly() const
+{
+    if (m_queLines.empty() || m_queLines.front().m_bTooLong)
+        return false;
+    const std::string& strText = m_queLines.front().m_strText;
+    std::size_t nStart = strText.find_first_not_of(" \t");
+    if (nStart == std::string::npos)
+        return false;
+    const std::size_t nEnd = strText.find_first_of(" \t", nStart);
+    return SameDictWord(strText.substr(nStart, nEnd == std::string::npos ? std::string::npos : nEnd - nStart),
+                        "MATCH");
+}
+
+bool CDictSession::NextWalksEveryKey() const
+{
+    std::vector<std::string> vecArgs;
+    DictStrategy strategy = DictStrategy::Lev;
+    return NextIsCostly() && SplitDictCommand(m_queLines.front().m_strText, vecArgs) && vecArgs.size() == 4 &&
+           ParseDictStrategy(vecArgs[2], strategy) && strategy == DictStrategy::Near;
+}
+
 bool CDictSession::AnswerNext(std::string& strOut, DictCommandRecord* pRecord)
 {
-    if (!HasCommand())
+    DictLine line;
+    if (m_list.m_bActive || !TakeLine(line))
         return false;
-    const Line line = std::move(m_queLines.front());
+    AnswerLine(line, strOut, pRecord);
+    while (m_list.m_bActive)
+        ContinueReply(strOut);
+    return true;
+}
+
+bool CDictSession::TakeLine(DictLine& line)
+{
+    if (m_bEnded || m_list.m_bActive || m_queLines.empty())
+        return false;
+    line = std::move(m_queLines.front());
     m_queLines.pop_front();
+    return true;
+}
+
+void CDictSession::AnswerLine(const DictLine& line, std::string& strOut, DictCommandRecord* pRecord)
+{
     const auto start = std::chrono::steady_clock::now();
     int nStatus = 500;
     if (line.m_bTooLong)
@@ -331,7 +381,37 @@ bool CDictSession::AnswerNext(std::string& strOut, DictCommandRecord* pRecord)
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
                 .count();
     }
-    return true;
+}
+
+void CDictSession::ContinueReply(std::string& strOut)
+{
+    if (!m_list.m_bActive)
+        return;
+    const std::size_t nStart = strOut.size();
+    std::string strLine;
+    while (m_list.m_nRun < m_list.m_vecRuns.size() && strOut.size() - nStart < kDictReplyPart)
+    {
+        const auto& run = m_list.m_vecRuns[m_list.m_nRun];
+        if (m_list.m_nInRun == run.second)
+        {
+            ++m_list.m_nRun;
+            m_list.m_nInRun = 0;
+            continue;
+        }
+        std::size_t nEnd = m_list.m_strNames.find('\n', m_list.m_nAt);
+        if (nEnd == std::string::npos)
+            nEnd = m_list.m_strNames.size();
+        strLine = m_source.Database(run.first).m_strName + " " +
+                  QuoteDictWord(m_list.m_strNames.substr(m_list.m_nAt, nEnd - m_list.m_nAt));
+        AppendDictTextLine(strOut, strLine.data(), strLine.size());
+        m_list.m_nAt = nEnd + 1;
+        ++m_list.m_nInRun;
+    }
+    if (m_list.m_nRun < m_list.m_vecRuns.size())
+        return;
+    strOut += ".\r\n";
+    AppendDictStatus(strOut, 250, "ok");
+    m_list = PendingList();  // the names' memory goes with it
 }
 
 int CDictSession::Answer(const std::string& strLine, std::string& strOut)
@@ -514,7 +594,7 @@ int CDictSession::Match(const std::vector<std::string>& vecArgs, std::string& st
     const int nCheck = CheckLookup(vecArgs, &strategy, target, strOut);
     if (nCheck != 0)
         return nCheck;
-    std::string strBody;
+    PendingList list;
     std::size_t nCount = 0;
     // Only a prefix may be empty: it lists the first names of the database.
     if (target.m_bStorable && (!target.m_strWord.empty() || strategy == DictStrategy::Prefix))
@@ -525,9 +605,16 @@ int CDictSession::Match(const std::vector<std::string>& vecArgs, std::string& st
         {
             vecNames.clear();
             m_source.Match(nDb, strategy, target.m_strWord, kDictMatchLimit, vecNames);
-            const DictDatabase& db = m_source.Database(nDb);
+            if (!vecNames.empty())
+                list.m_vecRuns.emplace_back(nDb, vecNames.size());
             for (const std::string& strName : vecNames)
-                strBody += db.m_strName + " " + QuoteDictWord(strName) + "\n";
+            {
+                // A name with a LF (a damaged index's) would split in two: its LF goes.
+                for (char c : strName)
+                    if (c != '\n')
+                        list.m_strNames += c;
+                list.m_strNames += '\n';
+            }
             nCount += vecNames.size();
             if (target.m_bFirstOnly && nCount > 0)
                 break;
@@ -540,8 +627,10 @@ int CDictSession::Match(const std::vector<std::string>& vecArgs, std::string& st
     }
     AppendDictStatus(strOut, 152, std::to_string(nCount) + (nCount == 1 ? " match" : " matches") + " found");
     StartText(strOut);
-    AppendDictText(strOut, strBody);
-    AppendDictStatus(strOut, 250, "ok");
+    list.m_strNames.shrink_to_fit();
+    list.m_bActive = true;
+    m_list = std::move(list);
+    ContinueReply(strOut);
     return 250;
 }
 

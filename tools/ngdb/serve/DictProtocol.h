@@ -54,6 +54,9 @@ public:
     virtual const DictDatabase& Database(std::size_t nDb) const = 0;
     // Before each command that reads a database: picks up databases rebuilt since.
     virtual void Refresh() = 0;
+    // On the operator's word (SIGHUP): every database opened again now, even where
+    // its folder names the same build (files copied over the served ones).
+    virtual void Reload() { Refresh(); }
     // The definitions of strWord in database nDb (none: no match).
     virtual void Define(std::size_t nDb, const std::string& strWord, std::vector<DictDefinition>& vecOut) = 0;
     // The names of database nDb that strWord matches under the strategy, at most
@@ -75,6 +78,16 @@ struct DictServerText
 // Bounds of one session.
 constexpr std::size_t kDictLineLimit = 1024;    // bytes of a command line with its CR LF (RFC 2229 2.2)
 constexpr std::size_t kDictMatchLimit = 10000;  // names listed per database by one MATCH
+// A MATCH's list goes out in parts of about this many bytes (ContinueReply): its
+// names wait in the session, not the reply's bytes.
+constexpr std::size_t kDictReplyPart = 16 * 1024;
+
+// One received command line.
+struct DictLine
+{
+    std::string m_strText;  // without its line end
+    bool m_bTooLong = false;
+};
 
 // One answered command, for the log.
 struct DictCommandRecord
@@ -103,20 +116,50 @@ public:
     // The end of the client's sending (a half-close): a last line without a line
     // end is answered as a line.
     void ReceiveEnd();
-    // True when a whole line waits for its answer (and the session has not ended).
+    // True when a whole line waits for its answer, or a reply is in progress (and
+    // the session has not ended).
     bool HasCommand() const;
-    // Answers the next line, appending the reply to strOut. False when none waits.
+    // Answers the next line, appending its whole reply to strOut. False when none waits.
     bool AnswerNext(std::string& strOut, DictCommandRecord* pRecord);
+
+    // The same in steps, for a server that answers costly lines on other threads
+    // and sends long replies at the client's pace. TakeLine takes the next line out
+    // of the queue (false when none waits or a reply is in progress); AnswerLine
+    // answers it, a MATCH with its status line and its first part; while
+    // ReplyInProgress, each ContinueReply appends the next part (about
+    // kDictReplyPart bytes) and the last one ends the reply. While AnswerLine runs
+    // on another thread, only Receive, ReceiveEnd, DropWaiting, PendingBytes and
+    // LinesReceived may be called meanwhile (they touch only the queue of lines).
+    bool TakeLine(DictLine& line);
+    void AnswerLine(const DictLine& line, std::string& strOut, DictCommandRecord* pRecord);
+    bool ReplyInProgress() const { return m_list.m_bActive; }
+    void ContinueReply(std::string& strOut);
+    // True when the next line waiting is a costly one (MATCH: a walk or many
+    // searches of the index), and when it is MATCH near, the walk of every key.
+    bool NextIsCostly() const;
+    bool NextWalksEveryKey() const;
+    // Forgets the lines waiting and the one being received (the client has gone).
+    void DropWaiting();
+    // Whole lines received so far (a client that sends no whole line is idle).
+    std::size_t LinesReceived() const { return m_nLinesReceived; }
+    // Bytes held for a MATCH's names not yet sent.
+    std::size_t ReplyBytes() const { return m_list.m_strNames.capacity(); }
     // True after QUIT: the connection closes once the reply is sent; later lines are ignored.
     bool Ended() const { return m_bEnded; }
     // Bytes held for lines not yet answered.
     std::size_t PendingBytes() const;
 
 private:
-    struct Line
+    // A MATCH's names not yet sent: each database's run of names, the names
+    // joined by LF (UTF-8), and how far ContinueReply has come.
+    struct PendingList
     {
-        std::string m_strText;  // without its line end
-        bool m_bTooLong;
+        bool m_bActive = false;
+        std::vector<std::pair<std::size_t, std::size_t>> m_vecRuns;  // database, names
+        std::string m_strNames;
+        std::size_t m_nRun = 0;
+        std::size_t m_nInRun = 0;
+        std::size_t m_nAt = 0;
     };
 
     // What DEFINE and MATCH look in and for.
@@ -146,9 +189,11 @@ private:
 
     IDictSource& m_source;
     DictServerText m_text;
-    std::deque<Line> m_queLines;  // whole lines waiting, in order
-    std::string m_strPartial;     // the line being received
-    bool m_bPartialTooLong;       // the line being received passed the limit: its bytes are dropped
+    std::deque<DictLine> m_queLines;  // whole lines waiting, in order
+    std::size_t m_nLinesReceived = 0;
+    PendingList m_list;
+    std::string m_strPartial;  // the line being received
+    bool m_bPartialTooLong;    // the line being received passed the limit: its bytes are dropped
     bool m_bMime;
     bool m_bEnded;
     std::string m_strClient;  // what CLIENT said
@@ -165,6 +210,8 @@ bool SplitDictCommand(const std::string& strLine, std::vector<std::string>& vecW
 // Appends text as a DICT text block: each LF-separated line ended by CR LF, a
 // line that begins with "." doubled, then the "." line. CRs in the text are dropped.
 void AppendDictText(std::string& strOut, const std::string& strText);
+// One line of such a block (without its LF): "." doubled at its start, CRs dropped, CR LF after.
+void AppendDictTextLine(std::string& strOut, const char* pLine, std::size_t nSize);
 
 // The word in double quotes for a status line or a MATCH line, with \ and " escaped.
 std::string QuoteDictWord(const std::string& strWord);
