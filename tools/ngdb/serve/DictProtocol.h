@@ -14,7 +14,7 @@ enum class DictStrategy
     Prefix,   // names that begin with the word, by a walk of the index from its position
     Lev,      // names within one edit (insertion, deletion, substitution, exchange of neighbours)
     Soundex,  // names with the word's American Soundex code
-    Near,     // ngdb lookup --near's ranking: one edit, two edits, then sound-alikes
+    Near,     // ngdb lookup --near's ranking: spelling variants, edits, sound-alikes
 };
 constexpr int kDictStrategyCount = 5;
 

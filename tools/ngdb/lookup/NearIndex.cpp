@@ -1,0 +1,573 @@
+// CNearIndex: keys filed by spelling skeleton and phonetic code once, candidates read from the files, ranked by a variation cost.
+#include "tools/ngdb/lookup/NearIndex.h"
+
+#include "tools/ngdb/lookup/DoubleMetaphone.h"
+#include "tools/ngdb/lookup/NameVariants.h"
+#include "tools/ngdb/lookup/NearMatch.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+namespace
+{
+constexpr std::size_t kMaxKey = 23;
+constexpr std::size_t kMaxSkeleton = 64;
+
+// What made a key a candidate.
+constexpr uint8_t kBySkeleton = 1;  // its skeleton is within one edit of the typed name's
+constexpr uint8_t kByDm = 2;        // a Daitch-Mokotoff code in common
+constexpr uint8_t kByDmeta = 4;     // a Double Metaphone code in common
+
+// Phonetic codes as slots of one table: a Daitch-Mokotoff code (six digits) is its
+// number; a Double Metaphone code (at most four of 14 sounds) comes after them.
+constexpr uint32_t kDmSlots = 1000000;
+constexpr uint32_t kCodeSlots = kDmSlots + 65536;
+
+uint32_t DmSlot(const char* pDigits)
+{
+    uint32_t nSlot = 0;
+    for (std::size_t i = 0; i < 6; ++i)
+        nSlot = nSlot * 10 + static_cast<uint32_t>(pDigits[i] - '0');
+    return nSlot;
+}
+
+// 0 for an empty code (a name of silent letters only), which files nothing.
+uint32_t DmetaSlot(const std::string& strCode)
+{
+    static const char s_szSounds[] = "0AFHJKLMNPRSTX";
+    uint32_t nPacked = 0;
+    for (std::size_t i = 0; i < strCode.size() && i < 4; ++i)
+    {
+        const char* p = std::strchr(s_szSounds, strCode[i]);
+        const uint32_t nSound = p != nullptr && *p != '\0' ? static_cast<uint32_t>(p - s_szSounds) + 1 : 15;
+        nPacked = nPacked << 4 | nSound;
+    }
+    return nPacked == 0 ? 0 : kDmSlots + nPacked;
+}
+
+// The sorted slots of a name's codes, each once.
+void CodeSlots(const std::string& strName, std::vector<uint32_t>& vecSlots)
+{
+    vecSlots.clear();
+    const std::string strLetters = FoldedLetters(strName, false);
+    ForEachDaitchMokotoffCode(strLetters, [&](const char* pDigits) { vecSlots.push_back(DmSlot(pDigits)); });
+    const DoubleMetaphoneCode code = DoubleMetaphone(FoldedLetters(strName, true));
+    for (const std::string* pCode : {&code.m_strPrimary, &code.m_strAlternate})
+    {
+        const uint32_t nSlot = DmetaSlot(*pCode);
+        if (nSlot != 0)
+            vecSlots.push_back(nSlot);
+    }
+    std::sort(vecSlots.begin(), vecSlots.end());
+    vecSlots.erase(std::unique(vecSlots.begin(), vecSlots.end()), vecSlots.end());
+}
+
+uint64_t HashOf(const char* p, std::size_t n)
+{
+    uint64_t nHash = 1469598103934665603ull;  // FNV-1a
+    for (std::size_t i = 0; i < n; ++i)
+        nHash = (nHash ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
+    return nHash ^ (nHash >> 29);
+}
+
+bool IsCostVowel(char c)
+{
+    return c == 'A' || c == 'E' || c == 'I' || c == 'O' || c == 'U' || c == 'Y';
+}
+
+// Optimal string alignment distance, capped at nCap (strings of at most kMaxSkeleton).
+int PlainDistance(const std::string& a, const std::string& b, int nCap)
+{
+    const int n = static_cast<int>(std::min(a.size(), kMaxSkeleton));
+    const int m = static_cast<int>(std::min(b.size(), kMaxSkeleton));
+    if (n - m > nCap || m - n > nCap)
+        return nCap;
+    int anRows[3][kMaxSkeleton + 1];
+    int* pTwo = anRows[0];
+    int* pOne = anRows[1];
+    int* pRow = anRows[2];
+    for (int j = 0; j <= m; ++j)
+        pOne[j] = j;
+    for (int i = 1; i <= n; ++i)
+    {
+        pRow[0] = i;
+        for (int j = 1; j <= m; ++j)
+        {
+            int nValue = std::min({pOne[j] + 1, pRow[j - 1] + 1, pOne[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                nValue = std::min(nValue, pTwo[j - 2] + 1);
+            pRow[j] = nValue;
+        }
+        int* pOld = pTwo;
+        pTwo = pOne;
+        pOne = pRow;
+        pRow = pOld;
+    }
+    return std::min(pOne[m], nCap);
+}
+
+// The cost of one edit of a skeleton, in tenths: vowels and H weigh less than
+// consonants, as spellings of one name differ mostly in them.
+int IndelCost(char c)
+{
+    return c == 'H' ? 5 : IsCostVowel(c) ? 6 : 10;
+}
+
+int SubstitutionCost(char a, char b)
+{
+    if (a == b)
+        return 0;
+    if (IsCostVowel(a) && IsCostVowel(b))
+        return 5;
+    return 10;
+}
+
+int WeightedDistance(const std::string& a, const std::string& b)
+{
+    const int n = static_cast<int>(std::min(a.size(), kMaxSkeleton));
+    const int m = static_cast<int>(std::min(b.size(), kMaxSkeleton));
+    int anRows[3][kMaxSkeleton + 1];
+    int* pTwo = anRows[0];
+    int* pOne = anRows[1];
+    int* pRow = anRows[2];
+    pOne[0] = 0;
+    for (int j = 1; j <= m; ++j)
+        pOne[j] = pOne[j - 1] + IndelCost(b[j - 1]);
+    for (int i = 1; i <= n; ++i)
+    {
+        pRow[0] = pOne[0] + IndelCost(a[i - 1]);
+        for (int j = 1; j <= m; ++j)
+        {
+            int nValue = std::min({pOne[j] + IndelCost(a[i - 1]), pRow[j - 1] + IndelCost(b[j - 1]),
+                                   pOne[j - 1] + SubstitutionCost(a[i - 1], b[j - 1])});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1] && a[i - 1] != a[i - 2])
+                nValue = std::min(nValue, pTwo[j - 2] + 7);
+            pRow[j] = nValue;
+        }
+        int* pOld = pTwo;
+        pTwo = pOne;
+        pOne = pRow;
+        pRow = pOld;
+    }
+    return pOne[m];
+}
+
+// Calls fnVariant with every string within one edit of str (str itself too), over
+// the letters A to Z: what a skeleton one edit away can be.
+template <typename Function>
+void ForEachOneEdit(const std::string& str, Function fnVariant)
+{
+    const std::size_t n = str.size();
+    char acBuffer[kMaxSkeleton + 2];
+    if (n > kMaxSkeleton)
+        return;
+    fnVariant(str.data(), n);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        // Without letter i.
+        std::memcpy(acBuffer, str.data(), i);
+        std::memcpy(acBuffer + i, str.data() + i + 1, n - i - 1);
+        fnVariant(acBuffer, n - 1);
+        // Letter i changed.
+        std::memcpy(acBuffer, str.data(), n);
+        for (char c = 'A'; c <= 'Z'; ++c)
+        {
+            if (c == str[i])
+                continue;
+            acBuffer[i] = c;
+            fnVariant(acBuffer, n);
+        }
+        // Letters i and i + 1 exchanged.
+        if (i + 1 < n && str[i] != str[i + 1])
+        {
+            std::memcpy(acBuffer, str.data(), n);
+            std::swap(acBuffer[i], acBuffer[i + 1]);
+            fnVariant(acBuffer, n);
+        }
+    }
+    // A letter added at i.
+    for (std::size_t i = 0; i <= n; ++i)
+    {
+        std::memcpy(acBuffer, str.data(), i);
+        std::memcpy(acBuffer + i + 1, str.data() + i, n - i);
+        for (char c = 'A'; c <= 'Z'; ++c)
+        {
+            acBuffer[i] = c;
+            fnVariant(acBuffer, n + 1);
+        }
+    }
+}
+
+uint64_t BucketsFor(std::size_t nKeys)
+{
+    uint64_t nBuckets = 1024;
+    while (nBuckets < nKeys)
+        nBuckets *= 2;
+    return nBuckets;
+}
+}  // namespace
+
+const char* NearReasonText(NearReason reason)
+{
+    switch (reason)
+    {
+        case NearReason::KeeperVariant:
+            return "keeper's variant";
+        case NearReason::SpellingVariant:
+            return "spelling variant";
+        case NearReason::OneEdit:
+            return "one edit";
+        case NearReason::VariantOneEdit:
+            return "one edit from a spelling variant";
+        case NearReason::SoundsAlikeBoth:
+            return "sounds alike (Daitch-Mokotoff and Double Metaphone)";
+        case NearReason::SoundsAlikeDm:
+            return "sounds alike (Daitch-Mokotoff)";
+        case NearReason::SoundsAlikeDmeta:
+            return "sounds alike (Double Metaphone)";
+    }
+    return "near";
+}
+
+// The typed name as the ranking compares it.
+struct CNearIndex::Query
+{
+    std::string m_strComparable;
+    std::string m_strFolded;
+    std::string m_strSkeleton;
+    std::vector<uint32_t> m_vecSlots;
+
+    explicit Query(const std::string& strComparable)
+        : m_strComparable(strComparable.substr(0, kMaxKey)), m_strFolded(FoldedLetters(m_strComparable, false)),
+          m_strSkeleton(SpellingSkeleton(m_strFolded))
+    {
+        CodeSlots(m_strComparable, m_vecSlots);
+    }
+};
+
+CNearIndex::CNearIndex() : m_nBucketMask(0), m_bFinished(false)
+{
+    m_vecKeyAt.push_back(0);
+}
+
+void CNearIndex::Add(const std::string& strKey, int64_t nEntry, const std::string& strEntryName)
+{
+    if (m_bFinished || m_vecEntry.size() >= UINT32_MAX - 1)
+        return;
+    const std::size_t nKey = std::min(strKey.size(), kMaxKey);
+    if (!strEntryName.empty())
+        m_vecVariants.emplace_back(static_cast<uint32_t>(m_vecEntry.size()), strEntryName);
+    m_vecKeyText.insert(m_vecKeyText.end(), strKey.data(), strKey.data() + nKey);
+    m_vecKeyAt.push_back(static_cast<uint32_t>(m_vecKeyText.size()));
+    m_vecEntry.push_back(static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(nEntry, INT32_MAX))));
+}
+
+std::string CNearIndex::KeyText(uint32_t nKey) const
+{
+    return std::string(m_vecKeyText.data() + m_vecKeyAt[nKey], m_vecKeyAt[nKey + 1] - m_vecKeyAt[nKey]);
+}
+
+std::string CNearIndex::SkeletonText(uint32_t nKey) const
+{
+    return std::string(m_vecSkeletonText.data() + m_vecSkeletonAt[nKey],
+                       m_vecSkeletonAt[nKey + 1] - m_vecSkeletonAt[nKey]);
+}
+
+void CNearIndex::Finish(unsigned nThreads)
+{
+    if (m_bFinished)
+        return;
+    m_bFinished = true;
+    const std::size_t nKeys = m_vecEntry.size();
+    if (nThreads == 0)
+        nThreads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    nThreads = std::min(nThreads, 8u);
+    if (nKeys < 20000)
+        nThreads = 1;  // not worth a thread
+
+    // Each share of the keys: their skeletons and code slots, worked out apart.
+    struct Share
+    {
+        std::size_t m_nBegin = 0;
+        std::size_t m_nEnd = 0;
+        std::vector<char> m_vecSkeletons;
+        std::vector<uint8_t> m_vecSkeletonLength;
+        std::vector<uint32_t> m_vecSlots;
+        std::vector<uint8_t> m_vecSlotCount;
+    };
+    std::vector<Share> vecShares(nThreads);
+    for (unsigned t = 0; t < nThreads; ++t)
+    {
+        vecShares[t].m_nBegin = nKeys * t / nThreads;
+        vecShares[t].m_nEnd = nKeys * (t + 1) / nThreads;
+    }
+    auto Work = [this](Share& share)
+    {
+        const std::size_t nCount = share.m_nEnd - share.m_nBegin;
+        share.m_vecSkeletons.reserve(nCount * 9);
+        share.m_vecSkeletonLength.reserve(nCount);
+        share.m_vecSlots.reserve(nCount * 3);
+        share.m_vecSlotCount.reserve(nCount);
+        std::vector<uint32_t> vecSlots;
+        for (std::size_t k = share.m_nBegin; k < share.m_nEnd; ++k)
+        {
+            const std::string strKey = KeyText(static_cast<uint32_t>(k));
+            std::string strSkeleton = SpellingSkeleton(FoldedLetters(strKey, false));
+            strSkeleton.resize(std::min(strSkeleton.size(), kMaxSkeleton));
+            share.m_vecSkeletons.insert(share.m_vecSkeletons.end(), strSkeleton.begin(), strSkeleton.end());
+            share.m_vecSkeletonLength.push_back(static_cast<uint8_t>(strSkeleton.size()));
+            CodeSlots(strKey, vecSlots);
+            share.m_vecSlots.insert(share.m_vecSlots.end(), vecSlots.begin(), vecSlots.end());
+            share.m_vecSlotCount.push_back(static_cast<uint8_t>(vecSlots.size()));
+        }
+    };
+    if (nThreads == 1)
+    {
+        Work(vecShares[0]);
+    }
+    else
+    {
+        std::vector<std::thread> vecThreads;
+        for (unsigned t = 1; t < nThreads; ++t)
+            vecThreads.emplace_back(Work, std::ref(vecShares[t]));
+        Work(vecShares[0]);
+        for (std::thread& thread : vecThreads)
+            thread.join();
+    }
+
+    // The skeletons in one run, and the keys by skeleton: counted into buckets, then placed.
+    std::size_t nSkeletonBytes = 0;
+    for (const Share& share : vecShares)
+        nSkeletonBytes += share.m_vecSkeletons.size();
+    m_vecSkeletonText.reserve(nSkeletonBytes);
+    m_vecSkeletonAt.reserve(nKeys + 1);
+    m_vecSkeletonAt.push_back(0);
+    for (Share& share : vecShares)
+    {
+        m_vecSkeletonText.insert(m_vecSkeletonText.end(), share.m_vecSkeletons.begin(), share.m_vecSkeletons.end());
+        std::vector<char>().swap(share.m_vecSkeletons);
+        for (uint8_t nLength : share.m_vecSkeletonLength)
+            m_vecSkeletonAt.push_back(m_vecSkeletonAt.back() + nLength);
+        std::vector<uint8_t>().swap(share.m_vecSkeletonLength);
+    }
+    const uint64_t nBuckets = BucketsFor(nKeys);
+    m_nBucketMask = nBuckets - 1;
+    m_vecSkeletonStart.assign(nBuckets + 1, 0);
+    std::vector<uint32_t> vecBucketOf(nKeys);
+    for (std::size_t k = 0; k < nKeys; ++k)
+    {
+        const uint32_t nBucket = static_cast<uint32_t>(
+            HashOf(m_vecSkeletonText.data() + m_vecSkeletonAt[k], m_vecSkeletonAt[k + 1] - m_vecSkeletonAt[k]) &
+            m_nBucketMask);
+        vecBucketOf[k] = nBucket;
+        ++m_vecSkeletonStart[nBucket + 1];
+    }
+    for (uint64_t b = 0; b < nBuckets; ++b)
+        m_vecSkeletonStart[b + 1] += m_vecSkeletonStart[b];
+    m_vecSkeletonKeys.resize(nKeys);
+    {
+        std::vector<uint32_t> vecNext(m_vecSkeletonStart.begin(), m_vecSkeletonStart.end() - 1);
+        for (std::size_t k = 0; k < nKeys; ++k)
+            m_vecSkeletonKeys[vecNext[vecBucketOf[k]]++] = static_cast<uint32_t>(k);
+    }
+    std::vector<uint32_t>().swap(vecBucketOf);
+
+    // The keys by code slot, the same way (each list in key order).
+    m_vecCodeStart.assign(kCodeSlots + 1, 0);
+    std::size_t nPostings = 0;
+    for (const Share& share : vecShares)
+    {
+        for (uint32_t nSlot : share.m_vecSlots)
+            ++m_vecCodeStart[nSlot + 1];
+        nPostings += share.m_vecSlots.size();
+    }
+    for (uint32_t s = 0; s < kCodeSlots; ++s)
+        m_vecCodeStart[s + 1] += m_vecCodeStart[s];
+    m_vecCodeKeys.resize(nPostings);
+    {
+        std::vector<uint32_t> vecNext(m_vecCodeStart.begin(), m_vecCodeStart.end() - 1);
+        for (Share& share : vecShares)
+        {
+            std::size_t nAt = 0;
+            for (std::size_t k = share.m_nBegin; k < share.m_nEnd; ++k)
+            {
+                const uint8_t nCount = share.m_vecSlotCount[k - share.m_nBegin];
+                for (uint8_t i = 0; i < nCount; ++i)
+                    m_vecCodeKeys[vecNext[share.m_vecSlots[nAt++]]++] = static_cast<uint32_t>(k);
+            }
+            std::vector<uint32_t>().swap(share.m_vecSlots);
+            std::vector<uint8_t>().swap(share.m_vecSlotCount);
+        }
+    }
+    m_vecKeyText.shrink_to_fit();
+    m_vecKeyAt.shrink_to_fit();
+    m_vecEntry.shrink_to_fit();
+}
+
+std::size_t CNearIndex::MemoryBytes() const
+{
+    std::size_t nBytes = m_vecKeyText.capacity() + m_vecSkeletonText.capacity() +
+                         4 * (m_vecKeyAt.capacity() + m_vecSkeletonAt.capacity() + m_vecEntry.capacity() +
+                              m_vecSkeletonStart.capacity() + m_vecSkeletonKeys.capacity() +
+                              m_vecCodeStart.capacity() + m_vecCodeKeys.capacity());
+    for (const auto& variant : m_vecVariants)
+        nBytes += sizeof(variant) + variant.second.capacity();
+    return nBytes;
+}
+
+uint8_t CNearIndex::CandidateFlags(const Query& query, uint32_t nKey) const
+{
+    uint8_t nFlags = 0;
+    if (PlainDistance(query.m_strSkeleton, SkeletonText(nKey), 2) <= 1)
+        nFlags |= kBySkeleton;
+    std::vector<uint32_t> vecSlots;
+    CodeSlots(KeyText(nKey), vecSlots);
+    for (uint32_t nSlot : vecSlots)
+    {
+        if (std::binary_search(query.m_vecSlots.begin(), query.m_vecSlots.end(), nSlot))
+            nFlags |= nSlot < kDmSlots ? kByDm : kByDmeta;
+    }
+    return nFlags;
+}
+
+std::vector<NearMiss> CNearIndex::Find(const std::string& strComparable, std::size_t nLimit) const
+{
+    if (!m_bFinished || nLimit == 0 || m_vecEntry.empty())
+        return {};
+    const Query query(strComparable);
+    std::vector<Candidate> vecCandidates;
+    // The keys whose skeleton is one of those within one edit of the typed name's.
+    if (!query.m_strSkeleton.empty())
+    {
+        ForEachOneEdit(query.m_strSkeleton,
+                       [&](const char* p, std::size_t n)
+                       {
+                           const uint64_t nBucket = HashOf(p, n) & m_nBucketMask;
+                           for (uint32_t i = m_vecSkeletonStart[nBucket]; i < m_vecSkeletonStart[nBucket + 1]; ++i)
+                           {
+                               const uint32_t nKey = m_vecSkeletonKeys[i];
+                               const uint32_t nAt = m_vecSkeletonAt[nKey];
+                               if (m_vecSkeletonAt[nKey + 1] - nAt == n &&
+                                   std::memcmp(m_vecSkeletonText.data() + nAt, p, n) == 0)
+                                   vecCandidates.push_back(Candidate{nKey, kBySkeleton});
+                           }
+                       });
+    }
+    // The keys that share a phonetic code with it.
+    for (uint32_t nSlot : query.m_vecSlots)
+    {
+        const uint8_t nFlag = nSlot < kDmSlots ? kByDm : kByDmeta;
+        for (uint32_t i = m_vecCodeStart[nSlot]; i < m_vecCodeStart[nSlot + 1]; ++i)
+            vecCandidates.push_back(Candidate{m_vecCodeKeys[i], nFlag});
+    }
+    // Each key once, with every reason it came by.
+    std::sort(vecCandidates.begin(), vecCandidates.end(),
+              [](const Candidate& left, const Candidate& right) { return left.m_nKey < right.m_nKey; });
+    std::size_t nOut = 0;
+    for (std::size_t i = 0; i < vecCandidates.size(); ++i)
+    {
+        if (nOut > 0 && vecCandidates[nOut - 1].m_nKey == vecCandidates[i].m_nKey)
+            vecCandidates[nOut - 1].m_nFlags |= vecCandidates[i].m_nFlags;
+        else
+            vecCandidates[nOut++] = vecCandidates[i];
+    }
+    vecCandidates.resize(nOut);
+    return Rank(query, vecCandidates, nLimit);
+}
+
+std::vector<NearMiss> CNearIndex::FindByScan(const std::string& strComparable, std::size_t nLimit) const
+{
+    if (!m_bFinished || nLimit == 0 || m_vecEntry.empty())
+        return {};
+    const Query query(strComparable);
+    std::vector<Candidate> vecCandidates;
+    for (uint32_t nKey = 0; nKey < m_vecEntry.size(); ++nKey)
+    {
+        const uint8_t nFlags = CandidateFlags(query, nKey);
+        if (nFlags != 0)
+            vecCandidates.push_back(Candidate{nKey, nFlags});
+    }
+    return Rank(query, vecCandidates, nLimit);
+}
+
+std::vector<NearMiss> CNearIndex::Rank(const Query& query, std::vector<Candidate>& vecCandidates,
+                                       std::size_t nLimit) const
+{
+    struct Ranked
+    {
+        int m_nGroup;  // 0: a keeper's variant within one edit of the skeleton
+        int m_nCost;
+        uint32_t m_nKey;
+        NearReason m_reason;
+    };
+    std::vector<Ranked> vecRanked;
+    vecRanked.reserve(vecCandidates.size());
+    const char cFirst = query.m_strFolded.empty() ? '\0' : query.m_strFolded[0];
+    for (const Candidate& candidate : vecCandidates)
+    {
+        const std::string strKey = KeyText(candidate.m_nKey);
+        if (strKey == query.m_strComparable)
+            continue;  // the typed name itself
+        const std::string strSkeleton = SkeletonText(candidate.m_nKey);
+        const std::string strFolded = FoldedLetters(strKey, false);
+        const bool bVariant =
+            std::binary_search(m_vecVariants.begin(), m_vecVariants.end(),
+                               std::make_pair(candidate.m_nKey, std::string()),
+                               [](const std::pair<uint32_t, std::string>& left,
+                                  const std::pair<uint32_t, std::string>& right) { return left.first < right.first; });
+        const bool bSkeleton = (candidate.m_nFlags & kBySkeleton) != 0;
+        const bool bDm = (candidate.m_nFlags & kByDm) != 0;
+        const bool bDmeta = (candidate.m_nFlags & kByDmeta) != 0;
+        int nCost = 2 * WeightedDistance(query.m_strSkeleton, strSkeleton) +
+                    5 * PlainDistance(query.m_strFolded, strFolded, 4) - 6 * (bDm ? 1 : 0) - 6 * (bDmeta ? 1 : 0);
+        if (strFolded.empty() || strFolded[0] != cFirst)
+            nCost += 10;
+        NearReason reason;
+        if (bVariant && bSkeleton)
+            reason = NearReason::KeeperVariant;
+        else if (strSkeleton == query.m_strSkeleton)
+            reason = NearReason::SpellingVariant;
+        else if (PlainDistance(query.m_strComparable, strKey, 2) == 1)
+            reason = NearReason::OneEdit;
+        else if (bSkeleton)
+            reason = NearReason::VariantOneEdit;
+        else if (bDm && bDmeta)
+            reason = NearReason::SoundsAlikeBoth;
+        else if (bDm)
+            reason = NearReason::SoundsAlikeDm;
+        else
+            reason = NearReason::SoundsAlikeDmeta;
+        vecRanked.push_back(Ranked{reason == NearReason::KeeperVariant ? 0 : 1, nCost, candidate.m_nKey, reason});
+    }
+    std::sort(vecRanked.begin(), vecRanked.end(),
+              [](const Ranked& left, const Ranked& right)
+              {
+                  if (left.m_nGroup != right.m_nGroup)
+                      return left.m_nGroup < right.m_nGroup;
+                  if (left.m_nCost != right.m_nCost)
+                      return left.m_nCost < right.m_nCost;
+                  return left.m_nKey < right.m_nKey;
+              });
+    // One suggestion an entry: its best key's.
+    std::vector<NearMiss> vecResult;
+    std::vector<int32_t> vecEntries;
+    for (const Ranked& ranked : vecRanked)
+    {
+        if (vecResult.size() >= nLimit)
+            break;
+        const int32_t nEntry = m_vecEntry[ranked.m_nKey];
+        if (std::find(vecEntries.begin(), vecEntries.end(), nEntry) != vecEntries.end())
+            continue;
+        vecEntries.push_back(nEntry);
+        const auto it = std::lower_bound(m_vecVariants.begin(), m_vecVariants.end(), ranked.m_nKey,
+                                         [](const std::pair<uint32_t, std::string>& variant, uint32_t nKey)
+                                         { return variant.first < nKey; });
+        const bool bVariant = it != m_vecVariants.end() && it->first == ranked.m_nKey;
+        std::string strName = bVariant ? it->second : KeyText(ranked.m_nKey);
+        if (strName == query.m_strComparable)
+            continue;  // the typed name's own entry, through one of its variants
+        vecResult.push_back(NearMiss{std::move(strName), ranked.m_reason});
+    }
+    return vecResult;
+}
