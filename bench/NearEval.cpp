@@ -54,7 +54,8 @@ bool ReadLines(const char* pszPath, std::vector<std::vector<std::string>>& vecRo
             continue;
         vecFields[0] = strCp1252;
         strCp1252.clear();
-        if (vecFields.size() > 1 && Utf8ToCp1252(vecFields[1].data(), vecFields[1].size(), strCp1252, nullptr))
+        if (vecFields.size() > 1 &&
+            Utf8ToCp1252(vecFields[1].data(), vecFields[1].size(), strCp1252, nullptr))
             vecFields[1] = strCp1252;
         vecRows.push_back(vecFields);
     }
@@ -165,19 +166,19 @@ int main(int argc, char** argv)
          [&](const std::string& strQuery)
          {
              const DoubleMetaphoneCode code = DoubleMetaphone(FoldedLetters(strQuery, true));
-             return RankAlike(vecKeys, strQuery,
-                              [&](std::size_t k)
-                              {
-                                  const DoubleMetaphoneCode& key = vecMeta[k];
-                                  for (const std::string* pLeft : {&code.m_strPrimary, &code.m_strAlternate})
-                                      for (const std::string* pRight : {&key.m_strPrimary, &key.m_strAlternate})
-                                          if (!pLeft->empty() && *pLeft == *pRight)
-                                              return true;
-                                  return false;
-                              });
+             return RankAlike(
+                 vecKeys, strQuery,
+                 [&](std::size_t k)
+                 {
+                     const DoubleMetaphoneCode& key = vecMeta[k];
+                     for (const std::string* pLeft : {&code.m_strPrimary, &code.m_strAlternate})
+                         for (const std::string* pRight : {&key.m_strPrimary, &key.m_strAlternate})
+                             if (!pLeft->empty() && *pLeft == *pRight)
+                                 return true;
+                     return false;
+                 });
          }},
-        {"edit-distance",
-         [&](const std::string& strQuery)
+        {"edit-distance", [&](const std::string& strQuery)
          { return RankAlike(vecKeys, strQuery, [](std::size_t) { return true; }); }},
     };
     for (const auto& method : vecMethods)
@@ -195,8 +196,10 @@ int main(int argc, char** argv)
                 std::string strGot;
                 for (const std::string& strName : vecNear)
                     strGot += (strGot.empty() ? "" : ", ") + Cp1252ToUtf8(strName.data(), strName.size());
-                std::printf("miss\t%s\t%s\t%s\n", Cp1252ToUtf8(pair.m_strSpelling.data(), pair.m_strSpelling.size()).c_str(),
-                            Cp1252ToUtf8(pair.m_strEntry.data(), pair.m_strEntry.size()).c_str(), strGot.c_str());
+                std::printf("miss\t%s\t%s\t%s\n",
+                            Cp1252ToUtf8(pair.m_strSpelling.data(), pair.m_strSpelling.size()).c_str(),
+                            Cp1252ToUtf8(pair.m_strEntry.data(), pair.m_strEntry.size()).c_str(),
+                            strGot.c_str());
             }
         }
         const double dCount = vecPairs.empty() ? 1.0 : static_cast<double>(vecPairs.size());

@@ -79,6 +79,9 @@ TEST(NearMatch, DaitchMokotoffCodesIncludeEveryReading)
         {"OHRBACH", {"097400", "097500"}},   // H before a consonant codes nothing
         {"SCHWARZ", {"474000", "479400"}},   // RZ: two readings
         {"M\xDCLLER", {"689000"}},           // an accented letter counts as its base letter
+        // Z alone: its rules after the first (ZHDZH) were never tried, so it coded nothing.
+        {"SCHULZ", {"484000"}},
+        {"ZIMMERMANN", {"469660"}},
         {"'", {}},
     };
     for (const auto& test : aCases)

@@ -41,7 +41,10 @@ public:
 
 private:
     char Letter(int n) const { return n >= 0 && n < m_nLength ? m_str[static_cast<std::size_t>(n)] : ' '; }
-    bool IsVowel(int n) const { return n >= 0 && n < m_nLength && std::strchr("AEIOUY", Letter(n)) != nullptr; }
+    bool IsVowel(int n) const
+    {
+        return n >= 0 && n < m_nLength && std::strchr("AEIOUY", Letter(n)) != nullptr;
+    }
     bool Contains(const char* psz) const { return m_str.find(psz) != std::string::npos; }
     // True when one of the groups stands at n. The name reads as if blanks followed
     // it, so that a group may end with the end of the name ("IER "); none stands
@@ -343,8 +346,8 @@ private:
             return n + 2;
         }
         // GES, GEP, GEL, GIE at the start.
-        if (n == 0 &&
-            (Letter(n + 1) == 'Y' || At(n + 1, {"ES", "EP", "EB", "EL", "EY", "IB", "IL", "IN", "IE", "EI", "ER"})))
+        if (n == 0 && (Letter(n + 1) == 'Y' ||
+                       At(n + 1, {"ES", "EP", "EB", "EL", "EY", "IB", "IL", "IN", "IE", "EI", "ER"})))
         {
             Add("K", "J");
             return n + 2;
@@ -473,7 +476,8 @@ private:
                 Add("A");
         }
         // ARNOW, Polish FILIPOWICZ: F in the alternate.
-        if ((n == m_nLast && IsVowel(n - 1)) || At(n - 1, {"EWSKI", "EWSKY", "OWSKI", "OWSKY"}) || At(0, {"SCH"}))
+        if ((n == m_nLast && IsVowel(n - 1)) || At(n - 1, {"EWSKI", "EWSKY", "OWSKI", "OWSKY"}) ||
+            At(0, {"SCH"}))
         {
             Add("", "F");
             return n + 1;

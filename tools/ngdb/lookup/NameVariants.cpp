@@ -1,6 +1,8 @@
 // The spelling skeleton: a few passes over the folded letters, each taking out one kind of written difference.
 #include "tools/ngdb/lookup/NameVariants.h"
 
+#include "tools/ngdb/lookup/NearMatch.h"
+
 #include <cstring>
 
 namespace
@@ -65,6 +67,12 @@ std::string OneSoundOneLetter(const std::string& str)
             case 'T':
                 if (cNext == 'Z')
                     continue;  // TZ as Z
+                if (cNext == 'X')
+                {
+                    strOut += "CH";  // Basque TX: GOIKOETXEA and GOIKOECHEA
+                    ++i;
+                    continue;
+                }
                 break;
             case 'D':
                 if (cNext == 'T')
@@ -88,7 +96,12 @@ std::string OneSoundOneLetter(const std::string& str)
                     break;
                 continue;
             case 'W':
-                strOut += 'V';
+                // After a vowel and before a consonant a W is a vowel (BROWN and BROUN,
+                // NEWMAN and NEUMANN); elsewhere it is V.
+                strOut += !strOut.empty() && IsSpellingVowel(strOut.back()) && cNext != '\0' &&
+                                  !IsSpellingVowel(cNext)
+                              ? 'U'
+                              : 'V';
                 continue;
             case 'Y':
                 strOut += 'I';
@@ -134,13 +147,81 @@ bool SpellingEndsWith(const std::string& str, const char* pszEnding)
 }
 }  // namespace
 
+std::string WithoutParticle(const std::string& strLetters)
+{
+    // Longest first: DELLA before DEL before DE.
+    static const char* const s_apszParticles[] = {"DELLA", "DELLO", "DOS", "DAS", "DEL",
+                                                  "DA",    "DE",    "DI",  "DO",  "DU"};
+    for (const char* pszParticle : s_apszParticles)
+    {
+        const std::size_t n = std::strlen(pszParticle);
+        if (strLetters.size() >= n + 4 && strLetters.compare(0, n, pszParticle) == 0)
+            return strLetters.substr(n);
+    }
+    return std::string();
+}
+
+std::string TransliteratedLetters(const std::string& strName)
+{
+    std::string strLetters;
+    strLetters.reserve(strName.size() + 4);
+    for (char c : strName)
+    {
+        const unsigned char n = static_cast<unsigned char>(c);
+        const char* pszWritten = nullptr;
+        switch (n)
+        {
+            case 0xC4:
+            case 0xE4:
+            case 0xC6:
+            case 0xE6:
+                pszWritten = "AE";
+                break;
+            case 0xD6:
+            case 0xF6:
+            case 0xD8:
+            case 0xF8:
+            case 0x8C:
+            case 0x9C:
+                pszWritten = "OE";
+                break;
+            case 0xDC:
+            case 0xFC:
+                pszWritten = "UE";
+                break;
+            case 0xDF:
+                pszWritten = "SS";
+                break;
+            case 0x8A:
+            case 0x9A:
+                pszWritten = "SH";
+                break;
+            case 0x8E:
+            case 0x9E:
+                pszWritten = "ZH";
+                break;
+            case 0xDE:
+            case 0xFE:
+                pszWritten = "TH";
+                break;
+            default:
+                break;
+        }
+        if (pszWritten != nullptr)
+            strLetters += pszWritten;
+        else if (const char cLetter = FoldedLetter(n))
+            strLetters += cLetter;
+    }
+    return strLetters;
+}
+
 std::string SpellingSkeleton(const std::string& strLetters)
 {
     std::string str = strLetters;
     if (str.size() > 4 && SpellingStartsWith(str, "MAC"))
         str.erase(1, 1);
-    if (str.size() > 3 && (SpellingStartsWith(str, "KN") || SpellingStartsWith(str, "GN") || SpellingStartsWith(str, "WR") ||
-                           SpellingStartsWith(str, "PS")))
+    if (str.size() > 3 && (SpellingStartsWith(str, "KN") || SpellingStartsWith(str, "GN") ||
+                           SpellingStartsWith(str, "WR") || SpellingStartsWith(str, "PS")))
         str.erase(0, 1);
     str = PlainVowelsSingleLetters(OneSoundOneLetter(str));
     if (str.size() > 3 && str.back() == 'E' && !IsSpellingVowel(str[str.size() - 2]))

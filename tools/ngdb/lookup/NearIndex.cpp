@@ -15,9 +15,11 @@ constexpr std::size_t kMaxKey = 23;
 constexpr std::size_t kMaxSkeleton = 64;
 
 // What made a key a candidate.
-constexpr uint8_t kBySkeleton = 1;  // its skeleton is within one edit of the typed name's
-constexpr uint8_t kByDm = 2;        // a Daitch-Mokotoff code in common
-constexpr uint8_t kByDmeta = 4;     // a Double Metaphone code in common
+constexpr uint8_t kBySkeleton = 1;   // its skeleton is within one edit of the typed name's
+constexpr uint8_t kByDm = 2;         // a Daitch-Mokotoff code in common
+constexpr uint8_t kByDmeta = 4;      // a Double Metaphone code in common
+constexpr uint8_t kByFolded = 8;     // its folded letters are within one edit of the typed name's
+constexpr uint8_t kByBareName = 16;  // its skeleton is the typed name's without its particle (DACOSTA: COSTA)
 
 // Phonetic codes as slots of one table: a Daitch-Mokotoff code (six digits) is its
 // number; a Double Metaphone code (at most four of 14 sounds) comes after them.
@@ -94,7 +96,8 @@ int PlainDistance(const std::string& a, const std::string& b, int nCap)
         pRow[0] = i;
         for (int j = 1; j <= m; ++j)
         {
-            int nValue = std::min({pOne[j] + 1, pRow[j - 1] + 1, pOne[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            int nValue =
+                std::min({pOne[j] + 1, pRow[j - 1] + 1, pOne[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
             if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
                 nValue = std::min(nValue, pTwo[j - 2] + 1);
             pRow[j] = nValue;
@@ -120,8 +123,38 @@ int SubstitutionCost(char a, char b)
         return 0;
     if (IsCostVowel(a) && IsCostVowel(b))
         return 5;
+    // Letters of neighbouring sounds, which spellings of one name exchange: voiced
+    // and voiceless (S Z, F V, D T, B P, G K), one sound written two ways (C K, C S),
+    // and V for U.
+    static const char* const s_apszNeighbours[] = {"SZ", "FV", "DT", "BP", "GK", "CK", "CS", "UV"};
+    for (const char* pszPair : s_apszNeighbours)
+        if ((a == pszPair[0] && b == pszPair[1]) || (a == pszPair[1] && b == pszPair[0]))
+            return 6;
     return 10;
 }
+
+// True when two names hold the same letters, each as often (an exchange of letters).
+bool SameLetters(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    int anCount[26] = {};
+    for (char c : a)
+        if (c >= 'A' && c <= 'Z')
+            ++anCount[c - 'A'];
+    for (char c : b)
+        if (c >= 'A' && c <= 'Z' && --anCount[c - 'A'] < 0)
+            return false;
+    return true;
+}
+
+// The ranking's weights, in tenths of a consonant edit of the skeleton: an edit of
+// the folded letters, a phonetic code in common (each kind), another first letter,
+// letters exchanged rather than changed.
+constexpr int kFoldedEditCost = 10;
+constexpr int kCodeInCommonGain = 4;
+constexpr int kOtherFirstLetterCost = 10;
+constexpr int kSameLettersGain = 3;
 
 int WeightedDistance(const std::string& a, const std::string& b)
 {
@@ -220,6 +253,8 @@ const char* NearReasonText(NearReason reason)
             return "one edit";
         case NearReason::VariantOneEdit:
             return "one edit from a spelling variant";
+        case NearReason::WithoutParticle:
+            return "the name without its particle";
         case NearReason::SoundsAlikeBoth:
             return "sounds alike (Daitch-Mokotoff and Double Metaphone)";
         case NearReason::SoundsAlikeDm:
@@ -236,12 +271,17 @@ struct CNearIndex::Query
     std::string m_strComparable;
     std::string m_strFolded;
     std::string m_strSkeleton;
+    std::string m_strBareSkeleton;  // without the particle it begins with; empty without one
     std::vector<uint32_t> m_vecSlots;
 
     explicit Query(const std::string& strComparable)
-        : m_strComparable(strComparable.substr(0, kMaxKey)), m_strFolded(FoldedLetters(m_strComparable, false)),
-          m_strSkeleton(SpellingSkeleton(m_strFolded))
+        : m_strComparable(strComparable.substr(0, kMaxKey)),
+          m_strFolded(FoldedLetters(m_strComparable, false)),
+          m_strSkeleton(SpellingSkeleton(TransliteratedLetters(m_strComparable)))
     {
+        const std::string strBare = WithoutParticle(TransliteratedLetters(m_strComparable));
+        if (!strBare.empty())
+            m_strBareSkeleton = SpellingSkeleton(strBare);
         CodeSlots(m_strComparable, m_vecSlots);
     }
 };
@@ -260,7 +300,8 @@ void CNearIndex::Add(const std::string& strKey, int64_t nEntry, const std::strin
         m_vecVariants.emplace_back(static_cast<uint32_t>(m_vecEntry.size()), strEntryName);
     m_vecKeyText.insert(m_vecKeyText.end(), strKey.data(), strKey.data() + nKey);
     m_vecKeyAt.push_back(static_cast<uint32_t>(m_vecKeyText.size()));
-    m_vecEntry.push_back(static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(nEntry, INT32_MAX))));
+    m_vecEntry.push_back(
+        static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(nEntry, INT32_MAX))));
 }
 
 std::string CNearIndex::KeyText(uint32_t nKey) const
@@ -295,6 +336,7 @@ void CNearIndex::Finish(unsigned nThreads)
         std::vector<uint8_t> m_vecSkeletonLength;
         std::vector<uint32_t> m_vecSlots;
         std::vector<uint8_t> m_vecSlotCount;
+        std::vector<uint32_t> m_vecFoldedHash;
     };
     std::vector<Share> vecShares(nThreads);
     for (unsigned t = 0; t < nThreads; ++t)
@@ -313,7 +355,10 @@ void CNearIndex::Finish(unsigned nThreads)
         for (std::size_t k = share.m_nBegin; k < share.m_nEnd; ++k)
         {
             const std::string strKey = KeyText(static_cast<uint32_t>(k));
-            std::string strSkeleton = SpellingSkeleton(FoldedLetters(strKey, false));
+            std::string strSkeleton = SpellingSkeleton(TransliteratedLetters(strKey));
+            const std::string strFolded = FoldedLetters(strKey, false);
+            share.m_vecFoldedHash.push_back(
+                static_cast<uint32_t>(HashOf(strFolded.data(), strFolded.size())));
             strSkeleton.resize(std::min(strSkeleton.size(), kMaxSkeleton));
             share.m_vecSkeletons.insert(share.m_vecSkeletons.end(), strSkeleton.begin(), strSkeleton.end());
             share.m_vecSkeletonLength.push_back(static_cast<uint8_t>(strSkeleton.size()));
@@ -345,7 +390,8 @@ void CNearIndex::Finish(unsigned nThreads)
     m_vecSkeletonAt.push_back(0);
     for (Share& share : vecShares)
     {
-        m_vecSkeletonText.insert(m_vecSkeletonText.end(), share.m_vecSkeletons.begin(), share.m_vecSkeletons.end());
+        m_vecSkeletonText.insert(m_vecSkeletonText.end(), share.m_vecSkeletons.begin(),
+                                 share.m_vecSkeletons.end());
         std::vector<char>().swap(share.m_vecSkeletons);
         for (uint8_t nLength : share.m_vecSkeletonLength)
             m_vecSkeletonAt.push_back(m_vecSkeletonAt.back() + nLength);
@@ -357,9 +403,9 @@ void CNearIndex::Finish(unsigned nThreads)
     std::vector<uint32_t> vecBucketOf(nKeys);
     for (std::size_t k = 0; k < nKeys; ++k)
     {
-        const uint32_t nBucket = static_cast<uint32_t>(
-            HashOf(m_vecSkeletonText.data() + m_vecSkeletonAt[k], m_vecSkeletonAt[k + 1] - m_vecSkeletonAt[k]) &
-            m_nBucketMask);
+        const uint32_t nBucket = static_cast<uint32_t>(HashOf(m_vecSkeletonText.data() + m_vecSkeletonAt[k],
+                                                              m_vecSkeletonAt[k + 1] - m_vecSkeletonAt[k]) &
+                                                       m_nBucketMask);
         vecBucketOf[k] = nBucket;
         ++m_vecSkeletonStart[nBucket + 1];
     }
@@ -372,6 +418,25 @@ void CNearIndex::Finish(unsigned nThreads)
             m_vecSkeletonKeys[vecNext[vecBucketOf[k]]++] = static_cast<uint32_t>(k);
     }
     std::vector<uint32_t>().swap(vecBucketOf);
+
+    // The keys by their folded letters, the same way (the hashes worked out above).
+    m_vecFoldedStart.assign(nBuckets + 1, 0);
+    for (const Share& share : vecShares)
+        for (uint32_t nHash : share.m_vecFoldedHash)
+            ++m_vecFoldedStart[(nHash & m_nBucketMask) + 1];
+    for (uint64_t b = 0; b < nBuckets; ++b)
+        m_vecFoldedStart[b + 1] += m_vecFoldedStart[b];
+    m_vecFoldedKeys.resize(nKeys);
+    {
+        std::vector<uint32_t> vecNext(m_vecFoldedStart.begin(), m_vecFoldedStart.end() - 1);
+        for (Share& share : vecShares)
+        {
+            for (std::size_t k = share.m_nBegin; k < share.m_nEnd; ++k)
+                m_vecFoldedKeys[vecNext[share.m_vecFoldedHash[k - share.m_nBegin] & m_nBucketMask]++] =
+                    static_cast<uint32_t>(k);
+            std::vector<uint32_t>().swap(share.m_vecFoldedHash);
+        }
+    }
 
     // The keys by code slot, the same way (each list in key order).
     m_vecCodeStart.assign(kCodeSlots + 1, 0);
@@ -407,10 +472,11 @@ void CNearIndex::Finish(unsigned nThreads)
 
 std::size_t CNearIndex::MemoryBytes() const
 {
-    std::size_t nBytes = m_vecKeyText.capacity() + m_vecSkeletonText.capacity() +
-                         4 * (m_vecKeyAt.capacity() + m_vecSkeletonAt.capacity() + m_vecEntry.capacity() +
-                              m_vecSkeletonStart.capacity() + m_vecSkeletonKeys.capacity() +
-                              m_vecCodeStart.capacity() + m_vecCodeKeys.capacity());
+    std::size_t nBytes =
+        m_vecKeyText.capacity() + m_vecSkeletonText.capacity() +
+        4 * (m_vecKeyAt.capacity() + m_vecSkeletonAt.capacity() + m_vecEntry.capacity() +
+             m_vecSkeletonStart.capacity() + m_vecSkeletonKeys.capacity() + m_vecCodeStart.capacity() +
+             m_vecCodeKeys.capacity() + m_vecFoldedStart.capacity() + m_vecFoldedKeys.capacity());
     for (const auto& variant : m_vecVariants)
         nBytes += sizeof(variant) + variant.second.capacity();
     return nBytes;
@@ -421,6 +487,10 @@ uint8_t CNearIndex::CandidateFlags(const Query& query, uint32_t nKey) const
     uint8_t nFlags = 0;
     if (PlainDistance(query.m_strSkeleton, SkeletonText(nKey), 2) <= 1)
         nFlags |= kBySkeleton;
+    if (PlainDistance(query.m_strFolded, FoldedLetters(KeyText(nKey), false), 2) <= 1)
+        nFlags |= kByFolded;
+    if (!query.m_strBareSkeleton.empty() && SkeletonText(nKey) == query.m_strBareSkeleton)
+        nFlags |= kByBareName;
     std::vector<uint32_t> vecSlots;
     CodeSlots(KeyText(nKey), vecSlots);
     for (uint32_t nSlot : vecSlots)
@@ -444,13 +514,41 @@ std::vector<NearMiss> CNearIndex::Find(const std::string& strComparable, std::si
                        [&](const char* p, std::size_t n)
                        {
                            const uint64_t nBucket = HashOf(p, n) & m_nBucketMask;
-                           for (uint32_t i = m_vecSkeletonStart[nBucket]; i < m_vecSkeletonStart[nBucket + 1]; ++i)
+                           for (uint32_t i = m_vecSkeletonStart[nBucket]; i < m_vecSkeletonStart[nBucket + 1];
+                                ++i)
                            {
                                const uint32_t nKey = m_vecSkeletonKeys[i];
                                const uint32_t nAt = m_vecSkeletonAt[nKey];
                                if (m_vecSkeletonAt[nKey + 1] - nAt == n &&
                                    std::memcmp(m_vecSkeletonText.data() + nAt, p, n) == 0)
                                    vecCandidates.push_back(Candidate{nKey, kBySkeleton});
+                           }
+                       });
+    }
+    // The keys whose skeleton is the typed name's without its particle.
+    if (!query.m_strBareSkeleton.empty())
+    {
+        const std::string& strBare = query.m_strBareSkeleton;
+        const uint64_t nBucket = HashOf(strBare.data(), strBare.size()) & m_nBucketMask;
+        for (uint32_t i = m_vecSkeletonStart[nBucket]; i < m_vecSkeletonStart[nBucket + 1]; ++i)
+            if (SkeletonText(m_vecSkeletonKeys[i]) == strBare)
+                vecCandidates.push_back(Candidate{m_vecSkeletonKeys[i], kByBareName});
+    }
+    // The keys whose folded letters are within one edit of the typed name's (the
+    // skeleton may part names that differ in one letter: STONE and STONES).
+    if (!query.m_strFolded.empty())
+    {
+        ForEachOneEdit(query.m_strFolded,
+                       [&](const char* p, std::size_t n)
+                       {
+                           const uint64_t nBucket = static_cast<uint32_t>(HashOf(p, n)) & m_nBucketMask;
+                           for (uint32_t i = m_vecFoldedStart[nBucket]; i < m_vecFoldedStart[nBucket + 1];
+                                ++i)
+                           {
+                               const uint32_t nKey = m_vecFoldedKeys[i];
+                               const std::string strFolded = FoldedLetters(KeyText(nKey), false);
+                               if (strFolded.size() == n && std::memcmp(strFolded.data(), p, n) == 0)
+                                   vecCandidates.push_back(Candidate{nKey, kByFolded});
                            }
                        });
     }
@@ -503,7 +601,6 @@ std::vector<NearMiss> CNearIndex::Rank(const Query& query, std::vector<Candidate
     };
     std::vector<Ranked> vecRanked;
     vecRanked.reserve(vecCandidates.size());
-    const char cFirst = query.m_strFolded.empty() ? '\0' : query.m_strFolded[0];
     for (const Candidate& candidate : vecCandidates)
     {
         const std::string strKey = KeyText(candidate.m_nKey);
@@ -511,18 +608,20 @@ std::vector<NearMiss> CNearIndex::Rank(const Query& query, std::vector<Candidate
             continue;  // the typed name itself
         const std::string strSkeleton = SkeletonText(candidate.m_nKey);
         const std::string strFolded = FoldedLetters(strKey, false);
-        const bool bVariant =
-            std::binary_search(m_vecVariants.begin(), m_vecVariants.end(),
-                               std::make_pair(candidate.m_nKey, std::string()),
-                               [](const std::pair<uint32_t, std::string>& left,
-                                  const std::pair<uint32_t, std::string>& right) { return left.first < right.first; });
+        const bool bVariant = std::binary_search(
+            m_vecVariants.begin(), m_vecVariants.end(), std::make_pair(candidate.m_nKey, std::string()),
+            [](const std::pair<uint32_t, std::string>& left, const std::pair<uint32_t, std::string>& right)
+            { return left.first < right.first; });
         const bool bSkeleton = (candidate.m_nFlags & kBySkeleton) != 0;
         const bool bDm = (candidate.m_nFlags & kByDm) != 0;
         const bool bDmeta = (candidate.m_nFlags & kByDmeta) != 0;
-        int nCost = 2 * WeightedDistance(query.m_strSkeleton, strSkeleton) +
-                    5 * PlainDistance(query.m_strFolded, strFolded, 4) - 6 * (bDm ? 1 : 0) - 6 * (bDmeta ? 1 : 0);
-        if (strFolded.empty() || strFolded[0] != cFirst)
-            nCost += 10;
+        const int nPlain = PlainDistance(query.m_strFolded, strFolded, 4);
+        int nCost = WeightedDistance(query.m_strSkeleton, strSkeleton) + kFoldedEditCost * nPlain -
+                    kCodeInCommonGain * ((bDm ? 1 : 0) + (bDmeta ? 1 : 0));
+        if (strSkeleton.empty() || query.m_strSkeleton.empty() || strSkeleton[0] != query.m_strSkeleton[0])
+            nCost += kOtherFirstLetterCost;
+        if (nPlain > 0 && SameLetters(strFolded, query.m_strFolded))
+            nCost -= kSameLettersGain;
         NearReason reason;
         if (bVariant && bSkeleton)
             reason = NearReason::KeeperVariant;
@@ -530,15 +629,18 @@ std::vector<NearMiss> CNearIndex::Rank(const Query& query, std::vector<Candidate
             reason = NearReason::SpellingVariant;
         else if (PlainDistance(query.m_strComparable, strKey, 2) == 1)
             reason = NearReason::OneEdit;
-        else if (bSkeleton)
+        else if (bSkeleton || (candidate.m_nFlags & kByFolded) != 0)
             reason = NearReason::VariantOneEdit;
+        else if ((candidate.m_nFlags & kByBareName) != 0)
+            reason = NearReason::WithoutParticle;
         else if (bDm && bDmeta)
             reason = NearReason::SoundsAlikeBoth;
         else if (bDm)
             reason = NearReason::SoundsAlikeDm;
         else
             reason = NearReason::SoundsAlikeDmeta;
-        vecRanked.push_back(Ranked{reason == NearReason::KeeperVariant ? 0 : 1, nCost, candidate.m_nKey, reason});
+        vecRanked.push_back(
+            Ranked{reason == NearReason::KeeperVariant ? 0 : 1, nCost, candidate.m_nKey, reason});
     }
     std::sort(vecRanked.begin(), vecRanked.end(),
               [](const Ranked& left, const Ranked& right)

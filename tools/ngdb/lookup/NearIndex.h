@@ -13,6 +13,7 @@ enum class NearReason
     SpellingVariant,   // the same spelling skeleton (NameVariants.h): MULLER for MÜLLER
     OneEdit,           // one letter added, dropped, changed or two exchanged
     VariantOneEdit,    // one edit from a spelling variant
+    WithoutParticle,   // the typed name without the particle it begins with (DACOSTA: COSTA)
     SoundsAlikeBoth,   // a Daitch-Mokotoff code and a Double Metaphone code in common
     SoundsAlikeDm,     // a Daitch-Mokotoff code in common
     SoundsAlikeDmeta,  // a Double Metaphone code in common
@@ -34,8 +35,8 @@ struct NearMiss
 // keys that can be suggested instead of every key. Built once per build (Add each
 // key, then Finish), then only read: any number of threads may search it at once.
 //
-// A key is a candidate for a typed name when its skeleton is within one edit of the
-// typed name's, or it shares a Daitch-Mokotoff or a Double Metaphone code with it;
+// A key is a candidate for a typed name when its skeleton or its folded letters are
+// within one edit of the typed name's, or it shares a Daitch-Mokotoff or a Double Metaphone code with it;
 // keys of one entry (the same first record: a name and the variants its keepers
 // declared) are one suggestion. Candidates are ranked by a cost: the weighted edit
 // distance of the skeletons (a vowel for a vowel, an H, costs less than a consonant),
@@ -94,6 +95,9 @@ private:
     std::vector<uint32_t> m_vecSkeletonStart;
     std::vector<uint32_t> m_vecSkeletonKeys;
     uint64_t m_nBucketMask;
+    // Keys by their folded letters: the same buckets.
+    std::vector<uint32_t> m_vecFoldedStart;
+    std::vector<uint32_t> m_vecFoldedKeys;
     // Keys by phonetic code (PhoneticSlot): the same layout, one slot per code.
     std::vector<uint32_t> m_vecCodeStart;
     std::vector<uint32_t> m_vecCodeKeys;

@@ -25,7 +25,8 @@ void FillNearIndex(CTreeIndex& index, const ByteSpan* pRecordImage, CNearIndex& 
     for (bool bAt = index.SeekAtLeast("", cursor); bAt; bAt = index.Next(cursor))
     {
         const IndexEntry& entry = cursor.Entry();
-        const std::string strKey = ComparableName(entry.m_szKey, strnlen(entry.m_szKey, sizeof(entry.m_szKey)));
+        const std::string strKey =
+            ComparableName(entry.m_szKey, strnlen(entry.m_szKey, sizeof(entry.m_szKey)));
         if (strKey.empty())
             continue;
         if (bRecords && records.Read(entry.m_nFirstRecord))

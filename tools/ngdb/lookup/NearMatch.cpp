@@ -266,12 +266,16 @@ struct DmRuleIndex
             m_anBegin[c] = nRules;
             m_anEnd[c] = nRules;
         }
+        bool abSeen[26] = {};
         for (std::size_t i = nRules; i-- > 0;)
         {
             const int c = g_aDmRules[i].m_pszGroup[0] - 'A';
             m_anBegin[c] = i;
-            if (m_anEnd[c] == nRules)
+            // The last rule of a letter is the first met from the end: for Z, the last
+            // of all, nRules cannot tell it from "not yet seen".
+            if (!abSeen[c])
                 m_anEnd[c] = i + 1;
+            abSeen[c] = true;
             m_anLength[i] = std::strlen(g_aDmRules[i].m_pszGroup);
         }
     }
@@ -443,6 +447,11 @@ std::string AmericanSoundex(const std::string& strName)
     char szCode[5];
     SoundexOf(acLetters, FoldLetters(strName.data(), strName.size(), acLetters, kMaxLetters), szCode);
     return szCode;
+}
+
+char FoldedLetter(unsigned char c)
+{
+    return FoldLetter(c);
 }
 
 std::string FoldedLetters(const std::string& strName, bool bKeepBlanks)

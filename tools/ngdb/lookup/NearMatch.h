@@ -26,6 +26,10 @@ std::string AmericanSoundex(const std::string& strName);
 // without repeats. Empty for a name without a letter.
 std::vector<std::string> DaitchMokotoffCodes(const std::string& strName);
 
+// The base letter (A to Z) of a code page 1252 byte, upper or lower case; '\0' for
+// a byte that is no letter.
+char FoldedLetter(unsigned char c);
+
 // The letters of a name folded to A to Z (accented letters to their base letter,
 // '\xDF' to S), everything else left out; with bKeepBlanks, one blank where a blank or
 // hyphen parts two words.
