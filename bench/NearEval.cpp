@@ -1,6 +1,10 @@
 // ng_near_eval: how often the near-miss ranking puts a real variant spelling's entry first, and in the first five, beside baselines.
 //
 // Usage: ng_near_eval GLOSSARY VARIANTS [--misses METHOD]
+//        ng_near_eval --index NAMES.tsv QUERIES
+//   the second form files the first field of every line of NAMES.tsv (a benchmark
+//   glossary) and says how many keys, how many bytes the index holds, how long its
+//   filing took and how long a search of each line of QUERIES took on average.
 //   GLOSSARY  a glossary source (data/glossary.txt): its names are the keys
 //   VARIANTS  SPELLING <TAB> ENTRY <TAB> SOURCE lines (bench/near-eval/variants.tsv)
 // Prints one line per method: "METHOD top1 N/M (P%) top5 N/M (P%)". The methods:
@@ -17,6 +21,7 @@
 #include "tools/ngdb/lookup/NearMatch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -87,8 +92,53 @@ std::vector<std::string> RankAlike(const std::vector<std::string>& vecKeys, cons
 }
 }  // namespace
 
+namespace
+{
+int IndexFigures(const char* pszNames, const char* pszQueries)
+{
+    std::ifstream names(pszNames, std::ios::binary);
+    std::ifstream queries(pszQueries, std::ios::binary);
+    if (!names || !queries)
+    {
+        std::fprintf(stderr, "ng_near_eval: cannot read %s or %s\n", pszNames, pszQueries);
+        return 2;
+    }
+    std::vector<std::string> vecKeys;
+    std::string strLine;
+    while (std::getline(names, strLine))
+    {
+        const std::string strName = strLine.substr(0, strLine.find('\t'));
+        vecKeys.push_back(ComparableName(strName.data(), std::min<std::size_t>(strName.size(), 23)));
+    }
+    std::sort(vecKeys.begin(), vecKeys.end());
+    vecKeys.erase(std::unique(vecKeys.begin(), vecKeys.end()), vecKeys.end());
+    const auto start = std::chrono::steady_clock::now();
+    CNearIndex index;
+    for (std::size_t k = 0; k < vecKeys.size(); ++k)
+        index.Add(vecKeys[k], static_cast<int64_t>(k), std::string());
+    index.Finish();
+    const auto filed = std::chrono::steady_clock::now();
+    std::vector<std::string> vecQueries;
+    while (std::getline(queries, strLine))
+        vecQueries.push_back(ComparableName(strLine.data(), std::min<std::size_t>(strLine.size(), 23)));
+    std::size_t nSuggestions = 0;
+    for (const std::string& strQuery : vecQueries)
+        nSuggestions += index.Find(strQuery, 5).size();
+    const auto searched = std::chrono::steady_clock::now();
+    const double dFiling = std::chrono::duration<double>(filed - start).count();
+    const double dSearch = std::chrono::duration<double>(searched - filed).count();
+    std::printf("keys %zu index_mib %.1f filing_s %.3f search_ms %.3f suggestions %zu\n", index.KeyCount(),
+                static_cast<double>(index.MemoryBytes()) / 1048576.0, dFiling,
+                vecQueries.empty() ? 0.0 : 1000.0 * dSearch / static_cast<double>(vecQueries.size()),
+                nSuggestions);
+    return 0;
+}
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--index")
+        return IndexFigures(argv[2], argv[3]);
     if (argc < 3)
     {
         std::fprintf(stderr, "usage: ng_near_eval GLOSSARY VARIANTS [--misses METHOD]\n");

@@ -506,9 +506,10 @@ std::vector<NearMiss> CNearIndex::Find(const std::string& strComparable, std::si
     if (!m_bFinished || nLimit == 0 || m_vecEntry.empty())
         return {};
     const Query query(strComparable);
+    if (query.m_strFolded.empty())
+        return {};  // a name without a letter is like none
     std::vector<Candidate> vecCandidates;
     // The keys whose skeleton is one of those within one edit of the typed name's.
-    if (!query.m_strSkeleton.empty())
     {
         ForEachOneEdit(query.m_strSkeleton,
                        [&](const char* p, std::size_t n)
@@ -536,7 +537,6 @@ std::vector<NearMiss> CNearIndex::Find(const std::string& strComparable, std::si
     }
     // The keys whose folded letters are within one edit of the typed name's (the
     // skeleton may part names that differ in one letter: STONE and STONES).
-    if (!query.m_strFolded.empty())
     {
         ForEachOneEdit(query.m_strFolded,
                        [&](const char* p, std::size_t n)
@@ -579,6 +579,8 @@ std::vector<NearMiss> CNearIndex::FindByScan(const std::string& strComparable, s
     if (!m_bFinished || nLimit == 0 || m_vecEntry.empty())
         return {};
     const Query query(strComparable);
+    if (query.m_strFolded.empty())
+        return {};  // a name without a letter is like none
     std::vector<Candidate> vecCandidates;
     for (uint32_t nKey = 0; nKey < m_vecEntry.size(); ++nKey)
     {
@@ -592,46 +594,122 @@ std::vector<NearMiss> CNearIndex::FindByScan(const std::string& strComparable, s
 std::vector<NearMiss> CNearIndex::Rank(const Query& query, std::vector<Candidate>& vecCandidates,
                                        std::size_t nLimit) const
 {
+    // The best candidates so far, one an entry, best first: at most nLimit.
     struct Ranked
     {
         int m_nGroup;  // 0: a keeper's variant within one edit of the skeleton
         int m_nCost;
         uint32_t m_nKey;
-        NearReason m_reason;
+        int32_t m_nEntry;
+        uint8_t m_nFlags;
+        bool m_bVariant;
     };
-    std::vector<Ranked> vecRanked;
-    vecRanked.reserve(vecCandidates.size());
+    const auto Before = [](const Ranked& left, const Ranked& right)
+    {
+        if (left.m_nGroup != right.m_nGroup)
+            return left.m_nGroup < right.m_nGroup;
+        if (left.m_nCost != right.m_nCost)
+            return left.m_nCost < right.m_nCost;
+        return left.m_nKey < right.m_nKey;
+    };
+    std::vector<Ranked> vecBest;
+    const std::string& strQuerySkeleton = query.m_strSkeleton;
+    char acFolded[kMaxKey + 1];
+    int anQueryLetters[26] = {};
+    for (char c : query.m_strFolded)
+        ++anQueryLetters[c - 'A'];
     for (const Candidate& candidate : vecCandidates)
     {
-        const std::string strKey = KeyText(candidate.m_nKey);
-        if (strKey == query.m_strComparable)
+        const uint32_t nKey = candidate.m_nKey;
+        const char* pKey = m_vecKeyText.data() + m_vecKeyAt[nKey];
+        const std::size_t nKeyLength = m_vecKeyAt[nKey + 1] - m_vecKeyAt[nKey];
+        if (nKeyLength == query.m_strComparable.size() &&
+            std::memcmp(pKey, query.m_strComparable.data(), nKeyLength) == 0)
             continue;  // the typed name itself
-        const std::string strSkeleton = SkeletonText(candidate.m_nKey);
-        const std::string strFolded = FoldedLetters(strKey, false);
-        const bool bVariant = std::binary_search(
-            m_vecVariants.begin(), m_vecVariants.end(), std::make_pair(candidate.m_nKey, std::string()),
-            [](const std::pair<uint32_t, std::string>& left, const std::pair<uint32_t, std::string>& right)
-            { return left.first < right.first; });
+        const auto itVariant = std::lower_bound(
+            m_vecVariants.begin(), m_vecVariants.end(), nKey,
+            [](const std::pair<uint32_t, std::string>& variant, uint32_t n) { return variant.first < n; });
+        const bool bVariant = itVariant != m_vecVariants.end() && itVariant->first == nKey;
+        if (bVariant && itVariant->second == query.m_strComparable)
+            continue;  // the typed name's own entry, through one of its variants
         const bool bSkeleton = (candidate.m_nFlags & kBySkeleton) != 0;
-        const bool bDm = (candidate.m_nFlags & kByDm) != 0;
-        const bool bDmeta = (candidate.m_nFlags & kByDmeta) != 0;
+        const int nGroup = bVariant && bSkeleton ? 0 : 1;
+        const char* pSkeleton = m_vecSkeletonText.data() + m_vecSkeletonAt[nKey];
+        const std::size_t nSkeleton = m_vecSkeletonAt[nKey + 1] - m_vecSkeletonAt[nKey];
+        std::size_t nFolded = 0;
+        for (std::size_t i = 0; i < nKeyLength; ++i)
+            if (const char c = FoldedLetter(static_cast<unsigned char>(pKey[i])))
+                acFolded[nFolded++] = c;
+        const int nCodes =
+            ((candidate.m_nFlags & kByDm) != 0 ? 1 : 0) + ((candidate.m_nFlags & kByDmeta) != 0 ? 1 : 0);
+        const bool bOtherFirst =
+            nSkeleton == 0 || strQuerySkeleton.empty() || pSkeleton[0] != strQuerySkeleton[0];
+        const int nFixed = (bOtherFirst ? kOtherFirstLetterCost : 0) - kCodeInCommonGain * nCodes;
+        // Most candidates of a common code cannot make the list: the lengths alone
+        // bound their cost from below (an edit of a skeleton costs at least 5).
+        if (vecBest.size() >= nLimit)
+        {
+            const Ranked& worst = vecBest.back();
+            const int nSkeletonGap =
+                std::abs(static_cast<int>(nSkeleton) - static_cast<int>(strQuerySkeleton.size()));
+            // The letters one name holds beyond the other's, either way: no fewer edits.
+            int anLetters[26];
+            std::memcpy(anLetters, anQueryLetters, sizeof(anLetters));
+            for (std::size_t i = 0; i < nFolded; ++i)
+                --anLetters[acFolded[i] - 'A'];
+            int nMore = 0;
+            int nFewer = 0;
+            for (int nCount : anLetters)
+                (nCount > 0 ? nMore : nFewer) += std::abs(nCount);
+            const int nFoldedGap = std::min(4, std::max(nMore, nFewer));
+            const int nLeast = 5 * nSkeletonGap + kFoldedEditCost * nFoldedGap + nFixed - kSameLettersGain;
+            if (nGroup > worst.m_nGroup || (nGroup == worst.m_nGroup && nLeast > worst.m_nCost))
+                continue;
+        }
+        const std::string strSkeleton(pSkeleton, nSkeleton);
+        const std::string strFolded(acFolded, nFolded);
         const int nPlain = PlainDistance(query.m_strFolded, strFolded, 4);
-        int nCost = WeightedDistance(query.m_strSkeleton, strSkeleton) + kFoldedEditCost * nPlain -
-                    kCodeInCommonGain * ((bDm ? 1 : 0) + (bDmeta ? 1 : 0));
-        if (strSkeleton.empty() || query.m_strSkeleton.empty() || strSkeleton[0] != query.m_strSkeleton[0])
-            nCost += kOtherFirstLetterCost;
+        int nCost = WeightedDistance(strQuerySkeleton, strSkeleton) + kFoldedEditCost * nPlain + nFixed;
         if (nPlain > 0 && SameLetters(strFolded, query.m_strFolded))
             nCost -= kSameLettersGain;
+        const Ranked ranked{nGroup, nCost, nKey, m_vecEntry[nKey], candidate.m_nFlags, bVariant};
+        // One an entry: its best key.
+        const auto itSame =
+            std::find_if(vecBest.begin(), vecBest.end(),
+                         [&](const Ranked& best) { return best.m_nEntry == ranked.m_nEntry; });
+        if (itSame != vecBest.end())
+        {
+            if (!Before(ranked, *itSame))
+                continue;
+            vecBest.erase(itSame);
+        }
+        else if (vecBest.size() >= nLimit)
+        {
+            if (!Before(ranked, vecBest.back()))
+                continue;
+            vecBest.pop_back();
+        }
+        vecBest.insert(std::upper_bound(vecBest.begin(), vecBest.end(), ranked, Before), ranked);
+    }
+
+    std::vector<NearMiss> vecResult;
+    for (const Ranked& ranked : vecBest)
+    {
+        const std::string strKey = KeyText(ranked.m_nKey);
+        const std::string strSkeleton = SkeletonText(ranked.m_nKey);
+        const bool bSkeleton = (ranked.m_nFlags & kBySkeleton) != 0;
+        const bool bDm = (ranked.m_nFlags & kByDm) != 0;
+        const bool bDmeta = (ranked.m_nFlags & kByDmeta) != 0;
         NearReason reason;
-        if (bVariant && bSkeleton)
+        if (ranked.m_nGroup == 0)
             reason = NearReason::KeeperVariant;
         else if (strSkeleton == query.m_strSkeleton)
             reason = NearReason::SpellingVariant;
         else if (PlainDistance(query.m_strComparable, strKey, 2) == 1)
             reason = NearReason::OneEdit;
-        else if (bSkeleton || (candidate.m_nFlags & kByFolded) != 0)
+        else if (bSkeleton || (ranked.m_nFlags & kByFolded) != 0)
             reason = NearReason::VariantOneEdit;
-        else if ((candidate.m_nFlags & kByBareName) != 0)
+        else if ((ranked.m_nFlags & kByBareName) != 0)
             reason = NearReason::WithoutParticle;
         else if (bDm && bDmeta)
             reason = NearReason::SoundsAlikeBoth;
@@ -639,37 +717,15 @@ std::vector<NearMiss> CNearIndex::Rank(const Query& query, std::vector<Candidate
             reason = NearReason::SoundsAlikeDm;
         else
             reason = NearReason::SoundsAlikeDmeta;
-        vecRanked.push_back(
-            Ranked{reason == NearReason::KeeperVariant ? 0 : 1, nCost, candidate.m_nKey, reason});
-    }
-    std::sort(vecRanked.begin(), vecRanked.end(),
-              [](const Ranked& left, const Ranked& right)
-              {
-                  if (left.m_nGroup != right.m_nGroup)
-                      return left.m_nGroup < right.m_nGroup;
-                  if (left.m_nCost != right.m_nCost)
-                      return left.m_nCost < right.m_nCost;
-                  return left.m_nKey < right.m_nKey;
-              });
-    // One suggestion an entry: its best key's.
-    std::vector<NearMiss> vecResult;
-    std::vector<int32_t> vecEntries;
-    for (const Ranked& ranked : vecRanked)
-    {
-        if (vecResult.size() >= nLimit)
-            break;
-        const int32_t nEntry = m_vecEntry[ranked.m_nKey];
-        if (std::find(vecEntries.begin(), vecEntries.end(), nEntry) != vecEntries.end())
-            continue;
-        vecEntries.push_back(nEntry);
-        const auto it = std::lower_bound(m_vecVariants.begin(), m_vecVariants.end(), ranked.m_nKey,
-                                         [](const std::pair<uint32_t, std::string>& variant, uint32_t nKey)
-                                         { return variant.first < nKey; });
-        const bool bVariant = it != m_vecVariants.end() && it->first == ranked.m_nKey;
-        std::string strName = bVariant ? it->second : KeyText(ranked.m_nKey);
-        if (strName == query.m_strComparable)
-            continue;  // the typed name's own entry, through one of its variants
-        vecResult.push_back(NearMiss{std::move(strName), ranked.m_reason});
+        std::string strName = strKey;
+        if (ranked.m_bVariant)
+        {
+            const auto it = std::lower_bound(m_vecVariants.begin(), m_vecVariants.end(), ranked.m_nKey,
+                                             [](const std::pair<uint32_t, std::string>& variant, uint32_t n)
+                                             { return variant.first < n; });
+            strName = it->second;
+        }
+        vecResult.push_back(NearMiss{std::move(strName), reason});
     }
     return vecResult;
 }

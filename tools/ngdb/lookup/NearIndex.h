@@ -58,7 +58,7 @@ public:
     void Finish(unsigned nThreads = 0);
 
     // The suggestions for a typed name in its comparable form (ComparableName), best
-    // first, at most nLimit; never the typed name itself.
+    // first, at most nLimit; never the typed name itself; none for a name without a letter.
     std::vector<NearMiss> Find(const std::string& strComparable, std::size_t nLimit) const;
     // The same suggestions, found by offering every key to the test of a candidate:
     // the plain model that the index must agree with (for tests and the fuzz target).

@@ -320,6 +320,9 @@ bool DmCode(const char* pLetters, std::size_t n, Keep fnKeep, Done fnDone)
         for (std::size_t i = index.m_anBegin[c]; i < index.m_anEnd[c]; ++i)
         {
             const std::size_t nLength = index.m_anLength[i];
+            // The second letter first: most groups part from the name there.
+            if (nLength > 1 && (nAt + 1 >= n || pLetters[nAt + 1] != g_aDmRules[i].m_pszGroup[1]))
+                continue;
             if (nAt + nLength <= n && std::memcmp(pLetters + nAt, g_aDmRules[i].m_pszGroup, nLength) == 0)
             {
                 nRule = i;
