@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
     for (std::size_t i = 1; i < vecLines.size(); ++i)
     {
         const bool bVariant = !vecLines[i].empty() && vecLines[i][0] == '=';
-        std::string strKey = ComparableName(vecLines[i].data() + (bVariant ? 1 : 0), vecLines[i].size() - (bVariant ? 1 : 0));
+        std::string strKey =
+            ComparableName(vecLines[i].data() + (bVariant ? 1 : 0), vecLines[i].size() - (bVariant ? 1 : 0));
         strKey = strKey.substr(0, 23);
         if (strKey.empty())
             continue;
@@ -93,9 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
         for (const std::string& strKey : vecKeys)
         {
             const auto it = mapVariantOf.find(strKey);
-            const bool bVariant = it != mapVariantOf.end() && !std::binary_search(vecNames.begin(), vecNames.end(), strKey);
+            const bool bVariant =
+                it != mapVariantOf.end() && !std::binary_search(vecNames.begin(), vecNames.end(), strKey);
             const std::string& strName = bVariant ? it->second : strKey;
-            const int64_t nEntry = std::lower_bound(vecNames.begin(), vecNames.end(), strName) - vecNames.begin();
+            const int64_t nEntry =
+                std::lower_bound(vecNames.begin(), vecNames.end(), strName) - vecNames.begin();
             index.Add(strKey, nEntry, bVariant ? strName : std::string());
         }
         index.Finish(nThreads);

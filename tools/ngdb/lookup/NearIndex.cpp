@@ -79,10 +79,10 @@ bool IsCostVowel(char c)
 }
 
 // Optimal string alignment distance, capped at nCap (strings of at most kMaxSkeleton).
-int PlainDistance(const std::string& a, const std::string& b, int nCap)
+int PlainDistance(const char* a, std::size_t nA, const char* b, std::size_t nB, int nCap)
 {
-    const int n = static_cast<int>(std::min(a.size(), kMaxSkeleton));
-    const int m = static_cast<int>(std::min(b.size(), kMaxSkeleton));
+    const int n = static_cast<int>(std::min(nA, kMaxSkeleton));
+    const int m = static_cast<int>(std::min(nB, kMaxSkeleton));
     if (n - m > nCap || m - n > nCap)
         return nCap;
     int anRows[3][kMaxSkeleton + 1];
@@ -110,6 +110,11 @@ int PlainDistance(const std::string& a, const std::string& b, int nCap)
     return std::min(pOne[m], nCap);
 }
 
+int PlainDistance(const std::string& a, const std::string& b, int nCap)
+{
+    return PlainDistance(a.data(), a.size(), b.data(), b.size(), nCap);
+}
+
 // The cost of one edit of a skeleton, in tenths: vowels and H weigh less than
 // consonants, as spellings of one name differ mostly in them.
 int IndelCost(char c)
@@ -131,6 +136,22 @@ int SubstitutionCost(char a, char b)
         if ((a == pszPair[0] && b == pszPair[1]) || (a == pszPair[1] && b == pszPair[0]))
             return 6;
     return 10;
+}
+
+// The letters that one name holds beyond the other's, the larger count of the two
+// ways: an edit changes it by one at most, so no fewer edits part the names.
+int BagGap(const int* anCounts, const char* p, std::size_t n)
+{
+    int anLetters[26];
+    std::memcpy(anLetters, anCounts, sizeof(anLetters));
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] >= 'A' && p[i] <= 'Z')
+            --anLetters[p[i] - 'A'];
+    int nMore = 0;
+    int nFewer = 0;
+    for (int nCount : anLetters)
+        (nCount > 0 ? nMore : nFewer) += nCount > 0 ? nCount : -nCount;
+    return std::max(nMore, nFewer);
 }
 
 // True when two names hold the same letters, each as often (an exchange of letters).
@@ -156,10 +177,10 @@ constexpr int kCodeInCommonGain = 4;
 constexpr int kOtherFirstLetterCost = 10;
 constexpr int kSameLettersGain = 3;
 
-int WeightedDistance(const std::string& a, const std::string& b)
+int WeightedDistance(const char* a, std::size_t nA, const char* b, std::size_t nB)
 {
-    const int n = static_cast<int>(std::min(a.size(), kMaxSkeleton));
-    const int m = static_cast<int>(std::min(b.size(), kMaxSkeleton));
+    const int n = static_cast<int>(std::min(nA, kMaxSkeleton));
+    const int m = static_cast<int>(std::min(nB, kMaxSkeleton));
     int anRows[3][kMaxSkeleton + 1];
     int* pTwo = anRows[0];
     int* pOne = anRows[1];
@@ -309,6 +330,13 @@ std::string CNearIndex::KeyText(uint32_t nKey) const
     return std::string(m_vecKeyText.data() + m_vecKeyAt[nKey], m_vecKeyAt[nKey + 1] - m_vecKeyAt[nKey]);
 }
 
+int CNearIndex::FirstLetterOf(std::size_t nKey) const
+{
+    const uint32_t nAt = m_vecSkeletonAt[nKey];
+    const char c = nAt < m_vecSkeletonAt[nKey + 1] ? m_vecSkeletonText[nAt] : '\0';
+    return c >= 'A' && c <= 'Z' ? c - 'A' : 26;
+}
+
 std::string CNearIndex::SkeletonText(uint32_t nKey) const
 {
     return std::string(m_vecSkeletonText.data() + m_vecSkeletonAt[nKey],
@@ -451,16 +479,35 @@ void CNearIndex::Finish(unsigned nThreads)
         m_vecCodeStart[s + 1] += m_vecCodeStart[s];
     m_vecCodeKeys.resize(nPostings);
     {
-        std::vector<uint32_t> vecNext(m_vecCodeStart.begin(), m_vecCodeStart.end() - 1);
-        for (Share& share : vecShares)
+        // Each code's keys by the first letter of their skeleton, then in key order: a
+        // search reads only those that begin as the typed name's skeleton does. The
+        // keys in that order by counting, and where each key's slots begin.
+        std::vector<uint32_t> vecLetterStart(28, 0);
+        for (std::size_t k = 0; k < nKeys; ++k)
+            ++vecLetterStart[FirstLetterOf(k) + 1];
+        for (std::size_t c = 0; c < 27; ++c)
+            vecLetterStart[c + 1] += vecLetterStart[c];
+        std::vector<uint32_t> vecByLetter(nKeys);
+        for (std::size_t k = 0; k < nKeys; ++k)
+            vecByLetter[vecLetterStart[FirstLetterOf(k)]++] = static_cast<uint32_t>(k);
+        std::vector<uint32_t> vecSlotAt(nKeys + 1, 0);
+        std::vector<const uint32_t*> vecShareSlots(nKeys);
+        for (const Share& share : vecShares)
         {
             std::size_t nAt = 0;
             for (std::size_t k = share.m_nBegin; k < share.m_nEnd; ++k)
             {
-                const uint8_t nCount = share.m_vecSlotCount[k - share.m_nBegin];
-                for (uint8_t i = 0; i < nCount; ++i)
-                    m_vecCodeKeys[vecNext[share.m_vecSlots[nAt++]]++] = static_cast<uint32_t>(k);
+                vecShareSlots[k] = share.m_vecSlots.data() + nAt;
+                vecSlotAt[k] = share.m_vecSlotCount[k - share.m_nBegin];
+                nAt += vecSlotAt[k];
             }
+        }
+        std::vector<uint32_t> vecNext(m_vecCodeStart.begin(), m_vecCodeStart.end() - 1);
+        for (uint32_t nKey : vecByLetter)
+            for (uint32_t i = 0; i < vecSlotAt[nKey]; ++i)
+                m_vecCodeKeys[vecNext[vecShareSlots[nKey][i]]++] = nKey;
+        for (Share& share : vecShares)
+        {
             std::vector<uint32_t>().swap(share.m_vecSlots);
             std::vector<uint8_t>().swap(share.m_vecSlotCount);
         }
@@ -493,6 +540,9 @@ uint8_t CNearIndex::CandidateFlags(const Query& query, uint32_t nKey) const
         nFlags |= kByBareName;
     std::vector<uint32_t> vecSlots;
     CodeSlots(KeyText(nKey), vecSlots);
+    const std::string strSkeleton = SkeletonText(nKey);
+    if (query.m_strSkeleton.empty() || strSkeleton.empty() || strSkeleton[0] != query.m_strSkeleton[0])
+        vecSlots.clear();  // a code in common counts only between names that begin alike
     for (uint32_t nSlot : vecSlots)
     {
         if (std::binary_search(query.m_vecSlots.begin(), query.m_vecSlots.end(), nSlot))
@@ -509,22 +559,64 @@ std::vector<NearMiss> CNearIndex::Find(const std::string& strComparable, std::si
     if (query.m_strFolded.empty())
         return {};  // a name without a letter is like none
     std::vector<Candidate> vecCandidates;
-    // The keys whose skeleton is one of those within one edit of the typed name's.
+    vecCandidates.reserve(1024);
+    // The strings within one edit of the typed name's skeleton and of its folded
+    // letters, each looked up in its hash table: first every bucket worked out and
+    // fetched ahead, as they lie all over the tables, then the buckets read.
+    struct Probe
     {
-        ForEachOneEdit(query.m_strSkeleton,
+        uint32_t m_nBucket;
+        uint32_t m_nAt;  // in strVariants
+        uint8_t m_nLength;
+        bool m_bFolded;
+    };
+    std::vector<Probe> vecProbes;
+    std::string strVariants;
+    vecProbes.reserve(64 * (query.m_strSkeleton.size() + query.m_strFolded.size() + 2));
+    strVariants.reserve(vecProbes.capacity() * (query.m_strFolded.size() + 2));
+    for (const bool bFolded : {false, true})
+    {
+        const std::vector<uint32_t>& vecStart = bFolded ? m_vecFoldedStart : m_vecSkeletonStart;
+        ForEachOneEdit(bFolded ? query.m_strFolded : query.m_strSkeleton,
                        [&](const char* p, std::size_t n)
                        {
-                           const uint64_t nBucket = HashOf(p, n) & m_nBucketMask;
-                           for (uint32_t i = m_vecSkeletonStart[nBucket]; i < m_vecSkeletonStart[nBucket + 1];
-                                ++i)
-                           {
-                               const uint32_t nKey = m_vecSkeletonKeys[i];
-                               const uint32_t nAt = m_vecSkeletonAt[nKey];
-                               if (m_vecSkeletonAt[nKey + 1] - nAt == n &&
-                                   std::memcmp(m_vecSkeletonText.data() + nAt, p, n) == 0)
-                                   vecCandidates.push_back(Candidate{nKey, kBySkeleton});
-                           }
+                           const uint32_t nBucket = static_cast<uint32_t>(HashOf(p, n)) & m_nBucketMask;
+                           __builtin_prefetch(vecStart.data() + nBucket);
+                           vecProbes.push_back(Probe{nBucket, static_cast<uint32_t>(strVariants.size()),
+                                                     static_cast<uint8_t>(n), bFolded});
+                           strVariants.append(p, n);
                        });
+    }
+    for (const Probe& probe : vecProbes)
+    {
+        const std::vector<uint32_t>& vecStart = probe.m_bFolded ? m_vecFoldedStart : m_vecSkeletonStart;
+        const std::vector<uint32_t>& vecKeys = probe.m_bFolded ? m_vecFoldedKeys : m_vecSkeletonKeys;
+        const char* p = strVariants.data() + probe.m_nAt;
+        const std::size_t n = probe.m_nLength;
+        for (uint32_t i = vecStart[probe.m_nBucket]; i < vecStart[probe.m_nBucket + 1]; ++i)
+        {
+            const uint32_t nKey = vecKeys[i];
+            if (probe.m_bFolded)
+            {
+                // The key's folded letters, compared as they are made.
+                const char* pKey = m_vecKeyText.data() + m_vecKeyAt[nKey];
+                const std::size_t nKeyLength = m_vecKeyAt[nKey + 1] - m_vecKeyAt[nKey];
+                std::size_t nMatched = 0;
+                bool bSame = true;
+                for (std::size_t j = 0; j < nKeyLength && bSame; ++j)
+                    if (const char c = FoldedLetter(static_cast<unsigned char>(pKey[j])))
+                        bSame = nMatched < n && p[nMatched++] == c;
+                if (bSame && nMatched == n)
+                    vecCandidates.push_back(Candidate{nKey, kByFolded});
+            }
+            else
+            {
+                const uint32_t nAt = m_vecSkeletonAt[nKey];
+                if (m_vecSkeletonAt[nKey + 1] - nAt == n &&
+                    std::memcmp(m_vecSkeletonText.data() + nAt, p, n) == 0)
+                    vecCandidates.push_back(Candidate{nKey, kBySkeleton});
+            }
+        }
     }
     // The keys whose skeleton is the typed name's without its particle.
     if (!query.m_strBareSkeleton.empty())
@@ -535,29 +627,21 @@ std::vector<NearMiss> CNearIndex::Find(const std::string& strComparable, std::si
             if (SkeletonText(m_vecSkeletonKeys[i]) == strBare)
                 vecCandidates.push_back(Candidate{m_vecSkeletonKeys[i], kByBareName});
     }
-    // The keys whose folded letters are within one edit of the typed name's (the
-    // skeleton may part names that differ in one letter: STONE and STONES).
-    {
-        ForEachOneEdit(query.m_strFolded,
-                       [&](const char* p, std::size_t n)
-                       {
-                           const uint64_t nBucket = static_cast<uint32_t>(HashOf(p, n)) & m_nBucketMask;
-                           for (uint32_t i = m_vecFoldedStart[nBucket]; i < m_vecFoldedStart[nBucket + 1];
-                                ++i)
-                           {
-                               const uint32_t nKey = m_vecFoldedKeys[i];
-                               const std::string strFolded = FoldedLetters(KeyText(nKey), false);
-                               if (strFolded.size() == n && std::memcmp(strFolded.data(), p, n) == 0)
-                                   vecCandidates.push_back(Candidate{nKey, kByFolded});
-                           }
-                       });
-    }
-    // The keys that share a phonetic code with it.
+    // The keys that share a phonetic code with it and whose skeleton begins with the
+    // same letter: each code's keys by that letter, found by halving.
+    const int nFirst = query.m_strSkeleton.empty() ? 26 : query.m_strSkeleton[0] - 'A';
     for (uint32_t nSlot : query.m_vecSlots)
     {
+        if (nFirst == 26)
+            break;
         const uint8_t nFlag = nSlot < kDmSlots ? kByDm : kByDmeta;
-        for (uint32_t i = m_vecCodeStart[nSlot]; i < m_vecCodeStart[nSlot + 1]; ++i)
-            vecCandidates.push_back(Candidate{m_vecCodeKeys[i], nFlag});
+        const uint32_t* pBegin = m_vecCodeKeys.data() + m_vecCodeStart[nSlot];
+        const uint32_t* pEnd = m_vecCodeKeys.data() + m_vecCodeStart[nSlot + 1];
+        const uint32_t* pFrom =
+            std::lower_bound(pBegin, pEnd, nFirst,
+                             [this](uint32_t nKey, int nLetter) { return FirstLetterOf(nKey) < nLetter; });
+        for (const uint32_t* p = pFrom; p != pEnd && FirstLetterOf(*p) == nFirst; ++p)
+            vecCandidates.push_back(Candidate{*p, nFlag});
     }
     // Each key once, with every reason it came by.
     std::sort(vecCandidates.begin(), vecCandidates.end(),
@@ -618,6 +702,15 @@ std::vector<NearMiss> CNearIndex::Rank(const Query& query, std::vector<Candidate
     int anQueryLetters[26] = {};
     for (char c : query.m_strFolded)
         ++anQueryLetters[c - 'A'];
+    int anQuerySkeleton[26] = {};
+    for (char c : strQuerySkeleton)
+        if (c >= 'A' && c <= 'Z')
+            ++anQuerySkeleton[c - 'A'];
+    // The candidates one edit away first: they are mostly the best, so that the
+    // bound passes over more of the many that share only a code.
+    std::stable_partition(vecCandidates.begin(), vecCandidates.end(),
+                          [](const Candidate& candidate)
+                          { return (candidate.m_nFlags & ~(kByDm | kByDmeta)) != 0; });
     for (const Candidate& candidate : vecCandidates)
     {
         const uint32_t nKey = candidate.m_nKey;
@@ -650,27 +743,18 @@ std::vector<NearMiss> CNearIndex::Rank(const Query& query, std::vector<Candidate
         if (vecBest.size() >= nLimit)
         {
             const Ranked& worst = vecBest.back();
-            const int nSkeletonGap =
-                std::abs(static_cast<int>(nSkeleton) - static_cast<int>(strQuerySkeleton.size()));
-            // The letters one name holds beyond the other's, either way: no fewer edits.
-            int anLetters[26];
-            std::memcpy(anLetters, anQueryLetters, sizeof(anLetters));
-            for (std::size_t i = 0; i < nFolded; ++i)
-                --anLetters[acFolded[i] - 'A'];
-            int nMore = 0;
-            int nFewer = 0;
-            for (int nCount : anLetters)
-                (nCount > 0 ? nMore : nFewer) += std::abs(nCount);
-            const int nFoldedGap = std::min(4, std::max(nMore, nFewer));
+            const int nSkeletonGap = BagGap(anQuerySkeleton, pSkeleton, nSkeleton);
+            std::abs(static_cast<int>(nSkeleton) - static_cast<int>(strQuerySkeleton.size()));
+            const int nFoldedGap = std::min(4, BagGap(anQueryLetters, acFolded, nFolded));
             const int nLeast = 5 * nSkeletonGap + kFoldedEditCost * nFoldedGap + nFixed - kSameLettersGain;
             if (nGroup > worst.m_nGroup || (nGroup == worst.m_nGroup && nLeast > worst.m_nCost))
                 continue;
         }
-        const std::string strSkeleton(pSkeleton, nSkeleton);
-        const std::string strFolded(acFolded, nFolded);
-        const int nPlain = PlainDistance(query.m_strFolded, strFolded, 4);
-        int nCost = WeightedDistance(strQuerySkeleton, strSkeleton) + kFoldedEditCost * nPlain + nFixed;
-        if (nPlain > 0 && SameLetters(strFolded, query.m_strFolded))
+        const int nPlain =
+            PlainDistance(query.m_strFolded.data(), query.m_strFolded.size(), acFolded, nFolded, 4);
+        int nCost = WeightedDistance(strQuerySkeleton.data(), strQuerySkeleton.size(), pSkeleton, nSkeleton) +
+                    kFoldedEditCost * nPlain + nFixed;
+        if (nPlain > 0 && SameLetters(std::string(acFolded, nFolded), query.m_strFolded))
             nCost -= kSameLettersGain;
         const Ranked ranked{nGroup, nCost, nKey, m_vecEntry[nKey], candidate.m_nFlags, bVariant};
         // One an entry: its best key.

@@ -36,7 +36,8 @@ struct NearMiss
 // key, then Finish), then only read: any number of threads may search it at once.
 //
 // A key is a candidate for a typed name when its skeleton or its folded letters are
-// within one edit of the typed name's, or it shares a Daitch-Mokotoff or a Double Metaphone code with it;
+// within one edit of the typed name's, or its skeleton begins with the same letter
+// and it shares a Daitch-Mokotoff or a Double Metaphone code with it;
 // keys of one entry (the same first record: a name and the variants its keepers
 // declared) are one suggestion. Candidates are ranked by a cost: the weighted edit
 // distance of the skeletons (a vowel for a vowel, an H, costs less than a consonant),
@@ -78,6 +79,8 @@ private:
 
     std::string KeyText(uint32_t nKey) const;
     std::string SkeletonText(uint32_t nKey) const;
+    // The first letter of key nKey's skeleton, 0 to 25; 26 for an empty skeleton.
+    int FirstLetterOf(std::size_t nKey) const;
     std::vector<NearMiss> Rank(const Query& query, std::vector<Candidate>& vecCandidates,
                                std::size_t nLimit) const;
     uint8_t CandidateFlags(const Query& query, uint32_t nKey) const;
