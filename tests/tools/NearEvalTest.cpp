@@ -38,7 +38,7 @@ std::vector<std::pair<std::string, std::string>> ReadPairs(const char* pszPath)
 }
 }  // namespace
 
-// The figures that docs/benchmarks.md gives are 95.7% first and 98.2% in the first
+// The figures that docs/benchmarks.md gives are 95.4% first and 97.9% in the first
 // five; these floors sit below them, so that a change of the rules that loses real
 // variants fails here.
 TEST(NearEval, RealVariantSpellingsFindTheirEntry)
