@@ -6,6 +6,7 @@
 #include "tools/ngdb/lookup/NearMatch.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <thread>
 
@@ -177,7 +178,9 @@ constexpr int kCodeInCommonGain = 4;
 constexpr int kOtherFirstLetterCost = 10;
 constexpr int kSameLettersGain = 3;
 
-int WeightedDistance(const char* a, std::size_t nA, const char* b, std::size_t nB)
+// The weighted distance; once every cell of a row is above nCap, some value above
+// nCap (the caller needs no more than that).
+int WeightedDistance(const char* a, std::size_t nA, const char* b, std::size_t nB, int nCap = INT_MAX)
 {
     const int n = static_cast<int>(std::min(nA, kMaxSkeleton));
     const int m = static_cast<int>(std::min(nB, kMaxSkeleton));
@@ -188,9 +191,11 @@ int WeightedDistance(const char* a, std::size_t nA, const char* b, std::size_t n
     pOne[0] = 0;
     for (int j = 1; j <= m; ++j)
         pOne[j] = pOne[j - 1] + IndelCost(b[j - 1]);
+    int nLastRowLeast = 0;
     for (int i = 1; i <= n; ++i)
     {
         pRow[0] = pOne[0] + IndelCost(a[i - 1]);
+        int nRowLeast = pRow[0];
         for (int j = 1; j <= m; ++j)
         {
             int nValue = std::min({pOne[j] + IndelCost(a[i - 1]), pRow[j - 1] + IndelCost(b[j - 1]),
@@ -198,7 +203,12 @@ int WeightedDistance(const char* a, std::size_t nA, const char* b, std::size_t n
             if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1] && a[i - 1] != a[i - 2])
                 nValue = std::min(nValue, pTwo[j - 2] + 7);
             pRow[j] = nValue;
+            nRowLeast = std::min(nRowLeast, nValue);
         }
+        // A later cell comes from this row, or from the one before by an exchange.
+        if (nRowLeast > nCap && nLastRowLeast + 7 > nCap)
+            return nCap + 1;
+        nLastRowLeast = nRowLeast;
         int* pOld = pTwo;
         pTwo = pOne;
         pOne = pRow;
@@ -655,7 +665,7 @@ std::vector<NearMiss> CNearIndex::Find(const std::string& strComparable, std::si
             vecCandidates[nOut++] = vecCandidates[i];
     }
     vecCandidates.resize(nOut);
-    return Rank(query, vecCandidates, nLimit);
+    return Rank(query, vecCandidates, nLimit, true);
 }
 
 std::vector<NearMiss> CNearIndex::FindByScan(const std::string& strComparable, std::size_t nLimit) const
@@ -672,11 +682,11 @@ std::vector<NearMiss> CNearIndex::FindByScan(const std::string& strComparable, s
         if (nFlags != 0)
             vecCandidates.push_back(Candidate{nKey, nFlags});
     }
-    return Rank(query, vecCandidates, nLimit);
+    return Rank(query, vecCandidates, nLimit, false);  // every candidate measured whole
 }
 
 std::vector<NearMiss> CNearIndex::Rank(const Query& query, std::vector<Candidate>& vecCandidates,
-                                       std::size_t nLimit) const
+                                       std::size_t nLimit, bool bBound) const
 {
     // The best candidates so far, one an entry, best first: at most nLimit.
     struct Ranked
@@ -738,9 +748,10 @@ std::vector<NearMiss> CNearIndex::Rank(const Query& query, std::vector<Candidate
         const bool bOtherFirst =
             nSkeleton == 0 || strQuerySkeleton.empty() || pSkeleton[0] != strQuerySkeleton[0];
         const int nFixed = (bOtherFirst ? kOtherFirstLetterCost : 0) - kCodeInCommonGain * nCodes;
+        int nSkeletonCap = INT_MAX;
         // Most candidates of a common code cannot make the list: the lengths alone
         // bound their cost from below (an edit of a skeleton costs at least 5).
-        if (vecBest.size() >= nLimit)
+        if (bBound && vecBest.size() >= nLimit)
         {
             const Ranked& worst = vecBest.back();
             const int nSkeletonGap = BagGap(anQuerySkeleton, pSkeleton, nSkeleton);
@@ -749,10 +760,14 @@ std::vector<NearMiss> CNearIndex::Rank(const Query& query, std::vector<Candidate
             const int nLeast = 5 * nSkeletonGap + kFoldedEditCost * nFoldedGap + nFixed - kSameLettersGain;
             if (nGroup > worst.m_nGroup || (nGroup == worst.m_nGroup && nLeast > worst.m_nCost))
                 continue;
+            // A skeleton distance above this makes the cost worse than the worst kept.
+            if (nGroup == worst.m_nGroup)
+                nSkeletonCap = worst.m_nCost - (kFoldedEditCost * nFoldedGap + nFixed - kSameLettersGain);
         }
         const int nPlain =
             PlainDistance(query.m_strFolded.data(), query.m_strFolded.size(), acFolded, nFolded, 4);
-        int nCost = WeightedDistance(strQuerySkeleton.data(), strQuerySkeleton.size(), pSkeleton, nSkeleton) +
+        int nCost = WeightedDistance(strQuerySkeleton.data(), strQuerySkeleton.size(), pSkeleton, nSkeleton,
+                                     nSkeletonCap) +
                     kFoldedEditCost * nPlain + nFixed;
         if (nPlain > 0 && SameLetters(std::string(acFolded, nFolded), query.m_strFolded))
             nCost -= kSameLettersGain;

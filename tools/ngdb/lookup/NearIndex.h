@@ -61,8 +61,9 @@ public:
     // The suggestions for a typed name in its comparable form (ComparableName), best
     // first, at most nLimit; never the typed name itself; none for a name without a letter.
     std::vector<NearMiss> Find(const std::string& strComparable, std::size_t nLimit) const;
-    // The same suggestions, found by offering every key to the test of a candidate:
-    // the plain model that the index must agree with (for tests and the fuzz target).
+    // The same suggestions, found by offering every key to the test of a candidate
+    // and measuring each whole: the plain model that the index and its bounds must
+    // agree with (for tests and the fuzz target).
     std::vector<NearMiss> FindByScan(const std::string& strComparable, std::size_t nLimit) const;
 
     std::size_t KeyCount() const { return m_vecEntry.size(); }
@@ -81,8 +82,10 @@ private:
     std::string SkeletonText(uint32_t nKey) const;
     // The first letter of key nKey's skeleton, 0 to 25; 26 for an empty skeleton.
     int FirstLetterOf(std::size_t nKey) const;
-    std::vector<NearMiss> Rank(const Query& query, std::vector<Candidate>& vecCandidates,
-                               std::size_t nLimit) const;
+    // The best nLimit entries of the candidates. With bBound, a candidate whose cost
+    // cannot be below the worst kept is passed over before it is measured whole.
+    std::vector<NearMiss> Rank(const Query& query, std::vector<Candidate>& vecCandidates, std::size_t nLimit,
+                               bool bBound) const;
     uint8_t CandidateFlags(const Query& query, uint32_t nKey) const;
 
     // Every key's text, one after the other: key k is [m_vecKeyAt[k], m_vecKeyAt[k + 1]).
