@@ -102,8 +102,8 @@ def main():
         "Measured by `scripts/bench` in the same run as the figures above (hyperfine, %s rounds; "
         "times in ms, median [min-max] over the rounds; ratio = ngdb / the other, round by round)." % info.get("rounds", "?"),
         "",
-        "- `--near`: `ngdb lookup --near %s` (a name that is not found: all five suggestions "
-        "computed over every name) against `tre-agrep -2 '^%s<TAB>'` on the source text (the names "
+        "- `--near`: `ngdb lookup --near %s` (a name that is not found: the walk of the index, "
+        "the filing of every name in the near index, then one search) against `tre-agrep -2 '^%s<TAB>'` on the source text (the names "
         "within two edits of it at the start of a line)." % (info.get("near", "?"), info.get("near", "?")),
         "- `--prefix`: `ngdb lookup --prefix %s` (%s names listed) against `look %s` on the sorted source."
         % (info.get("prefix", "?"), info.get("prefix_count", "?"), info.get("prefix", "?")),

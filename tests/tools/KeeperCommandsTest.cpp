@@ -42,9 +42,9 @@ TEST_F(KeeperCommands, EachFormatGivesOneLinePerName)
         {"json",
          {"--near"},
          "{\"name\":\"smith\",\"found\":true,\"stored\":\"SMITH\",\"answer\":\"" + g_strSmith +
-             "\",\"near\":[]}\n"
+             "\",\"near\":[],\"near_reasons\":[]}\n"
              "{\"name\":\"smiht\",\"found\":false,\"stored\":null,\"answer\":null,\"problem\":\"Name not "
-             "found.\",\"near\":[\"SMITH\"]}\n",
+             "found.\",\"near\":[\"SMITH\"],\"near_reasons\":[\"spelling variant\"]}\n",
          ""},
     };
     for (const Case& test : aCases)

@@ -48,6 +48,10 @@ std::string LibraryLine(const LookupResult& result, bool bRaw)
         for (const NearMiss& miss : result.m_vecNear)
             jsonNear.push_back(Utf8(miss.m_strName));
         object["near"] = jsonNear;
+        nlohmann::ordered_json jsonReasons = nlohmann::ordered_json::array();
+        for (const NearMiss& miss : result.m_vecNear)
+            jsonReasons.push_back(NearReasonText(miss.m_reason));
+        object["near_reasons"] = jsonReasons;
     }
     return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
@@ -91,7 +95,7 @@ TEST(LookupOutput, JsonLinesAreTheLibrarysCompactForm)
             missed.m_strProblem = "Name not found. " + strValue;
             missed.m_answer.m_vecDamage = {strValue, "an index node"};
             missed.m_bNearAsked = true;
-            missed.m_vecNear = {{strValue, 1}, {"SMYTHE", 2}};
+            missed.m_vecNear = {{strValue, NearReason::OneEdit}, {"SMYTHE", NearReason::SoundsAlikeDm}};
             strOut.clear();
             FormatResult(missed, OutputFormat::Json, bRaw, true, strOut, strErr);
             EXPECT_EQ(strOut, LibraryLine(missed, bRaw)) << "missed: " << strValue;

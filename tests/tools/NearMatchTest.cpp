@@ -1,5 +1,11 @@
-// Tests of the near-miss ranking: the capped edit distance, both phonetic codes and the order of suggestions.
+// Tests of the near-miss ranking: the capped edit distance, the phonetic codes, the spelling skeleton and the order of suggestions.
 #include "tools/ngdb/lookup/NearMatch.h"
+#include "tools/ngdb/lookup/DoubleMetaphone.h"
+#include "tools/ngdb/lookup/NameVariants.h"
+#include "tools/ngdb/lookup/NearIndex.h"
+
+#include <algorithm>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -73,37 +79,163 @@ TEST(NearMatch, DaitchMokotoffCodesIncludeEveryReading)
         {"OHRBACH", {"097400", "097500"}},   // H before a consonant codes nothing
         {"SCHWARZ", {"474000", "479400"}},   // RZ: two readings
         {"M\xDCLLER", {"689000"}},           // an accented letter counts as its base letter
+        // Z alone: its rules after the first (ZHDZH) were never tried, so it coded nothing.
+        {"SCHULZ", {"484000"}},
+        {"ZIMMERMANN", {"469660"}},
         {"'", {}},
     };
     for (const auto& test : aCases)
         EXPECT_EQ(DaitchMokotoffCodes(test.first), test.second) << test.first;
 }
 
-TEST(NearMatch, SuggestionsAreRankedByEditsThenSoundInKeyOrderUpToTheLimit)
+namespace
 {
-    const char* const apszNames[] = {"SCHMIDT", "SMIT", "SMITH", "SMYTHE", "ZZZ", "SMIHT"};
+// A near index over names given in key order, each its own entry unless a variant
+// ("KEY=NAME": a key of NAME's records).
+CNearIndex IndexOf(std::vector<std::string> vecNames)
+{
+    std::sort(vecNames.begin(), vecNames.end());
+    std::vector<std::pair<std::string, std::string>> vecKeys;
+    for (const std::string& strName : vecNames)
+    {
+        const std::size_t nEqual = strName.find('=');
+        vecKeys.emplace_back(strName.substr(0, nEqual),
+                             nEqual == std::string::npos ? std::string() : strName.substr(nEqual + 1));
+    }
+    std::map<std::string, int64_t> mapEntries;
+    for (const auto& key : vecKeys)
+        if (key.second.empty())
+            mapEntries.emplace(key.first, static_cast<int64_t>(mapEntries.size()));
+    CNearIndex index;
+    for (const auto& key : vecKeys)
+        index.Add(key.first, key.second.empty() ? mapEntries[key.first] : mapEntries[key.second], key.second);
+    index.Finish(1);
+    return index;
+}
+
+std::vector<std::string> NamesOf(const std::vector<NearMiss>& vecNear)
+{
+    std::vector<std::string> vecNames;
+    for (const NearMiss& miss : vecNear)
+        vecNames.push_back(miss.m_strName);
+    return vecNames;
+}
+}  // namespace
+
+TEST(NearMatch, SpellingsOfOneSurnameRankBeforeOtherNamesOneEditAway)
+{
+    // Some of the sample glossary's names, MEYER's and MÜLLER's neighbours among them.
+    const CNearIndex index =
+        IndexOf({"BAKER",     "BAUER",  "KAISER",    "MAES",    "MAR\x8A",  "MEYER",    "MEIJER",
+                 "DYER",      "IYER",   "THOMPSON",  "THOMAS",  "DUNCAN",   "FULLER",   "M\xDCLLER",
+                 "MUELLER",   "MILLER", "SMITH",     "SMIT",    "SCHMIDT",  "ANDERSEN", "ANDERSON",
+                 "ANDERSSON", "IVANOV", "MACDONALD", "O'BRIEN", "KOWALSKI", "PHILLIPS", "FISCHER"});
     struct Case
     {
-        const char* m_pszQuery;
-        std::size_t m_nLimit;
-        std::vector<std::string> m_vecExpected;
+        const char* m_pszTyped;
+        const char* m_pszFirst;
+        NearReason m_reason;
     };
     const Case aCases[] = {
-        {"SMIHTS", 5, {"SMIHT", "SMIT", "SMITH"}},  // 1 edit, then 2 edits in key order
-        {"SMIHTS", 2, {"SMIHT", "SMIT"}},
-        {"SMIHT", 5, {"SMIT", "SMITH", "SCHMIDT", "SMYTHE"}},  // the name itself is no suggestion
-        {"QQQQQQQ", 5, {}},
+        {"MAIER", "MEYER", NearReason::SpellingVariant},  // found BAKER, BAUER, KAISER first
+        {"MYER", "MEYER", NearReason::OneEdit},           // found DYER, IYER first
+        {"THOMSON", "THOMPSON", NearReason::OneEdit},
+        {"MULLER", "M\xDCLLER", NearReason::SpellingVariant},  // found FULLER before M\xDCLLER
+        {"MUELER", "MUELLER", NearReason::SpellingVariant},
+        {"ANDERSSEN", "ANDERSEN", NearReason::SpellingVariant},
+        {"IVANOFF", "IVANOV", NearReason::SpellingVariant},
+        {"MCDONALD", "MACDONALD", NearReason::SpellingVariant},
+        {"OBRIEN", "O'BRIEN", NearReason::SpellingVariant},
+        {"COWALSKI", "KOWALSKI", NearReason::SpellingVariant},
+        {"FILIPS", "PHILLIPS", NearReason::SpellingVariant},
+        {"SMYTHE", "SMITH", NearReason::SpellingVariant},
+        {"SCHMITT", "SCHMIDT", NearReason::SpellingVariant},
     };
     for (const Case& test : aCases)
     {
-        CNearFinder finder(test.m_pszQuery, test.m_nLimit);
-        for (const char* pszName : apszNames)
-            finder.Offer(pszName, std::string(pszName).size());
-        std::vector<std::string> vecGot;
-        for (const NearMiss& miss : finder.Result())
-            vecGot.push_back(miss.m_strName);
-        EXPECT_EQ(vecGot, test.m_vecExpected) << test.m_pszQuery;
+        const std::vector<NearMiss> vecNear = index.Find(test.m_pszTyped, 5);
+        ASSERT_FALSE(vecNear.empty()) << test.m_pszTyped;
+        EXPECT_EQ(vecNear[0].m_strName, test.m_pszFirst)
+            << test.m_pszTyped << ": " << ::testing::PrintToString(NamesOf(vecNear));
+        EXPECT_STREQ(NearReasonText(vecNear[0].m_reason), NearReasonText(test.m_reason)) << test.m_pszTyped;
+        EXPECT_EQ(NamesOf(index.FindByScan(test.m_pszTyped, 5)), NamesOf(vecNear))
+            << "the plain model agrees";
     }
+}
+
+TEST(NearMatch, KeysOfOneEntryAreOneSuggestionAndAKeepersVariantRanksFirst)
+{
+    // SMYTH is a key of SMITH's records; SMYTHE is a name of its own.
+    const CNearIndex index = IndexOf({"SMITH", "SMYTH=SMITH", "SMYTHE", "SMIT"});
+    const std::vector<NearMiss> vecNear = index.Find("SMYTHH", 5);
+    ASSERT_EQ(NamesOf(vecNear), (std::vector<std::string>{"SMITH", "SMYTHE", "SMIT"}));
+    EXPECT_EQ(vecNear[0].m_reason, NearReason::KeeperVariant);
+    EXPECT_EQ(NamesOf(index.Find("SMYTHH", 1)), std::vector<std::string>{"SMITH"})
+        << "the limit counts entries";
+    EXPECT_TRUE(index.Find("SMITH", 5).size() == 2u)
+        << "never the typed name itself, nor its entry through a variant key";
+    EXPECT_TRUE(index.Find("QQQQQQQ", 5).empty());
+    EXPECT_TRUE(index.Find("", 5).empty());
+    EXPECT_TRUE(IndexOf({}).Find("SMITH", 5).empty());
+}
+
+TEST(NearMatch, DoubleMetaphoneGivesThePublishedCodes)
+{
+    struct Case
+    {
+        const char* m_pszName;
+        const char* m_pszPrimary;
+        const char* m_pszAlternate;
+    };
+    const Case aCases[] = {
+        {"SMITH", "SM0", "XMT"},
+        {"SCHMIDT", "XMT", "SMT"},
+        {"THOMAS", "TMS", "TMS"},
+        {"THOMPSON", "TMPS", "TMPS"},
+        {"JOHNSON", "JNSN", "ANSN"},
+        {"WILLIAMS", "ALMS", "FLMS"},
+        {"PHILLIPS", "FLPS", "FLPS"},
+        {"SCHNEIDER", "XNTR", "SNTR"},
+        {"CZERNY", "SRN", "XRN"},
+        {"DUMB", "TM", "TM"},
+        {"EDGE", "AJ", "AJ"},
+        {"KNIGHT", "NT", "NT"},
+        {"XAVIER", "SF", "SFR"},
+        {"CAESAR", "SSR", "SSR"},
+        {"ARNOW", "ARN", "ARNF"},
+        {"GOUGH", "KF", "KF"},
+        {"", "", ""},
+    };
+    for (const Case& test : aCases)
+    {
+        const DoubleMetaphoneCode code = DoubleMetaphone(test.m_pszName);
+        EXPECT_EQ(code.m_strPrimary, test.m_pszPrimary) << test.m_pszName;
+        EXPECT_EQ(code.m_strAlternate, test.m_pszAlternate) << test.m_pszName;
+    }
+}
+
+TEST(NearMatch, SpellingSkeletonTakesOutTheUsualDifferences)
+{
+    // Groups of spellings of one surname: each group shares one skeleton.
+    const std::vector<std::vector<const char*>> aGroups = {
+        {"MEYER", "MAIER", "MEIER", "MAYER", "MEIJER"},
+        {"MULLER", "MUELLER", "MUELER"},
+        {"ANDERSEN", "ANDERSON", "ANDERSSON"},
+        {"IVANOV", "IVANOFF", "IWANOW"},
+        {"MACDONALD", "MCDONALD"},
+        {"PHILLIPS", "FILLIPS", "PHILIPS"},
+        {"SCHWARTZ", "SCHWARZ", "SHWARZ"},
+        {"DIJKSTRA", "DYKSTRA", "DIKSTRA"},
+        {"GONZALEZ", "GONZALES"},
+        {"JOHNSON", "JONSON"},
+        {"CLARKE", "CLARK"},
+        {"KNIGHT", "NIGHT"},
+    };
+    for (const std::vector<const char*>& group : aGroups)
+        for (const char* pszName : group)
+            EXPECT_EQ(SpellingSkeleton(pszName), SpellingSkeleton(group[0])) << pszName << " / " << group[0];
+    EXPECT_NE(SpellingSkeleton("MEYER"), SpellingSkeleton("MILLER"));
+    EXPECT_EQ(SpellingSkeleton(""), "");
 }
 
 TEST(NearMatch, ComparableNameIsTheKeyWithoutItsPadding)

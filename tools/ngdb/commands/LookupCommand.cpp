@@ -7,10 +7,13 @@
 #include "engine/IndexFormat.h"
 #include "engine/RecordCursor.h"
 #include "engine/TableFiles.h"
+#include "engine/TreeIndex.h"
 #include "tools/ngdb/builder/TableImage.h"
 #include "tools/ngdb/inspect/KeeperQueries.h"
 #include "tools/ngdb/lookup/DbLookup.h"
 #include "tools/ngdb/lookup/NameInput.h"
+#include "tools/ngdb/lookup/NearIndex.h"
+#include "tools/ngdb/lookup/NearKeys.h"
 #include "tools/ngdb/lookup/NearMatch.h"
 
 #include <nlohmann/json.hpp>
@@ -39,49 +42,35 @@ bool TypedName(const std::string& strArg, bool bRaw, std::string& strName, std::
     return false;
 }
 
-// The stored names of a database, for --near: read once, offered to each finder.
-class CNameList
+// The names of a database for --near: filed once, on the first name not found, and
+// searched for each.
+class CNearNames
 {
 public:
-    bool Load(const std::string& strDb, std::string& strReason)
+    const CNearIndex& Index(CLookupSession& session)
     {
-        if (m_bLoaded)
-            return true;
-        if (!ReadTableFile(strDb, kRecordFileExtension, m_cor, strReason))
-            return false;
-        m_bLoaded = true;
-        return true;
-    }
-
-    // Offers every name once, in record order (key order for databases ngdb builds):
-    // each record's text as the record cursor reads it (as CDbTable::FetchRecord
-    // takes it, here in place in the file's image); a record whose text cannot be
-    // read offers nothing.
-    void OfferAll(CNearFinder& finder) const
-    {
-        CImageSource source;
-        source.Open(m_cor.m_buffer.Data(), m_cor.m_nSize);
-        CRecordCursor cursor;
-        if (!cursor.Open(source))
-            return;
-        const char* pLast = nullptr;  // in the image, which outlives the walk
-        std::size_t nLastLength = 0;
-        for (int64_t r = 0; r < cursor.Count(); ++r)
+        if (!m_bFilled)
         {
-            if (!cursor.Read(r))
-                continue;
-            const std::size_t nLength = cursor.TextLength();
-            if (pLast != nullptr && nLength == nLastLength && std::memcmp(cursor.Text(), pLast, nLength) == 0)
-                continue;  // another record of the same name
-            pLast = cursor.Text();
-            nLastLength = nLength;
-            finder.Offer(pLast, nLength);
+            m_bFilled = true;
+            const TableImages* pImages = session.Images();
+            if (pImages != nullptr)
+            {
+                CTreeIndex index(pImages->m_index, CEngineContext::ForImages(pImages));
+                FillNearIndex(index, &pImages->m_record, m_index);
+            }
+            else if (session.Index() != nullptr)
+            {
+                FillNearIndex(*session.Index(), nullptr, m_index);
+            }
+            m_index.Finish();
+            session.TakeDamage();
         }
+        return m_index;
     }
 
 private:
-    TableFile m_cor;
-    bool m_bLoaded = false;
+    CNearIndex m_index;
+    bool m_bFilled = false;
 };
 
 struct LookupOptions
@@ -94,7 +83,7 @@ struct LookupOptions
 };
 
 // Looks one name up; writes its result. True when found.
-bool LookupOne(CLookupSession& session, CNameList& names, const std::string& strDb, const std::string& strArg,
+bool LookupOne(CLookupSession& session, CNearNames& names, const std::string& strArg,
                const LookupOptions& options, std::string& strOut, std::string& strErr)
 {
     LookupResult result;
@@ -115,13 +104,9 @@ bool LookupOne(CLookupSession& session, CNameList& names, const std::string& str
         else
         {
             result.m_strProblem = result.m_answer.m_strMessage;
-            std::string strReason;
-            if (options.m_bNear && names.Load(strDb, strReason))
-            {
-                CNearFinder finder(ComparableName(strName.data(), strName.size()), options.m_nNearCount);
-                names.OfferAll(finder);
-                result.m_vecNear = finder.Result();
-            }
+            if (options.m_bNear)
+                result.m_vecNear = names.Index(session).Find(ComparableName(strName.data(), strName.size()),
+                                                             options.m_nNearCount);
         }
     }
     FormatResult(result, options.m_format, options.m_bRaw, options.m_bAll, strOut, strErr);
@@ -199,8 +184,9 @@ public:
                      "take NAME's bytes as they are (code page 1252) and print the "
                      "stored bytes unchanged in text; otherwise UTF-8 in and out");
         app.add_flag("--near", m_options.m_bNear,
-                     "for a name not found, suggest names within two edits, then "
-                     "names that sound alike (American and Daitch-Mokotoff Soundex)");
+                     "for a name not found, suggest the names that spell it otherwise: "
+                     "spelling variants, edits and names that sound alike (Daitch-Mokotoff "
+                     "and Double Metaphone), best first");
         m_pNearCount = app.add_option("--near-count", m_options.m_nNearCount,
                                       "at most N suggestions, 1 to 1000 (default 5)")
                            ->transform(CountIn(1, 1000))
@@ -277,7 +263,7 @@ private:
                          EscapeForMessage(strReason).c_str());
             return kExitTrouble;
         }
-        CNameList names;
+        CNearNames names;
         bool bAllFound = true;
         std::string strOut;
         std::string strErr;
@@ -291,7 +277,7 @@ private:
         };
         auto LookupLine = [&](const std::string& strName)
         {
-            bAllFound = LookupOne(session, names, m_strDb, strName, m_options, strOut, strErr) && bAllFound;
+            bAllFound = LookupOne(session, names, strName, m_options, strOut, strErr) && bAllFound;
             if (!strErr.empty() || strOut.size() >= 60000)
                 Flush();
         };
@@ -327,7 +313,9 @@ private:
     // the mapping saves; names from a file or standard input are read from the images.
     SessionReads ReadsForNames() const
     {
-        const bool bOneName = m_pFrom->count() == 0 && m_vecNames.size() == 1 && m_vecNames[0] != "-";
+        // --near files every key, from the index's image.
+        const bool bOneName =
+            m_pFrom->count() == 0 && m_vecNames.size() == 1 && m_vecNames[0] != "-" && !m_options.m_bNear;
         return bOneName ? SessionReads::Streams : SessionReads::Images;
     }
 

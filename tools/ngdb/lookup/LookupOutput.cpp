@@ -262,8 +262,15 @@ void FormatResult(const LookupResult& result, OutputFormat format, bool bRaw, bo
             if (!result.m_answer.m_vecDamage.empty())
                 object.Strings("damage", result.m_answer.m_vecDamage, Same);
             if (result.m_bNearAsked)
+            {
                 object.Strings("near", result.m_vecNear,
                                [](const NearMiss& miss) { return Utf8(miss.m_strName); });
+                // Why each was suggested, in the same order: a member of its own, so that
+                // readers of "near" read it as before.
+                object.Strings("near_reasons", result.m_vecNear,
+                               [](const NearMiss& miss)
+                               { return std::string(NearReasonText(miss.m_reason)); });
+            }
             object.End();
             strOut += '\n';
             return;

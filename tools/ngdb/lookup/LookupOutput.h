@@ -2,7 +2,7 @@
 #pragma once
 
 #include "tools/ngdb/lookup/DbLookup.h"
-#include "tools/ngdb/lookup/NearMatch.h"
+#include "tools/ngdb/lookup/NearIndex.h"
 
 #include <string>
 #include <vector>

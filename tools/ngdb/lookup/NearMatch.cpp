@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -60,21 +61,6 @@ constexpr std::size_t kMaxLetters = 32;
 
 // American Soundex of folded letters into szCode (5 bytes); empty for no letters.
 void SoundexOf(const char* pLetters, std::size_t n, char* szCode);
-
-// One bit per byte value modulo 64: a name within two edits of another holds at
-// most two characters that the other lacks, and lacks at most two of its own.
-uint64_t CharacterMask(const char* p, std::size_t n)
-{
-    uint64_t nMask = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        nMask |= uint64_t{1} << (static_cast<unsigned char>(p[i]) & 63u);
-    return nMask;
-}
-
-int BitCount(uint64_t n)
-{
-    return __builtin_popcountll(n);
-}
 
 int EditDistance(const char* a, int n, const char* b, int m, int nLimit)
 {
@@ -280,12 +266,16 @@ struct DmRuleIndex
             m_anBegin[c] = nRules;
             m_anEnd[c] = nRules;
         }
+        bool abSeen[26] = {};
         for (std::size_t i = nRules; i-- > 0;)
         {
             const int c = g_aDmRules[i].m_pszGroup[0] - 'A';
             m_anBegin[c] = i;
-            if (m_anEnd[c] == nRules)
+            // The last rule of a letter is the first met from the end: for Z, the last
+            // of all, nRules cannot tell it from "not yet seen".
+            if (!abSeen[c])
                 m_anEnd[c] = i + 1;
+            abSeen[c] = true;
             m_anLength[i] = std::strlen(g_aDmRules[i].m_pszGroup);
         }
     }
@@ -330,6 +320,9 @@ bool DmCode(const char* pLetters, std::size_t n, Keep fnKeep, Done fnDone)
         for (std::size_t i = index.m_anBegin[c]; i < index.m_anEnd[c]; ++i)
         {
             const std::size_t nLength = index.m_anLength[i];
+            // The second letter first: most groups part from the name there.
+            if (nLength > 1 && (nAt + 1 >= n || pLetters[nAt + 1] != g_aDmRules[i].m_pszGroup[1]))
+                continue;
             if (nAt + nLength <= n && std::memcmp(pLetters + nAt, g_aDmRules[i].m_pszGroup, nLength) == 0)
             {
                 nRule = i;
@@ -459,6 +452,40 @@ std::string AmericanSoundex(const std::string& strName)
     return szCode;
 }
 
+char FoldedLetter(unsigned char c)
+{
+    return FoldLetter(c);
+}
+
+std::string FoldedLetters(const std::string& strName, bool bKeepBlanks)
+{
+    std::string strLetters;
+    strLetters.reserve(strName.size());
+    for (char c : strName)
+    {
+        const char cLetter = FoldLetter(static_cast<unsigned char>(c));
+        if (cLetter != kNoLetter)
+            strLetters += cLetter;
+        else if (bKeepBlanks && (c == ' ' || c == '-') && !strLetters.empty() && strLetters.back() != ' ')
+            strLetters += ' ';
+    }
+    while (!strLetters.empty() && strLetters.back() == ' ')
+        strLetters.pop_back();
+    return strLetters;
+}
+
+void ForEachDaitchMokotoffCode(const std::string& strLetters, const std::function<void(const char*)>& fnCode)
+{
+    const std::size_t n = std::min(strLetters.size(), kMaxLetters);
+    DmCode(
+        strLetters.data(), n, [](const char*, std::size_t) { return true; },
+        [&](const char* pCode)
+        {
+            fnCode(pCode);
+            return false;
+        });
+}
+
 std::vector<std::string> DaitchMokotoffCodes(const std::string& strName)
 {
     char acLetters[kMaxLetters];
@@ -474,101 +501,4 @@ std::vector<std::string> DaitchMokotoffCodes(const std::string& strName)
     std::sort(vecCodes.begin(), vecCodes.end());
     vecCodes.erase(std::unique(vecCodes.begin(), vecCodes.end()), vecCodes.end());
     return vecCodes;
-}
-
-CNearFinder::CNearFinder(const std::string& strComparable, std::size_t nLimit)
-    : m_strQuery(strComparable), m_nLimit(nLimit),
-      m_nQueryMask(CharacterMask(strComparable.data(), strComparable.size())),
-      m_strSoundex(AmericanSoundex(strComparable)), m_vecCodes(DaitchMokotoffCodes(strComparable)),
-      m_cFirstFolded(m_strSoundex.empty() ? kNoLetter : m_strSoundex[0])
-{
-}
-
-void CNearFinder::Offer(const char* pszName, std::size_t nLength)
-{
-    if (m_nLimit == 0 || nLength == 0 || nLength > 29)
-        return;
-    char szName[32];
-    for (std::size_t i = 0; i < nLength; ++i)
-    {
-        const char c = pszName[i];
-        szName[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    std::size_t n = nLength;
-    while (n > 0 && szName[n - 1] == ' ')
-        --n;
-
-    // Within two edits: the lengths differ by two at most, and so do the characters.
-    const std::size_t nQuery = m_strQuery.size();
-    if (n + 2 >= nQuery && n <= nQuery + 2 && m_avecByRank[0].size() < m_nLimit)
-    {
-        const uint64_t nMask = CharacterMask(szName, n);
-        if (BitCount(nMask & ~m_nQueryMask) <= 2 && BitCount(m_nQueryMask & ~nMask) <= 2)
-        {
-            const int nDistance =
-                EditDistance(m_strQuery.data(), static_cast<int>(nQuery), szName, static_cast<int>(n), 2);
-            if (nDistance == 0)
-                return;  // the name itself
-            if (nDistance <= 2)
-            {
-                std::vector<NearMiss>& vecRank = m_avecByRank[nDistance - 1];
-                if (vecRank.size() < m_nLimit)
-                    vecRank.push_back(NearMiss{std::string(pszName, nLength), nDistance});
-                return;
-            }
-        }
-    }
-
-    // Sound-alikes, only while they can still make the list.
-    if (m_avecByRank[0].size() + m_avecByRank[1].size() >= m_nLimit || m_avecByRank[2].size() >= m_nLimit ||
-        m_cFirstFolded == kNoLetter)
-        return;
-    char acLetters[kMaxLetters];
-    const std::size_t nLetters = FoldLetters(szName, n, acLetters, kMaxLetters);
-    if (nLetters == 0)
-        return;
-    bool bAlike = false;
-    if (acLetters[0] == m_cFirstFolded)
-    {
-        char szCode[5];
-        SoundexOf(acLetters, nLetters, szCode);
-        bAlike = m_strSoundex == szCode;
-    }
-    if (!bAlike && !m_vecCodes.empty())
-    {
-        // Only the spellings that still lead to one of the typed name's codes are
-        // followed: most names part from them at the first or second digit.
-        const std::vector<std::string>& vecCodes = m_vecCodes;
-        bAlike = DmCode(
-            acLetters, nLetters,
-            [&vecCodes](const char* pDigits, std::size_t nDigits)
-            {
-                for (const std::string& strCode : vecCodes)
-                {
-                    if (std::memcmp(strCode.data(), pDigits, nDigits) == 0)
-                        return true;
-                }
-                return false;
-            },
-            [&vecCodes](const char* pCode) {
-                return std::binary_search(vecCodes.begin(), vecCodes.end(),
-                                          std::string(pCode, kDmCodeLength));
-            });
-    }
-    if (bAlike)
-        m_avecByRank[2].push_back(NearMiss{std::string(pszName, nLength), 3});
-}
-
-std::vector<NearMiss> CNearFinder::Result() const
-{
-    std::vector<NearMiss> vecResult;
-    for (const std::vector<NearMiss>& vecRank : m_avecByRank)
-    {
-        for (const NearMiss& miss : vecRank)
-        {
-            if (vecResult.size() < m_nLimit)
-                vecResult.push_back(miss);
-        }
-    }
-    return vecResult;
 }

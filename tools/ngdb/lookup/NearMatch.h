@@ -1,8 +1,9 @@
-// Near misses for a name that is not found: names within two edits, then names that sound alike.
+// The measures that near misses are found by: a capped edit distance and two phonetic codes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,34 +26,16 @@ std::string AmericanSoundex(const std::string& strName);
 // without repeats. Empty for a name without a letter.
 std::vector<std::string> DaitchMokotoffCodes(const std::string& strName);
 
-// What --near found for one name, best first.
-struct NearMiss
-{
-    std::string m_strName;  // the stored name (code page 1252)
-    int m_nDistance;        // 1 or 2 edits; 3 for a name that only sounds alike
-};
+// The base letter (A to Z) of a code page 1252 byte, upper or lower case; '\0' for
+// a byte that is no letter.
+char FoldedLetter(unsigned char c);
 
-// Ranks the names of a database against the comparable form of a typed name.
-// Candidates come in key order, each name once.
-class CNearFinder
-{
-public:
-    CNearFinder(const std::string& strComparable, std::size_t nLimit);
+// The letters of a name folded to A to Z (accented letters to their base letter,
+// '\xDF' to S), everything else left out; with bKeepBlanks, one blank where a blank or
+// hyphen parts two words.
+std::string FoldedLetters(const std::string& strName, bool bKeepBlanks);
 
-    // Offers one stored name (code page 1252, as the record holds it).
-    void Offer(const char* pszName, std::size_t nLength);
-
-    // The suggestions: those within one edit, then two, then the sound-alikes
-    // (same American Soundex or a shared Daitch-Mokotoff code), each group in key
-    // order, at most the limit in all.
-    std::vector<NearMiss> Result() const;
-
-private:
-    std::string m_strQuery;
-    std::size_t m_nLimit;
-    uint64_t m_nQueryMask;
-    std::string m_strSoundex;
-    std::vector<std::string> m_vecCodes;
-    char m_cFirstFolded;
-    std::vector<NearMiss> m_avecByRank[3];  // distance 1, distance 2, sound-alike
-};
+// Calls fnCode with each six-digit Daitch-Mokotoff code (not NUL-terminated) of
+// folded letters, repeats included, in no order: DaitchMokotoffCodes without its
+// allocations, for building an index.
+void ForEachDaitchMokotoffCode(const std::string& strLetters, const std::function<void(const char*)>& fnCode);

@@ -9,6 +9,8 @@
 #include "tools/ngdb/formats/EntryLayout.h"
 #include "tools/ngdb/inspect/KeeperQueries.h"
 #include "tools/ngdb/lookup/DbLookup.h"
+#include "tools/ngdb/lookup/NearIndex.h"
+#include "tools/ngdb/lookup/NearKeys.h"
 #include "tools/ngdb/lookup/NearMatch.h"
 #include "tools/ngdb/serve/DictServer.h"
 
@@ -156,6 +158,27 @@ struct CDictGlossary::Build
         std::stable_sort(m_vecSoundex.begin(), m_vecSoundex.end(), CodeBefore);
         m_vecSoundex.shrink_to_fit();
         m_bWalked = true;
+    }
+
+    // The near index of the build's keys, filed by one walk when MATCH near first
+    // needs it (under m_nearMutex), then only read, by any number of commands at once.
+    std::mutex m_nearMutex;
+    std::unique_ptr<CNearIndex> m_pNear;
+    const CNearIndex& Near(std::mutex& glossaryMutex)
+    {
+        std::lock_guard<std::mutex> lock(m_nearMutex);
+        if (!m_pNear)
+        {
+            std::unique_ptr<CNearIndex> pNear(new CNearIndex);
+            const TableImages* pImages = m_pSession->Images();
+            WithServedIndex(
+                *m_pSession, glossaryMutex,
+                [&](CTreeIndex& index)
+                { FillNearIndex(index, pImages != nullptr ? &pImages->m_record : nullptr, *pNear); });
+            pNear->Finish();
+            m_pNear = std::move(pNear);
+        }
+        return *m_pNear;
     }
 };
 
@@ -441,24 +464,11 @@ void CDictGlossary::Match(std::size_t nDb, DictStrategy strategy, const std::str
         }
         case DictStrategy::Near:
         {
-            // Every key offered to the ranking: through an index of the command's own,
-            // so that the DEFINEs of other clients go on meanwhile.
+            // The build's near index, filed by its first MATCH near, read without a lock.
             if (strQuery.empty() || strQuery.size() > kMaxKeyLength)
                 break;
-            CNearFinder finder(strQuery, std::min(nLimit, kServeNearLimit));
-            WithServedIndex(session, m_mutex,
-                            [&](CTreeIndex& index)
-                            {
-                                ForEachServedKey(index,
-                                                 [&](const CIndexCursor& cursor)
-                                                 {
-                                                     const std::string strKey =
-                                                         ServedKey(cursor.Entry().m_szKey);
-                                                     finder.Offer(strKey.data(), strKey.size());
-                                                     return true;
-                                                 });
-                            });
-            for (const NearMiss& miss : finder.Result())
+            const CNearIndex& nearIndex = pBuild->Near(m_mutex);
+            for (const NearMiss& miss : nearIndex.Find(strQuery, std::min(nLimit, kServeNearLimit)))
                 vecOut.push_back(ServedUtf8(miss.m_strName));
             break;
         }

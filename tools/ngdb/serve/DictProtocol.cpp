@@ -21,7 +21,8 @@ const DictStrategyRow g_aDictStrategies[kDictStrategyCount] = {
     {DictStrategy::Substring, "substring", "Match names that hold the word anywhere"},
     {DictStrategy::Lev, "lev", "Match names within one edit (Levenshtein distance 1)"},
     {DictStrategy::Soundex, "soundex", "Match names with the same American Soundex code"},
-    {DictStrategy::Near, "near", "Near misses: one edit, two edits, then names that sound alike, best first"},
+    {DictStrategy::Near, "near",
+     "Near misses: spelling variants, edits and names that sound alike, best first"},
 };
 
 const char* const g_pszDictHelp =

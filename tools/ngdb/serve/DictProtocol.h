@@ -15,7 +15,7 @@ enum class DictStrategy
     Substring,  // names that hold the word anywhere, by a walk of every key
     Lev,        // names within one edit (insertion, deletion, substitution, exchange of neighbours)
     Soundex,    // names with the word's American Soundex code
-    Near,       // ngdb lookup --near's ranking: one edit, two edits, then sound-alikes
+    Near,       // ngdb lookup --near's ranking: spelling variants, edits, sound-alikes
 };
 constexpr int kDictStrategyCount = 6;
 

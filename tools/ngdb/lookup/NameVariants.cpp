@@ -1,0 +1,242 @@
+// The spelling skeleton: a few passes over the folded letters, each taking out one kind of written difference.
+#include "tools/ngdb/lookup/NameVariants.h"
+
+#include "tools/ngdb/lookup/NearMatch.h"
+
+#include <cstring>
+
+namespace
+{
+bool IsSpellingVowel(char c)
+{
+    return c == 'A' || c == 'E' || c == 'I' || c == 'O' || c == 'U' || c == 'Y';
+}
+
+bool SpellingStartsWith(const std::string& str, const char* pszPrefix)
+{
+    return str.compare(0, std::strlen(pszPrefix), pszPrefix) == 0;
+}
+
+// Letters of one sound written one way, and silent letters left out.
+std::string OneSoundOneLetter(const std::string& str)
+{
+    std::string strOut;
+    strOut.reserve(str.size() + 2);
+    const std::size_t n = str.size();
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const char c = str[i];
+        const char cNext = i + 1 < n ? str[i + 1] : '\0';
+        switch (c)
+        {
+            case 'P':
+                if (cNext == 'H')
+                {
+                    strOut += 'F';
+                    ++i;
+                    continue;
+                }
+                break;
+            case 'C':
+                if (cNext == 'K')
+                {
+                    strOut += 'K';
+                    ++i;
+                    continue;
+                }
+                if (cNext == '\0' || std::strchr("AOULR", cNext) != nullptr)
+                {
+                    strOut += 'K';
+                    continue;
+                }
+                break;
+            case 'S':
+                if (cNext == 'C' && i + 2 < n && str[i + 2] == 'H')
+                {
+                    strOut += "SH";
+                    i += 2;
+                    continue;
+                }
+                if (cNext == 'Z')
+                {
+                    strOut += 'S';
+                    ++i;
+                    continue;
+                }
+                break;
+            case 'T':
+                if (cNext == 'Z')
+                    continue;  // TZ as Z
+                if (cNext == 'X')
+                {
+                    strOut += "CH";  // Basque TX: GOIKOETXEA and GOIKOECHEA
+                    ++i;
+                    continue;
+                }
+                break;
+            case 'D':
+                if (cNext == 'T')
+                    continue;  // DT as T
+                break;
+            case 'I':
+                if (cNext == 'J')
+                {
+                    strOut += 'I';
+                    ++i;
+                    continue;
+                }
+                break;
+            case 'H':
+                // CH and SH are sounds of their own; otherwise an H is heard only before a
+                // vowel, at the start or after another vowel (JOHNSON and JONSON, THOMAS
+                // and TOMAS, SHAH and SHA are one name).
+                if (!strOut.empty() && (strOut.back() == 'C' || strOut.back() == 'S'))
+                    break;
+                if (IsSpellingVowel(cNext) && (strOut.empty() || IsSpellingVowel(strOut.back())))
+                    break;
+                continue;
+            case 'W':
+                // After a vowel and before a consonant a W is a vowel (BROWN and BROUN,
+                // NEWMAN and NEUMANN); elsewhere it is V.
+                strOut += !strOut.empty() && IsSpellingVowel(strOut.back()) && cNext != '\0' &&
+                                  !IsSpellingVowel(cNext)
+                              ? 'U'
+                              : 'V';
+                continue;
+            case 'Y':
+                strOut += 'I';
+                continue;
+            case 'Q':
+                strOut += 'K';
+                continue;
+            case 'X':
+                strOut += "KS";
+                continue;
+            default:
+                break;
+        }
+        strOut += c;
+    }
+    return strOut;
+}
+
+// Transliterated vowels, AI as EI, and doubled letters written once.
+std::string PlainVowelsSingleLetters(const std::string& str)
+{
+    std::string strOut;
+    strOut.reserve(str.size());
+    for (std::size_t i = 0; i < str.size(); ++i)
+    {
+        char c = str[i];
+        if (c == 'E' && !strOut.empty() && i > 0 && std::strchr("AOU", strOut.back()) != nullptr &&
+            std::strchr("AOU", str[i - 1]) != nullptr)
+            continue;  // AE, OE, UE: the E marks the vowel before it
+        if (c == 'A' && i + 1 < str.size() && str[i + 1] == 'I')
+            c = 'E';
+        if (!strOut.empty() && strOut.back() == c)
+            continue;
+        strOut += c;
+    }
+    return strOut;
+}
+
+bool SpellingEndsWith(const std::string& str, const char* pszEnding)
+{
+    const std::size_t n = std::strlen(pszEnding);
+    return str.size() >= n && str.compare(str.size() - n, n, pszEnding) == 0;
+}
+}  // namespace
+
+std::string WithoutParticle(const std::string& strLetters)
+{
+    // Longest first: DELLA before DEL before DE.
+    static const char* const s_apszParticles[] = {"DELLA", "DELLO", "DOS", "DAS", "DEL",
+                                                  "DA",    "DE",    "DI",  "DO",  "DU"};
+    for (const char* pszParticle : s_apszParticles)
+    {
+        const std::size_t n = std::strlen(pszParticle);
+        if (strLetters.size() >= n + 4 && strLetters.compare(0, n, pszParticle) == 0)
+            return strLetters.substr(n);
+    }
+    return std::string();
+}
+
+std::string TransliteratedLetters(const std::string& strName)
+{
+    std::string strLetters;
+    strLetters.reserve(strName.size() + 4);
+    for (char c : strName)
+    {
+        const unsigned char n = static_cast<unsigned char>(c);
+        const char* pszWritten = nullptr;
+        switch (n)
+        {
+            case 0xC4:
+            case 0xE4:
+            case 0xC6:
+            case 0xE6:
+                pszWritten = "AE";
+                break;
+            case 0xD6:
+            case 0xF6:
+            case 0xD8:
+            case 0xF8:
+            case 0x8C:
+            case 0x9C:
+                pszWritten = "OE";
+                break;
+            case 0xDC:
+            case 0xFC:
+                pszWritten = "UE";
+                break;
+            case 0xDF:
+                pszWritten = "SS";
+                break;
+            case 0x8A:
+            case 0x9A:
+                pszWritten = "SH";
+                break;
+            case 0x8E:
+            case 0x9E:
+                pszWritten = "ZH";
+                break;
+            case 0xDE:
+            case 0xFE:
+                pszWritten = "TH";
+                break;
+            default:
+                break;
+        }
+        if (pszWritten != nullptr)
+            strLetters += pszWritten;
+        else if (const char cLetter = FoldedLetter(n))
+            strLetters += cLetter;
+    }
+    return strLetters;
+}
+
+std::string SpellingSkeleton(const std::string& strLetters)
+{
+    std::string str = strLetters;
+    if (str.size() > 4 && SpellingStartsWith(str, "MAC"))
+        str.erase(1, 1);
+    if (str.size() > 3 && (SpellingStartsWith(str, "KN") || SpellingStartsWith(str, "GN") ||
+                           SpellingStartsWith(str, "WR") || SpellingStartsWith(str, "PS")))
+        str.erase(0, 1);
+    str = PlainVowelsSingleLetters(OneSoundOneLetter(str));
+    if (str.size() > 3 && str.back() == 'E' && !IsSpellingVowel(str[str.size() - 2]))
+        str.pop_back();
+    if (str.size() > 4 && SpellingEndsWith(str, "SEN"))
+        str[str.size() - 2] = 'O';
+    if (str.size() > 3 && str.back() == 'F' && (str[str.size() - 2] == 'O' || str[str.size() - 2] == 'E'))
+        str.back() = 'V';
+    if (str.size() > 2 && str.back() == 'Z')
+        str.back() = 'S';
+    // The passes may have made a new pair (SCHULTZE: SHULZ); once more, cheaply.
+    std::string strOut;
+    strOut.reserve(str.size());
+    for (char c : str)
+        if (strOut.empty() || strOut.back() != c)
+            strOut += c;
+    return strOut;
+}

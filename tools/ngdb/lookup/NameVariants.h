@@ -1,0 +1,33 @@
+// How the spellings of one surname differ: a name's spelling skeleton, the same for the usual variants of a surname.
+#pragma once
+
+#include <string>
+
+// The letters of a code page 1252 name, A to Z, with the letters that the languages
+// that use them write otherwise when they cannot be had transliterated: \xC4, \xD6,
+// \xDC as AE, OE, UE, \xD8 and \x8C as OE, \xC6 as AE, \xDF as SS, \x8A (S caron)
+// as SH, \x8E (Z caron) as ZH, \xDE as TH; any other accented letter as its base
+// letter; apostrophes, hyphens and blanks left out.
+std::string TransliteratedLetters(const std::string& strName);
+
+// The spelling skeleton of a name's transliterated letters: the written differences that spellings of one surname show are taken
+// out, so that the variants of a name mostly share it or stand one edit apart:
+//   - transliterated vowels: AE, OE, UE as A, O, U (MUELLER and MÜLLER as MULLER);
+//     AI as EI, Dutch IJ and Y as I (MEYER, MAIER, MEIJER as MEIER);
+//   - letters of one sound: PH as F, CK and Q as K, C before A, O, U, L, R or at
+//     the end as K, TZ as Z, DT as T, SZ as S, W as V, X as KS, SCH as SH;
+//   - silent letters: an H after a consonant (TH, GH, KH, RH, DH), an H that ends
+//     the name after a vowel, the first letter of KN, GN, WR, PS at the start, an E
+//     that ends the name after a consonant;
+//   - doubled letters written once;
+//   - Basque TX as CH;
+//   - MAC at the start as MC, -SEN as -SON (-SSON, -SSEN alike after the doubled
+//     letters), an F that ends the name after O or E as V (-OFF, -OW and -OV alike),
+//     a final Z as S (-EZ and -ES).
+// The apostrophes of O' and D' and the blanks between words are gone with the folding.
+std::string SpellingSkeleton(const std::string& strLetters);
+
+// The transliterated letters without the particle that begins them (DA, DAS, DE, DEL,
+// DELLA, DELLO, DI, DO, DOS, DU: DACOSTA as COSTA), when at least four letters follow
+// it; empty otherwise. Records write these particles with the name or leave them out.
+std::string WithoutParticle(const std::string& strLetters);

@@ -1,0 +1,830 @@
+// CNearIndex: keys filed by spelling skeleton and phonetic code once, candidates read from the files, ranked by a variation cost.
+#include "tools/ngdb/lookup/NearIndex.h"
+
+#include "tools/ngdb/lookup/DoubleMetaphone.h"
+#include "tools/ngdb/lookup/NameVariants.h"
+#include "tools/ngdb/lookup/NearMatch.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <thread>
+
+namespace
+{
+constexpr std::size_t kMaxKey = 23;
+constexpr std::size_t kMaxSkeleton = 64;
+
+// What made a key a candidate.
+constexpr uint8_t kBySkeleton = 1;   // its skeleton is within one edit of the typed name's
+constexpr uint8_t kByDm = 2;         // a Daitch-Mokotoff code in common
+constexpr uint8_t kByDmeta = 4;      // a Double Metaphone code in common
+constexpr uint8_t kByFolded = 8;     // its folded letters are within one edit of the typed name's
+constexpr uint8_t kByBareName = 16;  // its skeleton is the typed name's without its particle (DACOSTA: COSTA)
+
+// Phonetic codes as slots of one table: a Daitch-Mokotoff code (six digits) is its
+// number; a Double Metaphone code (at most four of 14 sounds) comes after them.
+constexpr uint32_t kDmSlots = 1000000;
+constexpr uint32_t kCodeSlots = kDmSlots + 65536;
+
+uint32_t DmSlot(const char* pDigits)
+{
+    uint32_t nSlot = 0;
+    for (std::size_t i = 0; i < 6; ++i)
+        nSlot = nSlot * 10 + static_cast<uint32_t>(pDigits[i] - '0');
+    return nSlot;
+}
+
+// 0 for an empty code (a name of silent letters only), which files nothing.
+uint32_t DmetaSlot(const std::string& strCode)
+{
+    static const char s_szSounds[] = "0AFHJKLMNPRSTX";
+    uint32_t nPacked = 0;
+    for (std::size_t i = 0; i < strCode.size() && i < 4; ++i)
+    {
+        const char* p = std::strchr(s_szSounds, strCode[i]);
+        const uint32_t nSound = p != nullptr && *p != '\0' ? static_cast<uint32_t>(p - s_szSounds) + 1 : 15;
+        nPacked = nPacked << 4 | nSound;
+    }
+    return nPacked == 0 ? 0 : kDmSlots + nPacked;
+}
+
+// The sorted slots of a name's codes, each once.
+void CodeSlots(const std::string& strName, std::vector<uint32_t>& vecSlots)
+{
+    vecSlots.clear();
+    const std::string strLetters = FoldedLetters(strName, false);
+    ForEachDaitchMokotoffCode(strLetters, [&](const char* pDigits) { vecSlots.push_back(DmSlot(pDigits)); });
+    const DoubleMetaphoneCode code = DoubleMetaphone(FoldedLetters(strName, true));
+    for (const std::string* pCode : {&code.m_strPrimary, &code.m_strAlternate})
+    {
+        const uint32_t nSlot = DmetaSlot(*pCode);
+        if (nSlot != 0)
+            vecSlots.push_back(nSlot);
+    }
+    std::sort(vecSlots.begin(), vecSlots.end());
+    vecSlots.erase(std::unique(vecSlots.begin(), vecSlots.end()), vecSlots.end());
+}
+
+uint64_t HashOf(const char* p, std::size_t n)
+{
+    uint64_t nHash = 1469598103934665603ull;  // FNV-1a
+    for (std::size_t i = 0; i < n; ++i)
+        nHash = (nHash ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
+    return nHash ^ (nHash >> 29);
+}
+
+bool IsCostVowel(char c)
+{
+    return c == 'A' || c == 'E' || c == 'I' || c == 'O' || c == 'U' || c == 'Y';
+}
+
+// Optimal string alignment distance, capped at nCap (strings of at most kMaxSkeleton).
+int PlainDistance(const char* a, std::size_t nA, const char* b, std::size_t nB, int nCap)
+{
+    const int n = static_cast<int>(std::min(nA, kMaxSkeleton));
+    const int m = static_cast<int>(std::min(nB, kMaxSkeleton));
+    if (n - m > nCap || m - n > nCap)
+        return nCap;
+    int anRows[3][kMaxSkeleton + 1];
+    int* pTwo = anRows[0];
+    int* pOne = anRows[1];
+    int* pRow = anRows[2];
+    for (int j = 0; j <= m; ++j)
+        pOne[j] = j;
+    for (int i = 1; i <= n; ++i)
+    {
+        pRow[0] = i;
+        for (int j = 1; j <= m; ++j)
+        {
+            int nValue =
+                std::min({pOne[j] + 1, pRow[j - 1] + 1, pOne[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                nValue = std::min(nValue, pTwo[j - 2] + 1);
+            pRow[j] = nValue;
+        }
+        int* pOld = pTwo;
+        pTwo = pOne;
+        pOne = pRow;
+        pRow = pOld;
+    }
+    return std::min(pOne[m], nCap);
+}
+
+int PlainDistance(const std::string& a, const std::string& b, int nCap)
+{
+    return PlainDistance(a.data(), a.size(), b.data(), b.size(), nCap);
+}
+
+// The cost of one edit of a skeleton, in tenths: vowels and H weigh less than
+// consonants, as spellings of one name differ mostly in them.
+int IndelCost(char c)
+{
+    return c == 'H' ? 5 : IsCostVowel(c) ? 6 : 10;
+}
+
+int SubstitutionCost(char a, char b)
+{
+    if (a == b)
+        return 0;
+    if (IsCostVowel(a) && IsCostVowel(b))
+        return 5;
+    // Letters of neighbouring sounds, which spellings of one name exchange: voiced
+    // and voiceless (S Z, F V, D T, B P, G K), one sound written two ways (C K, C S),
+    // and V for U.
+    static const char* const s_apszNeighbours[] = {"SZ", "FV", "DT", "BP", "GK", "CK", "CS", "UV"};
+    for (const char* pszPair : s_apszNeighbours)
+        if ((a == pszPair[0] && b == pszPair[1]) || (a == pszPair[1] && b == pszPair[0]))
+            return 6;
+    return 10;
+}
+
+// The letters that one name holds beyond the other's, the larger count of the two
+// ways: an edit changes it by one at most, so no fewer edits part the names.
+int BagGap(const int* anCounts, const char* p, std::size_t n)
+{
+    int anLetters[26];
+    std::memcpy(anLetters, anCounts, sizeof(anLetters));
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] >= 'A' && p[i] <= 'Z')
+            --anLetters[p[i] - 'A'];
+    int nMore = 0;
+    int nFewer = 0;
+    for (int nCount : anLetters)
+        (nCount > 0 ? nMore : nFewer) += nCount > 0 ? nCount : -nCount;
+    return std::max(nMore, nFewer);
+}
+
+// True when two names hold the same letters, each as often (an exchange of letters).
+bool SameLetters(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    int anCount[26] = {};
+    for (char c : a)
+        if (c >= 'A' && c <= 'Z')
+            ++anCount[c - 'A'];
+    for (char c : b)
+        if (c >= 'A' && c <= 'Z' && --anCount[c - 'A'] < 0)
+            return false;
+    return true;
+}
+
+// The ranking's weights, in tenths of a consonant edit of the skeleton: an edit of
+// the folded letters, a phonetic code in common (each kind), another first letter,
+// letters exchanged rather than changed.
+constexpr int kFoldedEditCost = 10;
+constexpr int kCodeInCommonGain = 4;
+constexpr int kOtherFirstLetterCost = 10;
+constexpr int kSameLettersGain = 3;
+
+// The weighted distance; once every cell of a row is above nCap, some value above
+// nCap (the caller needs no more than that).
+int WeightedDistance(const char* a, std::size_t nA, const char* b, std::size_t nB, int nCap = INT_MAX)
+{
+    const int n = static_cast<int>(std::min(nA, kMaxSkeleton));
+    const int m = static_cast<int>(std::min(nB, kMaxSkeleton));
+    int anRows[3][kMaxSkeleton + 1];
+    int* pTwo = anRows[0];
+    int* pOne = anRows[1];
+    int* pRow = anRows[2];
+    pOne[0] = 0;
+    for (int j = 1; j <= m; ++j)
+        pOne[j] = pOne[j - 1] + IndelCost(b[j - 1]);
+    int nLastRowLeast = 0;
+    for (int i = 1; i <= n; ++i)
+    {
+        pRow[0] = pOne[0] + IndelCost(a[i - 1]);
+        int nRowLeast = pRow[0];
+        for (int j = 1; j <= m; ++j)
+        {
+            int nValue = std::min({pOne[j] + IndelCost(a[i - 1]), pRow[j - 1] + IndelCost(b[j - 1]),
+                                   pOne[j - 1] + SubstitutionCost(a[i - 1], b[j - 1])});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1] && a[i - 1] != a[i - 2])
+                nValue = std::min(nValue, pTwo[j - 2] + 7);
+            pRow[j] = nValue;
+            nRowLeast = std::min(nRowLeast, nValue);
+        }
+        // A later cell comes from this row, or from the one before by an exchange.
+        if (nRowLeast > nCap && nLastRowLeast + 7 > nCap)
+            return nCap + 1;
+        nLastRowLeast = nRowLeast;
+        int* pOld = pTwo;
+        pTwo = pOne;
+        pOne = pRow;
+        pRow = pOld;
+    }
+    return pOne[m];
+}
+
+// Calls fnVariant with every string within one edit of str (str itself too), over
+// the letters A to Z: what a skeleton one edit away can be.
+template <typename Function>
+void ForEachOneEdit(const std::string& str, Function fnVariant)
+{
+    const std::size_t n = str.size();
+    char acBuffer[kMaxSkeleton + 2];
+    if (n > kMaxSkeleton)
+        return;
+    fnVariant(str.data(), n);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        // Without letter i.
+        std::memcpy(acBuffer, str.data(), i);
+        std::memcpy(acBuffer + i, str.data() + i + 1, n - i - 1);
+        fnVariant(acBuffer, n - 1);
+        // Letter i changed.
+        std::memcpy(acBuffer, str.data(), n);
+        for (char c = 'A'; c <= 'Z'; ++c)
+        {
+            if (c == str[i])
+                continue;
+            acBuffer[i] = c;
+            fnVariant(acBuffer, n);
+        }
+        // Letters i and i + 1 exchanged.
+        if (i + 1 < n && str[i] != str[i + 1])
+        {
+            std::memcpy(acBuffer, str.data(), n);
+            std::swap(acBuffer[i], acBuffer[i + 1]);
+            fnVariant(acBuffer, n);
+        }
+    }
+    // A letter added at i.
+    for (std::size_t i = 0; i <= n; ++i)
+    {
+        std::memcpy(acBuffer, str.data(), i);
+        std::memcpy(acBuffer + i + 1, str.data() + i, n - i);
+        for (char c = 'A'; c <= 'Z'; ++c)
+        {
+            acBuffer[i] = c;
+            fnVariant(acBuffer, n + 1);
+        }
+    }
+}
+
+uint64_t BucketsFor(std::size_t nKeys)
+{
+    uint64_t nBuckets = 1024;
+    while (nBuckets < nKeys)
+        nBuckets *= 2;
+    return nBuckets;
+}
+}  // namespace
+
+const char* NearReasonText(NearReason reason)
+{
+    switch (reason)
+    {
+        case NearReason::KeeperVariant:
+            return "keeper's variant";
+        case NearReason::SpellingVariant:
+            return "spelling variant";
+        case NearReason::OneEdit:
+            return "one edit";
+        case NearReason::VariantOneEdit:
+            return "one edit from a spelling variant";
+        case NearReason::WithoutParticle:
+            return "the name without its particle";
+        case NearReason::SoundsAlikeBoth:
+            return "sounds alike (Daitch-Mokotoff and Double Metaphone)";
+        case NearReason::SoundsAlikeDm:
+            return "sounds alike (Daitch-Mokotoff)";
+        case NearReason::SoundsAlikeDmeta:
+            return "sounds alike (Double Metaphone)";
+    }
+    return "near";
+}
+
+// The typed name as the ranking compares it.
+struct CNearIndex::Query
+{
+    std::string m_strComparable;
+    std::string m_strFolded;
+    std::string m_strSkeleton;
+    std::string m_strBareSkeleton;  // without the particle it begins with; empty without one
+    std::vector<uint32_t> m_vecSlots;
+
+    explicit Query(const std::string& strComparable)
+        : m_strComparable(strComparable.substr(0, kMaxKey)),
+          m_strFolded(FoldedLetters(m_strComparable, false)),
+          m_strSkeleton(SpellingSkeleton(TransliteratedLetters(m_strComparable)))
+    {
+        const std::string strBare = WithoutParticle(TransliteratedLetters(m_strComparable));
+        if (!strBare.empty())
+            m_strBareSkeleton = SpellingSkeleton(strBare);
+        CodeSlots(m_strComparable, m_vecSlots);
+    }
+};
+
+CNearIndex::CNearIndex() : m_nBucketMask(0), m_bFinished(false)
+{
+    m_vecKeyAt.push_back(0);
+}
+
+void CNearIndex::Add(const std::string& strKey, int64_t nEntry, const std::string& strEntryName)
+{
+    if (m_bFinished || m_vecEntry.size() >= UINT32_MAX - 1)
+        return;
+    const std::size_t nKey = std::min(strKey.size(), kMaxKey);
+    if (!strEntryName.empty())
+        m_vecVariants.emplace_back(static_cast<uint32_t>(m_vecEntry.size()), strEntryName);
+    m_vecKeyText.insert(m_vecKeyText.end(), strKey.data(), strKey.data() + nKey);
+    m_vecKeyAt.push_back(static_cast<uint32_t>(m_vecKeyText.size()));
+    m_vecEntry.push_back(
+        static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(nEntry, INT32_MAX))));
+}
+
+std::string CNearIndex::KeyText(uint32_t nKey) const
+{
+    return std::string(m_vecKeyText.data() + m_vecKeyAt[nKey], m_vecKeyAt[nKey + 1] - m_vecKeyAt[nKey]);
+}
+
+int CNearIndex::FirstLetterOf(std::size_t nKey) const
+{
+    const uint32_t nAt = m_vecSkeletonAt[nKey];
+    const char c = nAt < m_vecSkeletonAt[nKey + 1] ? m_vecSkeletonText[nAt] : '\0';
+    return c >= 'A' && c <= 'Z' ? c - 'A' : 26;
+}
+
+std::string CNearIndex::SkeletonText(uint32_t nKey) const
+{
+    return std::string(m_vecSkeletonText.data() + m_vecSkeletonAt[nKey],
+                       m_vecSkeletonAt[nKey + 1] - m_vecSkeletonAt[nKey]);
+}
+
+void CNearIndex::Finish(unsigned nThreads)
+{
+    if (m_bFinished)
+        return;
+    m_bFinished = true;
+    const std::size_t nKeys = m_vecEntry.size();
+    if (nThreads == 0)
+        nThreads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    nThreads = std::min(nThreads, 8u);
+    if (nKeys < 20000)
+        nThreads = 1;  // not worth a thread
+
+    // Each share of the keys: their skeletons and code slots, worked out apart.
+    struct Share
+    {
+        std::size_t m_nBegin = 0;
+        std::size_t m_nEnd = 0;
+        std::vector<char> m_vecSkeletons;
+        std::vector<uint8_t> m_vecSkeletonLength;
+        std::vector<uint32_t> m_vecSlots;
+        std::vector<uint8_t> m_vecSlotCount;
+        std::vector<uint32_t> m_vecFoldedHash;
+    };
+    std::vector<Share> vecShares(nThreads);
+    for (unsigned t = 0; t < nThreads; ++t)
+    {
+        vecShares[t].m_nBegin = nKeys * t / nThreads;
+        vecShares[t].m_nEnd = nKeys * (t + 1) / nThreads;
+    }
+    auto Work = [this](Share& share)
+    {
+        const std::size_t nCount = share.m_nEnd - share.m_nBegin;
+        share.m_vecSkeletons.reserve(nCount * 9);
+        share.m_vecSkeletonLength.reserve(nCount);
+        share.m_vecSlots.reserve(nCount * 3);
+        share.m_vecSlotCount.reserve(nCount);
+        std::vector<uint32_t> vecSlots;
+        for (std::size_t k = share.m_nBegin; k < share.m_nEnd; ++k)
+        {
+            const std::string strKey = KeyText(static_cast<uint32_t>(k));
+            std::string strSkeleton = SpellingSkeleton(TransliteratedLetters(strKey));
+            const std::string strFolded = FoldedLetters(strKey, false);
+            share.m_vecFoldedHash.push_back(
+                static_cast<uint32_t>(HashOf(strFolded.data(), strFolded.size())));
+            strSkeleton.resize(std::min(strSkeleton.size(), kMaxSkeleton));
+            share.m_vecSkeletons.insert(share.m_vecSkeletons.end(), strSkeleton.begin(), strSkeleton.end());
+            share.m_vecSkeletonLength.push_back(static_cast<uint8_t>(strSkeleton.size()));
+            CodeSlots(strKey, vecSlots);
+            share.m_vecSlots.insert(share.m_vecSlots.end(), vecSlots.begin(), vecSlots.end());
+            share.m_vecSlotCount.push_back(static_cast<uint8_t>(vecSlots.size()));
+        }
+    };
+    if (nThreads == 1)
+    {
+        Work(vecShares[0]);
+    }
+    else
+    {
+        std::vector<std::thread> vecThreads;
+        for (unsigned t = 1; t < nThreads; ++t)
+            vecThreads.emplace_back(Work, std::ref(vecShares[t]));
+        Work(vecShares[0]);
+        for (std::thread& thread : vecThreads)
+            thread.join();
+    }
+
+    // The skeletons in one run, and the keys by skeleton: counted into buckets, then placed.
+    std::size_t nSkeletonBytes = 0;
+    for (const Share& share : vecShares)
+        nSkeletonBytes += share.m_vecSkeletons.size();
+    m_vecSkeletonText.reserve(nSkeletonBytes);
+    m_vecSkeletonAt.reserve(nKeys + 1);
+    m_vecSkeletonAt.push_back(0);
+    for (Share& share : vecShares)
+    {
+        m_vecSkeletonText.insert(m_vecSkeletonText.end(), share.m_vecSkeletons.begin(),
+                                 share.m_vecSkeletons.end());
+        std::vector<char>().swap(share.m_vecSkeletons);
+        for (uint8_t nLength : share.m_vecSkeletonLength)
+            m_vecSkeletonAt.push_back(m_vecSkeletonAt.back() + nLength);
+        std::vector<uint8_t>().swap(share.m_vecSkeletonLength);
+    }
+    const uint64_t nBuckets = BucketsFor(nKeys);
+    m_nBucketMask = nBuckets - 1;
+    m_vecSkeletonStart.assign(nBuckets + 1, 0);
+    std::vector<uint32_t> vecBucketOf(nKeys);
+    for (std::size_t k = 0; k < nKeys; ++k)
+    {
+        const uint32_t nBucket = static_cast<uint32_t>(HashOf(m_vecSkeletonText.data() + m_vecSkeletonAt[k],
+                                                              m_vecSkeletonAt[k + 1] - m_vecSkeletonAt[k]) &
+                                                       m_nBucketMask);
+        vecBucketOf[k] = nBucket;
+        ++m_vecSkeletonStart[nBucket + 1];
+    }
+    for (uint64_t b = 0; b < nBuckets; ++b)
+        m_vecSkeletonStart[b + 1] += m_vecSkeletonStart[b];
+    m_vecSkeletonKeys.resize(nKeys);
+    {
+        std::vector<uint32_t> vecNext(m_vecSkeletonStart.begin(), m_vecSkeletonStart.end() - 1);
+        for (std::size_t k = 0; k < nKeys; ++k)
+            m_vecSkeletonKeys[vecNext[vecBucketOf[k]]++] = static_cast<uint32_t>(k);
+    }
+    std::vector<uint32_t>().swap(vecBucketOf);
+
+    // The keys by their folded letters, the same way (the hashes worked out above).
+    m_vecFoldedStart.assign(nBuckets + 1, 0);
+    for (const Share& share : vecShares)
+        for (uint32_t nHash : share.m_vecFoldedHash)
+            ++m_vecFoldedStart[(nHash & m_nBucketMask) + 1];
+    for (uint64_t b = 0; b < nBuckets; ++b)
+        m_vecFoldedStart[b + 1] += m_vecFoldedStart[b];
+    m_vecFoldedKeys.resize(nKeys);
+    {
+        std::vector<uint32_t> vecNext(m_vecFoldedStart.begin(), m_vecFoldedStart.end() - 1);
+        for (Share& share : vecShares)
+        {
+            for (std::size_t k = share.m_nBegin; k < share.m_nEnd; ++k)
+                m_vecFoldedKeys[vecNext[share.m_vecFoldedHash[k - share.m_nBegin] & m_nBucketMask]++] =
+                    static_cast<uint32_t>(k);
+            std::vector<uint32_t>().swap(share.m_vecFoldedHash);
+        }
+    }
+
+    // The keys by code slot, the same way (each list in key order).
+    m_vecCodeStart.assign(kCodeSlots + 1, 0);
+    std::size_t nPostings = 0;
+    for (const Share& share : vecShares)
+    {
+        for (uint32_t nSlot : share.m_vecSlots)
+            ++m_vecCodeStart[nSlot + 1];
+        nPostings += share.m_vecSlots.size();
+    }
+    for (uint32_t s = 0; s < kCodeSlots; ++s)
+        m_vecCodeStart[s + 1] += m_vecCodeStart[s];
+    m_vecCodeKeys.resize(nPostings);
+    {
+        // Each code's keys by the first letter of their skeleton, then in key order: a
+        // search reads only those that begin as the typed name's skeleton does. The
+        // keys in that order by counting, and where each key's slots begin.
+        std::vector<uint32_t> vecLetterStart(28, 0);
+        for (std::size_t k = 0; k < nKeys; ++k)
+            ++vecLetterStart[FirstLetterOf(k) + 1];
+        for (std::size_t c = 0; c < 27; ++c)
+            vecLetterStart[c + 1] += vecLetterStart[c];
+        std::vector<uint32_t> vecByLetter(nKeys);
+        for (std::size_t k = 0; k < nKeys; ++k)
+            vecByLetter[vecLetterStart[FirstLetterOf(k)]++] = static_cast<uint32_t>(k);
+        std::vector<uint32_t> vecSlotAt(nKeys + 1, 0);
+        std::vector<const uint32_t*> vecShareSlots(nKeys);
+        for (const Share& share : vecShares)
+        {
+            std::size_t nAt = 0;
+            for (std::size_t k = share.m_nBegin; k < share.m_nEnd; ++k)
+            {
+                vecShareSlots[k] = share.m_vecSlots.data() + nAt;
+                vecSlotAt[k] = share.m_vecSlotCount[k - share.m_nBegin];
+                nAt += vecSlotAt[k];
+            }
+        }
+        std::vector<uint32_t> vecNext(m_vecCodeStart.begin(), m_vecCodeStart.end() - 1);
+        for (uint32_t nKey : vecByLetter)
+            for (uint32_t i = 0; i < vecSlotAt[nKey]; ++i)
+                m_vecCodeKeys[vecNext[vecShareSlots[nKey][i]]++] = nKey;
+        for (Share& share : vecShares)
+        {
+            std::vector<uint32_t>().swap(share.m_vecSlots);
+            std::vector<uint8_t>().swap(share.m_vecSlotCount);
+        }
+    }
+    m_vecKeyText.shrink_to_fit();
+    m_vecKeyAt.shrink_to_fit();
+    m_vecEntry.shrink_to_fit();
+}
+
+std::size_t CNearIndex::MemoryBytes() const
+{
+    std::size_t nBytes =
+        m_vecKeyText.capacity() + m_vecSkeletonText.capacity() +
+        4 * (m_vecKeyAt.capacity() + m_vecSkeletonAt.capacity() + m_vecEntry.capacity() +
+             m_vecSkeletonStart.capacity() + m_vecSkeletonKeys.capacity() + m_vecCodeStart.capacity() +
+             m_vecCodeKeys.capacity() + m_vecFoldedStart.capacity() + m_vecFoldedKeys.capacity());
+    for (const auto& variant : m_vecVariants)
+        nBytes += sizeof(variant) + variant.second.capacity();
+    return nBytes;
+}
+
+uint8_t CNearIndex::CandidateFlags(const Query& query, uint32_t nKey) const
+{
+    uint8_t nFlags = 0;
+    if (PlainDistance(query.m_strSkeleton, SkeletonText(nKey), 2) <= 1)
+        nFlags |= kBySkeleton;
+    if (PlainDistance(query.m_strFolded, FoldedLetters(KeyText(nKey), false), 2) <= 1)
+        nFlags |= kByFolded;
+    if (!query.m_strBareSkeleton.empty() && SkeletonText(nKey) == query.m_strBareSkeleton)
+        nFlags |= kByBareName;
+    std::vector<uint32_t> vecSlots;
+    CodeSlots(KeyText(nKey), vecSlots);
+    const std::string strSkeleton = SkeletonText(nKey);
+    if (query.m_strSkeleton.empty() || strSkeleton.empty() || strSkeleton[0] != query.m_strSkeleton[0])
+        vecSlots.clear();  // a code in common counts only between names that begin alike
+    for (uint32_t nSlot : vecSlots)
+    {
+        if (std::binary_search(query.m_vecSlots.begin(), query.m_vecSlots.end(), nSlot))
+            nFlags |= nSlot < kDmSlots ? kByDm : kByDmeta;
+    }
+    return nFlags;
+}
+
+std::vector<NearMiss> CNearIndex::Find(const std::string& strComparable, std::size_t nLimit) const
+{
+    if (!m_bFinished || nLimit == 0 || m_vecEntry.empty())
+        return {};
+    const Query query(strComparable);
+    if (query.m_strFolded.empty())
+        return {};  // a name without a letter is like none
+    std::vector<Candidate> vecCandidates;
+    vecCandidates.reserve(1024);
+    // The strings within one edit of the typed name's skeleton and of its folded
+    // letters, each looked up in its hash table: first every bucket worked out and
+    // fetched ahead, as they lie all over the tables, then the buckets read.
+    struct Probe
+    {
+        uint32_t m_nBucket;
+        uint32_t m_nAt;  // in strVariants
+        uint8_t m_nLength;
+        bool m_bFolded;
+    };
+    std::vector<Probe> vecProbes;
+    std::string strVariants;
+    vecProbes.reserve(64 * (query.m_strSkeleton.size() + query.m_strFolded.size() + 2));
+    strVariants.reserve(vecProbes.capacity() * (query.m_strFolded.size() + 2));
+    for (const bool bFolded : {false, true})
+    {
+        const std::vector<uint32_t>& vecStart = bFolded ? m_vecFoldedStart : m_vecSkeletonStart;
+        ForEachOneEdit(bFolded ? query.m_strFolded : query.m_strSkeleton,
+                       [&](const char* p, std::size_t n)
+                       {
+                           const uint32_t nBucket = static_cast<uint32_t>(HashOf(p, n)) & m_nBucketMask;
+                           __builtin_prefetch(vecStart.data() + nBucket);
+                           vecProbes.push_back(Probe{nBucket, static_cast<uint32_t>(strVariants.size()),
+                                                     static_cast<uint8_t>(n), bFolded});
+                           strVariants.append(p, n);
+                       });
+    }
+    for (const Probe& probe : vecProbes)
+    {
+        const std::vector<uint32_t>& vecStart = probe.m_bFolded ? m_vecFoldedStart : m_vecSkeletonStart;
+        const std::vector<uint32_t>& vecKeys = probe.m_bFolded ? m_vecFoldedKeys : m_vecSkeletonKeys;
+        const char* p = strVariants.data() + probe.m_nAt;
+        const std::size_t n = probe.m_nLength;
+        for (uint32_t i = vecStart[probe.m_nBucket]; i < vecStart[probe.m_nBucket + 1]; ++i)
+        {
+            const uint32_t nKey = vecKeys[i];
+            if (probe.m_bFolded)
+            {
+                // The key's folded letters, compared as they are made.
+                const char* pKey = m_vecKeyText.data() + m_vecKeyAt[nKey];
+                const std::size_t nKeyLength = m_vecKeyAt[nKey + 1] - m_vecKeyAt[nKey];
+                std::size_t nMatched = 0;
+                bool bSame = true;
+                for (std::size_t j = 0; j < nKeyLength && bSame; ++j)
+                    if (const char c = FoldedLetter(static_cast<unsigned char>(pKey[j])))
+                        bSame = nMatched < n && p[nMatched++] == c;
+                if (bSame && nMatched == n)
+                    vecCandidates.push_back(Candidate{nKey, kByFolded});
+            }
+            else
+            {
+                const uint32_t nAt = m_vecSkeletonAt[nKey];
+                if (m_vecSkeletonAt[nKey + 1] - nAt == n &&
+                    std::memcmp(m_vecSkeletonText.data() + nAt, p, n) == 0)
+                    vecCandidates.push_back(Candidate{nKey, kBySkeleton});
+            }
+        }
+    }
+    // The keys whose skeleton is the typed name's without its particle.
+    if (!query.m_strBareSkeleton.empty())
+    {
+        const std::string& strBare = query.m_strBareSkeleton;
+        const uint64_t nBucket = HashOf(strBare.data(), strBare.size()) & m_nBucketMask;
+        for (uint32_t i = m_vecSkeletonStart[nBucket]; i < m_vecSkeletonStart[nBucket + 1]; ++i)
+            if (SkeletonText(m_vecSkeletonKeys[i]) == strBare)
+                vecCandidates.push_back(Candidate{m_vecSkeletonKeys[i], kByBareName});
+    }
+    // The keys that share a phonetic code with it and whose skeleton begins with the
+    // same letter: each code's keys by that letter, found by halving.
+    const int nFirst = query.m_strSkeleton.empty() ? 26 : query.m_strSkeleton[0] - 'A';
+    for (uint32_t nSlot : query.m_vecSlots)
+    {
+        if (nFirst == 26)
+            break;
+        const uint8_t nFlag = nSlot < kDmSlots ? kByDm : kByDmeta;
+        const uint32_t* pBegin = m_vecCodeKeys.data() + m_vecCodeStart[nSlot];
+        const uint32_t* pEnd = m_vecCodeKeys.data() + m_vecCodeStart[nSlot + 1];
+        const uint32_t* pFrom =
+            std::lower_bound(pBegin, pEnd, nFirst,
+                             [this](uint32_t nKey, int nLetter) { return FirstLetterOf(nKey) < nLetter; });
+        for (const uint32_t* p = pFrom; p != pEnd && FirstLetterOf(*p) == nFirst; ++p)
+            vecCandidates.push_back(Candidate{*p, nFlag});
+    }
+    // Each key once, with every reason it came by.
+    std::sort(vecCandidates.begin(), vecCandidates.end(),
+              [](const Candidate& left, const Candidate& right) { return left.m_nKey < right.m_nKey; });
+    std::size_t nOut = 0;
+    for (std::size_t i = 0; i < vecCandidates.size(); ++i)
+    {
+        if (nOut > 0 && vecCandidates[nOut - 1].m_nKey == vecCandidates[i].m_nKey)
+            vecCandidates[nOut - 1].m_nFlags |= vecCandidates[i].m_nFlags;
+        else
+            vecCandidates[nOut++] = vecCandidates[i];
+    }
+    vecCandidates.resize(nOut);
+    return Rank(query, vecCandidates, nLimit, true);
+}
+
+std::vector<NearMiss> CNearIndex::FindByScan(const std::string& strComparable, std::size_t nLimit) const
+{
+    if (!m_bFinished || nLimit == 0 || m_vecEntry.empty())
+        return {};
+    const Query query(strComparable);
+    if (query.m_strFolded.empty())
+        return {};  // a name without a letter is like none
+    std::vector<Candidate> vecCandidates;
+    for (uint32_t nKey = 0; nKey < m_vecEntry.size(); ++nKey)
+    {
+        const uint8_t nFlags = CandidateFlags(query, nKey);
+        if (nFlags != 0)
+            vecCandidates.push_back(Candidate{nKey, nFlags});
+    }
+    return Rank(query, vecCandidates, nLimit, false);  // every candidate measured whole
+}
+
+std::vector<NearMiss> CNearIndex::Rank(const Query& query, std::vector<Candidate>& vecCandidates,
+                                       std::size_t nLimit, bool bBound) const
+{
+    // The best candidates so far, one an entry, best first: at most nLimit.
+    struct Ranked
+    {
+        int m_nGroup;  // 0: a keeper's variant within one edit of the skeleton
+        int m_nCost;
+        uint32_t m_nKey;
+        int32_t m_nEntry;
+        uint8_t m_nFlags;
+        bool m_bVariant;
+    };
+    const auto Before = [](const Ranked& left, const Ranked& right)
+    {
+        if (left.m_nGroup != right.m_nGroup)
+            return left.m_nGroup < right.m_nGroup;
+        if (left.m_nCost != right.m_nCost)
+            return left.m_nCost < right.m_nCost;
+        return left.m_nKey < right.m_nKey;
+    };
+    std::vector<Ranked> vecBest;
+    const std::string& strQuerySkeleton = query.m_strSkeleton;
+    char acFolded[kMaxKey + 1];
+    int anQueryLetters[26] = {};
+    for (char c : query.m_strFolded)
+        ++anQueryLetters[c - 'A'];
+    int anQuerySkeleton[26] = {};
+    for (char c : strQuerySkeleton)
+        if (c >= 'A' && c <= 'Z')
+            ++anQuerySkeleton[c - 'A'];
+    // The candidates one edit away first: they are mostly the best, so that the
+    // bound passes over more of the many that share only a code.
+    std::stable_partition(vecCandidates.begin(), vecCandidates.end(),
+                          [](const Candidate& candidate)
+                          { return (candidate.m_nFlags & ~(kByDm | kByDmeta)) != 0; });
+    for (const Candidate& candidate : vecCandidates)
+    {
+        const uint32_t nKey = candidate.m_nKey;
+        const char* pKey = m_vecKeyText.data() + m_vecKeyAt[nKey];
+        const std::size_t nKeyLength = m_vecKeyAt[nKey + 1] - m_vecKeyAt[nKey];
+        if (nKeyLength == query.m_strComparable.size() &&
+            std::memcmp(pKey, query.m_strComparable.data(), nKeyLength) == 0)
+            continue;  // the typed name itself
+        const auto itVariant = std::lower_bound(
+            m_vecVariants.begin(), m_vecVariants.end(), nKey,
+            [](const std::pair<uint32_t, std::string>& variant, uint32_t n) { return variant.first < n; });
+        const bool bVariant = itVariant != m_vecVariants.end() && itVariant->first == nKey;
+        if (bVariant && itVariant->second == query.m_strComparable)
+            continue;  // the typed name's own entry, through one of its variants
+        const bool bSkeleton = (candidate.m_nFlags & kBySkeleton) != 0;
+        const int nGroup = bVariant && bSkeleton ? 0 : 1;
+        const char* pSkeleton = m_vecSkeletonText.data() + m_vecSkeletonAt[nKey];
+        const std::size_t nSkeleton = m_vecSkeletonAt[nKey + 1] - m_vecSkeletonAt[nKey];
+        std::size_t nFolded = 0;
+        for (std::size_t i = 0; i < nKeyLength; ++i)
+            if (const char c = FoldedLetter(static_cast<unsigned char>(pKey[i])))
+                acFolded[nFolded++] = c;
+        const int nCodes =
+            ((candidate.m_nFlags & kByDm) != 0 ? 1 : 0) + ((candidate.m_nFlags & kByDmeta) != 0 ? 1 : 0);
+        const bool bOtherFirst =
+            nSkeleton == 0 || strQuerySkeleton.empty() || pSkeleton[0] != strQuerySkeleton[0];
+        const int nFixed = (bOtherFirst ? kOtherFirstLetterCost : 0) - kCodeInCommonGain * nCodes;
+        int nSkeletonCap = INT_MAX;
+        // Most candidates of a common code cannot make the list: the lengths alone
+        // bound their cost from below (an edit of a skeleton costs at least 5).
+        if (bBound && vecBest.size() >= nLimit)
+        {
+            const Ranked& worst = vecBest.back();
+            const int nSkeletonGap = BagGap(anQuerySkeleton, pSkeleton, nSkeleton);
+            std::abs(static_cast<int>(nSkeleton) - static_cast<int>(strQuerySkeleton.size()));
+            const int nFoldedGap = std::min(4, BagGap(anQueryLetters, acFolded, nFolded));
+            const int nLeast = 5 * nSkeletonGap + kFoldedEditCost * nFoldedGap + nFixed - kSameLettersGain;
+            if (nGroup > worst.m_nGroup || (nGroup == worst.m_nGroup && nLeast > worst.m_nCost))
+                continue;
+            // A skeleton distance above this makes the cost worse than the worst kept.
+            if (nGroup == worst.m_nGroup)
+                nSkeletonCap = worst.m_nCost - (kFoldedEditCost * nFoldedGap + nFixed - kSameLettersGain);
+        }
+        const int nPlain =
+            PlainDistance(query.m_strFolded.data(), query.m_strFolded.size(), acFolded, nFolded, 4);
+        int nCost = WeightedDistance(strQuerySkeleton.data(), strQuerySkeleton.size(), pSkeleton, nSkeleton,
+                                     nSkeletonCap) +
+                    kFoldedEditCost * nPlain + nFixed;
+        if (nPlain > 0 && SameLetters(std::string(acFolded, nFolded), query.m_strFolded))
+            nCost -= kSameLettersGain;
+        const Ranked ranked{nGroup, nCost, nKey, m_vecEntry[nKey], candidate.m_nFlags, bVariant};
+        // One an entry: its best key.
+        const auto itSame =
+            std::find_if(vecBest.begin(), vecBest.end(),
+                         [&](const Ranked& best) { return best.m_nEntry == ranked.m_nEntry; });
+        if (itSame != vecBest.end())
+        {
+            if (!Before(ranked, *itSame))
+                continue;
+            vecBest.erase(itSame);
+        }
+        else if (vecBest.size() >= nLimit)
+        {
+            if (!Before(ranked, vecBest.back()))
+                continue;
+            vecBest.pop_back();
+        }
+        vecBest.insert(std::upper_bound(vecBest.begin(), vecBest.end(), ranked, Before), ranked);
+    }
+
+    std::vector<NearMiss> vecResult;
+    for (const Ranked& ranked : vecBest)
+    {
+        const std::string strKey = KeyText(ranked.m_nKey);
+        const std::string strSkeleton = SkeletonText(ranked.m_nKey);
+        const bool bSkeleton = (ranked.m_nFlags & kBySkeleton) != 0;
+        const bool bDm = (ranked.m_nFlags & kByDm) != 0;
+        const bool bDmeta = (ranked.m_nFlags & kByDmeta) != 0;
+        NearReason reason;
+        if (ranked.m_nGroup == 0)
+            reason = NearReason::KeeperVariant;
+        else if (strSkeleton == query.m_strSkeleton)
+            reason = NearReason::SpellingVariant;
+        else if (PlainDistance(query.m_strComparable, strKey, 2) == 1)
+            reason = NearReason::OneEdit;
+        else if (bSkeleton || (ranked.m_nFlags & kByFolded) != 0)
+            reason = NearReason::VariantOneEdit;
+        else if ((ranked.m_nFlags & kByBareName) != 0)
+            reason = NearReason::WithoutParticle;
+        else if (bDm && bDmeta)
+            reason = NearReason::SoundsAlikeBoth;
+        else if (bDm)
+            reason = NearReason::SoundsAlikeDm;
+        else
+            reason = NearReason::SoundsAlikeDmeta;
+        std::string strName = strKey;
+        if (ranked.m_bVariant)
+        {
+            const auto it = std::lower_bound(m_vecVariants.begin(), m_vecVariants.end(), ranked.m_nKey,
+                                             [](const std::pair<uint32_t, std::string>& variant, uint32_t n)
+                                             { return variant.first < n; });
+            strName = it->second;
+        }
+        vecResult.push_back(NearMiss{std::move(strName), reason});
+    }
+    return vecResult;
+}

@@ -1,0 +1,111 @@
+// Near misses for a name that is not found: the names that spell the same surname otherwise, best first, through an index built once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Why a suggestion was made, the strongest reason first.
+enum class NearReason
+{
+    KeeperVariant,     // a spelling the keepers declared for the entry (a key of its records)
+    SpellingVariant,   // the same spelling skeleton (NameVariants.h): MULLER for MÜLLER
+    OneEdit,           // one letter added, dropped, changed or two exchanged
+    VariantOneEdit,    // one edit from a spelling variant
+    WithoutParticle,   // the typed name without the particle it begins with (DACOSTA: COSTA)
+    SoundsAlikeBoth,   // a Daitch-Mokotoff code and a Double Metaphone code in common
+    SoundsAlikeDm,     // a Daitch-Mokotoff code in common
+    SoundsAlikeDmeta,  // a Double Metaphone code in common
+};
+
+// "keeper's variant", "spelling variant", "one edit", ... as --format json writes it.
+const char* NearReasonText(NearReason reason);
+
+// One suggestion.
+struct NearMiss
+{
+    std::string m_strName;  // the entry's name (code page 1252)
+    NearReason m_reason;
+};
+
+// The names of one database build, ready for near-miss searches: every key with
+// its spelling skeleton, filed by the skeleton (a hash table) and by its phonetic
+// codes (Daitch-Mokotoff and Double Metaphone), so that a search reads the few
+// keys that can be suggested instead of every key. Built once per build (Add each
+// key, then Finish), then only read: any number of threads may search it at once.
+//
+// A key is a candidate for a typed name when its skeleton or its folded letters are
+// within one edit of the typed name's, or its skeleton begins with the same letter
+// and it shares a Daitch-Mokotoff or a Double Metaphone code with it;
+// keys of one entry (the same first record: a name and the variants its keepers
+// declared) are one suggestion. Candidates are ranked by a cost: the weighted edit
+// distance of the skeletons (a vowel for a vowel, an H, costs less than a consonant),
+// the plain edit distance of the folded letters, less for each phonetic code in common,
+// more for another first letter; a keeper's variant within one edit of the skeleton
+// ranks first. Ties go in key order.
+class CNearIndex
+{
+public:
+    CNearIndex();
+
+    // Adds a key (code page 1252, in capitals as the index holds it, without its
+    // padding; at most 23 characters, longer ones are cut), in key order. nEntry is
+    // the entry's first record; strEntryName its name, when the key is a variant (a
+    // key that is not the name its records hold); empty otherwise.
+    void Add(const std::string& strKey, int64_t nEntry, const std::string& strEntryName);
+    // Files the keys added; Find works from then on. nThreads: how many threads may
+    // share the work (1 to 8; 0: as many as the machine has cores, at most 4).
+    void Finish(unsigned nThreads = 0);
+
+    // The suggestions for a typed name in its comparable form (ComparableName), best
+    // first, at most nLimit; never the typed name itself; none for a name without a letter.
+    std::vector<NearMiss> Find(const std::string& strComparable, std::size_t nLimit) const;
+    // The same suggestions, found by offering every key to the test of a candidate
+    // and measuring each whole: the plain model that the index and its bounds must
+    // agree with (for tests and the fuzz target).
+    std::vector<NearMiss> FindByScan(const std::string& strComparable, std::size_t nLimit) const;
+
+    std::size_t KeyCount() const { return m_vecEntry.size(); }
+    // The bytes the index holds (its vectors' capacities).
+    std::size_t MemoryBytes() const;
+
+private:
+    struct Query;
+    struct Candidate
+    {
+        uint32_t m_nKey;
+        uint8_t m_nFlags;
+    };
+
+    std::string KeyText(uint32_t nKey) const;
+    std::string SkeletonText(uint32_t nKey) const;
+    // The first letter of key nKey's skeleton, 0 to 25; 26 for an empty skeleton.
+    int FirstLetterOf(std::size_t nKey) const;
+    // The best nLimit entries of the candidates. With bBound, a candidate whose cost
+    // cannot be below the worst kept is passed over before it is measured whole.
+    std::vector<NearMiss> Rank(const Query& query, std::vector<Candidate>& vecCandidates, std::size_t nLimit,
+                               bool bBound) const;
+    uint8_t CandidateFlags(const Query& query, uint32_t nKey) const;
+
+    // Every key's text, one after the other: key k is [m_vecKeyAt[k], m_vecKeyAt[k + 1]).
+    std::vector<char> m_vecKeyText;
+    std::vector<uint32_t> m_vecKeyAt;
+    // Every key's skeleton, the same way.
+    std::vector<char> m_vecSkeletonText;
+    std::vector<uint32_t> m_vecSkeletonAt;
+    std::vector<int32_t> m_vecEntry;  // first record (clamped to 32 bits)
+    // The variant keys (sorted by key number) and their entries' names.
+    std::vector<std::pair<uint32_t, std::string>> m_vecVariants;
+    // Keys by skeleton: bucket b holds m_vecSkeletonKeys[m_vecSkeletonStart[b] .. [b + 1]).
+    std::vector<uint32_t> m_vecSkeletonStart;
+    std::vector<uint32_t> m_vecSkeletonKeys;
+    uint64_t m_nBucketMask;
+    // Keys by their folded letters: the same buckets.
+    std::vector<uint32_t> m_vecFoldedStart;
+    std::vector<uint32_t> m_vecFoldedKeys;
+    // Keys by phonetic code (PhoneticSlot): the same layout, one slot per code.
+    std::vector<uint32_t> m_vecCodeStart;
+    std::vector<uint32_t> m_vecCodeKeys;
+    bool m_bFinished;
+};
