@@ -24,6 +24,9 @@ bool ReadRecordsOfOneBuild(const std::string& strFolder, TableFile& cor, TableFi
 // False with a reason when a file cannot be opened or every attempt met a swap.
 bool OpenRecordsOfOneBuild(const std::string& strFolder, CStreamSource& cor, CStreamSource& ext,
                            std::string& strReason);
+// The same, and the index read whole into *pTre (when not nullptr) from the same build.
+bool OpenRecordsOfOneBuild(const std::string& strFolder, CStreamSource& cor, CStreamSource& ext,
+                           TableFile* pTre, std::string& strReason);
 
 // Before reading strFolder: when a swap journal is there, bRepair and no build
 // holds the folder's lock, mends the swap (LiveSwap.h RepairSwap) and says what it

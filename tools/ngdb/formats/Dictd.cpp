@@ -125,6 +125,9 @@ public:
         m_indexed.Add(LowerCaseUtf8(entry.m_strHeadword),
                       entry.m_strHeadword + "\n" +
                           ComposeDefinition(entry.m_vecRecords, entry.m_strHeadword) + "\n");
+        // A variant is one more index line for the name's definition.
+        for (const std::string& strVariant : entry.m_vecVariants)
+            m_indexed.AddWordForLast(LowerCaseUtf8(strVariant));
     }
 
     bool Finish(CExportSink& sink, std::string& strReason) override

@@ -18,12 +18,16 @@ constexpr const char* kIfoMagic = "StarDict's dict ifo file";
 
 // ---- the .ifo: its key=value lines
 
-// The .ifo of an export of nWordCount words whose .idx has nIdxSize bytes.
-std::string MakeIfo(const ExportOptions& options, std::size_t nWordCount, uint64_t nIdxSize)
+// The .ifo of an export of nWordCount words whose .idx has nIdxSize bytes, and of
+// nSynonymCount synonyms in a .syn (none: no synwordcount).
+std::string MakeIfo(const ExportOptions& options, std::size_t nWordCount, uint64_t nIdxSize,
+                    std::size_t nSynonymCount)
 {
     std::string strIfo = std::string(kIfoMagic) + "\nversion=3.0.0\n";
     strIfo += "bookname=" + OneLineValue(options.m_strName) + "\n";
     strIfo += "wordcount=" + std::to_string(nWordCount) + "\n";
+    if (nSynonymCount > 0)
+        strIfo += "synwordcount=" + std::to_string(nSynonymCount) + "\n";
     strIfo += "idxfilesize=" + std::to_string(nIdxSize) + "\n";
     strIfo += "sametypesequence=m\n";
     if (!options.m_strInfo.empty())
@@ -280,6 +284,11 @@ public:
     void Add(const ExportEntry& entry) override
     {
         m_indexed.Add(entry.m_strHeadword, ComposeDefinition(entry.m_vecRecords, entry.m_strHeadword));
+        // Variants go to the .syn, each naming its word by the word's place in the
+        // .idx, known once the words are sorted: the number of the word added last.
+        const uint32_t nWord = static_cast<uint32_t>(m_indexed.m_pool.Words().size() - 1);
+        for (const std::string& strVariant : entry.m_vecVariants)
+            m_synonyms.Add(strVariant, nWord, 0);
     }
 
     bool Finish(CExportSink& sink, std::string& strReason) override
@@ -304,24 +313,58 @@ public:
             nIdxSize += word.m_nWordLength + 1 + 4 + 4;
         if (!sink.Begin(".ifo", strReason))
             return false;
-        sink.Write(MakeIfo(*m_pOptions, vecWords.size(), nIdxSize));
+        sink.Write(MakeIfo(*m_pOptions, vecWords.size(), nIdxSize, m_synonyms.Words().size()));
         if (!sink.End(strReason) || !sink.Begin(".idx", strReason))
             return false;
+        // Where each word, by the number it was added with, stands in the .idx.
+        std::vector<uint32_t> vecPlace(m_synonyms.Words().empty() ? 0 : vecWords.size());
         std::vector<unsigned char> vecEntry;
-        for (const IndexWord& word : vecWords)
+        for (std::size_t i = 0; i < vecWords.size(); ++i)
         {
+            const IndexWord& word = vecWords[i];
+            if (!vecPlace.empty())
+                vecPlace[word.m_nAdded] = static_cast<uint32_t>(i);
             vecEntry.assign(pool.Data(word), pool.Data(word) + word.m_nWordLength);
             vecEntry.push_back(0);
             PutBe32(vecEntry, static_cast<uint32_t>(word.m_nOffset));
             PutBe32(vecEntry, word.m_nSize);
             sink.Write(vecEntry.data(), vecEntry.size());
         }
-        return sink.End(strReason) && m_indexed.m_text.Finish(sink, strReason);
+        if (!sink.End(strReason))
+            return false;
+        if (!m_synonyms.Words().empty() && !WriteSyn(sink, vecPlace, strReason))
+            return false;
+        return m_indexed.m_text.Finish(sink, strReason);
     }
 
 private:
+    // The .syn: each variant (UTF-8, NUL) and the place of its name's word in the
+    // .idx (32-bit, big-endian), in the .idx's own order.
+    bool WriteSyn(CExportSink& sink, const std::vector<uint32_t>& vecPlace, std::string& strReason)
+    {
+        std::vector<IndexWord>& vecSynonyms = m_synonyms.Words();
+        std::sort(vecSynonyms.begin(), vecSynonyms.end(),
+                  [this](const IndexWord& left, const IndexWord& right)
+                  {
+                      return StarDictLess(m_synonyms, left, right) ||
+                             (!StarDictLess(m_synonyms, right, left) && left.m_nAdded < right.m_nAdded);
+                  });
+        if (!sink.Begin(".syn", strReason))
+            return false;
+        std::vector<unsigned char> vecEntry;
+        for (const IndexWord& synonym : vecSynonyms)
+        {
+            vecEntry.assign(m_synonyms.Data(synonym), m_synonyms.Data(synonym) + synonym.m_nWordLength);
+            vecEntry.push_back(0);
+            PutBe32(vecEntry, vecPlace[static_cast<std::size_t>(synonym.m_nOffset)]);
+            sink.Write(vecEntry.data(), vecEntry.size());
+        }
+        return sink.End(strReason);
+    }
+
     const ExportOptions* m_pOptions;
     IndexedText m_indexed;
+    CWordPool m_synonyms;  // each variant with its name's word number as its offset
 };
 
 bool ReadStarDictEntries(const ImportFile& ifo, const ImportFile& idx, CImportText& dict,

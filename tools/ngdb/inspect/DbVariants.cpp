@@ -23,14 +23,19 @@ void KeepFirstDamage(void* pUser, const char* pszReason)
 
 void ReadVariants(ByteSpan tre, ByteSpan cor, std::vector<DbVariant>& vecVariants, std::string& strDamage)
 {
-    vecVariants.clear();
-    strDamage.clear();
     CImageSource corSource;
     corSource.Open(cor.m_pData, cor.m_nSize);
+    ReadVariants(tre, corSource, vecVariants, strDamage);
+}
+
+void ReadVariants(ByteSpan tre, CByteSource& cor, std::vector<DbVariant>& vecVariants, std::string& strDamage)
+{
+    vecVariants.clear();
+    strDamage.clear();
     CRecordCursor records;
-    if (!records.Open(corSource))
+    if (!records.Open(cor))
         return;  // no records: no key can be told apart (the dump reports the file)
-    TableImages images{ByteSpan{nullptr, 0}, cor, tre};
+    TableImages images{ByteSpan{nullptr, 0}, ByteSpan{nullptr, 0}, tre};
     CEngineContext context = CEngineContext::ForImages(&images);
     context.SetDamageSink(&KeepFirstDamage);
     context.SetUser(&strDamage);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/ByteSpan.h"
+#include "engine/ByteSource.h"
 
 #include <cstdint>
 #include <string>
@@ -23,6 +24,9 @@ struct DbVariant
 // cannot be read or lies outside cor is left to check. Damage that ends the walk
 // early is said in strDamage ("" when the walk reached the last key).
 void ReadVariants(ByteSpan tre, ByteSpan cor, std::vector<DbVariant>& vecVariants, std::string& strDamage);
+// The same with the records read through a byte source (a stream of the record file).
+void ReadVariants(ByteSpan tre, CByteSource& cor, std::vector<DbVariant>& vecVariants,
+                  std::string& strDamage);
 
 // The variant lines of a dump, each "VARIANT[, VARIANT...]: see NAME" with its
 // line feed (UTF-8), for the variants of one name: vecKeys (code page 1252) of the
