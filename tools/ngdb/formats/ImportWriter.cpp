@@ -6,6 +6,7 @@
 #include "tools/ngdb/builder/SourceEntry.h"
 #include "tools/ngdb/formats/ImportText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 
@@ -54,6 +55,12 @@ void CImportWriter::AddDefinition(const ImportPlace& place, TextSpan headword, T
 {
     m_parser.Parse(text.m_p, text.m_n, headword);
     const std::vector<EntryRecordSpan>& vecRecords = m_parser.Records();
+    m_strLastName.clear();
+    if (!vecRecords.empty())
+    {
+        const TextSpan first = TrimmedSpan(vecRecords.front().m_name);
+        m_strLastName.assign(first.m_p, first.m_n);
+    }
     for (std::size_t r = 0; r < vecRecords.size(); ++r)
     {
         const EntryRecordSpan& record = vecRecords[r];
@@ -76,6 +83,85 @@ void CImportWriter::AddDefinition(const ImportPlace& place, TextSpan headword, T
         }
         Queue(place, nRecord, nBegin);
     }
+}
+
+void CImportWriter::AddVariant(const ImportPlace& place, const std::string& strVariant)
+{
+    m_vecVariants.push_back(PendingVariant{place, strVariant, m_strLastName});
+}
+
+void CImportWriter::KeepKeys()
+{
+    if (!m_bKeepKeys)
+        return;
+    char szKey[kIndexKeySize];
+    for (const SourceEntry& entry : m_reader.Entries())
+    {
+        m_reader.KeyOf(entry, szKey);
+        m_vecKeys.emplace_back(szKey);
+    }
+}
+
+void CImportWriter::WriteVariants()
+{
+    if (m_vecVariants.empty())
+        return;
+    std::sort(m_vecKeys.begin(), m_vecKeys.end());
+    const auto IsName = [this](const std::string& strKey)
+    { return std::binary_search(m_vecKeys.begin(), m_vecKeys.end(), strKey); };
+    std::vector<std::string> vecGiven;  // the variants' keys written so far, sorted
+    std::string strLines;
+    for (const PendingVariant& variant : m_vecVariants)
+    {
+        const auto Skip = [&](const std::string& strWhy) {
+            m_vecSkips.push_back(ImportSkip{PlaceText(variant.m_place), strWhy});
+        };
+        std::string strVariant;
+        std::string strName;
+        if (!Utf8ToCp1252(variant.m_strVariant.data(), variant.m_strVariant.size(), strVariant, nullptr))
+        {
+            Skip("the variant cannot be written in code page 1252");
+            continue;
+        }
+        if (!IsWritableVariant(reinterpret_cast<const unsigned char*>(strVariant.data()), strVariant.size()))
+        {
+            Skip(
+                "a variant line cannot hold it (a comma, a colon, a blank at an end, '#' first, or more than "
+                "23 characters)");
+            continue;
+        }
+        char szKey[kIndexKeySize];
+        char szNameKey[kIndexKeySize];
+        MakeNameKey(reinterpret_cast<const unsigned char*>(strVariant.data()), strVariant.size(), szKey);
+        const bool bNameHeld =
+            Utf8ToCp1252(variant.m_strName.data(), variant.m_strName.size(), strName, nullptr) &&
+            !strName.empty() && strName.size() <= kMaxKeyLength;
+        if (bNameHeld)
+            MakeNameKey(reinterpret_cast<const unsigned char*>(strName.data()), strName.size(), szNameKey);
+        if (!bNameHeld || !IsName(szNameKey))
+        {
+            Skip("the variant of a word that is left out");
+            continue;
+        }
+        if (std::strcmp(szKey, szNameKey) == 0)
+            continue;  // found by its name's own key
+        if (IsName(szKey))
+        {
+            Skip("the variant is a name of its own");
+            continue;
+        }
+        const auto itGiven = std::lower_bound(vecGiven.begin(), vecGiven.end(), std::string(szKey));
+        if (itGiven != vecGiven.end() && *itGiven == szKey)
+        {
+            Skip("the variant is given already for another word");
+            continue;
+        }
+        vecGiven.insert(itGiven, szKey);
+        strLines += variant.m_strVariant + std::string(1, kVariantListEnd) + " " + kVariantWord + " " +
+                    variant.m_strName + "\n";
+    }
+    m_vecVariants.clear();
+    Emit(strLines.data(), strLines.size(), 0);
 }
 
 void CImportWriter::AddSourceLine(const ImportPlace& place, const std::string& strLine)
@@ -130,6 +216,7 @@ void CImportWriter::HandOff()
     if (!m_thread.joinable())
     {
         CheckBatch(m_batch);
+        WriteVariants();
         return;
     }
     {
@@ -206,14 +293,20 @@ void CImportWriter::CheckBatch(Batch& batch)
         const unsigned char* pBatch = reinterpret_cast<const unsigned char*>(strBatch.data());
         if (m_reader.ReadBytes(pBatch, strBatch.size()) &&
             m_reader.Entries().size() == batch.m_vecPending.size())
+        {
+            KeepKeys();
             Emit(strBatch.data(), strBatch.size(), batch.m_vecPending.size());
+        }
         else
         {
             for (const Pending& pending : batch.m_vecPending)
             {
                 const std::size_t nLength = pending.m_nEnd - pending.m_nBegin;
                 if (m_reader.ReadBytes(pBatch + pending.m_nBegin, nLength) && m_reader.Entries().size() == 1)
+                {
+                    KeepKeys();
                     Emit(strBatch.data() + pending.m_nBegin, nLength + 1, 1);
+                }
                 else
                     m_vecSkips.push_back(ImportSkip{PlaceText(pending.m_place, pending.m_nRecord),
                                                     m_reader.Problems().empty()
@@ -231,6 +324,7 @@ void CImportWriter::Finish()
     if (!m_thread.joinable())
     {
         CheckBatch(m_batch);
+        WriteVariants();
         return;
     }
     HandOff();  // the last batch, with at least its skips
@@ -247,4 +341,5 @@ void CImportWriter::Finish()
     }
     if (pFailure)
         std::rethrow_exception(pFailure);
+    WriteVariants();
 }
