@@ -193,3 +193,50 @@ TEST(Variants, CheckNamesAVariantWhoseNameTheIndexLacksOrWhoseRecordsDiffer)
     EXPECT_NE(run.m_strOut.find("key 'MOORE                 ', a variant of 'MOORX"), std::string::npos)
         << run.m_strOut;
 }
+
+TEST(Variants, DiffShowsVariantsAsVariantLines)
+{
+    CTempDir folder;
+    const std::string strDb = folder / "db";
+    BuildFromText(folder, g_pszVariantSource, strDb);
+    struct Case
+    {
+        const char* m_pszWhat;
+        std::string m_strFrom;  // replaced in the source ...
+        std::string m_strTo;    // ... by this
+        std::string m_strDiff;  // the output behind the two file lines; "" when the same
+    };
+    const Case aCases[] = {
+        {"the name written otherwise", "MOOR: see MOORE\n", "MOOR: see Moore\n", ""},
+        {"a variant added", "MOOR: see MOORE\n", "MOOR, MOHR: see MOORE\n",
+         "@@ MOHR: added @@\n+MOHR: see MOORE\n"},
+        {"a variant removed", "MOOR: see MOORE\n", "", "@@ MOOR: removed @@\n-MOOR: see MOORE\n"},
+        {"a variant moved to another name", "MOOR: see MOORE\n", "MOOR: see MEYER\n",
+         "@@ MOOR: changed @@\n-MOOR: see MOORE\n+MOOR: see MEYER\n"},
+        // A variant record handed back to a side was read again as a variant: MÜLLER,
+        // the record behind MOHR, came out as "MÜLLER: see ".
+        {"a name behind an added variant", "MOOR: see MOORE\n", "MOOR: see MOORE\nMOHR: see MOORE\n",
+         "@@ MOHR: added @@\n+MOHR: see MOORE\n"},
+        {"a variant made a name", "MOOR: see MOORE\n", "MOOR\ta moor.\n",
+         "@@ MOOR: changed @@\n-MOOR: see MOORE\n+MOOR\ta moor.\n"},
+    };
+    for (const Case& test : aCases)
+    {
+        std::string strSource = g_pszVariantSource;
+        const std::size_t nAt = strSource.find(test.m_strFrom);
+        ASSERT_NE(nAt, std::string::npos) << test.m_pszWhat;
+        strSource.replace(nAt, test.m_strFrom.size(), test.m_strTo);
+        const std::string strPath = folder / "new.txt";
+        WriteFile(PathFromUtf8(strPath), strSource);
+        const NgdbRun run = RunTool({"diff", strDb, strPath});
+        EXPECT_EQ(run.m_nStatus, test.m_strDiff.empty() ? 0 : 1) << test.m_pszWhat << "\n" << run.m_strErr;
+        const std::string strExpected = test.m_strDiff.empty()
+                                            ? std::string()
+                                            : "--- " + strDb + "\n+++ " + strPath + "\n" + test.m_strDiff;
+        EXPECT_EQ(run.m_strOut, strExpected) << test.m_pszWhat;
+        // The other way round, database against database.
+        BuildFromText(folder, strSource, folder / "newdb");
+        const NgdbRun both = RunTool({"diff", strDb, folder / "newdb"});
+        EXPECT_EQ(both.m_nStatus, test.m_strDiff.empty() ? 0 : 1) << test.m_pszWhat << "\n" << both.m_strErr;
+    }
+}

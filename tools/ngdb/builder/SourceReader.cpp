@@ -473,6 +473,7 @@ void CSourceReader::ReadVariantLine(std::size_t nLine, const unsigned char* p, s
         std::memcpy(variant.m_szNameKey, szNameKey, kIndexKeySize);
         variant.m_nLine = nLine;
         variant.m_nLength = nVariant;
+        variant.m_strName.assign(reinterpret_cast<const char*>(pName), nNameLength);
         if (CompareKeys(variant.m_szKey, szNameKey) == 0)
         {
             part.m_problems.Add(nLine, "the variant " + Quoted(pVariant, nVariant) +

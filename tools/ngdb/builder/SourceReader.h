@@ -37,6 +37,7 @@ struct SourceVariant
     char m_szNameKey[kIndexKeySize];  // the key of the name it belongs to, NUL-filled
     std::size_t m_nLine;              // the variant line's 1-based number
     std::size_t m_nLength;            // the variant's length in characters
+    std::string m_strName;            // the name as the line writes it (code page 1252)
     int32_t m_nFirstRecord;           // the name's records (ResolveVariants): the first ...
     int32_t m_nRecordCount;           // ... and how many
 };

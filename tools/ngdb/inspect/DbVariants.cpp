@@ -56,7 +56,8 @@ void ReadVariants(ByteSpan tre, CByteSource& cor, std::vector<DbVariant>& vecVar
         std::string strKey = entry.m_szKey;
         while (!strKey.empty() && strKey.back() == ' ')
             strKey.pop_back();
-        vecVariants.push_back(DbVariant{strKey, entry.m_nFirstRecord, entry.m_nRecordCount});
+        vecVariants.push_back(DbVariant{strKey, entry.m_nFirstRecord, entry.m_nRecordCount,
+                                        std::string(records.Text(), nLength)});
     }
 }
 

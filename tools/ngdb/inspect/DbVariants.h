@@ -17,6 +17,7 @@ struct DbVariant
     std::string m_strKey;  // the key without its padding, code page 1252
     int32_t m_nFirstRecord;
     int32_t m_nRecordCount;
+    std::string m_strName;  // the text of its first record: the name it belongs to (code page 1252)
 };
 
 // Walks the index (tre) in key order through the engine and gives its variants in
