@@ -134,6 +134,11 @@ bool WriteTableFiles(CSourceReader& reader, int32_t nRecordSize, CByteWriter& tr
             ++nKeyCount;
     }
     // Each variant is a key of its own over its name's records, in key order among the names'.
+    if (!reader.VariantsResolved())
+    {
+        strReason = "the variants have not been matched with their names (ResolveVariants)";
+        return false;
+    }
     const std::vector<SourceVariant>& vecVariants = reader.Variants();
     nKeyCount += static_cast<int64_t>(vecVariants.size());
     std::size_t nNextVariant = 0;

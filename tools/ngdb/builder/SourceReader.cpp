@@ -129,6 +129,7 @@ bool CSourceReader::ReadPrepared(std::size_t nSize)
 {
     m_aEntries.clear();
     m_vecVariants.clear();
+    m_bVariantsResolved = false;
     m_problems = ProblemList{};
     m_nBufferSize = 0;
     if (nSize >= kMaxSourceSize || m_buffer.Capacity() < nSize + 1)
@@ -586,7 +587,8 @@ bool CSourceReader::ResolveVariants()
                      { return left.m_nLine < right.m_nLine; });
     for (const SourceProblem& problem : vecProblems)
         m_problems.Add(problem.m_nLine, problem.m_strReason);
-    return vecProblems.empty();
+    m_bVariantsResolved = vecProblems.empty();
+    return m_bVariantsResolved;
 }
 
 bool ParseConvertedLine(const unsigned char* p, std::size_t n, SourceLine& line)

@@ -137,6 +137,8 @@ public:
     // variant that is a name of its own or given twice, an answer the viewer cannot
     // hold). Each list of problems is in line order.
     bool ResolveVariants();
+    // True when there are no variants, or ResolveVariants has given them their records.
+    bool VariantsResolved() const { return m_vecVariants.empty() || m_bVariantsResolved; }
     const std::vector<SourceProblem>& Problems() const { return m_problems.m_vecKept; }
     std::size_t ProblemCount() const { return m_problems.m_nCount; }
 
@@ -226,6 +228,7 @@ private:
     std::size_t m_nBufferSize;  // bytes in use
     CLargeArray<SourceEntry> m_aEntries;
     std::vector<SourceVariant> m_vecVariants;
+    bool m_bVariantsResolved = false;
     ProblemList m_problems;
 };
 
