@@ -741,6 +741,22 @@ TEST(DictExport, VariantsBecomeSynonymsAndIndexLinesAndComeBackAsVariants)
               std::string::npos);
     ASSERT_EQ(RunTool({"build", folder / "out.txt", "--out", folder / "back", "--quiet"}).m_nStatus, 0);
     EXPECT_EQ(TableBytes(folder / "back"), TableBytes(folder / "db"));
+
+    // TSV writes the variant lines as dump does, and reads them back; JSON lists them by name.
+    ASSERT_EQ(RunTool({"export", folder / "db", "--format", "tsv", "--out", folder / "t.tsv"}).m_nStatus, 0);
+    EXPECT_NE(ReadFile(PathFromUtf8(folder / "t.tsv")).find("\nSMYTH, SMYTHE: see SMITH\n"),
+              std::string::npos);
+    const NgdbRun tsv = Import(folder, "tsv", "t.tsv");
+    ASSERT_EQ(tsv.m_nStatus, 0) << tsv.m_strErr;
+    ASSERT_EQ(RunTool({"build", folder / "out.txt", "--out", folder / "back-tsv", "--quiet"}).m_nStatus, 0);
+    EXPECT_EQ(TableBytes(folder / "back-tsv"), TableBytes(folder / "db"));
+    const NgdbRun json = RunTool({"export", folder / "db", "--format", "json", "--out", "-"});
+    EXPECT_NE(json.m_strOut.find(
+                  "\"name\":\"SMITH\",\"records\":[{\"name\":\"SMITH\",\"fields\":[\"an occupational "
+                  "name for a worker in metal.\",\"Old English\",\"England\"]}],\"variants\":[\"SMYTH\","
+                  "\"SMYTHE\"]}"),
+              std::string::npos)
+        << json.m_strOut;
 }
 
 TEST(DictImport, SynonymsAreCheckedAndThoseNoVariantCanBeAreLeftOut)
@@ -771,7 +787,8 @@ TEST(DictImport, SynonymsAreCheckedAndThoseNoVariantCanBeAreLeftOut)
         {"sound", Syn({{"BECKER", 0}, {"SMYTH", 1}}), "2", 1, "", "BECKER: see BAKER\nSMYTH: see SMITH\n"},
         {"the word's own key, found already", Syn({{"smith", 1}}), "1", 1, "", ""},
         {"a synonym of a word left out", Syn({{"LODZ", 2}, {"SMYTH", 1}}), "2", 1,
-         "in.syn: word 1 'LODZ': left out: the variant of a word that is left out", "SMYTH: see SMITH\n"},
+         "in.syn: word 1 'LODZ': left out: the name it belongs to is not written (no entry, or one left out)",
+         "SMYTH: see SMITH\n"},
         {"a synonym that is a name", Syn({{"BAKER", 1}}), "1", 1,
          "left out: the variant is a name of its own", ""},
         {"a synonym of two words", Syn({{"SMYTH", 0}, {"SMYTH", 1}}), "2", 1,

@@ -2,6 +2,7 @@
 #include "tools/ngdb/formats/ImportWriter.h"
 
 #include "base/Cp1252.h"
+#include "engine/RecordFormat.h"
 #include "tools/ngdb/builder/DbBuilder.h"
 #include "tools/ngdb/builder/SourceEntry.h"
 #include "tools/ngdb/formats/ImportText.h"
@@ -90,6 +91,31 @@ void CImportWriter::AddVariant(const ImportPlace& place, const std::string& strV
     m_vecVariants.push_back(PendingVariant{place, strVariant, m_strLastName});
 }
 
+void CImportWriter::AddVariantLine(const ImportPlace& place, const std::string& strLine)
+{
+    ImportPlace named = place;
+    named.m_strWord = strLine.substr(0, strLine.find(kVariantListEnd));
+    // A reader of its own: the writer's is the checking thread's.
+    CSourceReader reader(kMaxRecordTextSize);
+    if (!reader.ReadBytes(reinterpret_cast<const unsigned char*>(strLine.data()), strLine.size()) ||
+        reader.Variants().empty())
+    {
+        m_batch.m_vecSkips.push_back(
+            ImportSkip{PlaceText(named), reader.Problems().empty() ? "not a variant line"
+                                                                   : reader.Problems().front().m_strReason});
+        return;
+    }
+    for (const SourceVariant& variant : reader.Variants())
+    {
+        std::size_t nLength = std::strlen(variant.m_szKey);
+        while (nLength > 0 && variant.m_szKey[nLength - 1] == ' ')
+            --nLength;
+        m_vecVariants.push_back(
+            PendingVariant{named, Cp1252ToUtf8(variant.m_szKey, nLength),
+                           Cp1252ToUtf8(variant.m_strName.data(), variant.m_strName.size())});
+    }
+}
+
 void CImportWriter::KeepKeys()
 {
     if (!m_bKeepKeys)
@@ -140,7 +166,7 @@ void CImportWriter::WriteVariants()
             MakeNameKey(reinterpret_cast<const unsigned char*>(strName.data()), strName.size(), szNameKey);
         if (!bNameHeld || !IsName(szNameKey))
         {
-            Skip("the variant of a word that is left out");
+            Skip("the name it belongs to is not written (no entry, or one left out)");
             continue;
         }
         if (std::strcmp(szKey, szNameKey) == 0)

@@ -77,6 +77,10 @@ public:
     // earlier variant's); otherwise left out and listed in Skips(). A variant with
     // its name's own key is found by that key already and is not written.
     void AddVariant(const ImportPlace& place, const std::string& strVariant);
+    // A variant line of a source (UTF-8, "VARIANT[, VARIANT...]: see NAME"): its
+    // variants as AddVariant's, of NAME. A line that is no sound variant line is left
+    // out and listed with the source reader's reason.
+    void AddVariantLine(const ImportPlace& place, const std::string& strLine);
     // Checks what is still waiting and ends the checking thread; the readers call it
     // at their end. Text(), Skips(), RecordCount() and OutputFailed() are complete
     // only after it. An exception of the thread (no memory) is thrown again here.
