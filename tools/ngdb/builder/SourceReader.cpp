@@ -491,18 +491,23 @@ void CSourceReader::ReadVariantLine(std::size_t nLine, const unsigned char* p, s
 
 bool CSourceReader::FindKeyRange(const char* szKey, std::size_t& nFirst, std::size_t& nCount) const
 {
-    const auto KeyBelow = [this](const SourceEntry& entry, const char* pszKey)
+    // The first 16 key bytes packed as the entries hold them decide nearly every
+    // comparison without the entry's line (EntryLess).
+    const uint32_t anKey[4] = {PackKeyBytes(szKey), PackKeyBytes(szKey + 4), PackKeyBytes(szKey + 8),
+                               PackKeyBytes(szKey + 12)};
+    const auto Order = [this, &anKey, szKey](const SourceEntry& entry)
     {
+        for (int i = 0; i < 4; ++i)
+        {
+            if (entry.m_anKey[i] != anKey[i])
+                return entry.m_anKey[i] < anKey[i] ? -1 : 1;
+        }
         char szEntry[kIndexKeySize];
         KeyOf(entry, szEntry);
-        return CompareKeys(szEntry, pszKey) < 0;
+        return CompareKeys(szEntry, szKey);
     };
-    const auto KeyAbove = [this](const char* pszKey, const SourceEntry& entry)
-    {
-        char szEntry[kIndexKeySize];
-        KeyOf(entry, szEntry);
-        return CompareKeys(pszKey, szEntry) < 0;
-    };
+    const auto KeyBelow = [&Order](const SourceEntry& entry, const char*) { return Order(entry) < 0; };
+    const auto KeyAbove = [&Order](const char*, const SourceEntry& entry) { return Order(entry) > 0; };
     const SourceEntry* pBegin = m_aEntries.begin();
     const SourceEntry* pEnd = m_aEntries.end();
     const SourceEntry* pLow = std::lower_bound(pBegin, pEnd, szKey, KeyBelow);
