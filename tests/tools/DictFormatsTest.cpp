@@ -567,12 +567,21 @@ TEST(DictImport, StarDictTypesMarkupAndDictdHeadwordLines)
               "JONES\tplain text Pango & markup\nSMITH\tSMITH: a smith's son of the forge\n");
 
     // dictd: the first line of a text is the name when it is the word in other capitals.
-    WriteFile(PathFromUtf8(folder / "d.index"), "00-database-short\tA\tB\nmüller\tB\ti\nvan\tB\ti\n");
-    WriteFile(PathFromUtf8(folder / "d.dict"), "\nMÜLLER\n  a miller,\n  from mill.\n\n");
+    const std::string strText = "MÜLLER\n  a miller,\n  from mill.\n\n";  // 34 bytes, "i"
+    WriteFile(PathFromUtf8(folder / "d.index"), "00-database-short\tA\tB\nmüller\tB\ti\nvan\tj\ti\n");
+    WriteFile(PathFromUtf8(folder / "d.dict"), "\n" + strText + strText);
     run = Import(folder, "dictd", "d.index");
     EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
     EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")),
               "MÜLLER\ta miller, from mill.\nvan\tMÜLLER a miller, from mill.\n");
+    // A word that shares the text of a word whose headword it begins with is a
+    // variant of that name (in capitals); a text that no word heads stays an entry for each.
+    WriteFile(PathFromUtf8(folder / "d.index"), "müller\tB\ti\nsmith\tj\tI\nsmyth\tj\tI\nvan\tB\ti\n");
+    WriteFile(PathFromUtf8(folder / "d.dict"), "\n" + strText + "a smith.");
+    run = Import(folder, "dictd", "d.index");
+    EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
+    EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")),
+              "MÜLLER\ta miller, from mill.\nsmith\ta smith.\nsmyth\ta smith.\nVAN: see MÜLLER\n");
 }
 
 TEST(Dictzip, TheInflaterGoesAsFarAsItIsAsked)
@@ -696,19 +705,21 @@ TEST(DictExport, VariantsBecomeSynonymsAndIndexLinesAndComeBackAsVariants)
 {
     CTempDir folder;
     const std::string strSource =
-        std::string(g_pszEdgeSource) + "SMYTHE, SMYTH: see SMITH\nMOOR: see Moore\nGARCIA: see GARCÍA\n";
+        std::string(g_pszEdgeSource) +
+        "SMYTHE, SMYTH: see SMITH\nMOOR: see Moore\nGARCIA: see GARCÍA\nÉLFRIC: see ÆLFRIC\n";
     BuildFromText(folder, strSource, folder / "db");
     WriteFile(PathFromUtf8(folder / "glossary.txt"), strSource);
     ASSERT_EQ(
         RunTool({"export", folder / "db", "--format", "stardict", "--out", folder / "sd", "--no-compress"})
             .m_nStatus,
         0);
-    EXPECT_NE(ReadFile(PathFromUtf8(folder / "sd.ifo")).find("\nwordcount=5\nsynwordcount=4\n"),
+    EXPECT_NE(ReadFile(PathFromUtf8(folder / "sd.ifo")).find("\nwordcount=5\nsynwordcount=5\n"),
               std::string::npos);
     // In the .idx's order, each with the place of its name's word there (GARCÍA 0, MOORE 2, SMITH 3).
     EXPECT_EQ(ReadFile(PathFromUtf8(folder / "sd.syn")),
               std::string("GARCIA\0", 7) + BigEndian32(0) + std::string("MOOR\0", 5) + BigEndian32(2) +
-                  std::string("SMYTH\0", 6) + BigEndian32(3) + std::string("SMYTHE\0", 7) + BigEndian32(3));
+                  std::string("SMYTH\0", 6) + BigEndian32(3) + std::string("SMYTHE\0", 7) + BigEndian32(3) +
+                  std::string("ÉLFRIC\0", 8) + BigEndian32(4));
 
     ASSERT_EQ(RunTool({"export", folder / "db", "--format", "dictd", "--out", folder / "dd"}).m_nStatus, 0);
     std::map<std::string, std::string> mapPlaces;  // word: offset and length
@@ -719,6 +730,13 @@ TEST(DictExport, VariantsBecomeSynonymsAndIndexLinesAndComeBackAsVariants)
     EXPECT_EQ(mapPlaces["smythe"], mapPlaces["smith"]);
     EXPECT_EQ(mapPlaces["moor"], mapPlaces["moore"]);
     EXPECT_EQ(mapPlaces["garcia"], mapPlaces["garcía"]);
+    EXPECT_EQ(mapPlaces["élfric"], mapPlaces["ælfric"]);
+
+    // dictd's extra index lines come back as variants (the word's capitals restored): the same database.
+    const NgdbRun fromDictd = Import(folder, "dictd", "dd.index");
+    ASSERT_EQ(fromDictd.m_nStatus, 0) << fromDictd.m_strErr;
+    ASSERT_EQ(RunTool({"build", folder / "out.txt", "--out", folder / "back-dictd", "--quiet"}).m_nStatus, 0);
+    EXPECT_EQ(TableBytes(folder / "back-dictd"), TableBytes(folder / "db"));
 
     // The source exports the same bytes, .syn included.
     for (const char* pszFormat : {"stardict", "dictd"})

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace
@@ -159,9 +161,66 @@ private:
     IndexedText m_indexed;
 };
 
+// The texts that more than one index line points at (offset and length), from a
+// first pass over the index that reads nothing but the numbers: for each, one line
+// is its headword's and the others are variants (ngdb export writes a variant so).
+std::vector<std::pair<uint64_t, uint64_t>> SharedTexts(const ImportFile& index)
+{
+    std::vector<std::pair<uint64_t, uint64_t>> vecTexts;
+    std::size_t nBegin = 0;
+    while (nBegin < index.m_nSize)
+    {
+        const char* pLine = reinterpret_cast<const char*>(index.m_pData) + nBegin;
+        const void* pEnd = std::memchr(pLine, '\n', index.m_nSize - nBegin);
+        const std::size_t nLength = pEnd == nullptr
+                                        ? index.m_nSize - nBegin
+                                        : static_cast<std::size_t>(static_cast<const char*>(pEnd) - pLine);
+        nBegin += nLength + 1;
+        const char* pTab1 = static_cast<const char*>(std::memchr(pLine, '\t', nLength));
+        if (pTab1 == nullptr)
+            continue;  // the main pass reports it
+        const std::size_t nRest = nLength - static_cast<std::size_t>(pTab1 + 1 - pLine);
+        const char* pTab2 = static_cast<const char*>(std::memchr(pTab1 + 1, '\t', nRest));
+        if (pTab2 == nullptr)
+            continue;
+        const char* pTab3 = static_cast<const char*>(
+            std::memchr(pTab2 + 1, '\t', nLength - static_cast<std::size_t>(pTab2 + 1 - pLine)));
+        const char* pSizeEnd = pTab3 != nullptr ? pTab3 : pLine + nLength;
+        uint64_t nOffset = 0;
+        uint64_t nSize = 0;
+        if (DecodeDictdNumber(pTab1 + 1, static_cast<std::size_t>(pTab2 - pTab1 - 1), nOffset) &&
+            DecodeDictdNumber(pTab2 + 1, static_cast<std::size_t>(pSizeEnd - pTab2 - 1), nSize))
+            vecTexts.emplace_back(nOffset, nSize);
+    }
+    std::sort(vecTexts.begin(), vecTexts.end());
+    std::vector<std::pair<uint64_t, uint64_t>> vecShared;
+    for (std::size_t i = 1; i < vecTexts.size(); ++i)
+    {
+        if (vecTexts[i] == vecTexts[i - 1] && (vecShared.empty() || vecShared.back() != vecTexts[i]))
+            vecShared.push_back(vecTexts[i]);
+    }
+    return vecShared;
+}
+
+// A word of a shared text whose first line is another word's: waiting for that one.
+struct WaitingVariant
+{
+    ImportPlace m_place;
+    std::string m_strVariant;
+    std::string m_strName;  // the entry's name, should no word head the text
+    uint64_t m_nOffset;
+    uint64_t m_nSize;
+};
+
 bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter& writer,
                       std::string& strReason)
 {
+    const std::vector<std::pair<uint64_t, uint64_t>> vecShared = SharedTexts(index);
+    if (!vecShared.empty())
+        writer.ExpectVariants();
+    // For each shared text: its headword's name, once read, and the variants before it.
+    std::map<std::pair<uint64_t, uint64_t>, std::string> mapNames;
+    std::map<std::pair<uint64_t, uint64_t>, std::vector<WaitingVariant>> mapWaiting;
     std::size_t nBegin = 0;
     std::size_t nLine = 0;
     ImportPlace place{&index.m_strName, false, 0, std::string()};
@@ -242,7 +301,24 @@ bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter&
             pFirstEnd == nullptr ? text.m_n
                                  : static_cast<std::size_t>(static_cast<const char*>(pFirstEnd) - text.m_p);
         const TextSpan first = TrimmedSpan(TextSpan{text.m_p, nFirstLength});
-        if (first.m_n > 0 && (EqualLowerCase(first, TrimmedSpan(name)) || FoldedEqual(first, name)))
+        const bool bHeadword =
+            first.m_n > 0 && (EqualLowerCase(first, TrimmedSpan(name)) || FoldedEqual(first, name));
+        const std::pair<uint64_t, uint64_t> range(nOffset, nSize);
+        const bool bShared = std::binary_search(vecShared.begin(), vecShared.end(), range);
+        if (bShared && !bHeadword)
+        {
+            // A variant of the word whose headword the text begins with; the word
+            // in small letters made capitals, as the variant's key was written.
+            const std::string strVariant = UpperCaseUtf8(place.m_strWord);
+            const auto itName = mapNames.find(range);
+            if (itName != mapNames.end())
+                writer.AddVariant(place, strVariant, itName->second);
+            else
+                mapWaiting[range].push_back(
+                    WaitingVariant{place, strVariant, std::string(name.m_p, name.m_n), nOffset, nSize});
+            continue;
+        }
+        if (bHeadword)
         {
             name = first;
             text = pFirstEnd == nullptr ? TextSpan{text.m_p + text.m_n, 0}
@@ -251,6 +327,31 @@ bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter&
         if (text.m_n > 0 && text.m_p[text.m_n - 1] == '\n')
             --text.m_n;
         writer.AddDefinition(place, name, text);
+        if (bShared && mapNames.emplace(range, writer.LastName()).second)
+        {
+            const auto itWaiting = mapWaiting.find(range);
+            if (itWaiting != mapWaiting.end())
+            {
+                for (const WaitingVariant& waiting : itWaiting->second)
+                    writer.AddVariant(waiting.m_place, waiting.m_strVariant, writer.LastName());
+                mapWaiting.erase(itWaiting);
+            }
+        }
+    }
+    // A text that several words share but none heads (another program's index):
+    // each word an entry of its own, as any other line.
+    for (const auto& waiting : mapWaiting)
+    {
+        for (const WaitingVariant& variant : waiting.second)
+        {
+            const unsigned char* pBytes = nullptr;
+            dict.Range(variant.m_nOffset, variant.m_nSize, pBytes);  // read once already
+            TextSpan text{reinterpret_cast<const char*>(pBytes), static_cast<std::size_t>(variant.m_nSize)};
+            if (text.m_n > 0 && text.m_p[text.m_n - 1] == '\n')
+                --text.m_n;
+            writer.AddDefinition(variant.m_place,
+                                 TextSpan{variant.m_strName.data(), variant.m_strName.size()}, text);
+        }
     }
     writer.Finish();
     return true;

@@ -70,6 +70,9 @@ private:
 // The text with the capital letters of code page 1252 (A-Z, À-Þ except ×, Š, Œ,
 // Ž, Ÿ) in small letters; other characters and bytes unchanged.
 std::string LowerCaseUtf8(const std::string& strText);
+// The other way: the small letters of code page 1252 made capitals (ß, which has
+// none, stays), as a variant's key is written before its dictd word is lowered.
+std::string UpperCaseUtf8(const std::string& strText);
 
 // LowerCaseUtf8(left) == LowerCaseUtf8(right), without the copies when both are ASCII.
 bool EqualLowerCase(TextSpan left, TextSpan right);

@@ -91,6 +91,12 @@ void CImportWriter::AddVariant(const ImportPlace& place, const std::string& strV
     m_vecVariants.push_back(PendingVariant{place, strVariant, m_strLastName});
 }
 
+void CImportWriter::AddVariant(const ImportPlace& place, const std::string& strVariant,
+                               const std::string& strName)
+{
+    m_vecVariants.push_back(PendingVariant{place, strVariant, strName});
+}
+
 void CImportWriter::AddVariantLine(const ImportPlace& place, const std::string& strLine)
 {
     ImportPlace named = place;

@@ -77,6 +77,10 @@ public:
     // earlier variant's); otherwise left out and listed in Skips(). A variant with
     // its name's own key is found by that key already and is not written.
     void AddVariant(const ImportPlace& place, const std::string& strVariant);
+    // The same for a variant of the name strName (UTF-8), given by the reader.
+    void AddVariant(const ImportPlace& place, const std::string& strVariant, const std::string& strName);
+    // The first record's name of the definition added last (UTF-8; "" when it had none).
+    const std::string& LastName() const { return m_strLastName; }
     // A variant line of a source (UTF-8, "VARIANT[, VARIANT...]: see NAME"): its
     // variants as AddVariant's, of NAME. A line that is no sound variant line is left
     // out and listed with the source reader's reason.
