@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <system_error>
 
 std::string PlaceText(const ImportPlace& place, std::size_t nRecord)
@@ -130,7 +131,8 @@ void CImportWriter::KeepKeys()
     for (const SourceEntry& entry : m_reader.Entries())
     {
         m_reader.KeyOf(entry, szKey);
-        m_vecKeys.emplace_back(szKey);
+        m_vecKeys.emplace_back();
+        std::memcpy(m_vecKeys.back().data(), szKey, kIndexKeySize);
     }
 }
 
@@ -139,9 +141,13 @@ void CImportWriter::WriteVariants()
     if (m_vecVariants.empty())
         return;
     std::sort(m_vecKeys.begin(), m_vecKeys.end());
-    const auto IsName = [this](const std::string& strKey)
-    { return std::binary_search(m_vecKeys.begin(), m_vecKeys.end(), strKey); };
-    std::vector<std::string> vecGiven;  // the variants' keys written so far, sorted
+    const auto IsName = [this](const char* szKey)  // NUL-filled to kIndexKeySize, as the kept keys
+    {
+        NameKey key;
+        std::memcpy(key.data(), szKey, kIndexKeySize);
+        return std::binary_search(m_vecKeys.begin(), m_vecKeys.end(), key);
+    };
+    std::set<std::string> setGiven;  // the variants' keys written so far
     std::string strLines;
     for (const PendingVariant& variant : m_vecVariants)
     {
@@ -182,13 +188,11 @@ void CImportWriter::WriteVariants()
             Skip("the variant is a name of its own");
             continue;
         }
-        const auto itGiven = std::lower_bound(vecGiven.begin(), vecGiven.end(), std::string(szKey));
-        if (itGiven != vecGiven.end() && *itGiven == szKey)
+        if (!setGiven.insert(szKey).second)
         {
             Skip("the variant is given already for another word");
             continue;
         }
-        vecGiven.insert(itGiven, szKey);
         strLines += variant.m_strVariant + std::string(1, kVariantListEnd) + " " + kVariantWord + " " +
                     variant.m_strName + "\n";
     }

@@ -4,6 +4,7 @@
 #include "tools/ngdb/builder/SourceReader.h"
 #include "tools/ngdb/formats/EntryLayout.h"
 
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdio>
@@ -145,7 +146,8 @@ private:
     std::vector<ImportSkip> m_vecSkips;
     std::size_t m_nRecords;
     bool m_bKeepKeys = false;
-    std::vector<std::string> m_vecKeys;  // keys of the names written (m_bKeepKeys)
+    using NameKey = std::array<char, kIndexKeySize>;  // NUL-filled
+    std::vector<NameKey> m_vecKeys;                   // keys of the names written (m_bKeepKeys)
     std::FILE* m_pOut;
     bool m_bOutputFailed;
     // Between them, under m_mutex.
