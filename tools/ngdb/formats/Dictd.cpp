@@ -345,7 +345,8 @@ bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter&
         for (const WaitingVariant& variant : waiting.second)
         {
             const unsigned char* pBytes = nullptr;
-            dict.Range(variant.m_nOffset, variant.m_nSize, pBytes);  // read once already
+            if (!dict.Range(variant.m_nOffset, variant.m_nSize, pBytes))
+                continue;  // read once already, so never; but no text is read without its bounds
             TextSpan text{reinterpret_cast<const char*>(pBytes), static_cast<std::size_t>(variant.m_nSize)};
             if (text.m_n > 0 && text.m_p[text.m_n - 1] == '\n')
                 --text.m_n;
