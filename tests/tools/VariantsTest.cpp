@@ -240,3 +240,24 @@ TEST(Variants, DiffShowsVariantsAsVariantLines)
         EXPECT_EQ(both.m_nStatus, test.m_strDiff.empty() ? 0 : 1) << test.m_pszWhat << "\n" << both.m_strErr;
     }
 }
+
+TEST(Variants, CheckMeasuresAVariantsAnswerWithTheVariantAsTheName)
+{
+    CTempDir folder;
+    const std::string strDb = folder / "db";
+    // LI's answer has 4,993 characters; the variant LJ's as many.
+    BuildFromText(folder, "LI\t" + std::string(4940, 'a') + "\nLJ: see LI\n", strDb);
+    EXPECT_EQ(RunTool({"check", strDb}).m_nStatus, 0);
+    // The key made LJJJJJJJJJJJ (still after LI, still padded): its answer, 5,003 characters.
+    std::string strTre = ReadFile(PathFromUtf8(strDb + "/nmean.tre"));
+    const std::size_t nAt = strTre.find("LJ" + std::string(20, ' '));
+    ASSERT_NE(nAt, std::string::npos);
+    strTre.replace(nAt, 22, "LJJJJJJJJJJJ" + std::string(10, ' '));
+    WriteFile(PathFromUtf8(strDb + "/nmean.tre"), strTre);
+    const NgdbRun run = RunTool({"check", strDb});
+    EXPECT_EQ(run.m_nStatus, 1);
+    EXPECT_NE(
+        run.m_strOut.find("(record 0): the answer would be 5003 characters; the viewer holds at most 4999"),
+        std::string::npos)
+        << run.m_strOut;
+}
