@@ -848,3 +848,21 @@ TEST(DictImport, SynonymsAreCheckedAndThoseNoVariantCanBeAreLeftOut)
             << c.m_pszWhat;
     }
 }
+
+TEST(DictImport, ASynonymWhoseAnswerTheViewerCannotHoldIsLeftOut)
+{
+    CTempDir folder;
+    // LI's answer has 4,993 characters; LIIIIIIIIII's would have 5,002.
+    StarDictFiles files = HandMadeStarDict({{"LI", std::string(4940, 'a')}});
+    files.m_strIfo += "synwordcount=2\n";
+    WriteStarDict(folder, files);
+    WriteFile(PathFromUtf8(folder / "in.syn"),
+              std::string("LIIIIIIIIII\0", 12) + BigEndian32(0) + std::string("LJ\0", 3) + BigEndian32(0));
+    const NgdbRun run = Import(folder, "stardict", "in.ifo");
+    EXPECT_EQ(run.m_nStatus, 1) << run.m_strErr;
+    EXPECT_NE(run.m_strErr.find("word 1 'LIIIIIIIIII': left out: the answer to the variant would be longer"),
+              std::string::npos)
+        << run.m_strErr;
+    EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")), "LI\t" + std::string(4940, 'a') + "\nLJ: see LI\n");
+    EXPECT_EQ(RunTool({"build", folder / "out.txt", "--out", folder / "db", "--quiet"}).m_nStatus, 0);
+}

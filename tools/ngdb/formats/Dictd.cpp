@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -207,20 +208,28 @@ struct WaitingVariant
 {
     ImportPlace m_place;
     std::string m_strVariant;
-    std::string m_strName;  // the entry's name, should no word head the text
-    uint64_t m_nOffset;
-    uint64_t m_nSize;
 };
 
-bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter& writer,
-                      std::string& strReason)
+// One entry of the index as the import reads it: its place, its name and text
+// (the headword line taken off when the text begins with one), the text's range
+// and whether its first line was the headword.
+struct DictdEntry
 {
-    const std::vector<std::pair<uint64_t, uint64_t>> vecShared = SharedTexts(index);
-    if (!vecShared.empty())
-        writer.ExpectVariants();
-    // For each shared text: its headword's name, once read, and the variants before it.
-    std::map<std::pair<uint64_t, uint64_t>, std::string> mapNames;
-    std::map<std::pair<uint64_t, uint64_t>, std::vector<WaitingVariant>> mapWaiting;
+    const ImportPlace* m_pPlace;
+    TextSpan m_name;
+    TextSpan m_text;
+    std::pair<uint64_t, uint64_t> m_range;
+    bool m_bHeadword;
+};
+
+// Reads the index line by line, checking each, and calls fnEntry(entry) for every
+// entry that is not one of the database's own and whose range fnOnly(range)
+// accepts (the texts of the others are not read). False with the reason at the
+// first damage.
+template <typename Only, typename OnEntry>
+bool ForEachDictdEntry(const ImportFile& index, CImportText& dict, std::string& strReason, Only fnOnly,
+                       OnEntry fnEntry)
+{
     std::size_t nBegin = 0;
     std::size_t nLine = 0;
     ImportPlace place{&index.m_strName, false, 0, std::string()};
@@ -275,6 +284,7 @@ bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter&
                 return false;
             }
         }
+        const std::pair<uint64_t, uint64_t> range(nOffset, nSize);
         const unsigned char* pBytes = nullptr;
         if (!dict.Range(nOffset, nSize, pBytes))
         {
@@ -286,6 +296,8 @@ bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter&
         if (place.m_strWord.compare(0, 11, "00-database") == 0 ||
             place.m_strWord.compare(0, 10, "00database") == 0)
             continue;  // the database's own entries: name, info, url, flags
+        if (!fnOnly(range))
+            continue;  // a first pass reads only the texts it asks for
         const char* pData = reinterpret_cast<const char*>(pBytes);
         if (!CheckUtf8(
                 reinterpret_cast<const unsigned char*>(pData), static_cast<std::size_t>(nSize),
@@ -303,21 +315,6 @@ bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter&
         const TextSpan first = TrimmedSpan(TextSpan{text.m_p, nFirstLength});
         const bool bHeadword =
             first.m_n > 0 && (EqualLowerCase(first, TrimmedSpan(name)) || FoldedEqual(first, name));
-        const std::pair<uint64_t, uint64_t> range(nOffset, nSize);
-        const bool bShared = std::binary_search(vecShared.begin(), vecShared.end(), range);
-        if (bShared && !bHeadword)
-        {
-            // A variant of the word whose headword the text begins with; the word
-            // in small letters made capitals, as the variant's key was written.
-            const std::string strVariant = UpperCaseUtf8(place.m_strWord);
-            const auto itName = mapNames.find(range);
-            if (itName != mapNames.end())
-                writer.AddVariant(place, strVariant, itName->second);
-            else
-                mapWaiting[range].push_back(
-                    WaitingVariant{place, strVariant, std::string(name.m_p, name.m_n), nOffset, nSize});
-            continue;
-        }
         if (bHeadword)
         {
             name = first;
@@ -326,33 +323,69 @@ bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter&
         }
         if (text.m_n > 0 && text.m_p[text.m_n - 1] == '\n')
             --text.m_n;
-        writer.AddDefinition(place, name, text);
-        if (bShared && mapNames.emplace(range, writer.LastName()).second)
-        {
-            const auto itWaiting = mapWaiting.find(range);
-            if (itWaiting != mapWaiting.end())
-            {
-                for (const WaitingVariant& waiting : itWaiting->second)
-                    writer.AddVariant(waiting.m_place, waiting.m_strVariant, writer.LastName());
-                mapWaiting.erase(itWaiting);
-            }
-        }
+        fnEntry(DictdEntry{&place, name, text, range, bHeadword});
     }
-    // A text that several words share but none heads (another program's index):
-    // each word an entry of its own, as any other line.
+    return true;
+}
+
+bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter& writer,
+                      std::string& strReason)
+{
+    // Texts that several words share, and among them those that a word heads: the
+    // other words of such a text are its variants. A text that no word heads (or
+    // only one of the database's own entries) keeps an entry for each word.
+    const std::vector<std::pair<uint64_t, uint64_t>> vecShared = SharedTexts(index);
+    const auto IsShared = [&vecShared](const std::pair<uint64_t, uint64_t>& range)
+    { return std::binary_search(vecShared.begin(), vecShared.end(), range); };
+    std::set<std::pair<uint64_t, uint64_t>> setHeaded;
+    if (!vecShared.empty() && !ForEachDictdEntry(index, dict, strReason, IsShared,
+                                                 [&setHeaded](const DictdEntry& entry)
+                                                 {
+                                                     if (entry.m_bHeadword)
+                                                         setHeaded.insert(entry.m_range);
+                                                 }))
+        return false;
+    if (!setHeaded.empty())
+        writer.ExpectVariants();
+    // For each headed text: its headword's name, once read, and the variants before it.
+    std::map<std::pair<uint64_t, uint64_t>, std::string> mapNames;
+    std::map<std::pair<uint64_t, uint64_t>, std::vector<WaitingVariant>> mapWaiting;
+    const bool bRead = ForEachDictdEntry(
+        index, dict, strReason, [](const std::pair<uint64_t, uint64_t>&) { return true; },
+        [&](const DictdEntry& entry)
+        {
+            const bool bHeaded = setHeaded.count(entry.m_range) > 0;
+            if (bHeaded && !entry.m_bHeadword)
+            {
+                // A variant: the word in small letters made capitals, as the variant's key was written.
+                const std::string strVariant = UpperCaseUtf8(entry.m_pPlace->m_strWord);
+                const auto itName = mapNames.find(entry.m_range);
+                if (itName != mapNames.end())
+                    writer.AddVariant(*entry.m_pPlace, strVariant, itName->second);
+                else
+                    mapWaiting[entry.m_range].push_back(WaitingVariant{*entry.m_pPlace, strVariant});
+                return;
+            }
+            writer.AddDefinition(*entry.m_pPlace, entry.m_name, entry.m_text);
+            if (bHeaded && mapNames.emplace(entry.m_range, writer.LastName()).second)
+            {
+                const auto itWaiting = mapWaiting.find(entry.m_range);
+                if (itWaiting != mapWaiting.end())
+                {
+                    for (const WaitingVariant& waiting : itWaiting->second)
+                        writer.AddVariant(waiting.m_place, waiting.m_strVariant, writer.LastName());
+                    mapWaiting.erase(itWaiting);
+                }
+            }
+        });
+    if (!bRead)
+        return false;
+    // A headed text's headword is always read, so no variant waits here; should one,
+    // it is left out and reported (its name unknown).
     for (const auto& waiting : mapWaiting)
     {
         for (const WaitingVariant& variant : waiting.second)
-        {
-            const unsigned char* pBytes = nullptr;
-            if (!dict.Range(variant.m_nOffset, variant.m_nSize, pBytes))
-                continue;  // read once already, so never; but no text is read without its bounds
-            TextSpan text{reinterpret_cast<const char*>(pBytes), static_cast<std::size_t>(variant.m_nSize)};
-            if (text.m_n > 0 && text.m_p[text.m_n - 1] == '\n')
-                --text.m_n;
-            writer.AddDefinition(variant.m_place,
-                                 TextSpan{variant.m_strName.data(), variant.m_strName.size()}, text);
-        }
+            writer.AddVariant(variant.m_place, variant.m_strVariant, std::string());
     }
     writer.Finish();
     return true;

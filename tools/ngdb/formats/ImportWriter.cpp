@@ -5,6 +5,7 @@
 #include "engine/RecordFormat.h"
 #include "tools/ngdb/builder/DbBuilder.h"
 #include "tools/ngdb/builder/SourceEntry.h"
+#include "tools/ngdb/builder/ViewerLimits.h"
 #include "tools/ngdb/formats/ImportText.h"
 
 #include <algorithm>
@@ -131,8 +132,21 @@ void CImportWriter::KeepKeys()
     for (const SourceEntry& entry : m_reader.Entries())
     {
         m_reader.KeyOf(entry, szKey);
+        const SourceLine line = m_reader.LineOf(entry);
+        CSourceFields fields(line);
+        const unsigned char* pField = nullptr;
+        std::size_t nField = 0;
+        std::size_t nFirstField = 0;
+        std::size_t nFieldCount = 0;
+        while (fields.Next(pField, nField))
+        {
+            if (nFieldCount++ == 0)
+                nFirstField = nField;
+        }
         m_vecKeys.emplace_back();
-        std::memcpy(m_vecKeys.back().data(), szKey, kIndexKeySize);
+        std::memcpy(m_vecKeys.back().m_key.data(), szKey, kIndexKeySize);
+        m_vecKeys.back().m_nAnswerWithoutName =
+            static_cast<uint32_t>(EntryAnswerLength(0, nFirstField, nFieldCount));
     }
 }
 
@@ -140,13 +154,16 @@ void CImportWriter::WriteVariants()
 {
     if (m_vecVariants.empty())
         return;
-    std::sort(m_vecKeys.begin(), m_vecKeys.end());
-    const auto IsName = [this](const char* szKey)  // NUL-filled to kIndexKeySize, as the kept keys
+    // Stable: of one key's records, the first written is the one the viewer shows.
+    std::stable_sort(m_vecKeys.begin(), m_vecKeys.end());
+    const auto FindName = [this](const char* szKey) -> const NameKey*  // NUL-filled, as the kept keys
     {
-        NameKey key;
-        std::memcpy(key.data(), szKey, kIndexKeySize);
-        return std::binary_search(m_vecKeys.begin(), m_vecKeys.end(), key);
+        NameKey key{};
+        std::memcpy(key.m_key.data(), szKey, kIndexKeySize);
+        const auto it = std::lower_bound(m_vecKeys.begin(), m_vecKeys.end(), key);
+        return it != m_vecKeys.end() && it->m_key == key.m_key ? &*it : nullptr;
     };
+    const auto IsName = [&FindName](const char* szKey) { return FindName(szKey) != nullptr; };
     std::set<std::string> setGiven;  // the variants' keys written so far
     std::string strLines;
     for (const PendingVariant& variant : m_vecVariants)
@@ -186,6 +203,11 @@ void CImportWriter::WriteVariants()
         if (IsName(szKey))
         {
             Skip("the variant is a name of its own");
+            continue;
+        }
+        if (FindName(szNameKey)->m_nAnswerWithoutName + strVariant.size() > kMaxAnswerLength)
+        {
+            Skip("the answer to the variant would be longer than the viewer holds");
             continue;
         }
         if (!setGiven.insert(szKey).second)

@@ -146,8 +146,15 @@ private:
     std::vector<ImportSkip> m_vecSkips;
     std::size_t m_nRecords;
     bool m_bKeepKeys = false;
-    using NameKey = std::array<char, kIndexKeySize>;  // NUL-filled
-    std::vector<NameKey> m_vecKeys;                   // keys of the names written (m_bKeepKeys)
+    // A name written: its key (NUL-filled) and the length of its first record's
+    // answer without the name, for the answer of a variant.
+    struct NameKey
+    {
+        std::array<char, kIndexKeySize> m_key;
+        uint32_t m_nAnswerWithoutName;
+        bool operator<(const NameKey& other) const { return m_key < other.m_key; }
+    };
+    std::vector<NameKey> m_vecKeys;  // of the names written (m_bKeepKeys), in the order written
     std::FILE* m_pOut;
     bool m_bOutputFailed;
     // Between them, under m_mutex.
