@@ -28,6 +28,18 @@ with open(os.path.join(ROOT, "tests", "support", "fixtures", "small-glossary.txt
     SMALL_SOURCE = f.read()
 
 
+# Variant lines of each kind: after and before the name, several on a line, of a
+# name of several records, of an accented name, an accented variant.
+VARIANT_SOURCE = (
+    "SMITH\tan occupational name\tOld English\n"
+    "SMYTH, Smythe: see SMITH\n"
+    "MAIER, MEIER: see MEYER\n"
+    "MEYER\ta steward\n"
+    "MOORE\ta moor\nMoore\tan Irish name\nMOOR: see MOORE\n"
+    "M\u00dcLLER\ta miller\nMUELLER, MULLER: see M\u00dcLLER\n"
+    "LOPEZ\tson of Lope\nL\u00d3PEZ: see LOPEZ\n")
+
+
 def write(target, name, data):
     folder = os.path.join(CORPUS, target)
     os.makedirs(folder, exist_ok=True)
@@ -102,6 +114,7 @@ def main():
         "one": (build(ngdb, entries[0]), [names[0], "A"]),
         "five": (build(ngdb, "".join(entries[:5])), names[:5:2] + ["ZZZ"]),
         "thirty": (build(ngdb, "".join(entries[:30]), 40), names[:30:7] + ["aaa"]),
+        "variants": (build(ngdb, VARIANT_SOURCE), ["smythe", "Maier", "MEYER", "mueller", "Nobody"]),
     }
     for label, (db, lookups) in databases.items():
         keys = [key(n) for n in lookups][:7]
@@ -131,6 +144,14 @@ def main():
         "Ÿ€ŒžÿÁ\tcode page 1252 only\n"
         "NAME\t\n"
         "LAST\tno line feed at the end").encode("utf-8"))
+    write("source", "variants", VARIANT_SOURCE.encode("utf-8"))
+    write("source", "bad-variants", (
+        "SMITH\ta smith\n"
+        "SMYTH: see SMIHT\n"
+        "SMITH: see SMITH\n"
+        "SMYTHE: see SMYTH\n"
+        "A, , B: see SMITH\n"
+        "C: SMITH\n").encode("utf-8"))
     write("source", "bad-lines", (
         "NOTAB\n"
         "\tempty name\n"

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Checks a glossary source (data/glossary.txt by default) against the rules of `ngdb build`
-and the house rules for the sample texts, and prints a short summary.
+and the house rules for the sample texts, and prints a short summary. Variant lines,
+"VARIANT[, VARIANT...]: see NAME" (no tab), must name a name of the source and give
+spellings that are no name and no other variant.
 
 Exit status: 0 when every entry is sound, 1 when an error was found, 2 when the file cannot be read.
 Warnings (explanations of unusual length) do not change the exit status.
@@ -36,6 +38,7 @@ def check(path):
     single_amp = []
     double_amp = []
     lengths = []
+    variants = []  # (line number, variant, the key of its name)
 
     try:
         text = raw.decode("utf-8")
@@ -63,7 +66,17 @@ def check(path):
 
         fields = line.split("\t")
         if len(fields) < 2:
-            errors.append((where, "no explanation field"))
+            listed, see, name = line.partition(":")
+            words = name.split(None, 1)
+            if not see or len(words) != 2 or words[0] != "see":
+                errors.append((where, "no explanation field (nor a variant line VARIANT[, VARIANT...]: see NAME)"))
+                continue
+            for variant in (v.strip() for v in listed.split(",")):
+                if not variant or len(variant) > NAME_BOX_LIMIT:
+                    errors.append((where, f"variant {variant!r} is empty or longer than the name box's {NAME_BOX_LIMIT}"))
+                elif any(c.islower() for c in variant):
+                    errors.append((where, f"variant {variant!r} is not written fully in capitals"))
+                variants.append((where, variant, normalise(words[1].strip())))
             continue
         name, explanation = fields[0], fields[1]
 
@@ -110,6 +123,18 @@ def check(path):
 
         records.setdefault(normalise(name), []).append(where)
 
+    given = {}
+    for where, variant, name_key in variants:
+        key = normalise(variant)
+        if name_key not in records:
+            errors.append((where, f"variant {variant!r}: its name is no name of the source"))
+        if key in records:
+            errors.append((where, f"variant {variant!r} is a name of its own"))
+        elif key in given:
+            errors.append((where, f"variant {variant!r} is given already on line {given[key]}"))
+        given.setdefault(key, where)
+    errors.sort(key=lambda error: error[0])
+
     for number, message in errors:
         print(f"{path}:{number}: error: {message}")
     for number, message in warnings:
@@ -125,6 +150,7 @@ def check(path):
 
     print(f"{len(names)} names, {sum(len(v) for v in records.values())} records")
     print(f"names with several records: {', '.join(multi) or 'none'}")
+    print(f"variants: {len(variants)}")
     for length in (1, PAD_LIMIT, PAD_LIMIT + 1, 18, 19):
         print(f"names of {length} characters: {', '.join(by_length.get(length, [])) or 'none'}")
     print(f"accented names: {len(accented)} ({', '.join(accented[:8])} ...)")

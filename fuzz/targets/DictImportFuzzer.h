@@ -21,6 +21,9 @@ inline void CheckImportedText(const CImportWriter& writer)
     const std::string& strText = writer.Text();
     FUZZ_CHECK(reader.ReadBytes(reinterpret_cast<const unsigned char*>(strText.data()), strText.size()));
     FUZZ_CHECK(reader.Entries().size() == writer.RecordCount());
+    // The variants name names written, with keys of their own: the build takes them.
+    reader.SortEntries();
+    FUZZ_CHECK(reader.ResolveVariants());
 }
 
 // Exports text in the format, imports the files again and returns the new source text.
@@ -37,14 +40,25 @@ inline std::string ExportAndImport(const std::string& strText, ExchangeFormat fo
     std::string strReason;
     FUZZ_CHECK(MakeExportFiles(glossary, options, vecFiles, strReason));
     CImportWriter writer;
-    auto File = [&](std::size_t n) {
-        return ImportFile{"f", vecFiles[n].m_vecBytes.data(), vecFiles[n].m_vecBytes.size()};
+    // The files by their suffixes (a StarDict export of variants has a .syn too).
+    auto File = [&](const char* pszSuffix)
+    {
+        for (const ExportFile& file : vecFiles)
+        {
+            if (file.m_strSuffix == pszSuffix)
+                return ImportFile{"f", file.m_vecBytes.data(), file.m_vecBytes.size()};
+        }
+        return ImportFile{"f", nullptr, 0};
     };
     bool bRead = false;
     if (format == ExchangeFormat::StarDict)
-        bRead = ReadStarDict(File(0), File(1), File(2), writer, strReason);
+    {
+        const ImportFile syn = File(".syn");
+        bRead = ReadStarDict(File(".ifo"), File(".idx"), File(".dict"), writer, strReason,
+                             syn.m_pData != nullptr ? &syn : nullptr);
+    }
     else
-        bRead = ReadDictd(File(0), File(1), writer, strReason);
+        bRead = ReadDictd(File(".index"), File(".dict"), writer, strReason);
     if (!bRead)
         std::fprintf(stderr, "%s\n", strReason.c_str());
     FUZZ_CHECK(bRead);

@@ -96,7 +96,9 @@ void CompareBothWays(const CExactBytes& a, const CExactBytes& b)
 void CompareWithItsDatabase(const CExactBytes& a, const CExactBytes& damagedText)
 {
     CSourceReader reader(kDefaultRecordSize);
-    if (!reader.ReadBytes(a.Data(), a.Size()))
+    // The database side is read from its records alone, without the index that
+    // holds the variants, so a source with variant lines is no case here.
+    if (!reader.ReadBytes(a.Data(), a.Size()) || !reader.Variants().empty())
         return;
     reader.SortEntries();
     CByteWriter tre;

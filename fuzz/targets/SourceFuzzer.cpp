@@ -39,6 +39,8 @@ bool Build(const unsigned char* pData, std::size_t nSize, int32_t nRecordSize, B
     if (!bRead)
         return false;
     reader.SortEntries();
+    if (!reader.ResolveVariants())
+        return false;
     CByteWriter tre;
     CByteWriter cor;
     CByteWriter ext;
@@ -62,6 +64,10 @@ void CheckTwoPartsReadAsOne(const unsigned char* pData, std::size_t nSize, int32
     for (std::size_t i = 0; i < one.Problems().size(); ++i)
         FUZZ_CHECK(one.Problems()[i].m_nLine == two.Problems()[i].m_nLine &&
                    one.Problems()[i].m_strReason == two.Problems()[i].m_strReason);
+    FUZZ_CHECK(one.Variants().size() == two.Variants().size());
+    for (std::size_t i = 0; i < one.Variants().size(); ++i)
+        FUZZ_CHECK(one.Variants()[i].m_nLine == two.Variants()[i].m_nLine &&
+                   std::memcmp(one.Variants()[i].m_szKey, two.Variants()[i].m_szKey, kIndexKeySize) == 0);
     one.SortEntries();
     two.SortEntries();
     FUZZ_CHECK(one.Entries().size() == two.Entries().size());
@@ -92,8 +98,8 @@ void BuildCheckAndDump(const unsigned char* pData, std::size_t nSize, int32_t nR
 
     CByteWriter dump;
     std::vector<std::string> vecLeftOut;
-    const std::size_t nLeftOut =
-        DumpDatabase(SpanOf(first.m_vecCor), SpanOf(first.m_vecExt), dump, vecLeftOut);
+    const std::size_t nLeftOut = DumpDatabase(SpanOf(first.m_vecTre), SpanOf(first.m_vecCor),
+                                              SpanOf(first.m_vecExt), dump, vecLeftOut);
     for (const std::string& strLeftOut : vecLeftOut)
         std::fprintf(stderr, "record size %d: dump: %s\n", static_cast<int>(nRecordSize), strLeftOut.c_str());
     FUZZ_CHECK(nLeftOut == 0);

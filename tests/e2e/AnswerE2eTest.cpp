@@ -283,6 +283,16 @@ TEST_F(AnswerTest, CopyPutsTheComposedAnswerOnTheClipboardInBothFormats)
     EXPECT_EQ(ClipboardText(), kSentinel);
 }
 
+// A variant typed in the name box finds its name's entry: the viewer paints the
+// answer with the variant as the name, from the database alone.
+TEST_F(AnswerTest, AVariantIsAnsweredWithItsNamesEntry)
+{
+    ASSERT_TRUE(m_viewer.Start());
+    ASSERT_NO_FATAL_FAILURE(Search("smythe"));
+    EXPECT_EQ(TextOf(m_viewer.AnswerArea()), "The name, SMYTHE, is thought to have been derived from:  an "
+                                             "occupational name for a worker in metal.\r\n\r\n");
+}
+
 // An ampersand is painted as a mnemonic prefix (not drawn); the copy and the
 // accessible text keep it as the explanation has it.
 TEST_F(AnswerTest, AnAmpersandIsCopiedAsItIs)

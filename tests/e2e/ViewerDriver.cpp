@@ -28,7 +28,8 @@ const char kGlossarySource[] =
     "mill, so that later bearers of the name may descend from anyone who lived by one of them rather "
     "than from the tall man himself.\tMiddle English\tEngland\n"
     "ABCDEFGHIJKLMNOPQRS\ta name of nineteen letters.\tTest\tNowhere\n"
-    "TANNER\ta worker of hides & skins.\tOld English\tEngland\n";
+    "TANNER\ta worker of hides & skins.\tOld English\tEngland\n"
+    "SMYTHE: see SMITH\n";
 
 constexpr DWORD kWineHelpMagic = 0xA1DE505;  // Wine's WM_COPYDATA tag of WinHelpA
 constexpr std::size_t kWineHelpHeaderSize = 16;

@@ -317,6 +317,9 @@ TEST_F(DictClients, DictMatchesWithEveryStrategy)
     for (const std::vector<std::string>& vecRecord : SampleRecords(NG_SAMPLE_SOURCE))
         if (vecRecord[0].compare(0, 2, "SM") == 0)
             setPrefixed.insert(vecRecord[0]);
+    for (const auto& variant : SampleVariants(NG_SAMPLE_SOURCE))  // keys like the names' (SMYTH)
+        if (variant.first.compare(0, 2, "SM") == 0)
+            setPrefixed.insert(variant.first);
     const ShellRun prefix = Shell(Dict() + "-m -s prefix sm");
     EXPECT_EQ(prefix.m_nStatus, 0) << prefix.m_strOut;
     const std::vector<std::string> vecPrefixed = MatchedNames(prefix.m_strOut);
@@ -379,6 +382,9 @@ TEST_F(DictClients, DictAndDicoFindNamesTypedInSmallLetters)
     for (const std::vector<std::string>& vecRecord : SampleRecords(NG_SAMPLE_SOURCE))
         if (vecRecord[0].compare(0, 3, "MAC") == 0)
             vecMac.push_back(vecRecord[0]);
+    for (const auto& variant : SampleVariants(NG_SAMPLE_SOURCE))  // keys too (MACCARTHY)
+        if (variant.first.compare(0, 3, "MAC") == 0)
+            vecMac.push_back(variant.first);
     std::sort(vecMac.begin(), vecMac.end());
     const ShellRun mac = Shell(Dict() + "-m -s prefix mac");
     EXPECT_EQ(MatchedNames(mac.m_strOut), vecMac) << mac.m_strOut;
@@ -430,6 +436,8 @@ TEST_F(DictClients, DictShowsDatabasesStrategiesInfoAndServer)
     std::set<std::string> setNames;
     for (const std::vector<std::string>& vecRecord : SampleRecords(NG_SAMPLE_SOURCE))
         setNames.insert(vecRecord[0]);
+    for (const auto& variant : SampleVariants(NG_SAMPLE_SOURCE))  // the keys of the index, variants too
+        setNames.insert(variant.first);
     const ShellRun dbs = Shell(Dict() + "-D");
     EXPECT_NE(dbs.m_strOut.find("sample"), std::string::npos) << dbs.m_strOut;
     EXPECT_NE(dbs.m_strOut.find("The sample glossary"), std::string::npos) << dbs.m_strOut;

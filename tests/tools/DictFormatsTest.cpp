@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <sstream>
 
 namespace
 {
@@ -603,12 +605,21 @@ TEST(DictImport, StarDictTypesMarkupAndDictdHeadwordLines)
               "JONES\tplain text Pango & markup\nSMITH\tSMITH: a smith's son of the forge\n");
 
     // dictd: the first line of a text is the name when it is the word in other capitals.
-    WriteFile(PathFromUtf8(folder / "d.index"), "00-database-short\tA\tB\nmüller\tB\ti\nvan\tB\ti\n");
-    WriteFile(PathFromUtf8(folder / "d.dict"), "\nMÜLLER\n  a miller,\n  from mill.\n\n");
+    const std::string strText = "MÜLLER\n  a miller,\n  from mill.\n\n";  // 34 bytes, "i"
+    WriteFile(PathFromUtf8(folder / "d.index"), "00-database-short\tA\tB\nmüller\tB\ti\nvan\tj\ti\n");
+    WriteFile(PathFromUtf8(folder / "d.dict"), "\n" + strText + strText);
     run = Import(folder, "dictd", "d.index");
     EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
     EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")),
               "MÜLLER\ta miller, from mill.\nVAN\tMÜLLER a miller, from mill.\n");
+    // A word that shares the text of a word whose headword it begins with is a
+    // variant of that name (in capitals); a text that no word heads stays an entry for each.
+    WriteFile(PathFromUtf8(folder / "d.index"), "müller\tB\ti\nsmith\tj\tI\nsmyth\tj\tI\nvan\tB\ti\n");
+    WriteFile(PathFromUtf8(folder / "d.dict"), "\n" + strText + "a smith.");
+    run = Import(folder, "dictd", "d.index");
+    EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
+    EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")),
+              "MÜLLER\ta miller, from mill.\nSMITH\ta smith.\nSMYTH\ta smith.\nVAN: see MÜLLER\n");
 }
 
 TEST(DictImport, RecordsPartedByALineOfSpacesAreOurs)
@@ -1056,4 +1067,170 @@ TEST(DictImport, BatchesCheckedByTheWritersThreadGiveTheSameLinesAndReportsInOrd
     CImportWriter abandoned(256);
     for (std::size_t i = 1; i <= 200; ++i)
         abandoned.AddDefinition(ImportPlace{&strFile, false, i, "N"}, "NAME" + std::to_string(i), "text.");
+}
+
+TEST(DictExport, VariantsBecomeSynonymsAndIndexLinesAndComeBackAsVariants)
+{
+    CTempDir folder;
+    const std::string strSource =
+        std::string(g_pszEdgeSource) +
+        "SMYTHE, SMYTH: see SMITH\nMOOR: see Moore\nGARCIA: see GARCÍA\nÉLFRIC: see ÆLFRIC\n";
+    BuildFromText(folder, strSource, folder / "db");
+    WriteFile(PathFromUtf8(folder / "glossary.txt"), strSource);
+    ASSERT_EQ(
+        RunTool({"export", folder / "db", "--format", "stardict", "--out", folder / "sd", "--no-compress"})
+            .m_nStatus,
+        0);
+    EXPECT_NE(ReadFile(PathFromUtf8(folder / "sd.ifo")).find("\nwordcount=5\nsynwordcount=5\n"),
+              std::string::npos);
+    // In the .idx's order, each with the place of its name's word there (GARCÍA 0, MOORE 2, SMITH 3).
+    EXPECT_EQ(ReadFile(PathFromUtf8(folder / "sd.syn")),
+              std::string("GARCIA\0", 7) + BigEndian32(0) + std::string("MOOR\0", 5) + BigEndian32(2) +
+                  std::string("SMYTH\0", 6) + BigEndian32(3) + std::string("SMYTHE\0", 7) + BigEndian32(3) +
+                  std::string("ÉLFRIC\0", 8) + BigEndian32(4));
+
+    ASSERT_EQ(RunTool({"export", folder / "db", "--format", "dictd", "--out", folder / "dd"}).m_nStatus, 0);
+    std::map<std::string, std::string> mapPlaces;  // word: offset and length
+    std::istringstream index(ReadFile(PathFromUtf8(folder / "dd.index")));
+    for (std::string strLine; std::getline(index, strLine);)
+        mapPlaces[strLine.substr(0, strLine.find('\t'))] = strLine.substr(strLine.find('\t'));
+    EXPECT_EQ(mapPlaces["smyth"], mapPlaces["smith"]);
+    EXPECT_EQ(mapPlaces["smythe"], mapPlaces["smith"]);
+    EXPECT_EQ(mapPlaces["moor"], mapPlaces["moore"]);
+    EXPECT_EQ(mapPlaces["garcia"], mapPlaces["garcía"]);
+    EXPECT_EQ(mapPlaces["élfric"], mapPlaces["ælfric"]);
+
+    // dictd's extra index lines come back as variants (the word's capitals restored): the same database.
+    const NgdbRun fromDictd = Import(folder, "dictd", "dd.index");
+    ASSERT_EQ(fromDictd.m_nStatus, 0) << fromDictd.m_strErr;
+    ASSERT_EQ(RunTool({"build", folder / "out.txt", "--out", folder / "back-dictd", "--quiet"}).m_nStatus, 0);
+    EXPECT_EQ(TableBytes(folder / "back-dictd"), TableBytes(folder / "db"));
+
+    // The source exports the same bytes, .syn included.
+    for (const char* pszFormat : {"stardict", "dictd"})
+    {
+        ASSERT_EQ(RunTool({"export", folder / "db", "--format", pszFormat, "--out", folder / "a"}).m_nStatus,
+                  0);
+        ASSERT_EQ(RunTool({"export", folder / "glossary.txt", "--format", pszFormat, "--out", folder / "b"})
+                      .m_nStatus,
+                  0);
+        for (const char* pszSuffix : {".ifo", ".idx", ".syn", ".index", ".dict.dz"})
+            EXPECT_EQ(ReadFile(PathFromUtf8(folder / "a" + pszSuffix)),
+                      ReadFile(PathFromUtf8(folder / "b" + pszSuffix)))
+                << pszFormat << pszSuffix;
+    }
+
+    // StarDict's synonyms come back as variants: the same database.
+    const NgdbRun imported = Import(folder, "stardict", "sd.ifo");
+    ASSERT_EQ(imported.m_nStatus, 0) << imported.m_strErr;
+    EXPECT_NE(ReadFile(PathFromUtf8(folder / "out.txt")).find("\nSMYTH: see SMITH\nSMYTHE: see SMITH\n"),
+              std::string::npos);
+    ASSERT_EQ(RunTool({"build", folder / "out.txt", "--out", folder / "back", "--quiet"}).m_nStatus, 0);
+    EXPECT_EQ(TableBytes(folder / "back"), TableBytes(folder / "db"));
+
+    // TSV writes the variant lines as dump does, and reads them back; JSON lists them by name.
+    ASSERT_EQ(RunTool({"export", folder / "db", "--format", "tsv", "--out", folder / "t.tsv"}).m_nStatus, 0);
+    EXPECT_NE(ReadFile(PathFromUtf8(folder / "t.tsv")).find("\nSMYTH, SMYTHE: see SMITH\n"),
+              std::string::npos);
+    const NgdbRun tsv = Import(folder, "tsv", "t.tsv");
+    ASSERT_EQ(tsv.m_nStatus, 0) << tsv.m_strErr;
+    ASSERT_EQ(RunTool({"build", folder / "out.txt", "--out", folder / "back-tsv", "--quiet"}).m_nStatus, 0);
+    EXPECT_EQ(TableBytes(folder / "back-tsv"), TableBytes(folder / "db"));
+    const NgdbRun json = RunTool({"export", folder / "db", "--format", "json", "--out", "-"});
+    EXPECT_NE(json.m_strOut.find(
+                  "\"name\":\"SMITH\",\"records\":[{\"name\":\"SMITH\",\"fields\":[\"an occupational "
+                  "name for a worker in metal.\",\"Old English\",\"England\"]}],\"variants\":[\"SMYTH\","
+                  "\"SMYTHE\"]}"),
+              std::string::npos)
+        << json.m_strOut;
+}
+
+TEST(DictImport, SynonymsAreCheckedAndThoseNoVariantCanBeAreLeftOut)
+{
+    const std::vector<std::pair<std::string, std::string>> vecWords = {
+        {"BAKER", "a baker."}, {"SMITH", "a smith."}, {"\xC5\x81OD", "a name outside code page 1252."}};
+    struct Synonym
+    {
+        std::string m_strWord;
+        uint32_t m_nWord;
+    };
+    const auto Syn = [](const std::vector<Synonym>& vecSynonyms)
+    {
+        std::string strSyn;
+        for (const Synonym& synonym : vecSynonyms)
+            strSyn += synonym.m_strWord + std::string(1, '\0') + BigEndian32(synonym.m_nWord);
+        return strSyn;
+    };
+    const struct
+    {
+        const char* m_pszWhat;
+        std::string m_strSyn;
+        std::string m_strSynCount;  // the .ifo's synwordcount; "" for none
+        int m_nStatus;
+        std::string m_strMessage;   // on standard error
+        std::string m_strVariants;  // the variant lines written
+    } aCases[] = {
+        {"sound", Syn({{"BECKER", 0}, {"SMYTH", 1}}), "2", 1, "", "BECKER: see BAKER\nSMYTH: see SMITH\n"},
+        {"the word's own key, found already", Syn({{"smith", 1}}), "1", 1, "", ""},
+        {"a synonym of a word left out", Syn({{"LODZ", 2}, {"SMYTH", 1}}), "2", 1,
+         "in.syn: word 1 'LODZ': left out: the name it belongs to is not written (no entry, or one left out)",
+         "SMYTH: see SMITH\n"},
+        {"a synonym that is a name", Syn({{"BAKER", 1}}), "1", 1,
+         "left out: the variant is a name of its own", ""},
+        {"a synonym of two words", Syn({{"SMYTH", 0}, {"SMYTH", 1}}), "2", 1,
+         "word 2 'SMYTH': left out: the variant is given already for another word", "SMYTH: see BAKER\n"},
+        {"a synonym no variant line holds", Syn({{"SMITH, JR", 1}}), "1", 1, "a variant line cannot hold it",
+         ""},
+        {"a word number beyond the words", Syn({{"SMYTH", 3}}), "1", 2,
+         "in.syn: synonym 1 (byte 0): word number 3 is not below wordcount (3)", ""},
+        {"a synonym cut short", Syn({{"SMYTH", 1}}).substr(0, 8), "1", 2,
+         "synonym 1 (byte 0): the entry is cut short", ""},
+        {"invalid UTF-8", "SM\xC3YTH" + std::string(1, '\0') + BigEndian32(2), "1", 2,
+         "synonym 1 (byte 0): invalid UTF-8", ""},
+        {"a synonym count that lies", Syn({{"SMYTH", 1}}), "2", 2, "synwordcount is 2, but", ""},
+        {"no synonym count", Syn({{"SMYTH", 1}}), "", 2, "synwordcount must be a number", ""},
+    };
+    for (const auto& c : aCases)
+    {
+        CTempDir folder;
+        StarDictFiles files = HandMadeStarDict(vecWords);
+        if (!c.m_strSynCount.empty())
+            files.m_strIfo += "synwordcount=" + c.m_strSynCount + "\n";
+        WriteStarDict(folder, files);
+        WriteFile(PathFromUtf8(folder / "in.syn"), c.m_strSyn);
+        const NgdbRun run = Import(folder, "stardict", "in.ifo");
+        EXPECT_EQ(run.m_nStatus, c.m_nStatus) << c.m_pszWhat << ": " << run.m_strErr;
+        if (!c.m_strMessage.empty())
+        {
+            EXPECT_NE(run.m_strErr.find(c.m_strMessage), std::string::npos)
+                << c.m_pszWhat << ": " << run.m_strErr;
+        }
+        if (c.m_nStatus == 2)
+        {
+            EXPECT_FALSE(Exists(folder / "out.txt")) << c.m_pszWhat;
+            continue;
+        }
+        const std::string strOut = ReadFile(PathFromUtf8(folder / "out.txt"));
+        EXPECT_EQ(strOut, "BAKER\ta baker.\nSMITH\ta smith.\n" + c.m_strVariants) << c.m_pszWhat;
+        EXPECT_EQ(RunTool({"build", folder / "out.txt", "--out", folder / "db", "--quiet"}).m_nStatus, 0)
+            << c.m_pszWhat;
+    }
+}
+
+TEST(DictImport, ASynonymWhoseAnswerTheViewerCannotHoldIsLeftOut)
+{
+    CTempDir folder;
+    // LI's answer has 4,993 characters; LIIIIIIIIII's would have 5,002.
+    StarDictFiles files = HandMadeStarDict({{"LI", std::string(4940, 'a')}});
+    files.m_strIfo += "synwordcount=2\n";
+    WriteStarDict(folder, files);
+    WriteFile(PathFromUtf8(folder / "in.syn"),
+              std::string("LIIIIIIIIII\0", 12) + BigEndian32(0) + std::string("LJ\0", 3) + BigEndian32(0));
+    const NgdbRun run = Import(folder, "stardict", "in.ifo");
+    EXPECT_EQ(run.m_nStatus, 1) << run.m_strErr;
+    EXPECT_NE(run.m_strErr.find("word 1 'LIIIIIIIIII': left out: the answer to the variant would be longer"),
+              std::string::npos)
+        << run.m_strErr;
+    EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")), "LI\t" + std::string(4940, 'a') + "\nLJ: see LI\n");
+    EXPECT_EQ(RunTool({"build", folder / "out.txt", "--out", folder / "db", "--quiet"}).m_nStatus, 0);
 }

@@ -39,8 +39,8 @@ std::vector<std::vector<std::string>> SampleRecords(const char* pszSource)
     std::string strLine;
     while (std::getline(in, strLine))
     {
-        if (strLine.empty() || strLine[0] == '#')
-            continue;
+        if (strLine.empty() || strLine[0] == '#' || strLine.find('\t') == std::string::npos)
+            continue;  // a variant line has no TAB (SampleVariants)
         std::vector<std::string> vecColumns;
         std::stringstream columns(strLine);
         std::string strColumn;
@@ -49,4 +49,28 @@ std::vector<std::vector<std::string>> SampleRecords(const char* pszSource)
         vecRecords.push_back(vecColumns);
     }
     return vecRecords;
+}
+
+std::vector<std::pair<std::string, std::string>> SampleVariants(const char* pszSource)
+{
+    std::vector<std::pair<std::string, std::string>> vecVariants;
+    std::ifstream in(pszSource);
+    std::string strLine;
+    const std::string strSee = ": see ";
+    while (std::getline(in, strLine))
+    {
+        const std::size_t nSee = strLine.find(strSee);
+        if (strLine.empty() || strLine[0] == '#' || strLine.find('\t') != std::string::npos ||
+            nSee == std::string::npos)
+            continue;
+        const std::string strName = strLine.substr(nSee + strSee.size());
+        std::stringstream variants(strLine.substr(0, nSee));
+        std::string strVariant;
+        while (std::getline(variants, strVariant, ','))
+        {
+            strVariant.erase(0, strVariant.find_first_not_of(' '));
+            vecVariants.emplace_back(strVariant, strName);
+        }
+    }
+    return vecVariants;
 }

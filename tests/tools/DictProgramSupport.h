@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // strText in single quotes for sh, a quote inside written '\''.
@@ -19,3 +20,7 @@ ShellRun Shell(const std::string& strCommand, int nSeconds = 60);
 // The records of a glossary source (one a line, TAB between the name and its
 // fields, lines beginning with # and empty ones skipped), in source order.
 std::vector<std::vector<std::string>> SampleRecords(const char* pszSource);
+
+// The variants of a glossary source's variant lines ("VARIANT[, VARIANT...]: see
+// NAME", as the sample writes them), each with its name, in source order.
+std::vector<std::pair<std::string, std::string>> SampleVariants(const char* pszSource);

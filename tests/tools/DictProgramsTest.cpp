@@ -271,6 +271,20 @@ TEST(DictPrograms, SdcvFindsSmithWithItsTextAndEverySampleNameAndNoOther)
         EXPECT_EQ(Count(run.m_strOut, "\n-->" + strName + "\n"), 1u) << strName;
     EXPECT_EQ(Count(run.m_strOut, "Nothing similar"), 0u);
 
+    // Every variant, found through the .syn: its name's entry.
+    const std::vector<std::pair<std::string, std::string>> vecVariants = SampleVariants(NG_SAMPLE_SOURCE);
+    ASSERT_GT(vecVariants.size(), 50u);
+    strArgs.clear();
+    for (const auto& variant : vecVariants)
+        strArgs += " " + Quote(variant.first);
+    run = Shell(strSdcv + strArgs);
+    ASSERT_EQ(run.m_nStatus, 0) << run.m_strOut;
+    for (const auto& variant : vecVariants)
+        EXPECT_NE(run.m_strOut.find("similar to " + variant.first + ".\n-->Names Glossary\n-->" +
+                                    variant.second + "\n"),
+                  std::string::npos)
+            << variant.first;
+
     for (const char* pszAbsent : {"SMITHS", "ZZYZX", "VAN DEN", "O'BRIE"})
     {
         run = Shell(strSdcv + Quote(pszAbsent));
@@ -322,6 +336,17 @@ TEST(DictPrograms, DictdServesTheExportToTheDictClient)
     for (const std::string& strName : vecNames)
         EXPECT_EQ(Count(strReply, "\r\n" + strName + "\r\n"), 1u) << strName;
     EXPECT_NE(strReply.find("\r\n221 "), std::string::npos) << "the conversation ended early";
+
+    // Every variant, an index line of its own for its name's definition.
+    strCommands.clear();
+    const std::vector<std::pair<std::string, std::string>> vecVariants = SampleVariants(NG_SAMPLE_SOURCE);
+    for (const auto& variant : vecVariants)
+        strCommands += "DEFINE glossary \"" + variant.first + "\"\r\n";
+    const std::string strVariantReply = Converse(server.Port(), strCommands + "QUIT\r\n");
+    EXPECT_EQ(Count(strVariantReply, "\r\n552 "), 0u) << strVariantReply.substr(0, 2000);
+    EXPECT_EQ(Count(strVariantReply, "\r\n151 "), vecVariants.size());
+    for (const auto& variant : vecVariants)
+        EXPECT_NE(strVariantReply.find("\r\n" + variant.second + "\r\n"), std::string::npos) << variant.first;
     run = Shell(strDict + "SMITHS");
     EXPECT_NE(run.m_strOut.find("No definitions found for \"SMITHS\""), std::string::npos) << run.m_strOut;
 }

@@ -1239,3 +1239,42 @@ TEST(DictServe, SplitsCommandWords)
     }
 }
 }  // namespace
+
+// A variant is a key of its own over its name's records: DEFINE answers it with the
+// name's text, and every strategy of MATCH lists it as it lists names.
+TEST(DictServe, VariantsAreDefinedAndMatchedByEveryStrategy)
+{
+    CTestServer server(DictServerOptions(), "SMITH\tone who works in metal\tOld English\tEngland\n"
+                                            "SMYTH, SMYTHE: see SMITH\n"
+                                            "GARC\xC3\x8D"
+                                            "A\tperhaps from a word for young\n"
+                                            "GARCIA: see GARC\xC3\x8D"
+                                            "A\n"
+                                            "JONES\tson of John\n");
+    const std::vector<ProtocolCase> vecCases = {
+        {"define a variant", "DEFINE names smythe\r\n", {150, 151, 250}, "one who works in metal"},
+        {"define the variant of an accented name",
+         "DEFINE * garcia\r\n",
+         {150, 151, 250},
+         "perhaps from a word for young"},
+        {"match exact", "MATCH * exact smyth\r\n", {152, 250}, "names \"SMYTH\"\r\n.\r\n"},
+        {"match prefix",
+         "MATCH * prefix sm\r\n",
+         {152, 250},
+         "names \"SMITH\"\r\nnames \"SMYTH\"\r\nnames \"SMYTHE\"\r\n"},
+        {"match lev", "MATCH * lev smyt\r\n", {152, 250}, "names \"SMYTH\"\r\n"},
+        {"match soundex", "MATCH * soundex smitt\r\n", {152, 250}, "names \"SMYTH\"\r\nnames \"SMYTHE\"\r\n"},
+        // near lists an entry once, by its name, whichever of its keys was close.
+        {"match near", "MATCH * near smythx\r\n", {152, 250}, "names \"SMITH\"\r\n"},
+        {"match default", "MATCH * . garcia\r\n", {152, 250}, "names \"GARCIA\"\r\n"},
+    };
+    for (const ProtocolCase& test : vecCases)
+    {
+        const std::string strReply = server.Converse(test.m_strSend + "QUIT\r\n");
+        std::vector<int> vecExpected = {220};
+        vecExpected.insert(vecExpected.end(), test.m_vecCodes.begin(), test.m_vecCodes.end());
+        vecExpected.push_back(221);
+        EXPECT_EQ(StatusCodes(strReply), vecExpected) << test.m_pszName << "\n" << strReply;
+        EXPECT_NE(strReply.find(test.m_pszContains), std::string::npos) << test.m_pszName << "\n" << strReply;
+    }
+}

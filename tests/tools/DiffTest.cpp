@@ -152,7 +152,8 @@ TEST_F(DiffTest, ASourceSortedInRunsGivesWhatOneSortGives)
     std::string strReason;
     EXPECT_EQ(Diff(strOldPath, strNewPath, runs, strOut, strReason), DiffResult::Unreadable);
     EXPECT_EQ(strReason,
-              strNewPath + ":2501: no TAB after the name (a line is NAME<TAB>EXPLANATION[<TAB>FIELD...])");
+              strNewPath + ":2501: no TAB after the name (a line is NAME<TAB>EXPLANATION[<TAB>FIELD...], or "
+                           "VARIANT[, VARIANT...]: see NAME)");
     EXPECT_EQ(strOut, "");
     EXPECT_TRUE(FolderEntries(PathFromUtf8(strTemp)).empty());
 }

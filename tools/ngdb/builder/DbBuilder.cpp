@@ -143,6 +143,30 @@ bool WriteTableFiles(CSourceReader& reader, int32_t nRecordSize, CByteWriter& tr
         if (i == 0 || !reader.SameKey(vecEntries[i - 1], vecEntries[i]))
             ++nKeyCount;
     }
+    // Each variant is a key of its own over its name's records, in key order among the names'.
+    if (!reader.VariantsResolved())
+    {
+        strReason = "the variants have not been matched with their names (ResolveVariants)";
+        return false;
+    }
+    const std::vector<SourceVariant>& vecVariants = reader.Variants();
+    nKeyCount += static_cast<int64_t>(vecVariants.size());
+    std::size_t nNextVariant = 0;
+    const auto AddVariantsBefore = [&](CTreeBuilder& tree, const char* pszKey)
+    {
+        for (; nNextVariant < vecVariants.size() &&
+               (pszKey == nullptr || CompareKeys(vecVariants[nNextVariant].m_szKey, pszKey) < 0);
+             ++nNextVariant)
+        {
+            const SourceVariant& variant = vecVariants[nNextVariant];
+            IndexEntry entry;
+            std::memset(&entry, 0, sizeof(entry));
+            entry.m_nFirstRecord = variant.m_nFirstRecord;
+            entry.m_nRecordCount = variant.m_nRecordCount;
+            std::memcpy(entry.m_szKey, variant.m_szKey, kIndexKeySize);
+            tree.AddKey(entry);
+        }
+    };
     if (nKeyCount > CTreeBuilder::MaxKeyCount())
     {
         strReason = "too many names: the index would exceed 2 GB";
@@ -195,10 +219,12 @@ bool WriteTableFiles(CSourceReader& reader, int32_t nRecordSize, CByteWriter& tr
                 entry.m_nFirstRecord = static_cast<int32_t>(nGroupBegin);
                 entry.m_nRecordCount = static_cast<int32_t>(i + 1 - nGroupBegin);
                 reader.KeyOf(vecEntries[i], entry.m_szKey);
+                AddVariantsBefore(tree, entry.m_szKey);
                 tree.AddKey(entry);
                 nGroupBegin = i + 1;
             }
         }
+        AddVariantsBefore(tree, nullptr);
         unsigned char abTrailer[kRecordTrailerSize];
         EncodeRecordTrailer(nRecordSize, abTrailer);
         corWriter.Write(abTrailer, sizeof(abTrailer));
@@ -282,8 +308,7 @@ BuildResult BuildDatabase(const std::string& strSource, const std::string& strOu
         std::fprintf(pErr, "%s: cannot read: %s\n", strShownSource.c_str(), strReason.c_str());
         return BuildResult::Unreadable;
     }
-    progress.Step("checking " + std::to_string(nSize) + " bytes of source");
-    if (!reader.ReadPrepared(static_cast<std::size_t>(nSize)))
+    const auto Refuse = [&]()
     {
         progress.Clear();
         for (const SourceProblem& problem : reader.Problems())
@@ -299,9 +324,14 @@ BuildResult BuildDatabase(const std::string& strSource, const std::string& strOu
                          reader.ProblemCount() - reader.Problems().size());
         std::fprintf(pErr, "ngdb build: nothing written\n");
         return BuildResult::Refused;
-    }
+    };
+    progress.Step("checking " + std::to_string(nSize) + " bytes of source");
+    if (!reader.ReadPrepared(static_cast<std::size_t>(nSize)))
+        return Refuse();
     progress.Step("sorting " + std::to_string(reader.Entries().size()) + " entries");
     reader.SortEntries();
+    if (!reader.ResolveVariants())
+        return Refuse();
 
     const std::filesystem::path pathOut = PathFromUtf8(strOutDir);
     std::error_code error;

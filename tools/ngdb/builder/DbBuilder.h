@@ -15,7 +15,8 @@
 constexpr int32_t kDefaultRecordSize = 24;
 
 // Writes the three table files for the entries of a reader, which must have read
-// the source with the same record size and sorted its entries (SortEntries):
+// the source with the same record size, sorted its entries (SortEntries) and
+// matched its variants with their names (ResolveVariants):
 // records in key order (same key: source order), each record's text line at the
 // same place in ".ext", and the index over the distinct keys (CTreeBuilder).
 // An index too big for memory is built first into the file pathPostOrder, which

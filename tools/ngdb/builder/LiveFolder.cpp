@@ -163,12 +163,20 @@ bool NoteFolderState(const std::string& strFolder, bool bRepair, std::vector<std
 bool OpenRecordsOfOneBuild(const std::string& strFolder, CStreamSource& cor, CStreamSource& ext,
                            std::string& strReason)
 {
+    return OpenRecordsOfOneBuild(strFolder, cor, ext, nullptr, strReason);
+}
+
+bool OpenRecordsOfOneBuild(const std::string& strFolder, CStreamSource& cor, CStreamSource& ext,
+                           TableFile* pTre, std::string& strReason)
+{
     return DoOfOneBuild(
         strFolder,
         [&](std::string& strWhy)
         {
             cor.Close();
             ext.Close();
+            if (pTre != nullptr && !ReadTableFile(strFolder, kIndexFileExtension, *pTre, strWhy))
+                return false;
             for (const auto& file :
                  {std::make_pair(kRecordFileExtension, &cor), std::make_pair(kTextFileExtension, &ext)})
             {

@@ -30,6 +30,9 @@ bool ReadRecordsOfOneBuild(const std::string& strFolder, TableFile& cor, TableFi
 // False with a reason when a file cannot be opened or every attempt met a swap.
 bool OpenRecordsOfOneBuild(const std::string& strFolder, CStreamSource& cor, CStreamSource& ext,
                            std::string& strReason);
+// The same, and the index read whole into *pTre (when not nullptr) from the same build.
+bool OpenRecordsOfOneBuild(const std::string& strFolder, CStreamSource& cor, CStreamSource& ext,
+                           TableFile* pTre, std::string& strReason);
 
 // Whether a swap in strFolder was cut short and stays so: the swap journal there, no
 // marker, and no build holding the folder's lock (taken for a moment to know, and

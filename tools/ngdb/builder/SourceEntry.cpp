@@ -4,6 +4,7 @@
 #include "base/Cp1252.h"
 #include "engine/EntryLabels.h"
 #include "engine/IndexFormat.h"
+#include "engine/RecordFormat.h"
 #include "engine/TableFiles.h"
 
 #include <cstring>
@@ -42,4 +43,16 @@ EntryFault CheckEntryText(std::size_t nTextLineLength, std::size_t nAnswerLength
     if (nAnswerLength > kMaxAnswerLength)
         return EntryFault::AnswerTooLong;
     return EntryFault::None;
+}
+
+bool IsWritableVariant(const unsigned char* pVariant, std::size_t nLength)
+{
+    if (CheckEntryName(pVariant, nLength, kMaxRecordTextSize) != EntryFault::None)
+        return false;
+    for (std::size_t i = 0; i < nLength; ++i)
+    {
+        if (pVariant[i] == kVariantListEnd || pVariant[i] == kVariantSeparator)
+            return false;
+    }
+    return true;
 }

@@ -19,6 +19,17 @@
 // A line that begins with this is a comment, so no name can begin with it.
 constexpr char kCommentMark = '#';
 
+// A variant line, "SMYTH, SMYTHE: see SMITH", names spellings of a name that find
+// its records under keys of their own. It has no TAB, which every entry line has, so
+// no entry line reads as one. A variant holds neither of the two marks below.
+constexpr char kVariantListEnd = ':';    // ends the variants; " see NAME" follows
+constexpr char kVariantSeparator = ',';  // between two variants (", " as dump writes it)
+constexpr const char* kVariantWord = "see";
+
+// True when a variant of nLength code page 1252 bytes can be written in a variant
+// line: a name's form (CheckEntryName, any record size) without either mark.
+bool IsWritableVariant(const unsigned char* pVariant, std::size_t nLength);
+
 // A source line longer than this is no entry: the longest sound one, 23 + 1 + 4,999
 // characters of at most 3 UTF-8 bytes each and a CR, is shorter.
 constexpr std::size_t kMaxSourceLineBytes = 16384;

@@ -3,6 +3,7 @@
 
 #include "base/Cp1252.h"
 #include "engine/IndexFormat.h"
+#include "engine/RecordFormat.h"
 #include "engine/TextFormat.h"
 #include "tools/ngdb/builder/SourceEntry.h"
 
@@ -127,6 +128,8 @@ bool CSourceReader::ReadBytes(const unsigned char* pData, std::size_t nSize)
 bool CSourceReader::ReadPrepared(std::size_t nSize)
 {
     m_aEntries.clear();
+    m_vecVariants.clear();
+    m_bVariantsResolved = false;
     m_problems = ProblemList{};
     m_nBufferSize = 0;
     if (nSize >= kMaxSourceSize || m_buffer.Capacity() < nSize + 1)
@@ -195,9 +198,12 @@ bool CSourceReader::ReadPrepared(std::size_t nSize)
             }
             first.m_nEntries += second.m_nEntries;
             first.m_nWrite += nLinesLength;
+            first.m_vecVariants.insert(first.m_vecVariants.end(), second.m_vecVariants.begin(),
+                                       second.m_vecVariants.end());
         }
     }
     m_aEntries.SetSize(first.m_nEntries);
+    m_vecVariants = std::move(first.m_vecVariants);
     m_problems = std::move(first.m_problems);
     m_nBufferSize = first.m_nWrite;
     return m_problems.m_nCount == 0;
@@ -301,7 +307,7 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
 
     if (nFieldCount == 0)
     {
-        part.m_problems.Add(nLine, "no TAB after the name (a line is NAME<TAB>EXPLANATION[<TAB>FIELD...])");
+        ReadVariantLine(nLine, pData + nLineAt, w - nLineAt, part);
         return;
     }
     const unsigned char* pName = pData + nLineAt;
@@ -357,6 +363,237 @@ void CSourceReader::ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t 
         {PackKeyBytes(szKey), PackKeyBytes(szKey + 4), PackKeyBytes(szKey + 8), PackKeyBytes(szKey + 12)},
         static_cast<uint32_t>(nLineAt)};
     part.m_nWrite = w;
+}
+
+namespace
+{
+// The form fault of a variant or of the name it belongs to, in words; "" when sound.
+std::string VariantFormFault(const unsigned char* p, std::size_t nLength)
+{
+    switch (CheckEntryNameForm(p, nLength, kMaxRecordTextSize))
+    {
+        case EntryFault::None:
+            return std::string();
+        case EntryFault::EmptyName:
+            return "is empty";
+        case EntryFault::NameTooLong:
+            return "is " + Number(nLength) + " characters long; a key holds at most " + Number(kMaxKeyLength);
+        case EntryFault::NameCommentMark:
+            return "begins with '#', which marks a comment line";
+        default:
+            return "cannot be stored";
+    }
+}
+
+std::string Quoted(const unsigned char* p, std::size_t nLength)
+{
+    std::string strText = "'";
+    AppendCp1252AsUtf8(strText, reinterpret_cast<const char*>(p), nLength);
+    return strText + "'";
+}
+
+// The key without its padding, in UTF-8, for messages.
+std::string KeyText(const char* szKey)
+{
+    std::size_t nLength = std::strlen(szKey);
+    while (nLength > 0 && szKey[nLength - 1] == ' ')
+        --nLength;
+    return Quoted(reinterpret_cast<const unsigned char*>(szKey), nLength);
+}
+
+void TrimSpaces(const unsigned char*& p, std::size_t& nLength)
+{
+    while (nLength > 0 && p[0] == ' ')
+    {
+        ++p;
+        --nLength;
+    }
+    while (nLength > 0 && p[nLength - 1] == ' ')
+        --nLength;
+}
+}  // namespace
+
+void CSourceReader::ReadVariantLine(std::size_t nLine, const unsigned char* p, std::size_t nLength,
+                                    PartResult& part)
+{
+    static const char kForms[] =
+        " (a line is NAME<TAB>EXPLANATION[<TAB>FIELD...], or VARIANT[, VARIANT...]: see NAME)";
+    const unsigned char* pListEnd =
+        static_cast<const unsigned char*>(std::memchr(p, kVariantListEnd, nLength));
+    if (pListEnd == nullptr)
+    {
+        part.m_problems.Add(nLine, std::string("no TAB after the name") + kForms);
+        return;
+    }
+    // ": see NAME": blanks around the word, at least one between it and the name.
+    const unsigned char* pEnd = p + nLength;
+    const unsigned char* q = pListEnd + 1;
+    while (q < pEnd && *q == ' ')
+        ++q;
+    const std::size_t nWord = std::strlen(kVariantWord);
+    if (static_cast<std::size_t>(pEnd - q) <= nWord || std::memcmp(q, kVariantWord, nWord) != 0 ||
+        q[nWord] != ' ')
+    {
+        part.m_problems.Add(nLine,
+                            std::string("no TAB after the name, and no 'see NAME' after the colon") + kForms);
+        return;
+    }
+    const unsigned char* pName = q + nWord;
+    std::size_t nNameLength = static_cast<std::size_t>(pEnd - pName);
+    TrimSpaces(pName, nNameLength);
+    std::string strFault = VariantFormFault(pName, nNameLength);
+    if (!strFault.empty())
+    {
+        part.m_problems.Add(nLine, "the name after 'see' " + strFault);
+        return;
+    }
+    char szNameKey[kIndexKeySize];
+    MakeNameKey(pName, nNameLength, szNameKey);
+
+    std::vector<SourceVariant> vecVariants;
+    const unsigned char* pItem = p;
+    std::size_t nItem = 0;
+    while (pItem <= pListEnd)
+    {
+        const void* pComma =
+            std::memchr(pItem, kVariantSeparator, static_cast<std::size_t>(pListEnd - pItem));
+        const unsigned char* pItemEnd =
+            pComma != nullptr ? static_cast<const unsigned char*>(pComma) : pListEnd;
+        const unsigned char* pVariant = pItem;
+        std::size_t nVariant = static_cast<std::size_t>(pItemEnd - pItem);
+        TrimSpaces(pVariant, nVariant);
+        ++nItem;
+        strFault = VariantFormFault(pVariant, nVariant);
+        if (!strFault.empty())
+        {
+            part.m_problems.Add(nLine, "variant " + Number(nItem) + " " + strFault);
+            return;
+        }
+        SourceVariant variant{};
+        MakeNameKey(pVariant, nVariant, variant.m_szKey);
+        std::memcpy(variant.m_szNameKey, szNameKey, kIndexKeySize);
+        variant.m_nLine = nLine;
+        variant.m_nLength = nVariant;
+        variant.m_strName.assign(reinterpret_cast<const char*>(pName), nNameLength);
+        if (CompareKeys(variant.m_szKey, szNameKey) == 0)
+        {
+            part.m_problems.Add(nLine, "the variant " + Quoted(pVariant, nVariant) +
+                                           " is the name it belongs to (the same key)");
+            return;
+        }
+        vecVariants.push_back(variant);
+        pItem = pItemEnd + 1;
+    }
+    if (part.m_problems.m_nCount > 0)
+        return;  // a bad source is not built
+    part.m_vecVariants.insert(part.m_vecVariants.end(), vecVariants.begin(), vecVariants.end());
+}
+
+bool CSourceReader::FindKeyRange(const char* szKey, std::size_t& nFirst, std::size_t& nCount) const
+{
+    // The first 16 key bytes packed as the entries hold them decide nearly every
+    // comparison without the entry's line (EntryLess).
+    const uint32_t anKey[4] = {PackKeyBytes(szKey), PackKeyBytes(szKey + 4), PackKeyBytes(szKey + 8),
+                               PackKeyBytes(szKey + 12)};
+    const auto Order = [this, &anKey, szKey](const SourceEntry& entry)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            if (entry.m_anKey[i] != anKey[i])
+                return entry.m_anKey[i] < anKey[i] ? -1 : 1;
+        }
+        char szEntry[kIndexKeySize];
+        KeyOf(entry, szEntry);
+        return CompareKeys(szEntry, szKey);
+    };
+    const auto KeyBelow = [&Order](const SourceEntry& entry, const char*) { return Order(entry) < 0; };
+    const auto KeyAbove = [&Order](const char*, const SourceEntry& entry) { return Order(entry) > 0; };
+    const SourceEntry* pBegin = m_aEntries.begin();
+    const SourceEntry* pEnd = m_aEntries.end();
+    const SourceEntry* pLow = std::lower_bound(pBegin, pEnd, szKey, KeyBelow);
+    const SourceEntry* pHigh = std::upper_bound(pLow, pEnd, szKey, KeyAbove);
+    nFirst = static_cast<std::size_t>(pLow - pBegin);
+    nCount = static_cast<std::size_t>(pHigh - pLow);
+    return nCount > 0;
+}
+
+bool CSourceReader::ResolveVariants()
+{
+    if (m_vecVariants.empty())
+        return true;
+    // By key, and a key given twice in source order, so that the later line is the one at fault.
+    std::stable_sort(m_vecVariants.begin(), m_vecVariants.end(),
+                     [](const SourceVariant& left, const SourceVariant& right)
+                     { return CompareKeys(left.m_szKey, right.m_szKey) < 0; });
+    const auto FindVariant = [this](const char* szKey) -> const SourceVariant*
+    {
+        const auto it = std::lower_bound(m_vecVariants.begin(), m_vecVariants.end(), szKey,
+                                         [](const SourceVariant& variant, const char* pszKey)
+                                         { return CompareKeys(variant.m_szKey, pszKey) < 0; });
+        return it != m_vecVariants.end() && CompareKeys(it->m_szKey, szKey) == 0 ? &*it : nullptr;
+    };
+    std::vector<SourceProblem> vecProblems;
+    for (std::size_t i = 0; i < m_vecVariants.size(); ++i)
+    {
+        SourceVariant& variant = m_vecVariants[i];
+        const std::string strVariant = "the variant " + KeyText(variant.m_szKey);
+        std::size_t nFirst = 0;
+        std::size_t nCount = 0;
+        if (i > 0 && CompareKeys(m_vecVariants[i - 1].m_szKey, variant.m_szKey) == 0)
+        {
+            vecProblems.push_back({variant.m_nLine, strVariant + " is given already on line " +
+                                                        Number(m_vecVariants[i - 1].m_nLine)});
+            continue;
+        }
+        if (FindKeyRange(variant.m_szKey, nFirst, nCount))
+        {
+            vecProblems.push_back({variant.m_nLine, strVariant + " is a name with entries of its own"});
+            continue;
+        }
+        if (!FindKeyRange(variant.m_szNameKey, nFirst, nCount))
+        {
+            const SourceVariant* pOther = FindVariant(variant.m_szNameKey);
+            if (pOther != nullptr)
+                vecProblems.push_back(
+                    {variant.m_nLine, strVariant + " is given for " + KeyText(pOther->m_szKey) +
+                                          ", a variant itself (of " + KeyText(pOther->m_szNameKey) +
+                                          ", line " + Number(pOther->m_nLine) + "): name that name instead"});
+            else
+                vecProblems.push_back({variant.m_nLine, strVariant + " is given for " +
+                                                            KeyText(variant.m_szNameKey) +
+                                                            ", which no entry of the source names"});
+            continue;
+        }
+        // The viewer paints the variant's answer with the variant as the name.
+        const SourceLine line = LineOf(m_aEntries[nFirst]);
+        CSourceFields fields(line);
+        const unsigned char* pField = nullptr;
+        std::size_t nField = 0;
+        std::size_t nFieldCount = 0;
+        std::size_t nFirstField = 0;
+        while (fields.Next(pField, nField))
+        {
+            if (nFieldCount++ == 0)
+                nFirstField = nField;
+        }
+        const std::size_t nAnswer = EntryAnswerLength(variant.m_nLength, nFirstField, nFieldCount);
+        if (CheckEntryText(TextLineLength(line), nAnswer) != EntryFault::None)
+        {
+            vecProblems.push_back(
+                {variant.m_nLine, "the answer to " + strVariant + " would be " + Number(nAnswer) +
+                                      " characters; the viewer holds at most " + Number(kMaxAnswerLength)});
+            continue;
+        }
+        variant.m_nFirstRecord = static_cast<int32_t>(nFirst);
+        variant.m_nRecordCount = static_cast<int32_t>(nCount);
+    }
+    std::stable_sort(vecProblems.begin(), vecProblems.end(),
+                     [](const SourceProblem& left, const SourceProblem& right)
+                     { return left.m_nLine < right.m_nLine; });
+    for (const SourceProblem& problem : vecProblems)
+        m_problems.Add(problem.m_nLine, problem.m_strReason);
+    m_bVariantsResolved = vecProblems.empty();
+    return m_bVariantsResolved;
 }
 
 bool ParseConvertedLine(const unsigned char* p, std::size_t n, SourceLine& line)
@@ -424,6 +661,8 @@ void CSourceReader::Release()
     m_buffer.Release();
     m_nBufferSize = 0;
     m_aEntries.Release();
+    m_vecVariants.clear();
+    m_vecVariants.shrink_to_fit();
 }
 
 void CSourceReader::SortEntries()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/LargeBuffer.h"
+#include "engine/IndexFormat.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,20 @@ struct SourceProblem
 {
     std::size_t m_nLine;
     std::string m_strReason;
+};
+
+// One variant of a variant line, "VARIANT[, VARIANT...]: see NAME": a spelling that
+// is to find NAME's records under a key of its own. Only the keys are kept: a
+// variant has no records, and the index stores it in key form.
+struct SourceVariant
+{
+    char m_szKey[kIndexKeySize];      // the variant's key, NUL-filled
+    char m_szNameKey[kIndexKeySize];  // the key of the name it belongs to, NUL-filled
+    std::size_t m_nLine;              // the variant line's 1-based number
+    std::size_t m_nLength;            // the variant's length in characters
+    std::string m_strName;            // the name as the line writes it (code page 1252)
+    int32_t m_nFirstRecord;           // the name's records (ResolveVariants): the first ...
+    int32_t m_nRecordCount;           // ... and how many
 };
 
 // A converted line split into its name and its fields (fields joined by TAB).
@@ -75,8 +90,9 @@ private:
     bool m_bEnded;
 };
 
-// Reads a source: UTF-8 text, one entry per line, NAME<TAB>FIELD1[<TAB>FIELD2...];
-// blank lines (nothing or only blanks) and lines beginning with '#' are skipped; a
+// Reads a source: UTF-8 text, one entry per line, NAME<TAB>FIELD1[<TAB>FIELD2...],
+// or a variant line "VARIANT[, VARIANT...]: see NAME" (no TAB: no entry line is
+// one without it; a variant holds no comma and no colon, NAME may); blank lines (nothing or only blanks) and lines beginning with '#' are skipped; a
 // UTF-8 byte order mark before the first line and a CR before a line's LF are
 // dropped. Every entry line is checked against what the database and the viewer can
 // hold, and the accepted lines are converted to code page 1252 in the reader's own
@@ -110,6 +126,19 @@ public:
     bool ReadBytes(const unsigned char* pData, std::size_t nSize);
 
     const CLargeArray<SourceEntry>& Entries() const { return m_aEntries; }
+    // The variants of the variant lines: in source order after a read, in key order
+    // with their names' records after ResolveVariants.
+    const std::vector<SourceVariant>& Variants() const { return m_vecVariants; }
+
+    // After SortEntries: finds each variant's name among the entries and fills in
+    // its records, then sorts the variants by key. Returns true when every variant
+    // names an entry and has a key of its own; otherwise false, and Problems() lists
+    // the variant lines at fault (a variant that names no entry or names a variant, a
+    // variant that is a name of its own or given twice, an answer the viewer cannot
+    // hold). Each list of problems is in line order.
+    bool ResolveVariants();
+    // True when there are no variants, or ResolveVariants has given them their records.
+    bool VariantsResolved() const { return m_vecVariants.empty() || m_bVariantsResolved; }
     const std::vector<SourceProblem>& Problems() const { return m_problems.m_vecKept; }
     std::size_t ProblemCount() const { return m_problems.m_nCount; }
 
@@ -180,12 +209,17 @@ private:
         std::size_t m_nEntries;
         ProblemList m_problems;
         std::size_t m_nWrite;  // where the part's converted lines end
+        std::vector<SourceVariant> m_vecVariants;
     };
 
     // Reads the lines of [nBegin, nEnd) (each ends in its LF), the first of them line
     // number nFirstLine, converting them in place from part.m_nWrite on.
     void ReadLines(std::size_t nFirstLine, std::size_t nBegin, std::size_t nEnd, PartResult& part);
     void ReadLine(std::size_t nLine, std::size_t nBegin, std::size_t nEnd, PartResult& part);
+    // A line without a TAB, converted to the nLength bytes at p: a variant line or a fault.
+    void ReadVariantLine(std::size_t nLine, const unsigned char* p, std::size_t nLength, PartResult& part);
+    // The range of entries (sorted) whose key is szKey; false when there are none.
+    bool FindKeyRange(const char* szKey, std::size_t& nFirst, std::size_t& nCount) const;
 
     int32_t m_nRecordSize;
     std::size_t m_nMinBytesForTwoParts;
@@ -193,6 +227,8 @@ private:
     CLargeBuffer m_buffer;      // the source, then its converted lines
     std::size_t m_nBufferSize;  // bytes in use
     CLargeArray<SourceEntry> m_aEntries;
+    std::vector<SourceVariant> m_vecVariants;
+    bool m_bVariantsResolved = false;
     ProblemList m_problems;
 };
 

@@ -38,6 +38,8 @@ public:
                         "a UTF-8 text with one entry per line: NAME<TAB>EXPLANATION[<TAB>FIELD...].\n"
                         "Blank lines and lines beginning with '#' are skipped. Lines with the same name\n"
                         "(after normalisation) become consecutive records of one name, in source order.\n"
+                        "A line VARIANT[, VARIANT...]: see NAME (no TAB) gives other spellings of NAME\n"
+                        "keys of their own that find NAME's records.\n"
                         "DIR may be the folder a running viewer reads: the files are written beside it\n"
                         "and swapped in so that the viewer never sees a mixture of old and new files.\n"
                         "One build at a time works in DIR; a swap that a crash cut short is mended first.");

@@ -17,8 +17,9 @@ public:
                         "Writes the database in DIR back as source text (UTF-8) on standard output, one\n"
                         "line per record in record order, so that building it again gives the same files\n"
                         "byte for byte (with the --record-size that a first comment line names, when the\n"
-                        "record size is not the default). Records that no source line can express are\n"
-                        "left out and reported on standard error.");
+                        "record size is not the default), each name's variants on a variant line\n"
+                        "behind its records (VARIANT[, VARIANT...]: see NAME). Records that no source\n"
+                        "line can express are left out and reported on standard error.");
         app.add_option("DIR", m_vecFolders, "the database folder")->option_text("DIR");
         app.footer("Exit status: 0 complete; 1 records left out; 2 files that cannot be read.");
     }
@@ -32,15 +33,16 @@ public:
         std::vector<std::string> vecNotes;
         NoteFolderState(strFolder, false, vecNotes);
         WriteFolderNotes(pErr, strFolder, vecNotes);
+        TableFile tre;
         TableFile cor;
         TableFile ext;
         std::string strReason;
-        if (!ReadRecordsOfOneBuild(strFolder, cor, ext, strReason))
+        if (!ReadTablesOfOneBuild(strFolder, tre, cor, ext, strReason))
             return UnreadableBuild(pErr, strReason);
         std::vector<std::string> vecProblems;
         {
             CByteWriter writer(streams.m_pOut);
-            DumpDatabase(cor.Span(), ext.Span(), writer, vecProblems);
+            DumpDatabase(tre.Span(), cor.Span(), ext.Span(), writer, vecProblems);
             if (!writer.Flush())
                 return kExitTrouble;  // RunNgdb says that standard output cannot be written
         }

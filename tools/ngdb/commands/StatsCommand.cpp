@@ -23,12 +23,13 @@ struct StatsFigures
     std::size_t m_nExt = 0;
     std::size_t m_nProblems = 0;
 
+    int64_t Keys() const { return m_stats.m_nNames + m_stats.m_nVariants; }
     int64_t Bytes() const { return static_cast<int64_t>(m_nTre + m_nCor + m_nExt); }
     double Fill() const
     {
-        return m_stats.m_nNodes > 0 ? static_cast<double>(m_stats.m_nNames) /
-                                          static_cast<double>(m_stats.m_nNodes * kMaxNodeKeys)
-                                    : 0.0;
+        return m_stats.m_nNodes > 0
+                   ? static_cast<double>(Keys()) / static_cast<double>(m_stats.m_nNodes * kMaxNodeKeys)
+                   : 0.0;
     }
     double BytesPerName() const
     {
@@ -76,12 +77,13 @@ std::string StatsJson(const StatsFigures& figures)
     nlohmann::ordered_json object = {
         {"folder", figures.m_strFolder},
         {"names", stats.m_nNames},
+        {"variants", stats.m_nVariants},
         {"records", stats.m_nRecords},
         {"names_with_several_records", stats.m_nNamesWithSeveralRecords},
         {"tree_height", stats.m_nHeight},
         {"tree_nodes", stats.m_nNodes},
         {"key_slots", stats.m_nNodes * kMaxNodeKeys},
-        {"key_slots_used", stats.m_nNames},
+        {"key_slots_used", figures.Keys()},
         {"fill", figures.Fill()},
         {"files",
          {{"nmean.tre", figures.m_nTre}, {"nmean.cor", figures.m_nCor}, {"nmean.ext", figures.m_nExt}}},
@@ -104,11 +106,12 @@ std::string StatsText(const StatsFigures& figures)
     std::string strOut;
     strOut += "folder:                     " + figures.m_strFolder + "\n";
     strOut += "names:                      " + std::to_string(stats.m_nNames) + "\n";
+    strOut += "variants:                   " + std::to_string(stats.m_nVariants) + "\n";
     strOut += "records:                    " + std::to_string(stats.m_nRecords) + "\n";
     strOut += "names with several records: " + std::to_string(stats.m_nNamesWithSeveralRecords) + "\n";
     strOut += "tree height:                " + std::to_string(stats.m_nHeight) + "\n";
     strOut += "tree nodes:                 " + std::to_string(stats.m_nNodes) + "\n";
-    strOut += "key slots used:             " + std::to_string(stats.m_nNames) + " of " +
+    strOut += "key slots used:             " + std::to_string(figures.Keys()) + " of " +
               std::to_string(stats.m_nNodes * kMaxNodeKeys) + " (" + Fixed(figures.Fill() * 100.0, 1) +
               "%)\n";
     strOut += "nmean.tre:                  " + std::to_string(figures.m_nTre) + " bytes\n";

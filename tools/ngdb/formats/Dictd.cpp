@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace
@@ -128,6 +131,13 @@ public:
         // dictd text as no line at all, and the records would run together.
         m_indexed.Add(strWord, entry.m_strHeadword + "\n" +
                                    ComposeDefinition(entry.m_vecRecords, entry.m_strHeadword, " ") + "\n");
+        // A variant is one more index line for the name's definition.
+        for (const std::string& strVariant : entry.m_vecVariants)
+        {
+            const std::string strVariantWord = LowerCaseUtf8(strVariant);
+            NoteCharacters(strVariantWord);
+            m_indexed.AddWordForLast(strVariantWord);
+        }
     }
 
     bool Finish(CExportSink& sink, std::string& strReason) override
@@ -235,13 +245,76 @@ bool HasUtf8Entry(const ImportFile& index)
     return false;
 }
 
-bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter& writer,
-                      std::string& strReason, std::optional<TextEncoding> encoding)
+// The texts that more than one index line points at (offset and length), from a
+// first pass over the index that reads nothing but the numbers: for each, one line
+// is its headword's and the others are variants (ngdb export writes a variant so).
+std::vector<std::pair<uint64_t, uint64_t>> SharedTexts(const ImportFile& index)
 {
-    if (!encoding)
-        encoding = HasUtf8Entry(index) ? TextEncoding::Utf8 : TextEncoding::Utf8ElseLatin1;
-    CTextDecoder lineDecoder(*encoding);
-    CTextDecoder textDecoder(*encoding);
+    std::vector<std::pair<uint64_t, uint64_t>> vecTexts;
+    std::size_t nBegin = 0;
+    while (nBegin < index.m_nSize)
+    {
+        const char* pLine = reinterpret_cast<const char*>(index.m_pData) + nBegin;
+        const void* pEnd = std::memchr(pLine, '\n', index.m_nSize - nBegin);
+        const std::size_t nLength = pEnd == nullptr
+                                        ? index.m_nSize - nBegin
+                                        : static_cast<std::size_t>(static_cast<const char*>(pEnd) - pLine);
+        nBegin += nLength + 1;
+        const char* pTab1 = static_cast<const char*>(std::memchr(pLine, '\t', nLength));
+        if (pTab1 == nullptr)
+            continue;  // the main pass reports it
+        const std::size_t nRest = nLength - static_cast<std::size_t>(pTab1 + 1 - pLine);
+        const char* pTab2 = static_cast<const char*>(std::memchr(pTab1 + 1, '\t', nRest));
+        if (pTab2 == nullptr)
+            continue;
+        const char* pTab3 = static_cast<const char*>(
+            std::memchr(pTab2 + 1, '\t', nLength - static_cast<std::size_t>(pTab2 + 1 - pLine)));
+        const char* pSizeEnd = pTab3 != nullptr ? pTab3 : pLine + nLength;
+        uint64_t nOffset = 0;
+        uint64_t nSize = 0;
+        if (DecodeDictdNumber(pTab1 + 1, static_cast<std::size_t>(pTab2 - pTab1 - 1), nOffset) &&
+            DecodeDictdNumber(pTab2 + 1, static_cast<std::size_t>(pSizeEnd - pTab2 - 1), nSize))
+            vecTexts.emplace_back(nOffset, nSize);
+    }
+    std::sort(vecTexts.begin(), vecTexts.end());
+    std::vector<std::pair<uint64_t, uint64_t>> vecShared;
+    for (std::size_t i = 1; i < vecTexts.size(); ++i)
+    {
+        if (vecTexts[i] == vecTexts[i - 1] && (vecShared.empty() || vecShared.back() != vecTexts[i]))
+            vecShared.push_back(vecTexts[i]);
+    }
+    return vecShared;
+}
+
+// A word of a shared text whose first line is another word's: waiting for that one.
+struct WaitingVariant
+{
+    ImportPlace m_place;
+    std::string m_strVariant;
+};
+
+// One entry of the index as the import reads it: its place, its name and text
+// (the headword line taken off when the text begins with one), the text's range
+// and whether its first line was the headword.
+struct DictdEntry
+{
+    const ImportPlace* m_pPlace;
+    TextSpan m_name;
+    TextSpan m_text;
+    std::pair<uint64_t, uint64_t> m_range;
+    bool m_bHeadword;
+};
+
+// Reads the index line by line, checking each, and calls fnEntry(entry) for every
+// entry that is not one of the database's own and whose range fnOnly(range)
+// accepts (the texts of the others are not read), lines and texts read in the
+// encoding. False with the reason at the first damage.
+template <typename Only, typename OnEntry>
+bool ForEachDictdEntry(const ImportFile& index, CImportText& dict, TextEncoding encoding,
+                       std::string& strReason, Only fnOnly, OnEntry fnEntry)
+{
+    CTextDecoder lineDecoder(encoding);
+    CTextDecoder textDecoder(encoding);
     std::size_t nBegin = 0;
     std::size_t nLine = 0;
     ImportPlace place{&index.m_strName, false, 0, std::string()};
@@ -299,6 +372,7 @@ bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter&
                 return false;
             }
         }
+        const std::pair<uint64_t, uint64_t> range(nOffset, nSize);
         const unsigned char* pBytes = nullptr;
         if (!dict.Range(nOffset, nSize, pBytes))
         {
@@ -309,16 +383,84 @@ bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter&
         }
         if (IsDictdDatabaseEntry(word))
             continue;  // the database's own entries: name, info, url, flags
+        if (!fnOnly(range))
+            continue;  // a first pass reads only the texts it asks for
         TextSpan text{nullptr, 0};
         if (!textDecoder.Decode(
                 pBytes, static_cast<std::size_t>(nSize), [&]() { return Place() + " text"; }, text,
                 strReason))
             return false;
         TextSpan name = nColumns == 4 ? aColumns[3] : word;
+        const char* pTextBefore = text.m_p;
         TakeHeadwordLine(name, text, name);
+        const bool bHeadword = text.m_p != pTextBefore;  // the first line was taken as the name
         if (text.m_n > 0 && text.m_p[text.m_n - 1] == '\n')
             --text.m_n;
-        writer.AddDefinition(place, name, text);
+        fnEntry(DictdEntry{&place, name, text, range, bHeadword});
+    }
+    return true;
+}
+
+bool ReadDictdEntries(const ImportFile& index, CImportText& dict, CImportWriter& writer,
+                      std::string& strReason, std::optional<TextEncoding> encoding)
+{
+    if (!encoding)
+        encoding = HasUtf8Entry(index) ? TextEncoding::Utf8 : TextEncoding::Utf8ElseLatin1;
+    // Texts that several words share, and among them those that a word heads: the
+    // other words of such a text are its variants. A text that no word heads (or
+    // only one of the database's own entries) keeps an entry for each word.
+    const std::vector<std::pair<uint64_t, uint64_t>> vecShared = SharedTexts(index);
+    const auto IsShared = [&vecShared](const std::pair<uint64_t, uint64_t>& range)
+    { return std::binary_search(vecShared.begin(), vecShared.end(), range); };
+    std::set<std::pair<uint64_t, uint64_t>> setHeaded;
+    if (!vecShared.empty() && !ForEachDictdEntry(index, dict, *encoding, strReason, IsShared,
+                                                 [&setHeaded](const DictdEntry& entry)
+                                                 {
+                                                     if (entry.m_bHeadword)
+                                                         setHeaded.insert(entry.m_range);
+                                                 }))
+        return false;
+    if (!setHeaded.empty())
+        writer.ExpectVariants();
+    // For each headed text: its headword's name, once read, and the variants before it.
+    std::map<std::pair<uint64_t, uint64_t>, std::string> mapNames;
+    std::map<std::pair<uint64_t, uint64_t>, std::vector<WaitingVariant>> mapWaiting;
+    const bool bRead = ForEachDictdEntry(
+        index, dict, *encoding, strReason, [](const std::pair<uint64_t, uint64_t>&) { return true; },
+        [&](const DictdEntry& entry)
+        {
+            const bool bHeaded = setHeaded.count(entry.m_range) > 0;
+            if (bHeaded && !entry.m_bHeadword)
+            {
+                // A variant: the word in small letters made capitals, as the variant's key was written.
+                const std::string strVariant = UpperCaseUtf8(entry.m_pPlace->m_strWord);
+                const auto itName = mapNames.find(entry.m_range);
+                if (itName != mapNames.end())
+                    writer.AddVariant(*entry.m_pPlace, strVariant, itName->second);
+                else
+                    mapWaiting[entry.m_range].push_back(WaitingVariant{*entry.m_pPlace, strVariant});
+                return;
+            }
+            writer.AddDefinition(*entry.m_pPlace, entry.m_name, entry.m_text);
+            if (bHeaded && mapNames.emplace(entry.m_range, writer.LastName()).second)
+            {
+                const auto itWaiting = mapWaiting.find(entry.m_range);
+                if (itWaiting != mapWaiting.end())
+                {
+                    for (const WaitingVariant& waiting : itWaiting->second)
+                        writer.AddVariant(waiting.m_place, waiting.m_strVariant, writer.LastName());
+                    mapWaiting.erase(itWaiting);
+                }
+            }
+        });
+    if (!bRead)
+        return false;
+    // A headed text's headword is always read, so no variant waits here; should one,
+    // it is left out and reported (its name unknown).
+    for (const auto& waiting : mapWaiting)
+    {
+        for (const WaitingVariant& variant : waiting.second)
+            writer.AddVariant(variant.m_place, variant.m_strVariant, std::string());
     }
     writer.Finish();
     return true;

@@ -248,6 +248,38 @@ uint32_t LowerCaseCodePoint(uint32_t nCodePoint)
     return nCodePoint;
 }
 
+std::string UpperCaseUtf8(const std::string& strText)
+{
+    std::string strOut;
+    strOut.reserve(strText.size());
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(strText.data());
+    std::size_t i = 0;
+    while (i < strText.size())
+    {
+        if (p[i] < 0x80)
+        {
+            strOut += static_cast<char>(p[i] >= 'a' && p[i] <= 'z' ? p[i] - 'a' + 'A' : p[i]);
+            ++i;
+            continue;
+        }
+        uint32_t nCodePoint = 0;
+        const std::size_t nLength = DecodeUtf8(p + i, strText.size() - i, nCodePoint);
+        if (nLength == 0)
+        {
+            strOut += static_cast<char>(p[i++]);
+            continue;
+        }
+        if ((nCodePoint >= 0xE0 && nCodePoint <= 0xFE && nCodePoint != 0xF7) || nCodePoint == 0x161 ||
+            nCodePoint == 0x153 || nCodePoint == 0x17E)
+            nCodePoint -= nCodePoint >= 0x100 ? 1 : 0x20;
+        else if (nCodePoint == 0xFF)
+            nCodePoint = 0x178;
+        AppendUtf8(strOut, nCodePoint);
+        i += nLength;
+    }
+    return strOut;
+}
+
 std::string LowerCaseUtf8(const std::string& strText)
 {
     std::string strOut;

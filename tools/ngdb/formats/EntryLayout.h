@@ -98,6 +98,10 @@ uint32_t LowerCaseCodePoint(uint32_t nCodePoint);
 // it (Moore, McDonald) or without a letter is appended as it is, and false returned.
 bool AppendNameInCapitals(TextSpan name, std::string& strOut);
 
+// The other way: the small letters of code page 1252 made capitals (ß, which has
+// none, stays), as a variant's key is written before its dictd word is lowered.
+std::string UpperCaseUtf8(const std::string& strText);
+
 // LowerCaseUtf8(left) == LowerCaseUtf8(right), without the copies when both are ASCII.
 bool EqualLowerCase(TextSpan left, TextSpan right);
 

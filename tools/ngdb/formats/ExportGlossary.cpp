@@ -8,6 +8,7 @@
 #include "engine/TextFields.h"
 #include "tools/ngdb/builder/LiveFolder.h"
 #include "tools/ngdb/inspect/DbDumper.h"
+#include "tools/ngdb/inspect/DbVariants.h"
 
 #include <cstring>
 #include <filesystem>
@@ -61,10 +62,26 @@ bool CExportGlossary::Load(const std::string& strInput, std::vector<std::string>
     m_bDatabase = IsFolder(strInput);
     if (m_bDatabase)
     {
-        if (OpenRecordsOfOneBuild(strInput, m_cor, m_ext, strReason))
-            return true;
-        vecProblems.push_back(strReason);
-        return false;
+        // The index is read for its variants alone, and let go before the export.
+        TableFile tre;
+        if (!OpenRecordsOfOneBuild(strInput, m_cor, m_ext, &tre, strReason))
+        {
+            vecProblems.push_back(strReason);
+            return false;
+        }
+        std::vector<DbVariant> vecVariants;
+        std::string strDamage;
+        ReadVariants(tre.Span(), m_cor, vecVariants, strDamage);
+        if (!strDamage.empty())
+        {
+            vecProblems.push_back(strInput + ": nmean.tre: " + strDamage + " (see ngdb check)");
+            return false;
+        }
+        m_mapVariants.clear();
+        for (const DbVariant& variant : vecVariants)
+            m_mapVariants[variant.m_nFirstRecord].push_back(
+                Cp1252ToUtf8(variant.m_strKey.data(), variant.m_strKey.size()));
+        return true;
     }
     // The source goes straight into the reader's buffer, as ngdb build reads it.
     const std::filesystem::path path = PathFromUtf8(strInput);
@@ -100,6 +117,21 @@ bool CExportGlossary::Prepare(const std::string& strWhat, std::vector<std::strin
         return false;
     }
     m_reader.SortEntries();
+    if (!m_reader.ResolveVariants())
+    {
+        for (const SourceProblem& problem : m_reader.Problems())
+            vecProblems.push_back(strWhat + ":" + std::to_string(problem.m_nLine) + ": " +
+                                  problem.m_strReason);
+        return false;
+    }
+    m_mapVariants.clear();
+    for (const SourceVariant& variant : m_reader.Variants())
+    {
+        std::size_t nLength = std::strlen(variant.m_szKey);
+        while (nLength > 0 && variant.m_szKey[nLength - 1] == ' ')
+            --nLength;
+        m_mapVariants[variant.m_nFirstRecord].push_back(Cp1252ToUtf8(variant.m_szKey, nLength));
+    }
     const CLargeArray<SourceEntry>& aEntries = m_reader.Entries();
     for (std::size_t i = 0; i < aEntries.size(); ++i)
     {
@@ -107,6 +139,12 @@ bool CExportGlossary::Prepare(const std::string& strWhat, std::vector<std::strin
             m_vecGroupStarts.push_back(i);
     }
     return true;
+}
+
+std::vector<std::string> CExportGlossary::VariantsOf(int64_t nFirstRecord) const
+{
+    const auto it = m_mapVariants.find(nFirstRecord);
+    return it != m_mapVariants.end() ? it->second : std::vector<std::string>();
 }
 
 bool CExportGlossary::ForEachEntry(void (*fnEntry)(void* pUser, const ExportEntry& entry), void* pUser,
@@ -137,6 +175,7 @@ bool CExportGlossary::ForEachEntry(void (*fnEntry)(void* pUser, const ExportEntr
             {
                 std::memcpy(szEntryKey, szKey, kIndexKeySize);
                 entry.m_strHeadword = entry.m_vecRecords.back().m_strName;
+                entry.m_vecVariants = VariantsOf(dumped.m_nRecord);
             }
         }
         if (reader.ProblemCount() > 0)
@@ -160,6 +199,7 @@ bool CExportGlossary::ForEachEntry(void (*fnEntry)(void* pUser, const ExportEntr
         for (std::size_t i = m_vecGroupStarts[n]; i < nEnd; ++i)
             entry.m_vecRecords.push_back(RecordOf(m_reader.LineOf(aEntries[i])));
         entry.m_strHeadword = entry.m_vecRecords.front().m_strName;
+        entry.m_vecVariants = VariantsOf(static_cast<int64_t>(m_vecGroupStarts[n]));
         fnEntry(pUser, entry);
     }
     return true;

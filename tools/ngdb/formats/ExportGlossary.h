@@ -6,6 +6,8 @@
 #include "tools/ngdb/formats/ExportWriter.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@ public:
 
 private:
     bool Prepare(const std::string& strWhat, std::vector<std::string>& vecProblems);
+    std::vector<std::string> VariantsOf(int64_t nFirstRecord) const;
 
     std::string m_strInput;
     bool m_bDatabase;
@@ -40,4 +43,6 @@ private:
     mutable CStreamSource m_ext;
     CSourceReader m_reader;
     std::vector<std::size_t> m_vecGroupStarts;  // the first entry of each name (a source)
+    // The variants of each name by its first record, in key order, UTF-8.
+    std::map<int64_t, std::vector<std::string>> m_mapVariants;
 };

@@ -32,6 +32,7 @@ struct ExportEntry
 {
     std::string m_strHeadword;
     std::vector<EntryRecord> m_vecRecords;
+    std::vector<std::string> m_vecVariants;  // the name's variants in key order, as keys (without padding)
 };
 
 // The files of one export, in memory: name suffix and bytes.
@@ -128,6 +129,7 @@ struct IndexWord
     uint32_t m_nWordLength;
     uint32_t m_nSize;
     uint64_t m_nOffset;
+    uint32_t m_nAdded;  // the word's number in the order of Add, from 0
 };
 
 // True when left was added before right, or both are alike: each text is added behind
@@ -144,8 +146,8 @@ public:
     void Add(const std::string& strWord, uint64_t nOffset, uint64_t nSize)
     {
         m_vecWords.push_back(IndexWord{m_strPool.size(), static_cast<uint32_t>(strWord.size()),
-                                       static_cast<uint32_t>(std::min<uint64_t>(nSize, 0xFFFFFFFFu)),
-                                       nOffset});
+                                       static_cast<uint32_t>(std::min<uint64_t>(nSize, 0xFFFFFFFFu)), nOffset,
+                                       static_cast<uint32_t>(m_vecWords.size())});
         m_strPool += strWord;
     }
     const char* Data(const IndexWord& word) const { return m_strPool.data() + word.m_nWordAt; }
@@ -176,6 +178,12 @@ struct IndexedText
     {
         m_pool.Add(strWord, m_text.Size(), strText.size());
         m_text.Append(strText);
+    }
+    // A word for the text added last (a variant of its name): the same offset and size.
+    void AddWordForLast(const std::string& strWord)
+    {
+        const IndexWord& last = m_pool.Words().back();
+        m_pool.Add(strWord, last.m_nOffset, last.m_nSize);
     }
 };
 

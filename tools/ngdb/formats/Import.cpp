@@ -130,6 +130,7 @@ ImportResult ImportGlossary(const std::string& strInput, const ImportOptions& op
     // the input files in its reports, ends before either goes.
     InputBytes mainBytes;
     InputBytes secondBytes;
+    InputBytes synBytes;
     CImportTextFile text;
     ImportFile main{strInput, nullptr, 0};
     ImportFile second{std::string(), nullptr, 0};
@@ -149,8 +150,14 @@ ImportResult ImportGlossary(const std::string& strInput, const ImportOptions& op
             return ImportResult::BadInput;
         second.m_pData = secondBytes.Data();
         second.m_nSize = secondBytes.Size();
+        // Synonyms, when there is a .syn: the variants.
+        const std::filesystem::path pathSyn = PathFromUtf8(strBase + ".syn");
+        const bool bSyn = IsFile(pathSyn);
+        if (bSyn && !ReadWhole(pathSyn, synBytes, pErr))
+            return ImportResult::BadInput;
+        const ImportFile syn{PathToUtf8(pathSyn), synBytes.Data(), synBytes.Size()};
         progress.Step("reading " + std::to_string(secondBytes.Size()) + " bytes of index");
-        bRead = ReadStarDict(main, second, text.Text(), writer, strReason);
+        bRead = ReadStarDict(main, second, text.Text(), writer, strReason, bSyn ? &syn : nullptr);
     }
     else if (options.m_format == ExchangeFormat::Dictd)
     {

@@ -2,12 +2,15 @@
 #include "tools/ngdb/formats/ImportWriter.h"
 
 #include "base/Cp1252.h"
+#include "engine/RecordFormat.h"
 #include "tools/ngdb/builder/DbBuilder.h"
 #include "tools/ngdb/builder/SourceEntry.h"
+#include "tools/ngdb/builder/ViewerLimits.h"
 #include "tools/ngdb/formats/ImportText.h"
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <system_error>
 
 std::string PlaceText(const ImportPlace& place, std::size_t nRecord)
@@ -75,6 +78,12 @@ void CImportWriter::AddDefinition(const ImportPlace& place, TextSpan headword, T
                    reading == DefinitionReading::MarkedUp ? SeparatorLines::SpacesOnly
                                                           : SeparatorLines::Blank);
     const std::vector<EntryRecordSpan>& vecRecords = m_parser.Records();
+    m_strLastName.clear();
+    if (!vecRecords.empty())
+    {
+        const TextSpan first = TrimmedSpan(vecRecords.front().m_name);
+        m_strLastName.assign(first.m_p, first.m_n);
+    }
     for (std::size_t r = 0; r < vecRecords.size(); ++r)
     {
         const EntryRecordSpan& record = vecRecords[r];
@@ -103,6 +112,140 @@ void CImportWriter::AddDefinition(const ImportPlace& place, TextSpan headword, T
         }
         Queue(place, nRecord, nBegin);
     }
+}
+
+void CImportWriter::AddVariant(const ImportPlace& place, const std::string& strVariant)
+{
+    m_vecVariants.push_back(PendingVariant{place, strVariant, m_strLastName});
+}
+
+void CImportWriter::AddVariant(const ImportPlace& place, const std::string& strVariant,
+                               const std::string& strName)
+{
+    m_vecVariants.push_back(PendingVariant{place, strVariant, strName});
+}
+
+void CImportWriter::AddVariantLine(const ImportPlace& place, const std::string& strLine)
+{
+    ImportPlace named = place;
+    named.m_strWord = strLine.substr(0, strLine.find(kVariantListEnd));
+    // A reader of its own: the writer's is the checking thread's.
+    CSourceReader reader(kMaxRecordTextSize);
+    if (!reader.ReadBytes(reinterpret_cast<const unsigned char*>(strLine.data()), strLine.size()) ||
+        reader.Variants().empty())
+    {
+        m_batch.m_vecSkips.push_back(
+            ImportSkip{PlaceText(named), reader.Problems().empty() ? "not a variant line"
+                                                                   : reader.Problems().front().m_strReason});
+        return;
+    }
+    for (const SourceVariant& variant : reader.Variants())
+    {
+        std::size_t nLength = std::strlen(variant.m_szKey);
+        while (nLength > 0 && variant.m_szKey[nLength - 1] == ' ')
+            --nLength;
+        m_vecVariants.push_back(
+            PendingVariant{named, Cp1252ToUtf8(variant.m_szKey, nLength),
+                           Cp1252ToUtf8(variant.m_strName.data(), variant.m_strName.size())});
+    }
+}
+
+void CImportWriter::KeepKeys()
+{
+    if (!m_bKeepKeys)
+        return;
+    char szKey[kIndexKeySize];
+    for (const SourceEntry& entry : m_reader.Entries())
+    {
+        m_reader.KeyOf(entry, szKey);
+        const SourceLine line = m_reader.LineOf(entry);
+        CSourceFields fields(line);
+        const unsigned char* pField = nullptr;
+        std::size_t nField = 0;
+        std::size_t nFirstField = 0;
+        std::size_t nFieldCount = 0;
+        while (fields.Next(pField, nField))
+        {
+            if (nFieldCount++ == 0)
+                nFirstField = nField;
+        }
+        m_vecKeys.emplace_back();
+        std::memcpy(m_vecKeys.back().m_key.data(), szKey, kIndexKeySize);
+        m_vecKeys.back().m_nAnswerWithoutName =
+            static_cast<uint32_t>(EntryAnswerLength(0, nFirstField, nFieldCount));
+    }
+}
+
+void CImportWriter::WriteVariants()
+{
+    if (m_vecVariants.empty())
+        return;
+    // Stable: of one key's records, the first written is the one the viewer shows.
+    std::stable_sort(m_vecKeys.begin(), m_vecKeys.end());
+    const auto FindName = [this](const char* szKey) -> const NameKey*  // NUL-filled, as the kept keys
+    {
+        NameKey key{};
+        std::memcpy(key.m_key.data(), szKey, kIndexKeySize);
+        const auto it = std::lower_bound(m_vecKeys.begin(), m_vecKeys.end(), key);
+        return it != m_vecKeys.end() && it->m_key == key.m_key ? &*it : nullptr;
+    };
+    const auto IsName = [&FindName](const char* szKey) { return FindName(szKey) != nullptr; };
+    std::set<std::string> setGiven;  // the variants' keys written so far
+    std::string strLines;
+    for (const PendingVariant& variant : m_vecVariants)
+    {
+        const auto Skip = [&](const std::string& strWhy) {
+            m_vecSkips.push_back(ImportSkip{PlaceText(variant.m_place), strWhy});
+        };
+        std::string strVariant;
+        std::string strName;
+        if (!Utf8ToCp1252(variant.m_strVariant.data(), variant.m_strVariant.size(), strVariant, nullptr))
+        {
+            Skip("the variant cannot be written in code page 1252");
+            continue;
+        }
+        if (!IsWritableVariant(reinterpret_cast<const unsigned char*>(strVariant.data()), strVariant.size()))
+        {
+            Skip(
+                "a variant line cannot hold it (a comma, a colon, a blank at an end, '#' first, or more than "
+                "23 characters)");
+            continue;
+        }
+        char szKey[kIndexKeySize];
+        char szNameKey[kIndexKeySize];
+        MakeNameKey(reinterpret_cast<const unsigned char*>(strVariant.data()), strVariant.size(), szKey);
+        const bool bNameHeld =
+            Utf8ToCp1252(variant.m_strName.data(), variant.m_strName.size(), strName, nullptr) &&
+            !strName.empty() && strName.size() <= kMaxKeyLength;
+        if (bNameHeld)
+            MakeNameKey(reinterpret_cast<const unsigned char*>(strName.data()), strName.size(), szNameKey);
+        if (!bNameHeld || !IsName(szNameKey))
+        {
+            Skip("the name it belongs to is not written (no entry, or one left out)");
+            continue;
+        }
+        if (std::strcmp(szKey, szNameKey) == 0)
+            continue;  // found by its name's own key
+        if (IsName(szKey))
+        {
+            Skip("the variant is a name of its own");
+            continue;
+        }
+        if (FindName(szNameKey)->m_nAnswerWithoutName + strVariant.size() > kMaxAnswerLength)
+        {
+            Skip("the answer to the variant would be longer than the viewer holds");
+            continue;
+        }
+        if (!setGiven.insert(szKey).second)
+        {
+            Skip("the variant is given already for another word");
+            continue;
+        }
+        strLines += variant.m_strVariant + std::string(1, kVariantListEnd) + " " + kVariantWord + " " +
+                    variant.m_strName + "\n";
+    }
+    m_vecVariants.clear();
+    Emit(strLines.data(), strLines.size(), 0);
 }
 
 void CImportWriter::AddSourceLine(const ImportPlace& place, const std::string& strLine)
@@ -160,6 +303,7 @@ void CImportWriter::HandOff()
     if (!m_thread.joinable())
     {
         CheckBatch(m_batch);
+        WriteVariants();
         return;
     }
     {
@@ -236,14 +380,20 @@ void CImportWriter::CheckBatch(Batch& batch)
         const unsigned char* pBatch = reinterpret_cast<const unsigned char*>(strBatch.data());
         if (m_reader.ReadBytes(pBatch, strBatch.size()) &&
             m_reader.Entries().size() == batch.m_vecPending.size())
+        {
+            KeepKeys();
             Emit(strBatch.data(), strBatch.size(), batch.m_vecPending.size());
+        }
         else
         {
             for (const Pending& pending : batch.m_vecPending)
             {
                 const std::size_t nLength = pending.m_nEnd - pending.m_nBegin;
                 if (m_reader.ReadBytes(pBatch + pending.m_nBegin, nLength) && m_reader.Entries().size() == 1)
+                {
+                    KeepKeys();
                     Emit(strBatch.data() + pending.m_nBegin, nLength + 1, 1);
+                }
                 else
                     m_vecSkips.push_back(ImportSkip{PlaceText(pending.m_place, pending.m_nRecord),
                                                     m_reader.Problems().empty()
@@ -261,6 +411,7 @@ void CImportWriter::Finish()
     if (!m_thread.joinable())
     {
         CheckBatch(m_batch);
+        WriteVariants();
         return;
     }
     HandOff();  // the last batch, with at least its skips
@@ -277,4 +428,5 @@ void CImportWriter::Finish()
     }
     if (pFailure)
         std::rethrow_exception(pFailure);
+    WriteVariants();
 }

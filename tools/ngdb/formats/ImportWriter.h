@@ -4,6 +4,7 @@
 #include "tools/ngdb/builder/SourceReader.h"
 #include "tools/ngdb/formats/EntryLayout.h"
 
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdio>
@@ -85,6 +86,23 @@ public:
                        DefinitionReading reading = DefinitionReading::LayoutOrPlain);
     // One source line (UTF-8, without its LF), as a TSV file holds it.
     void AddSourceLine(const ImportPlace& place, const std::string& strLine);
+    // Before the first definition of an input that has variants (a StarDict .syn):
+    // the keys of the names written are kept from then on, for the variants' checks.
+    void ExpectVariants() { m_bKeepKeys = true; }
+    // A variant (UTF-8) of the definition added last: written by Finish as a variant
+    // line "VARIANT: see NAME" (NAME its first record's name), after every entry, when
+    // that name was written and the variant has a key of its own (not a name's, not an
+    // earlier variant's); otherwise left out and listed in Skips(). A variant with
+    // its name's own key is found by that key already and is not written.
+    void AddVariant(const ImportPlace& place, const std::string& strVariant);
+    // The same for a variant of the name strName (UTF-8), given by the reader.
+    void AddVariant(const ImportPlace& place, const std::string& strVariant, const std::string& strName);
+    // The first record's name of the definition added last (UTF-8; "" when it had none).
+    const std::string& LastName() const { return m_strLastName; }
+    // A variant line of a source (UTF-8, "VARIANT[, VARIANT...]: see NAME"): its
+    // variants as AddVariant's, of NAME. A line that is no sound variant line is left
+    // out and listed with the source reader's reason.
+    void AddVariantLine(const ImportPlace& place, const std::string& strLine);
     // Checks what is still waiting and ends the checking thread; the readers call it
     // at their end. Text(), Skips(), RecordCount() and OutputFailed() are complete
     // only after it. An exception of the thread (no memory) is thrown again here.
@@ -124,9 +142,22 @@ private:
     void CheckBatch(Batch& batch);
     void Emit(const char* pText, std::size_t nSize, std::size_t nLines);
     void RunChecks();
+    // The checked entries of the reader's last read: their keys, when kept.
+    void KeepKeys();
+    // The variant lines, once every entry is checked.
+    void WriteVariants();
+
+    struct PendingVariant
+    {
+        ImportPlace m_place;
+        std::string m_strVariant;  // UTF-8
+        std::string m_strName;     // the definition's first record's name, UTF-8; "" when it had none
+    };
 
     // The caller's side: entries into lines.
     CDefinitionParser m_parser;
+    std::string m_strLastName;  // the first record's name of the definition added last
+    std::vector<PendingVariant> m_vecVariants;
     Batch m_batch;
     std::size_t m_nBatchBytes;
     std::size_t m_nUpperCased;
@@ -135,6 +166,16 @@ private:
     std::string m_strText;
     std::vector<ImportSkip> m_vecSkips;
     std::size_t m_nRecords;
+    bool m_bKeepKeys = false;
+    // A name written: its key (NUL-filled) and the length of its first record's
+    // answer without the name, for the answer of a variant.
+    struct NameKey
+    {
+        std::array<char, kIndexKeySize> m_key;
+        uint32_t m_nAnswerWithoutName;
+        bool operator<(const NameKey& other) const { return m_key < other.m_key; }
+    };
+    std::vector<NameKey> m_vecKeys;  // of the names written (m_bKeepKeys), in the order written
     std::FILE* m_pOut;
     bool m_bOutputFailed;
     // Between them, under m_mutex.

@@ -18,7 +18,9 @@ public:
         nlohmann::ordered_json records = nlohmann::ordered_json::array();
         for (const EntryRecord& record : entry.m_vecRecords)
             records.push_back({{"name", record.m_strName}, {"fields", record.m_vecFields}});
-        const nlohmann::ordered_json object = {{"name", entry.m_strHeadword}, {"records", records}};
+        nlohmann::ordered_json object = {{"name", entry.m_strHeadword}, {"records", records}};
+        if (!entry.m_vecVariants.empty())
+            object["variants"] = entry.m_vecVariants;
         m_strOut += m_nNames++ == 0 ? "\n" : ",\n";
         m_strOut += object.dump();
     }

@@ -19,12 +19,16 @@ constexpr const char* kIfoMagic = "StarDict's dict ifo file";
 
 // ---- the .ifo: its key=value lines
 
-// The .ifo of an export of nWordCount words whose .idx has nIdxSize bytes.
-std::string MakeIfo(const ExportOptions& options, std::size_t nWordCount, uint64_t nIdxSize)
+// The .ifo of an export of nWordCount words whose .idx has nIdxSize bytes, and of
+// nSynonymCount synonyms in a .syn (none: no synwordcount).
+std::string MakeIfo(const ExportOptions& options, std::size_t nWordCount, uint64_t nIdxSize,
+                    std::size_t nSynonymCount)
 {
     std::string strIfo = std::string(kIfoMagic) + "\nversion=3.0.0\n";
     strIfo += "bookname=" + OneLineValue(options.m_strName) + "\n";
     strIfo += "wordcount=" + std::to_string(nWordCount) + "\n";
+    if (nSynonymCount > 0)
+        strIfo += "synwordcount=" + std::to_string(nSynonymCount) + "\n";
     strIfo += "idxfilesize=" + std::to_string(nIdxSize) + "\n";
     strIfo += "sametypesequence=m\n";
     if (!options.m_strInfo.empty())
@@ -297,6 +301,11 @@ public:
     void Add(const ExportEntry& entry) override
     {
         m_indexed.Add(entry.m_strHeadword, ComposeDefinition(entry.m_vecRecords, entry.m_strHeadword));
+        // Variants go to the .syn, each naming its word by the word's place in the
+        // .idx, known once the words are sorted: the number of the word added last.
+        const uint32_t nWord = static_cast<uint32_t>(m_indexed.m_pool.Words().size() - 1);
+        for (const std::string& strVariant : entry.m_vecVariants)
+            m_synonyms.Add(strVariant, nWord, 0);
     }
 
     bool Finish(CExportSink& sink, std::string& strReason) override
@@ -321,28 +330,134 @@ public:
             nIdxSize += word.m_nWordLength + 1 + 4 + 4;
         if (!sink.Begin(".ifo", strReason))
             return false;
-        sink.Write(MakeIfo(*m_pOptions, vecWords.size(), nIdxSize));
+        sink.Write(MakeIfo(*m_pOptions, vecWords.size(), nIdxSize, m_synonyms.Words().size()));
         if (!sink.End(strReason) || !sink.Begin(".idx", strReason))
             return false;
+        // Where each word, by the number it was added with, stands in the .idx.
+        std::vector<uint32_t> vecPlace(m_synonyms.Words().empty() ? 0 : vecWords.size());
         std::vector<unsigned char> vecEntry;
-        for (const IndexWord& word : vecWords)
+        for (std::size_t i = 0; i < vecWords.size(); ++i)
         {
+            const IndexWord& word = vecWords[i];
+            if (!vecPlace.empty())
+                vecPlace[word.m_nAdded] = static_cast<uint32_t>(i);
             vecEntry.assign(pool.Data(word), pool.Data(word) + word.m_nWordLength);
             vecEntry.push_back(0);
             PutBe32(vecEntry, static_cast<uint32_t>(word.m_nOffset));
             PutBe32(vecEntry, word.m_nSize);
             sink.Write(vecEntry.data(), vecEntry.size());
         }
-        return sink.End(strReason) && m_indexed.m_text.Finish(sink, strReason);
+        if (!sink.End(strReason))
+            return false;
+        if (!m_synonyms.Words().empty() && !WriteSyn(sink, vecPlace, strReason))
+            return false;
+        return m_indexed.m_text.Finish(sink, strReason);
     }
 
 private:
+    // The .syn: each variant (UTF-8, NUL) and the place of its name's word in the
+    // .idx (32-bit, big-endian), in the .idx's own order.
+    bool WriteSyn(CExportSink& sink, const std::vector<uint32_t>& vecPlace, std::string& strReason)
+    {
+        std::vector<IndexWord>& vecSynonyms = m_synonyms.Words();
+        std::sort(vecSynonyms.begin(), vecSynonyms.end(),
+                  [this](const IndexWord& left, const IndexWord& right)
+                  {
+                      return StarDictLess(m_synonyms, left, right) ||
+                             (!StarDictLess(m_synonyms, right, left) && left.m_nAdded < right.m_nAdded);
+                  });
+        if (!sink.Begin(".syn", strReason))
+            return false;
+        std::vector<unsigned char> vecEntry;
+        for (const IndexWord& synonym : vecSynonyms)
+        {
+            vecEntry.assign(m_synonyms.Data(synonym), m_synonyms.Data(synonym) + synonym.m_nWordLength);
+            vecEntry.push_back(0);
+            PutBe32(vecEntry, vecPlace[static_cast<std::size_t>(synonym.m_nOffset)]);
+            sink.Write(vecEntry.data(), vecEntry.size());
+        }
+        return sink.End(strReason);
+    }
+
     const ExportOptions* m_pOptions;
     IndexedText m_indexed;
+    CWordPool m_synonyms;  // each variant with its name's word number as its offset
 };
 
-bool ReadStarDictEntries(const ImportFile& ifo, const ImportFile& idx, CImportText& dict,
-                         CImportWriter& writer, std::string& strReason)
+// A synonym of the .syn: its word and the number of the .idx word it stands for.
+struct StarDictSynonym
+{
+    uint32_t m_nWord;
+    std::size_t m_nNumber;  // its place in the .syn, from 1
+    std::string m_strWord;
+};
+
+// Reads the .syn: entries of a word (UTF-8, at most 255 bytes, NUL) and a 32-bit
+// big-endian word number below nWordCount; synwordcount (required beside a .syn)
+// must count them. Sorted by word number, in .syn order within one.
+bool ReadSyn(const ImportFile& syn, const std::string& strIfoName,
+             std::map<std::string, std::string>& mapValues, uint64_t nWordCount,
+             std::vector<StarDictSynonym>& vecSynonyms, std::string& strReason)
+{
+    uint64_t nSynCount = 0;
+    if (!IfoNumber(mapValues["synwordcount"], nSynCount))
+    {
+        strReason = strIfoName + ": synwordcount must be a number beside " + syn.m_strName;
+        return false;
+    }
+    std::size_t i = 0;
+    while (i < syn.m_nSize)
+    {
+        const std::size_t nNumber = vecSynonyms.size() + 1;
+        auto At = [&]() {
+            return syn.m_strName + ": synonym " + std::to_string(nNumber) + " (byte " + std::to_string(i) +
+                   ")";
+        };
+        const std::size_t nSearch = std::min(kMaxStarDictWord, syn.m_nSize - i);
+        const void* pNul = std::memchr(syn.m_pData + i, 0, nSearch);
+        if (pNul == nullptr ||
+            static_cast<std::size_t>(static_cast<const unsigned char*>(pNul) - syn.m_pData) + 1 + 4 >
+                syn.m_nSize)
+        {
+            strReason =
+                At() + ": the entry is cut short (a word of at most 255 bytes, its NUL, a word number)";
+            return false;
+        }
+        const std::size_t nLength =
+            static_cast<std::size_t>(static_cast<const unsigned char*>(pNul) - (syn.m_pData + i));
+        if (!CheckUtf8(syn.m_pData + i, nLength, At, strReason))
+            return false;
+        const std::string strWord(reinterpret_cast<const char*>(syn.m_pData + i), nLength);
+        const uint64_t nWord = BigEndian(syn.m_pData + i + nLength + 1, 4);
+        if (nWord >= nWordCount)
+        {
+            strReason = At() + ": word number " + std::to_string(nWord) + " is not below wordcount (" +
+                        std::to_string(nWordCount) + ")";
+            return false;
+        }
+        if (vecSynonyms.size() >= nSynCount)
+        {
+            strReason = strIfoName + ": synwordcount is " + std::to_string(nSynCount) + ", but " +
+                        syn.m_strName + " holds more synonyms";
+            return false;
+        }
+        vecSynonyms.push_back(StarDictSynonym{static_cast<uint32_t>(nWord), nNumber, strWord});
+        i += nLength + 1 + 4;
+    }
+    if (vecSynonyms.size() != nSynCount)
+    {
+        strReason = strIfoName + ": synwordcount is " + std::to_string(nSynCount) + ", but " + syn.m_strName +
+                    " holds " + std::to_string(vecSynonyms.size()) + " synonyms";
+        return false;
+    }
+    std::stable_sort(vecSynonyms.begin(), vecSynonyms.end(),
+                     [](const StarDictSynonym& left, const StarDictSynonym& right)
+                     { return left.m_nWord < right.m_nWord; });
+    return true;
+}
+
+bool ReadStarDictEntries(const ImportFile& ifo, const ImportFile& idx, const ImportFile* pSyn,
+                         CImportText& dict, CImportWriter& writer, std::string& strReason)
 {
     std::map<std::string, std::string> mapValues;
     if (!ReadIfo(ifo, mapValues, strReason))
@@ -378,6 +493,13 @@ bool ReadStarDictEntries(const ImportFile& ifo, const ImportFile& idx, CImportTe
         }
         nOffsetBytes = strBits == "64" ? 8 : 4;
     }
+    // Synonyms become variants of their words' names, each behind its word.
+    std::vector<StarDictSynonym> vecSynonyms;
+    if (pSyn != nullptr && !ReadSyn(*pSyn, ifo.m_strName, mapValues, nWordCount, vecSynonyms, strReason))
+        return false;
+    if (!vecSynonyms.empty())
+        writer.ExpectVariants();
+    std::size_t nNextSynonym = 0;
     const std::string strTypes = mapValues["sametypesequence"];
     std::size_t i = 0;
     uint64_t nWord = 0;
@@ -451,6 +573,13 @@ bool ReadStarDictEntries(const ImportFile& ifo, const ImportFile& idx, CImportTe
             writer.AddDefinition(place, name, text,
                                  bMarkup ? DefinitionReading::MarkedUp : DefinitionReading::LayoutOrPlain);
         }
+        for (; nNextSynonym < vecSynonyms.size() && vecSynonyms[nNextSynonym].m_nWord == nWord - 1;
+             ++nNextSynonym)
+        {
+            const StarDictSynonym& synonym = vecSynonyms[nNextSynonym];
+            writer.AddVariant(ImportPlace{&pSyn->m_strName, true, synonym.m_nNumber, synonym.m_strWord},
+                              synonym.m_strWord);
+        }
         strPrevious = strWord;
     }
     if (nWord != nWordCount)
@@ -472,19 +601,19 @@ std::unique_ptr<CExportWriter> MakeStarDictWriter(const ExportOptions& options)
 // A reader that fails leaves its writer stopped: the writer's thread may still hold
 // places that name the reader's files, which the caller may let go at once.
 bool ReadStarDict(const ImportFile& ifo, const ImportFile& idx, CImportText& dict, CImportWriter& writer,
-                  std::string& strReason)
+                  std::string& strReason, const ImportFile* pSyn)
 {
-    const bool bRead = ReadStarDictEntries(ifo, idx, dict, writer, strReason);
+    const bool bRead = ReadStarDictEntries(ifo, idx, pSyn, dict, writer, strReason);
     if (!bRead)
         writer.Stop();
     return bRead;
 }
 
 bool ReadStarDict(const ImportFile& ifo, const ImportFile& idx, const ImportFile& dict, CImportWriter& writer,
-                  std::string& strReason)
+                  std::string& strReason, const ImportFile* pSyn)
 {
     CImportText text(dict);
-    return ReadStarDict(ifo, idx, text, writer, strReason);
+    return ReadStarDict(ifo, idx, text, writer, strReason, pSyn);
 }
 
 int CompareStarDictWords(const std::string& strLeft, const std::string& strRight)

@@ -15,10 +15,12 @@ std::unique_ptr<CExportWriter> MakeStarDictWriter(const ExportOptions& options);
 // Reads the three files (ifo, idx, dict) into the writer: versions 2.4.2 and 3.0.0,
 // 32-bit offsets (or 64 in 3.0.0), typed fields with or without sametypesequence;
 // marked-up fields reduced to plain text (ReduceMarkup), pictures and sounds left out.
+// A .syn (pSyn, when there is one) gives variants: each synonym a variant of its
+// word's name (CImportWriter::AddVariant).
 bool ReadStarDict(const ImportFile& ifo, const ImportFile& idx, const ImportFile& dict, CImportWriter& writer,
-                  std::string& strReason);
+                  std::string& strReason, const ImportFile* pSyn = nullptr);
 bool ReadStarDict(const ImportFile& ifo, const ImportFile& idx, CImportText& dict, CImportWriter& writer,
-                  std::string& strReason);
+                  std::string& strReason, const ImportFile* pSyn = nullptr);
 
 // The order in which StarDict readers binary-search an .idx: ASCII letters
 // compared without case (g_ascii_strcasecmp), ties broken by bytes (strcmp).

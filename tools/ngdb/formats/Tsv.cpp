@@ -20,6 +20,12 @@ public:
                 m_strOut += "\t" + strField;
             m_strOut += '\n';
         }
+        // The name's variants on a variant line behind its records, as dump writes them.
+        for (std::size_t i = 0; i < entry.m_vecVariants.size(); ++i)
+            m_strOut += (i == 0 ? "" : std::string(1, kVariantSeparator) + " ") + entry.m_vecVariants[i];
+        if (!entry.m_vecVariants.empty())
+            m_strOut +=
+                std::string(1, kVariantListEnd) + " " + kVariantWord + " " + entry.m_strHeadword + "\n";
     }
 
     bool Finish(CExportSink& sink, std::string& strReason) override
@@ -39,6 +45,22 @@ bool ReadTsvLines(const ImportFile& tsv, CImportWriter& writer, std::string& str
         std::memcmp(tsv.m_pData, kUtf8ByteOrderMark, 3) == 0)
         nBegin = 3;
     CTextDecoder decoder(encoding);
+    // A line without a TAB may be a variant line; the names' keys are then kept for it.
+    for (std::size_t i = nBegin; i < tsv.m_nSize;)
+    {
+        const void* pEnd = std::memchr(tsv.m_pData + i, '\n', tsv.m_nSize - i);
+        const std::size_t nEnd =
+            pEnd == nullptr ? tsv.m_nSize
+                            : static_cast<std::size_t>(static_cast<const unsigned char*>(pEnd) - tsv.m_pData);
+        if (nEnd > i && tsv.m_pData[i] != kCommentMark &&
+            std::memchr(tsv.m_pData + i, '\t', nEnd - i) == nullptr &&
+            std::memchr(tsv.m_pData + i, kVariantListEnd, nEnd - i) != nullptr)
+        {
+            writer.ExpectVariants();
+            break;
+        }
+        i = nEnd + 1;
+    }
     while (nBegin < tsv.m_nSize)
     {
         ++nLine;
@@ -58,7 +80,11 @@ bool ReadTsvLines(const ImportFile& tsv, CImportWriter& writer, std::string& str
         const std::string strLine(line.m_p, line.m_n);
         if (Trimmed(strLine).empty() || strLine[0] == kCommentMark)
             continue;
-        writer.AddSourceLine(ImportPlace{&tsv.m_strName, false, nLine, std::string()}, strLine);
+        const ImportPlace place{&tsv.m_strName, false, nLine, std::string()};
+        if (strLine.find('\t') == std::string::npos && strLine.find(kVariantListEnd) != std::string::npos)
+            writer.AddVariantLine(place, strLine);
+        else
+            writer.AddSourceLine(place, strLine);
     }
     writer.Finish();
     return true;

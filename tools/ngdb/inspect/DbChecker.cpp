@@ -9,6 +9,8 @@
 #include "engine/TableFiles.h"
 #include "engine/TextFields.h"
 #include "engine/TextFormat.h"
+#include "engine/TreeIndex.h"
+#include "tools/ngdb/builder/SourceReader.h"
 #include "tools/ngdb/builder/ViewerLimits.h"
 
 #include <algorithm>
@@ -42,6 +44,7 @@ public:
     {
         CheckRecords();  // first: the ranges of the index are checked against the record count
         CheckIndex();
+        CheckVariants();
         CheckReach();
         CheckLines();
         if (m_pStats != nullptr)
@@ -63,6 +66,14 @@ private:
         int32_t m_nOffset;
         int32_t m_nRecord;
         std::size_t m_nNameLength;
+        bool m_bVariant;  // the answer to a variant, not the record's own
+    };
+
+    struct NotedVariant
+    {
+        int32_t m_nNodeOffset;
+        const char* m_pszKey;  // in the index image
+        IndexEntry m_name;     // the name's key and the variant's range
     };
 
     void Report(const std::string& strFile, const std::string& strWhat)
@@ -118,7 +129,7 @@ private:
                 continue;
             }
             const std::size_t nNameLength = nTextLength < 0 ? 0 : static_cast<std::size_t>(nTextLength);
-            m_vecLineUses.push_back(LineUse{nOffset, static_cast<int32_t>(r), nNameLength});
+            m_vecLineUses.push_back(LineUse{nOffset, static_cast<int32_t>(r), nNameLength, false});
         }
     }
 
@@ -234,8 +245,9 @@ private:
             const unsigned char* pEntry = p + kNodeEntriesAt + static_cast<std::size_t>(i) * kIndexEntrySize;
             const int64_t nFirst = ReadInt32Le(pEntry + kEntryFirstRecordAt);
             const int64_t nCount = ReadInt32Le(pEntry + kEntryRecordCountAt);
+            const bool bVariant = NoteIfVariant(pending.m_nOffset, pszKey, nFirst, nCount);
             if (m_pStats != nullptr)
-                NoteKey(pszKey, nFirst, nCount);
+                NoteKey(pszKey, nFirst, nCount, bVariant);
             if (nFirst < 0 || nCount < 1)
                 Report(m_strTre, strNode + ": " + strKey + ": empty range (first record " + Number(nFirst) +
                                      ", record count " + Number(nCount) + ")");
@@ -312,7 +324,7 @@ private:
             if (i == 0 || use.m_nOffset != m_vecLineUses[i - 1].m_nOffset)
                 bLineSound = CheckLine(use, nComposedLength);
             const std::size_t nAnswer = std::strlen(kAnswerLead) + use.m_nNameLength + nComposedLength;
-            if (m_pStats != nullptr && bLineSound)
+            if (m_pStats != nullptr && bLineSound && !use.m_bVariant)
                 m_vecAnswerLengths[static_cast<std::size_t>(use.m_nRecord)] = static_cast<int64_t>(nAnswer);
             if (bLineSound && nAnswer > kMaxAnswerLength)
                 Report(m_strExt, "line at offset " + Number(use.m_nOffset) + " (record " +
@@ -378,18 +390,81 @@ private:
         return m_cor.m_pData + static_cast<std::size_t>(r * RecordStride(m_nTextSize));
     }
 
-    void NoteKey(const char* pszKey, int64_t nFirst, int64_t nCount)
+    void NoteKey(const char* pszKey, int64_t nFirst, int64_t nCount, bool bVariant)
     {
-        ++m_pStats->m_nNames;
-        if (nCount > 1)
-            ++m_pStats->m_nNamesWithSeveralRecords;
         std::size_t nLength = std::strlen(pszKey);
         while (nLength > 0 && pszKey[nLength - 1] == ' ')
             --nLength;
         if (nLength > m_pStats->m_strLongestKey.size())
             m_pStats->m_strLongestKey.assign(pszKey, nLength);
+        if (bVariant)
+        {
+            ++m_pStats->m_nVariants;
+            return;
+        }
+        ++m_pStats->m_nNames;
+        if (nCount > 1)
+            ++m_pStats->m_nNamesWithSeveralRecords;
         if (nFirst >= 0 && nCount >= 1)
             m_vecFirstRecords.push_back(nFirst);
+    }
+
+    // A key whose (sound) range begins with a record of another name's key is a
+    // variant of that name: noted for CheckVariants, and its answer, painted with the
+    // variant as the name, is measured with the others.
+    bool NoteIfVariant(int32_t nNodeOffset, const char* pszKey, int64_t nFirst, int64_t nCount)
+    {
+        if (nFirst < 0 || nCount < 1 || m_nRecordCount < 0 || nFirst + nCount > m_nRecordCount)
+            return false;
+        const unsigned char* p = RecordAt(nFirst);
+        const int32_t nTextLength = RecordTextLength(p, m_nTextSize);
+        if (nTextLength < 0 || static_cast<std::size_t>(nTextLength) > kMaxKeyLength)
+            return false;  // no name a key can hold: the record's own problem
+        IndexEntry name;
+        std::memset(&name, 0, sizeof(name));
+        MakeNameKey(RecordTextField(p), static_cast<std::size_t>(nTextLength), name.m_szKey);
+        if (std::strcmp(name.m_szKey, pszKey) == 0)
+            return false;
+        name.m_nFirstRecord = static_cast<int32_t>(nFirst);
+        name.m_nRecordCount = static_cast<int32_t>(nCount);
+        m_vecVariants.push_back(NotedVariant{nNodeOffset, pszKey, name});
+        std::size_t nLength = std::strlen(pszKey);
+        while (nLength > 0 && pszKey[nLength - 1] == ' ')
+            --nLength;
+        const int32_t nOffset = DecodeRecordTextOffset(p);
+        if (nOffset >= 0 && static_cast<std::size_t>(nOffset) < m_ext.m_nSize)
+            m_vecLineUses.push_back(LineUse{nOffset, static_cast<int32_t>(nFirst), nLength, true});
+        return true;
+    }
+
+    // Each variant's name must be a key of the index with the same records: a
+    // variant whose name the index lacks, or that reaches other records than its
+    // name, answers for a name that a lookup of the name does not find or answers
+    // otherwise. (Two keys the same are keys out of order, reported by the walk.)
+    void CheckVariants()
+    {
+        if (m_vecVariants.empty())
+            return;
+        TableImages images{m_ext, m_cor, m_tre};
+        CTreeIndex index(m_tre, CEngineContext::ForImages(&images));
+        for (const NotedVariant& variant : m_vecVariants)
+        {
+            int32_t nFirst = -1;
+            int32_t nCount = 0;
+            index.Search(variant.m_name, nFirst, nCount);
+            const std::string strWhat =
+                "node at offset " + Number(variant.m_nNodeOffset) + ": key " +
+                QuoteText(variant.m_pszKey, std::strlen(variant.m_pszKey)) + ", a variant of " +
+                QuoteText(variant.m_name.m_szKey, std::strlen(variant.m_name.m_szKey)) + " (its record " +
+                Number(variant.m_name.m_nFirstRecord) + ")";
+            if (nCount == 0)
+                Report(m_strTre, strWhat + ": the index has no such name (a variant must name an entry)");
+            else if (nFirst != variant.m_name.m_nFirstRecord || nCount != variant.m_name.m_nRecordCount)
+                Report(m_strTre,
+                       strWhat + ": reaches records " + Number(variant.m_name.m_nFirstRecord) + " to " +
+                           Number(variant.m_name.m_nFirstRecord + variant.m_name.m_nRecordCount - 1) +
+                           ", its name records " + Number(nFirst) + " to " + Number(nFirst + nCount - 1));
+        }
     }
 
     // Answer lengths of each name's first record, once the lines are known.
@@ -432,6 +507,7 @@ private:
     int64_t m_nRecordCount;   // -1 while the record geometry is unknown
     int32_t m_nTextSize = 0;  // the records' text size S, once known
     std::vector<LineUse> m_vecLineUses;
+    std::vector<NotedVariant> m_vecVariants;
     std::vector<std::pair<int64_t, int64_t>> m_vecRanges;  // sound ranges of the index: [first, end)
     bool m_bIndexRead = false;                             // the index's header could be read
     std::string m_strTre;

@@ -21,7 +21,10 @@
 // and geometry; every record's text NUL-terminated and its text offset inside the
 // text file; every line that a record points at ending in LF within what the
 // viewer reads, free of NUL bytes, and each of its fields ended by 0xFF; the
-// composed answer within what the viewer holds; every record reached by the range
+// composed answer within what the viewer holds (a variant's answer too: painted
+// with the variant as the name); every variant (a key whose first record is
+// another name's) reaching exactly the records of its name's key; every record
+// reached by the range
 // of some key (an index that reaches none or only part of the records is a
 // problem: "nmean.tre: reaches none of the 633 records of nmean.cor").
 // Not checked, because lookups never read them: bytes behind a key's NUL, entry and
@@ -41,8 +44,9 @@ constexpr std::size_t kAnswerLengthClassCount =
 // What the checker's walk learns about a database on the way.
 struct DatabaseStats
 {
-    int64_t m_nNames = 0;    // keys in the index
-    int64_t m_nRecords = 0;  // whole records in the record file
+    int64_t m_nNames = 0;     // keys in the index that are names (their records' own)
+    int64_t m_nVariants = 0;  // keys that are variants: their records are another name's
+    int64_t m_nRecords = 0;   // whole records in the record file
     int64_t m_nNamesWithSeveralRecords = 0;
     int64_t m_nNodes = 0;                // index nodes reached
     int m_nHeight = 0;                   // levels of the tree

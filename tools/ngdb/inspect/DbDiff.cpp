@@ -7,8 +7,10 @@
 #include "engine/RecordCursor.h"
 #include "engine/TableFiles.h"
 #include "engine/TextFields.h"
+#include "tools/ngdb/builder/SourceEntry.h"
 #include "tools/ngdb/builder/SourceReader.h"
 #include "tools/ngdb/builder/TableImage.h"
+#include "tools/ngdb/inspect/DbVariants.h"
 
 #include <nlohmann/json.hpp>
 
@@ -68,7 +70,31 @@ public:
                 InFolder(strFolder, strBase + kTextFileExtension) + ": cannot read: " + std::strerror(errno);
             return false;
         }
-        return Open(m_recordStream, m_textStream);
+        if (!Open(m_recordStream, m_textStream))
+            return false;
+        // The variants, from a walk of the index (a folder without one has none).
+        TableFile tre;
+        std::string strWhy;
+        if (!IsFile(folder / (strBase + kIndexFileExtension)))
+            return true;
+        if (!ReadTableFile(strFolder, kIndexFileExtension, tre, strWhy))
+        {
+            m_strProblem = strWhy;
+            return false;
+        }
+        std::vector<DbVariant> vecFound;
+        std::string strDamage;
+        ReadVariants(tre.Span(), m_recordStream, vecFound, strDamage);
+        if (!strDamage.empty())
+        {
+            Damage(InFolder(strFolder, strBase + kIndexFileExtension), strDamage);
+            return false;
+        }
+        std::vector<DiffRecord> vecVariants;
+        for (const DbVariant& variant : vecFound)
+            vecVariants.push_back(DiffVariantOf(variant.m_strKey, variant.m_strName));
+        SetVariants(std::move(vecVariants));
+        return Restart();
     }
 
     // Reads every record once to find damage before anything is written, then
@@ -80,13 +106,14 @@ public:
         if (!Restart())
             return false;
         DiffRecord scratch;
-        while (Next(scratch))
+        while (NextRecord(scratch))
         {
         }
         return m_strProblem.empty() && Restart();
     }
 
-    bool Next(DiffRecord& record) override
+private:
+    bool NextRecord(DiffRecord& record) override
     {
         if (!m_strProblem.empty())
             return false;
@@ -107,6 +134,8 @@ public:
         }
         record.m_strName = m_cursor.Text();
         record.m_strKey = DiffKeyOf(record.m_strName.data(), record.m_strName.size());
+        record.m_bVariant = false;  // the record may have held a variant before
+        record.m_strSee.clear();
         if (record.m_strKey < m_strLastKey)
         {
             Damage(m_strRecordFile, "record " + std::to_string(m_cursor.Record()) + " (" +
@@ -129,7 +158,6 @@ public:
         return true;
     }
 
-private:
     bool Restart()
     {
         m_strLastKey.clear();
@@ -177,6 +205,9 @@ const char* ChangeName(DiffChange change)
 
 std::string SourceLineOf(const DiffRecord& record)
 {
+    if (record.m_bVariant)
+        return Utf8(record.m_strName) + std::string(1, kVariantListEnd) + " " + kVariantWord + " " +
+               Utf8(record.m_strSee);
     return Utf8(record.m_strName) + "\t" + Utf8(record.m_strFields);
 }
 

@@ -7,6 +7,7 @@
 #include "tools/ngdb/builder/DbBuilder.h"
 #include "tools/ngdb/builder/SourceEntry.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -151,22 +152,108 @@ bool CDumpReader::Next(DumpRecord& record)
 
 std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext, CByteWriter& out, std::vector<std::string>& vecProblems)
 {
+    return DumpDatabase(cor, ext, std::vector<DbVariant>(), out, vecProblems);
+}
+
+std::size_t DumpDatabase(ByteSpan tre, ByteSpan cor, ByteSpan ext, CByteWriter& out,
+                         std::vector<std::string>& vecProblems)
+{
+    std::vector<DbVariant> vecVariants;
+    std::string strDamage;
+    ReadVariants(tre, cor, vecVariants, strDamage);
+    std::size_t nProblems = 0;
+    if (!strDamage.empty())
+    {
+        vecProblems.push_back(std::string(GetTableBaseName(kNamesTable)) + kIndexFileExtension +
+                              ": the walk for variants ended early (" + strDamage +
+                              "): variants behind that place are left out");
+        ++nProblems;
+    }
+    return nProblems + DumpDatabase(cor, ext, vecVariants, out, vecProblems);
+}
+
+std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext, const std::vector<DbVariant>& vecVariants,
+                         CByteWriter& out, std::vector<std::string>& vecProblems)
+{
     CImageSource corSource;
     CImageSource extSource;
     corSource.Open(cor.m_pData, cor.m_nSize);
     extSource.Open(ext.m_pData, ext.m_nSize);
     return DumpDatabase(
-        corSource, extSource,
+        corSource, extSource, vecVariants,
         [](void* pUser, const char* pText, std::size_t nSize)
         { static_cast<CByteWriter*>(pUser)->Write(pText, nSize); },
         &out, vecProblems);
 }
 
-std::size_t DumpDatabase(CByteSource& cor, CByteSource& ext,
+CDumpVariants::CDumpVariants(const std::vector<DbVariant>& vecVariants)
+    : m_vecVariants(vecVariants), m_nNext(0)
+{
+    // A name's variant line follows its last record: in the order of the names' last
+    // records, the variants of one name together, in key order.
+    std::sort(m_vecVariants.begin(), m_vecVariants.end(),
+              [](const DbVariant& left, const DbVariant& right)
+              {
+                  const int64_t nLeftEnd = int64_t{left.m_nFirstRecord} + left.m_nRecordCount;
+                  const int64_t nRightEnd = int64_t{right.m_nFirstRecord} + right.m_nRecordCount;
+                  if (nLeftEnd != nRightEnd)
+                      return nLeftEnd < nRightEnd;
+                  if (left.m_nFirstRecord != right.m_nFirstRecord)
+                      return left.m_nFirstRecord < right.m_nFirstRecord;
+                  return left.m_strKey < right.m_strKey;
+              });
+    for (const DbVariant& variant : m_vecVariants)
+        m_mapNames.emplace(variant.m_nFirstRecord, std::string());
+}
+
+void CDumpVariants::NoteRecord(int64_t nRecord, const char* pName, std::size_t nNameLength)
+{
+    const auto it = m_mapNames.find(nRecord);
+    if (it != m_mapNames.end())
+        it->second.assign(pName, nNameLength);
+}
+
+std::string CDumpVariants::LinesThrough(int64_t nRecord, std::vector<std::string>& vecProblems)
+{
+    std::string strLines;
+    while (m_nNext < m_vecVariants.size() &&
+           int64_t{m_vecVariants[m_nNext].m_nFirstRecord} + m_vecVariants[m_nNext].m_nRecordCount - 1 <=
+               nRecord)
+    {
+        const DbVariant& first = m_vecVariants[m_nNext];
+        std::vector<std::string> vecKeys;
+        for (; m_nNext < m_vecVariants.size() &&
+               m_vecVariants[m_nNext].m_nFirstRecord == first.m_nFirstRecord &&
+               m_vecVariants[m_nNext].m_nRecordCount == first.m_nRecordCount;
+             ++m_nNext)
+            vecKeys.push_back(m_vecVariants[m_nNext].m_strKey);
+        const std::string& strName = m_mapNames[first.m_nFirstRecord];
+        const std::string strTre = std::string(GetTableBaseName(kNamesTable)) + kIndexFileExtension;
+        if (strName.empty())
+        {
+            for (const std::string& strKey : vecKeys)
+                vecProblems.push_back(strTre + ": variant " + QuoteText(strKey.data(), strKey.size()) +
+                                      " left out: its name's record " + std::to_string(first.m_nFirstRecord) +
+                                      " is left out");
+            continue;
+        }
+        std::vector<std::string> vecLeftOut;
+        strLines += VariantLine(vecKeys, strName, vecLeftOut);
+        for (const std::string& strKey : vecLeftOut)
+            vecProblems.push_back(
+                strTre + ": variant " + QuoteText(strKey.data(), strKey.size()) +
+                " left out: a variant line cannot hold it (a comma, a colon, or a name's fault)");
+    }
+    return strLines;
+}
+
+std::size_t DumpDatabase(CByteSource& cor, CByteSource& ext, const std::vector<DbVariant>& vecVariants,
                          void (*fnText)(void* pSink, const char* pText, std::size_t nSize), void* pSink,
                          std::vector<std::string>& vecProblems)
 {
     CDumpReader reader(cor, ext, vecProblems);
+    CDumpVariants variants(vecVariants);
+    const std::size_t nProblemsBefore = vecProblems.size();
     if (!reader.Open())
         return reader.ProblemCount();
     if (reader.TextSize() != kDefaultRecordSize)
@@ -191,7 +278,11 @@ std::size_t DumpDatabase(CByteSource& cor, CByteSource& ext,
             AppendCp1252AsUtf8(strLine, pField, nField);
         }
         strLine += '\n';
+        variants.NoteRecord(record.m_nRecord, record.m_pName, record.m_nNameLength);
+        strLine += variants.LinesThrough(record.m_nRecord, vecProblems);
         fnText(pSink, strLine.data(), strLine.size());
     }
-    return reader.ProblemCount();
+    const std::string strRest = variants.LinesThrough(INT64_MAX, vecProblems);
+    fnText(pSink, strRest.data(), strRest.size());
+    return vecProblems.size() - nProblemsBefore;
 }

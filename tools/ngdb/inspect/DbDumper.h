@@ -6,9 +6,11 @@
 #include "engine/RecordCursor.h"
 #include "engine/TextFormat.h"
 #include "tools/ngdb/inspect/DbChecker.h"
+#include "tools/ngdb/inspect/DbVariants.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,25 @@ private:
     char m_szLine[kLineBufferSize];
 };
 
+// The variant lines of a dump, in record order: each name's line follows the
+// last of its records, and names the name as its first record stores it.
+class CDumpVariants
+{
+public:
+    explicit CDumpVariants(const std::vector<DbVariant>& vecVariants);
+    // Tells the text of a record that the dump wrote.
+    void NoteRecord(int64_t nRecord, const char* pName, std::size_t nNameLength);
+    // The variant lines (UTF-8, each with its LF) of the names whose records all lie
+    // at or before nRecord, not given before. A variant whose name's first record was
+    // left out, or that a line cannot hold, is left out and reported.
+    std::string LinesThrough(int64_t nRecord, std::vector<std::string>& vecProblems);
+
+private:
+    std::vector<DbVariant> m_vecVariants;
+    std::size_t m_nNext;
+    std::map<int64_t, std::string> m_mapNames;  // first records of variants' names: their text
+};
+
 // Writes one source line per record that CDumpReader reads: the record's text as
 // NAME, then the fields of its text line, joined by TAB, in UTF-8. When the record
 // size is not the build's default, a first comment line names the --record-size to
@@ -74,10 +95,18 @@ private:
 // problems (0: the dump is complete).
 std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext, CByteWriter& out, std::vector<std::string>& vecProblems);
 
+// The same with the variant lines of the index's variants (ReadVariants), each
+// behind its name's last record. A walk of the index that met damage is reported
+// (the variants behind it are left out); the records are dumped as without it.
+std::size_t DumpDatabase(ByteSpan tre, ByteSpan cor, ByteSpan ext, CByteWriter& out,
+                         std::vector<std::string>& vecProblems);
+std::size_t DumpDatabase(ByteSpan cor, ByteSpan ext, const std::vector<DbVariant>& vecVariants,
+                         CByteWriter& out, std::vector<std::string>& vecProblems);
+
 // The same over the files' byte sources (buffered streams: a record and its line at
 // a time, so that the files are never held whole), each piece of text (the comment
 // line, then one source line per record, each with its LF) handed to
 // fnText(pUser, pText, nSize) instead of written.
-std::size_t DumpDatabase(CByteSource& cor, CByteSource& ext,
+std::size_t DumpDatabase(CByteSource& cor, CByteSource& ext, const std::vector<DbVariant>& vecVariants,
                          void (*fnText)(void* pUser, const char* pText, std::size_t nSize), void* pUser,
                          std::vector<std::string>& vecProblems);

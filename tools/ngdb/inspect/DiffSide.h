@@ -4,18 +4,29 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // One record of a side: its name and its fields joined by TAB (code page 1252).
+// A variant is a record too: its key, the variant in key form as m_strName, and
+// the key of the name it belongs to as m_strFields (so that SMYTHE: see Smith and
+// SMYTHE: see SMITH are the same), the name as written in m_strSee.
 struct DiffRecord
 {
     std::string m_strKey;  // the name's key (the engine's normalised form)
     std::string m_strName;
     std::string m_strFields;
+    bool m_bVariant = false;
+    std::string m_strSee;  // a variant: the name it belongs to, as written
     bool operator==(const DiffRecord& other) const
     {
-        return m_strName == other.m_strName && m_strFields == other.m_strFields;
+        return m_bVariant == other.m_bVariant && m_strName == other.m_strName &&
+               m_strFields == other.m_strFields;
     }
 };
+
+// The record of a variant (code page 1252: the variant in key form without its
+// padding, the name as written).
+DiffRecord DiffVariantOf(const std::string& strVariant, const std::string& strName);
 
 // The key of a record's name (the engine's normalised form), for DiffRecord::m_strKey.
 std::string DiffKeyOf(const char* pName, std::size_t nLength);
@@ -37,10 +48,23 @@ class CDiffSide
 {
 public:
     virtual ~CDiffSide() = default;
-    // The next record; false at the end, and at a problem (Problem() then says what).
-    virtual bool Next(DiffRecord& record) = 0;
+    // The next record or variant, in key order; false at the end, and at a problem
+    // (Problem() then says what).
+    bool Next(DiffRecord& record);
     const std::string& Problem() const { return m_strProblem; }
 
 protected:
+    // The next record of the side's own, in key order.
+    virtual bool NextRecord(DiffRecord& record) = 0;
+    // The side's variants (any order; few, so held), merged into the records by key.
+    void SetVariants(std::vector<DiffRecord> vecVariants);
+
     std::string m_strProblem;
+
+private:
+    std::vector<DiffRecord> m_vecVariants;
+    std::size_t m_nNextVariant = 0;
+    DiffRecord m_pending;  // the next record, read ahead
+    bool m_bPending = false;
+    bool m_bRecordsEnded = false;
 };

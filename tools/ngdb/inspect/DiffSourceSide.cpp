@@ -97,9 +97,17 @@ public:
                 return Fail(problem.m_nLine == 0 ? 0 : nLinesBefore + problem.m_nLine, problem.m_strReason);
             }
             m_pReader->SortEntries();
+            // Variant lines are checked for their form here; whether they name
+            // entries is the build's check, across the whole source.
+            for (const SourceVariant& variant : m_pReader->Variants())
+            {
+                std::string strVariant = variant.m_szKey;
+                m_vecVariants.push_back(DiffVariantOf(strVariant, variant.m_strName));
+            }
             if (nChunk == 0 && bEnd && m_vecTail.empty())
             {
                 m_bInMemory = true;  // the whole source in one chunk
+                SetVariants(std::move(m_vecVariants));
                 return true;
             }
             if (!WriteRun())
@@ -109,10 +117,12 @@ public:
             nLinesBefore += nLines;
         }
         m_pReader.reset();
+        SetVariants(std::move(m_vecVariants));
         return StartMerge();
     }
 
-    bool Next(DiffRecord& record) override
+private:
+    bool NextRecord(DiffRecord& record) override
     {
         if (!m_strProblem.empty())
             return false;
@@ -138,7 +148,6 @@ public:
         return m_strProblem.empty();
     }
 
-private:
     struct Run
     {
         std::FILE* m_pFile;
@@ -165,6 +174,8 @@ private:
         record.m_strName.assign(reinterpret_cast<const char*>(line.m_pName), line.m_nNameLength);
         record.m_strFields.assign(reinterpret_cast<const char*>(line.m_pFields), line.m_nFieldsLength);
         record.m_strKey = DiffKeyOf(record.m_strName.data(), record.m_strName.size());
+        record.m_bVariant = false;  // the record may have held a variant before
+        record.m_strSee.clear();
     }
 
     static std::size_t CountLines(const unsigned char* p, std::size_t nSize)
@@ -289,6 +300,7 @@ private:
     std::vector<Run> m_vecRuns;
     std::string m_strRunLastKey;
     std::vector<std::size_t> m_vecHeap;
+    std::vector<DiffRecord> m_vecVariants;  // of every chunk, until they are handed to the merge
     char m_szLine[kRunLineSize];
 };
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/IndexFormat.h"
 #include "engine/RecordFormat.h"
 #include "engine/TreeIndex.h"
+#include "tools/ngdb/builder/SourceReader.h"
 #include "tools/ngdb/lookup/DbLookup.h"
 #include "tools/ngdb/lookup/LookupOutput.h"
 
@@ -187,6 +188,14 @@ bool ExplainName(const std::string& strDb, const std::string& strTyped, const st
             RecordPosition(explanation.m_nFirstRecord, pTable->GetRecordTextSize()), INT32_MAX));
         explanation.m_nTextOffset = pTable->GetCurrentTextOffset();
         explanation.m_strRecordText = pTable->GetCurrentRecordText();
+        // A key that its first record's name does not give is a variant of that name.
+        char szNameKey[kIndexKeySize];
+        const std::string& strText = explanation.m_strRecordText;
+        if (strText.size() <= kMaxKeyLength)
+        {
+            MakeNameKey(reinterpret_cast<const unsigned char*>(strText.data()), strText.size(), szNameKey);
+            explanation.m_bVariant = explanation.m_strKey != szNameKey;
+        }
     }
     for (const std::string& strDamage : session.TakeDamage())
         explanation.m_vecDamage.push_back(strDamage);
@@ -239,6 +248,8 @@ std::string ExplanationText(const Explanation& e)
         strOut += "record:    " + std::to_string(e.m_nFirstRecord) + " at byte " +
                   std::to_string(e.m_nRecordOffset) + " of nmean.cor: " + QuotedKey(e.m_strRecordText) +
                   ", its line at byte " + std::to_string(e.m_nTextOffset) + " of nmean.ext\n";
+    if (e.m_bVariant)
+        strOut += "variant:   of " + KeeperUtf8(e.m_strRecordText) + ", whose records it finds\n";
     strOut +=
         "before:    " + (e.m_bHasBefore ? QuotedKey(Trimmed(e.m_strBefore.c_str())) : std::string("(none)")) +
         "\n";
@@ -279,6 +290,8 @@ std::string ExplanationJson(const Explanation& e)
         {"record_count", e.m_nRecordCount},
         {"record_offset", e.m_nRecordOffset},
         {"text_offset", e.m_nTextOffset},
+        {"variant_of", e.m_bVariant ? nlohmann::ordered_json(KeeperUtf8(e.m_strRecordText))
+                                    : nlohmann::ordered_json(nullptr)},
         {"before", e.m_bHasBefore ? nlohmann::ordered_json(KeeperUtf8(e.m_strBefore))
                                   : nlohmann::ordered_json(nullptr)},
         {"after",

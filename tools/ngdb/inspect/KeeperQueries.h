@@ -53,6 +53,7 @@ struct Explanation
     int32_t m_nRecordOffset;  // byte offset of the first record in nmean.cor, -1 when none
     int32_t m_nTextOffset;    // the record's text-line offset in nmean.ext, -1 when none
     std::string m_strRecordText;
+    bool m_bVariant = false;   // the key is a variant of the record's name (another key)
     std::string m_strAnswer;   // the answer the viewer paints, when found (code page 1252)
     std::string m_strMessage;  // the engine's message on a miss
     bool m_bHasBefore;
