@@ -248,8 +248,24 @@ uint32_t LowerCaseCodePoint(uint32_t nCodePoint)
     return nCodePoint;
 }
 
-std::string UpperCaseUtf8(const std::string& strText)
+uint32_t UpperCaseCodePoint(uint32_t nCodePoint)
 {
+    if ((nCodePoint >= 0xE0 && nCodePoint <= 0xFE && nCodePoint != 0xF7) || nCodePoint == 0x161 ||
+        nCodePoint == 0x153 || nCodePoint == 0x17E)
+        return nCodePoint - (nCodePoint >= 0x100 ? 1 : 0x20);
+    if (nCodePoint == 0xFF)
+        return 0x178;
+    return nCodePoint;
+}
+
+namespace
+{
+// The text with its letters of code page 1252 in capitals (bUpper) or in small
+// letters; other characters, and bytes that are not UTF-8, kept as they are.
+std::string ChangeCaseUtf8(const std::string& strText, bool bUpper)
+{
+    const char cFrom = bUpper ? 'a' : 'A';
+    const char cTo = bUpper ? 'A' : 'a';
     std::string strOut;
     strOut.reserve(strText.size());
     const unsigned char* p = reinterpret_cast<const unsigned char*>(strText.data());
@@ -258,7 +274,8 @@ std::string UpperCaseUtf8(const std::string& strText)
     {
         if (p[i] < 0x80)
         {
-            strOut += static_cast<char>(p[i] >= 'a' && p[i] <= 'z' ? p[i] - 'a' + 'A' : p[i]);
+            const char c = static_cast<char>(p[i]);
+            strOut += c >= cFrom && c <= cFrom + 25 ? static_cast<char>(c - cFrom + cTo) : c;
             ++i;
             continue;
         }
@@ -269,42 +286,21 @@ std::string UpperCaseUtf8(const std::string& strText)
             strOut += static_cast<char>(p[i++]);
             continue;
         }
-        if ((nCodePoint >= 0xE0 && nCodePoint <= 0xFE && nCodePoint != 0xF7) || nCodePoint == 0x161 ||
-            nCodePoint == 0x153 || nCodePoint == 0x17E)
-            nCodePoint -= nCodePoint >= 0x100 ? 1 : 0x20;
-        else if (nCodePoint == 0xFF)
-            nCodePoint = 0x178;
-        AppendUtf8(strOut, nCodePoint);
+        AppendUtf8(strOut, bUpper ? UpperCaseCodePoint(nCodePoint) : LowerCaseCodePoint(nCodePoint));
         i += nLength;
     }
     return strOut;
 }
+}  // namespace
+
+std::string UpperCaseUtf8(const std::string& strText)
+{
+    return ChangeCaseUtf8(strText, true);
+}
 
 std::string LowerCaseUtf8(const std::string& strText)
 {
-    std::string strOut;
-    strOut.reserve(strText.size());
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(strText.data());
-    std::size_t i = 0;
-    while (i < strText.size())
-    {
-        if (p[i] < 0x80)
-        {
-            strOut += static_cast<char>(p[i] >= 'A' && p[i] <= 'Z' ? p[i] - 'A' + 'a' : p[i]);
-            ++i;
-            continue;
-        }
-        uint32_t nCodePoint = 0;
-        const std::size_t nLength = DecodeUtf8(p + i, strText.size() - i, nCodePoint);
-        if (nLength == 0)
-        {
-            strOut += static_cast<char>(p[i++]);
-            continue;
-        }
-        AppendUtf8(strOut, LowerCaseCodePoint(nCodePoint));
-        i += nLength;
-    }
-    return strOut;
+    return ChangeCaseUtf8(strText, false);
 }
 
 namespace

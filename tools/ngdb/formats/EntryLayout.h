@@ -91,6 +91,9 @@ private:
 std::string LowerCaseUtf8(const std::string& strText);
 // The same for one code point.
 uint32_t LowerCaseCodePoint(uint32_t nCodePoint);
+// The other way, for one code point: the small letters of code page 1252 made
+// capitals (ß and µ, which have none, stay).
+uint32_t UpperCaseCodePoint(uint32_t nCodePoint);
 
 // Appends a name (UTF-8) to strOut, in capitals over the whole code page 1252
 // (Cp1252ToUpper: garcía as GARCÍA, œuvre as ŒUVRE; ß and µ have no capital) when
