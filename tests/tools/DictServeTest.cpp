@@ -253,6 +253,25 @@ struct ProtocolCase
     const char* m_pszContains;    // the reply holds this, when not nullptr
 };
 
+// Sends each case's lines on a connection of its own and checks the status codes
+// of the reply and, when the case names one, a text it holds.
+void RunProtocolCases(CTestServer& server, const std::vector<ProtocolCase>& vecCases)
+{
+    for (const ProtocolCase& test : vecCases)
+    {
+        const std::string strReply = server.Converse(test.m_strSend + "QUIT\r\n");
+        std::vector<int> vecExpected = {220};
+        vecExpected.insert(vecExpected.end(), test.m_vecCodes.begin(), test.m_vecCodes.end());
+        vecExpected.push_back(221);
+        EXPECT_EQ(StatusCodes(strReply), vecExpected) << test.m_pszName << "\n" << strReply;
+        if (test.m_pszContains != nullptr)
+        {
+            EXPECT_NE(strReply.find(test.m_pszContains), std::string::npos) << test.m_pszName << "\n"
+                                                                            << strReply;
+        }
+    }
+}
+
 TEST(DictServe, ProtocolTable)
 {
     CTestServer server;
@@ -364,19 +383,7 @@ TEST(DictServe, ProtocolTable)
          {210, 150, 151, 250, 152, 250, 113, 250},
          nullptr},
     };
-    for (const ProtocolCase& test : vecCases)
-    {
-        const std::string strReply = server.Converse(test.m_strSend + "QUIT\r\n");
-        std::vector<int> vecExpected = {220};
-        vecExpected.insert(vecExpected.end(), test.m_vecCodes.begin(), test.m_vecCodes.end());
-        vecExpected.push_back(221);
-        EXPECT_EQ(StatusCodes(strReply), vecExpected) << test.m_pszName << "\n" << strReply;
-        if (test.m_pszContains != nullptr)
-        {
-            EXPECT_NE(strReply.find(test.m_pszContains), std::string::npos) << test.m_pszName << "\n"
-                                                                            << strReply;
-        }
-    }
+    RunProtocolCases(server, vecCases);
 }
 
 // Words in any case meet the names, which are written in capitals, over the whole
@@ -438,19 +445,7 @@ TEST(DictServe, WordsInSmallLettersFindTheNamesInCapitals)
         {"match soundex", "MATCH * soundex \xC5\xA1imek\r\n", {152, 250}, "names \"\xC5\xA0IMEK\"\r\n"},
         {"match near", "MATCH * near m\xC3\xBCllex\r\n", {152, 250}, "152 "},
     };
-    for (const ProtocolCase& test : vecCases)
-    {
-        const std::string strReply = server.Converse(test.m_strSend + "QUIT\r\n");
-        std::vector<int> vecExpected = {220};
-        vecExpected.insert(vecExpected.end(), test.m_vecCodes.begin(), test.m_vecCodes.end());
-        vecExpected.push_back(221);
-        EXPECT_EQ(StatusCodes(strReply), vecExpected) << test.m_pszName << "\n" << strReply;
-        if (test.m_pszContains != nullptr)
-        {
-            EXPECT_NE(strReply.find(test.m_pszContains), std::string::npos) << test.m_pszName << "\n"
-                                                                            << strReply;
-        }
-    }
+    RunProtocolCases(server, vecCases);
     // Near ranks the folded word: the accented name comes first.
     const std::string strNear = server.Converse("MATCH * near m\xC3\xBCllex\r\nQUIT\r\n");
     EXPECT_NE(strNear.find("found\r\nnames \"M\xC3\x9CLLER\"\r\n"), std::string::npos) << strNear;
@@ -1268,13 +1263,5 @@ TEST(DictServe, VariantsAreDefinedAndMatchedByEveryStrategy)
         {"match near", "MATCH * near smythx\r\n", {152, 250}, "names \"SMITH\"\r\n"},
         {"match default", "MATCH * . garcia\r\n", {152, 250}, "names \"GARCIA\"\r\n"},
     };
-    for (const ProtocolCase& test : vecCases)
-    {
-        const std::string strReply = server.Converse(test.m_strSend + "QUIT\r\n");
-        std::vector<int> vecExpected = {220};
-        vecExpected.insert(vecExpected.end(), test.m_vecCodes.begin(), test.m_vecCodes.end());
-        vecExpected.push_back(221);
-        EXPECT_EQ(StatusCodes(strReply), vecExpected) << test.m_pszName << "\n" << strReply;
-        EXPECT_NE(strReply.find(test.m_pszContains), std::string::npos) << test.m_pszName << "\n" << strReply;
-    }
+    RunProtocolCases(server, vecCases);
 }
