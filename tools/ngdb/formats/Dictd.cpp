@@ -105,8 +105,7 @@ class CDictdWriter : public CExportWriter
 {
 public:
     explicit CDictdWriter(const ExportOptions& options)
-        : m_indexed(options.m_bCompress), m_nAlphabetWord(0), m_abAsciiInAlphabet(),
-          m_vecInAlphabet(kUnicodeEnd, false)
+        : m_indexed(options.m_bCompress), m_nAlphabetWord(0), m_abAsciiInAlphabet()
     {
         // The database's own entries, as dictd and its clients read them: the
         // short name after its headword line, the others as they stand.
@@ -173,8 +172,6 @@ public:
     }
 
 private:
-    static constexpr uint32_t kUnicodeEnd = 0x110000;
-
     // The characters of an index word, for the alphabet entry.
     void NoteCharacters(const std::string& strWord)
     {
@@ -191,6 +188,8 @@ private:
             const std::size_t nLength = DecodeUtf8(p + i, strWord.size() - i, nCodePoint);
             if (nLength == 0)
                 return;  // names are well-formed UTF-8; nothing to note otherwise
+            if (nCodePoint >= m_vecInAlphabet.size())
+                m_vecInAlphabet.resize(nCodePoint + 1, false);
             m_vecInAlphabet[nCodePoint] = true;
             i += nLength;
         }
@@ -206,7 +205,7 @@ private:
             if (m_abAsciiInAlphabet[n])
                 strText += static_cast<char>(n);
         }
-        for (uint32_t n = 0x80; n < kUnicodeEnd; ++n)
+        for (uint32_t n = 0x80; n < m_vecInAlphabet.size(); ++n)
         {
             if (m_vecInAlphabet[n])
                 AppendUtf8(strText, n);
@@ -215,9 +214,11 @@ private:
     }
 
     IndexedText m_indexed;
-    std::size_t m_nAlphabetWord;        // in the pool's words
-    bool m_abAsciiInAlphabet[0x80];     // the characters of nearly every name
-    std::vector<bool> m_vecInAlphabet;  // by code point, from 0x80
+    std::size_t m_nAlphabetWord;     // in the pool's words
+    bool m_abAsciiInAlphabet[0x80];  // the characters of nearly every name
+    // By code point, from 0x80 as far as the highest one noted: a table of every
+    // code point would cost each export a walk of 1.1 million.
+    std::vector<bool> m_vecInAlphabet;
 };
 
 // True when the index has the entry that marks a UTF-8 database (dictfmt --utf8).
