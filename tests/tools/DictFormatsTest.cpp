@@ -843,6 +843,22 @@ TEST(DictImport, ForeignEntriesNeverBecomeOtherNamesOrRecords)
          // The text's first line is the headword in other capitals, taken as the name.
          "Smith\tAn occupational name. Common in England. Written: Smith\n",
          ""},
+        // Caught: a converter's copy of a name's text (headword line first) became an
+        // entry of its own, its answer "ALLEN a Celtic name." instead of ALLEN's.
+        {"copies of a text headed by another word",
+         {{"allan", "ALLEN<br />a Celtic name.<br />"},
+          {"allen", "ALLEN<br />a Celtic name.<br />"},
+          {"alvarez", "ÁLVAREZ<br />son of Álvaro.<br />"},
+          {"brown", "BROWN<br />brown hair.<br />"},
+          {"browne", "BROWN<br />a different text.<br />"},
+          {"cooke", "COOK<br />a cook.<br />"},
+          {"álvarez", "ÁLVAREZ<br />son of Álvaro.<br />"}},
+         "h",
+         0,
+         // BROWNE's rest differs from BROWN's, and COOKE's COOK is no word: entries as they stand.
+         "ALLEN\ta Celtic name.\nBROWN\tbrown hair.\nBROWNE\tBROWN a different text.\nCOOKE\tCOOK a "
+         "cook.\nÁLVAREZ\tson of Álvaro.\nALLAN: see ALLEN\nALVAREZ: see ÁLVAREZ\n",
+         ""},
     };
     for (const auto& c : aCases)
     {
