@@ -789,6 +789,20 @@ TEST(DictImport, AStarDictMadeFromADictdDatabaseReadsAsTheDatabase)
     EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
     EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")),
               "GARCÍA\tan old name.\tBasque\nGARCÍA\ta second record.\nO'BRIEN\tdescendant of Brian.\n");
+
+    // Caught: a synonym of a word whose text is a copy of another's went to the name
+    // read before it (ABEL), not to the name the copy is of.
+    StarDictFiles copied = HandMadeStarDict({{"abel", "ABEL<br />a name.<br />"},
+                                             {"allan", "ALLEN<br />a Celtic name.<br />"},
+                                             {"allen", "ALLEN<br />a Celtic name.<br />"}},
+                                            "h");
+    copied.m_strIfo += "synwordcount=1\n";
+    WriteStarDict(folder, copied);
+    WriteFile(PathFromUtf8(folder / "in.syn"), std::string("ALLYN") + '\0' + BigEndian32(1));
+    const NgdbRun withSynonym = Import(folder, "stardict", "in.ifo");
+    EXPECT_EQ(withSynonym.m_nStatus, 0) << withSynonym.m_strErr;
+    EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")),
+              "ABEL\ta name.\nALLEN\ta Celtic name.\nALLAN: see ALLEN\nALLYN: see ALLEN\n");
 }
 
 TEST(DictImport, ForeignEntriesNeverBecomeOtherNamesOrRecords)
