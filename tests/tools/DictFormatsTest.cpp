@@ -789,6 +789,20 @@ TEST(DictImport, AStarDictMadeFromADictdDatabaseReadsAsTheDatabase)
     EXPECT_EQ(run.m_nStatus, 0) << run.m_strErr;
     EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")),
               "GARCÍA\tan old name.\tBasque\nGARCÍA\ta second record.\nO'BRIEN\tdescendant of Brian.\n");
+
+    // Caught: a synonym of a word whose text is a copy of another's went to the name
+    // read before it (ABEL), not to the name the copy is of.
+    StarDictFiles copied = HandMadeStarDict({{"abel", "ABEL<br />a name.<br />"},
+                                             {"allan", "ALLEN<br />a Celtic name.<br />"},
+                                             {"allen", "ALLEN<br />a Celtic name.<br />"}},
+                                            "h");
+    copied.m_strIfo += "synwordcount=1\n";
+    WriteStarDict(folder, copied);
+    WriteFile(PathFromUtf8(folder / "in.syn"), std::string("ALLYN") + '\0' + BigEndian32(1));
+    const NgdbRun withSynonym = Import(folder, "stardict", "in.ifo");
+    EXPECT_EQ(withSynonym.m_nStatus, 0) << withSynonym.m_strErr;
+    EXPECT_EQ(ReadFile(PathFromUtf8(folder / "out.txt")),
+              "ABEL\ta name.\nALLEN\ta Celtic name.\nALLAN: see ALLEN\nALLYN: see ALLEN\n");
 }
 
 TEST(DictImport, ForeignEntriesNeverBecomeOtherNamesOrRecords)
@@ -842,6 +856,22 @@ TEST(DictImport, ForeignEntriesNeverBecomeOtherNamesOrRecords)
          0,
          // The text's first line is the headword in other capitals, taken as the name.
          "Smith\tAn occupational name. Common in England. Written: Smith\n",
+         ""},
+        // Caught: a converter's copy of a name's text (headword line first) became an
+        // entry of its own, its answer "ALLEN a Celtic name." instead of ALLEN's.
+        {"copies of a text headed by another word",
+         {{"allan", "ALLEN<br />a Celtic name.<br />"},
+          {"allen", "ALLEN<br />a Celtic name.<br />"},
+          {"alvarez", "ÁLVAREZ<br />son of Álvaro.<br />"},
+          {"brown", "BROWN<br />brown hair.<br />"},
+          {"browne", "BROWN<br />a different text.<br />"},
+          {"cooke", "COOK<br />a cook.<br />"},
+          {"álvarez", "ÁLVAREZ<br />son of Álvaro.<br />"}},
+         "h",
+         0,
+         // BROWNE's rest differs from BROWN's, and COOKE's COOK is no word: entries as they stand.
+         "ALLEN\ta Celtic name.\nBROWN\tbrown hair.\nBROWNE\tBROWN a different text.\nCOOKE\tCOOK a "
+         "cook.\nÁLVAREZ\tson of Álvaro.\nALLAN: see ALLEN\nALVAREZ: see ÁLVAREZ\n",
          ""},
     };
     for (const auto& c : aCases)

@@ -481,11 +481,40 @@ void TakeHeadwordLine(TextSpan word, TextSpan& text, TextSpan& name)
         pFirstEnd == nullptr ? text.m_n
                              : static_cast<std::size_t>(static_cast<const char*>(pFirstEnd) - text.m_p);
     const TextSpan first = TrimmedSpan(TextSpan{text.m_p, nFirstLength});
-    if (first.m_n == 0 || !(EqualLowerCase(first, TrimmedSpan(word)) || FoldedEqual(first, word)))
+    if (!HeadwordLineNames(first, word))
         return;
     name = first;
     text = pFirstEnd == nullptr ? TextSpan{text.m_p + text.m_n, 0}
                                 : TextSpan{text.m_p + nFirstLength + 1, text.m_n - nFirstLength - 1};
+}
+
+bool HeadwordLineNames(TextSpan line, TextSpan word)
+{
+    return line.m_n > 0 && (EqualLowerCase(line, TrimmedSpan(word)) || FoldedEqual(line, word));
+}
+
+bool HeadwordHash(TextSpan word, std::size_t nMaxCharacters, uint64_t& nHash, std::size_t& nCharacters)
+{
+    // FNV-1a over the folded characters; spaces count only between others.
+    nHash = 14695981039346656037ull;
+    nCharacters = 0;
+    std::size_t nSpaces = 0;
+    std::size_t i = 0;
+    for (int32_t c = NextFoldedCharacter(word, i); c >= 0; c = NextFoldedCharacter(word, i))
+    {
+        if (c == ' ')
+        {
+            nSpaces += nCharacters > 0 ? 1 : 0;
+            continue;
+        }
+        nCharacters += nSpaces + 1;
+        if (nCharacters > nMaxCharacters)
+            return false;
+        for (; nSpaces > 0; --nSpaces)
+            nHash = (nHash ^ static_cast<uint64_t>(' ')) * 1099511628211ull;
+        nHash = (nHash ^ static_cast<uint64_t>(c)) * 1099511628211ull;
+    }
+    return true;
 }
 
 std::unique_ptr<CExportWriter> MakeDictdWriter(const ExportOptions& options)

@@ -23,6 +23,15 @@ bool IsDictdDatabaseEntry(TextSpan word);
 // its punctuation), name becomes that line, as written, and text the rest.
 void TakeHeadwordLine(TextSpan word, TextSpan& text, TextSpan& name);
 
+// True when a text's first line (trimmed) names the word as TakeHeadwordLine takes it.
+bool HeadwordLineNames(TextSpan line, TextSpan word);
+
+// A hash of a word in the form a headword line names it by (small letters; without
+// ASCII punctuation, and spaces at its ends): a line and every word it names
+// (HeadwordLineNames) hash alike. False, without reading on, when that form is longer
+// than nMaxCharacters; nCharacters is its length.
+bool HeadwordHash(TextSpan word, std::size_t nMaxCharacters, uint64_t& nHash, std::size_t& nCharacters);
+
 // dictd's numbers: offsets and lengths in base 64, most significant digit first.
 std::string EncodeDictdNumber(uint64_t nValue);
 // dictd's base-64 number; false for an empty text, a character outside the

@@ -456,6 +456,209 @@ bool ReadSyn(const ImportFile& syn, const std::string& strIfoName,
     return true;
 }
 
+// ---- copies of a shared text: a program that converts a dictd database gives each
+// word of a text that several share a copy of it, its headword line first. A word
+// whose text begins with a line naming another word, the rest the same as that
+// word's (after its own headword line), is a variant of that word's name.
+
+// The words of an .idx by the hash of the form a headword line names them by
+// (HeadwordHash): a filter of two bits a word, from a first pass over the .idx, and
+// a table of the words' places, made the first time a line passes the filter.
+class CHeadwordIndex
+{
+public:
+    // nWordCount: the .ifo's count, for the sizes (the main pass checks it).
+    CHeadwordIndex(const ImportFile& idx, std::size_t nOffsetBytes, uint64_t nWordCount)
+        : m_pIdx(&idx), m_nOffsetBytes(nOffsetBytes), m_nWords(0), m_nMaxCharacters(0)
+    {
+        // An entry has at least a NUL, an offset and a size.
+        const uint64_t nWords = std::min<uint64_t>(nWordCount, idx.m_nSize / (1 + nOffsetBytes + 4));
+        // Eight bits a word: few lines that name no word pass.
+        m_vecFilter.assign(static_cast<std::size_t>(nWords / 8 + 1), 0);
+        ForEachWord(
+            [this](TextSpan word, std::size_t)
+            {
+                uint64_t nHash = 0;
+                std::size_t nCharacters = 0;
+                HeadwordHash(word, kMaxStarDictWord, nHash, nCharacters);
+                m_nMaxCharacters = std::max(m_nMaxCharacters, nCharacters);
+                SetBits(nHash);
+                ++m_nWords;
+            });
+    }
+
+    // Calls fnWord(word, place) for each word (its bytes, the place of its entry in
+    // the .idx) that a first line (trimmed) names.
+    template <typename OnWord>
+    void ForEachNamed(TextSpan line, OnWord fnWord)
+    {
+        uint64_t nHash = 0;
+        std::size_t nCharacters = 0;
+        if (line.m_n == 0 || !HeadwordHash(line, m_nMaxCharacters, nHash, nCharacters) || !HasBits(nHash))
+            return;
+        if (m_vecTable.empty())
+            MakeTable();
+        if (m_vecTable.empty())
+            return;
+        const std::size_t nMask = m_vecTable.size() - 1;
+        for (std::size_t i = Slot(nHash) & nMask; m_vecTable[i] != 0; i = (i + 1) & nMask)
+        {
+            if ((m_vecTable[i] >> kPlaceBits) != Tag(nHash))
+                continue;
+            const std::size_t nPlace = static_cast<std::size_t>((m_vecTable[i] & kPlaceMask) - 1);
+            const char* pWord = reinterpret_cast<const char*>(m_pIdx->m_pData + nPlace);
+            const TextSpan word{pWord, std::strlen(pWord)};
+            if (HeadwordLineNames(line, word))
+                fnWord(word, nPlace);
+        }
+    }
+
+    // The offset and size of the text of the word at nPlace (a place ForEachNamed gave).
+    void TextOf(std::size_t nPlace, uint64_t& nOffset, uint64_t& nSize) const
+    {
+        const std::size_t nEnd =
+            nPlace + std::strlen(reinterpret_cast<const char*>(m_pIdx->m_pData + nPlace));
+        nOffset = BigEndian(m_pIdx->m_pData + nEnd + 1, m_nOffsetBytes);
+        nSize = BigEndian(m_pIdx->m_pData + nEnd + 1 + m_nOffsetBytes, 4);
+    }
+
+private:
+    // A slot of the table: the word's place in the .idx plus one (0: free) in the low
+    // bits, and high bits of its hash, which tell most other words from it unread.
+    static constexpr unsigned kPlaceBits = 40;
+    static constexpr uint64_t kPlaceMask = (uint64_t{1} << kPlaceBits) - 1;
+    static uint64_t Tag(uint64_t nHash) { return nHash >> kPlaceBits; }
+    static std::size_t Slot(uint64_t nHash) { return static_cast<std::size_t>(nHash ^ (nHash >> 29)); }
+
+    // Calls fnWord(word, place) for each sound entry of the .idx, up to the first
+    // damaged one (the main pass reports it).
+    template <typename OnWord>
+    void ForEachWord(OnWord fnWord) const
+    {
+        const ImportFile& idx = *m_pIdx;
+        std::size_t i = 0;
+        while (i < idx.m_nSize)
+        {
+            const void* pNul = std::memchr(idx.m_pData + i, 0, std::min(kMaxStarDictWord, idx.m_nSize - i));
+            if (pNul == nullptr)
+                return;
+            const std::size_t nLength =
+                static_cast<std::size_t>(static_cast<const unsigned char*>(pNul) - (idx.m_pData + i));
+            if (idx.m_nSize - i - nLength - 1 < m_nOffsetBytes + 4)
+                return;
+            fnWord(TextSpan{reinterpret_cast<const char*>(idx.m_pData + i), nLength}, i);
+            i += nLength + 1 + m_nOffsetBytes + 4;
+        }
+    }
+
+    // Two bits of one 64-bit word of the filter: one memory access a word.
+    uint64_t Bits(uint64_t nHash) const
+    {
+        return (uint64_t{1} << ((nHash >> 32) & 63)) | (uint64_t{1} << ((nHash >> 38) & 63));
+    }
+
+    void SetBits(uint64_t nHash) { m_vecFilter[nHash % m_vecFilter.size()] |= Bits(nHash); }
+
+    bool HasBits(uint64_t nHash) const
+    {
+        return (m_vecFilter[nHash % m_vecFilter.size()] & Bits(nHash)) == Bits(nHash);
+    }
+
+    // The table, at most two thirds full; an .idx of a terabyte or more (beyond the
+    // places a slot holds) is left without one, so that no text counts as a copy.
+    void MakeTable()
+    {
+        if (m_pIdx->m_nSize >= kPlaceMask)
+        {
+            m_vecFilter.assign(m_vecFilter.size(), 0);
+            return;
+        }
+        std::size_t nSlots = 2;
+        while (nSlots < m_nWords + m_nWords / 2)
+            nSlots *= 2;
+        m_vecTable.assign(nSlots, 0);
+        const std::size_t nMask = nSlots - 1;
+        // Each word goes in kAhead words after its slot was asked for (a slot is most
+        // often a cache miss: the table is far larger than the caches).
+        constexpr std::size_t kAhead = 16;
+        uint64_t anHash[kAhead] = {};
+        uint64_t anPlace[kAhead] = {};
+        std::size_t nQueued = 0;
+        const auto Insert = [&](uint64_t nHash, uint64_t nPlace)
+        {
+            std::size_t i = Slot(nHash) & nMask;
+            while (m_vecTable[i] != 0)
+                i = (i + 1) & nMask;
+            m_vecTable[i] = (Tag(nHash) << kPlaceBits) | (nPlace + 1);
+        };
+        ForEachWord(
+            [&](TextSpan word, std::size_t nPlace)
+            {
+                uint64_t nHash = 0;
+                std::size_t nCharacters = 0;
+                HeadwordHash(word, kMaxStarDictWord, nHash, nCharacters);
+                const std::size_t nAt = nQueued++ % kAhead;
+                if (nQueued > kAhead)
+                    Insert(anHash[nAt], anPlace[nAt]);
+                __builtin_prefetch(&m_vecTable[Slot(nHash) & nMask], 1);
+                anHash[nAt] = nHash;
+                anPlace[nAt] = nPlace;
+            });
+        for (std::size_t n = nQueued > kAhead ? nQueued - kAhead : 0; n < nQueued; ++n)
+            Insert(anHash[n % kAhead], anPlace[n % kAhead]);
+    }
+
+    const ImportFile* m_pIdx;
+    std::size_t m_nOffsetBytes;
+    std::size_t m_nWords;
+    std::size_t m_nMaxCharacters;  // the longest form of a word
+    std::vector<uint64_t> m_vecFilter;
+    std::vector<uint64_t> m_vecTable;  // open addressing by hash, made when first needed
+};
+
+// The name that strText (a text whose first line is not its own word's) is a copy
+// of the text of: another word's that its first line names, whose text after its own
+// headword line is the same as the rest. A text of that word that cannot be read makes
+// no copy (the main pass reports it at that word).
+bool CopiedName(CHeadwordIndex& headwords, std::size_t nOwnPlace, const std::string& strText,
+                const std::string& strTypes, CImportText& dict, std::string& strOther, std::string& strName)
+{
+    const void* pFirstEnd = std::memchr(strText.data(), '\n', strText.size());
+    const std::size_t nFirst =
+        pFirstEnd == nullptr ? strText.size()
+                             : static_cast<std::size_t>(static_cast<const char*>(pFirstEnd) - strText.data());
+    const TextSpan line = TrimmedSpan(TextSpan{strText.data(), nFirst});
+    const TextSpan rest = pFirstEnd == nullptr
+                              ? TextSpan{strText.data() + strText.size(), 0}
+                              : TextSpan{strText.data() + nFirst + 1, strText.size() - nFirst - 1};
+    bool bFound = false;
+    headwords.ForEachNamed(line,
+                           [&](TextSpan word, std::size_t nPlace)
+                           {
+                               if (bFound || nPlace == nOwnPlace || IsDictdDatabaseEntry(word))
+                                   return;
+                               uint64_t nOffset = 0;
+                               uint64_t nSize = 0;
+                               headwords.TextOf(nPlace, nOffset, nSize);
+                               const unsigned char* pEntry = nullptr;
+                               bool bMarkup = false;
+                               std::string strIgnored;
+                               if (!dict.Range(nOffset, nSize, pEntry) ||
+                                   !EntryText(
+                                       pEntry, static_cast<std::size_t>(nSize), strTypes,
+                                       []() { return std::string(); }, strOther, bMarkup, strIgnored))
+                                   return;
+                               TextSpan text{strOther.data(), strOther.size()};
+                               TextSpan name = word;
+                               TakeHeadwordLine(word, text, name);
+                               if (text.m_n != rest.m_n || std::memcmp(text.m_p, rest.m_p, rest.m_n) != 0)
+                                   return;
+                               strName.assign(name.m_p, name.m_n);
+                               bFound = true;
+                           });
+    return bFound;
+}
+
 bool ReadStarDictEntries(const ImportFile& ifo, const ImportFile& idx, const ImportFile* pSyn,
                          CImportText& dict, CImportWriter& writer, std::string& strReason)
 {
@@ -497,8 +700,12 @@ bool ReadStarDictEntries(const ImportFile& ifo, const ImportFile& idx, const Imp
     std::vector<StarDictSynonym> vecSynonyms;
     if (pSyn != nullptr && !ReadSyn(*pSyn, ifo.m_strName, mapValues, nWordCount, vecSynonyms, strReason))
         return false;
-    if (!vecSynonyms.empty())
-        writer.ExpectVariants();
+    // Whether a text is a copy is known only once it is read: the names' keys are kept
+    // for the variants' checks from the start.
+    CHeadwordIndex headwords(idx, nOffsetBytes, nWordCount);
+    writer.ExpectVariants();
+    std::string strOtherText;
+    std::string strCopiedName;
     std::size_t nNextSynonym = 0;
     const std::string strTypes = mapValues["sametypesequence"];
     std::size_t i = 0;
@@ -522,6 +729,7 @@ bool ReadStarDictEntries(const ImportFile& ifo, const ImportFile& idx, const Imp
                 At() + ": the entry is cut short (a word of at most 255 bytes, its NUL, offset and size)";
             return false;
         }
+        const std::size_t nEntryPlace = i;
         const std::size_t nWordLength =
             static_cast<std::size_t>(static_cast<const unsigned char*>(pNul) - (idx.m_pData + i));
         const std::string strWord(reinterpret_cast<const char*>(idx.m_pData + i), nWordLength);
@@ -565,20 +773,35 @@ bool ReadStarDictEntries(const ImportFile& ifo, const ImportFile& idx, const Imp
         // each text's headword line. Our exports write plain text ('m'): the line
         // ends of marked-up text are another program's, never our layout's fields
         // and records.
+        bool bCopy = false;
         if (!IsDictdDatabaseEntry(TextSpan{strWord.data(), strWord.size()}))
         {
             TextSpan text{strText.data(), strText.size()};
             TextSpan name{strWord.data(), strWord.size()};
             TakeHeadwordLine(name, text, name);
-            writer.AddDefinition(place, name, text,
-                                 bMarkup ? DefinitionReading::MarkedUp : DefinitionReading::LayoutOrPlain);
+            bCopy = text.m_p == strText.data() &&
+                    CopiedName(headwords, nEntryPlace, strText, strTypes, dict, strOtherText, strCopiedName);
+            if (bCopy)
+            {
+                // The word in small letters only made capitals, as a name would be.
+                std::string strVariant;
+                AppendNameInCapitals(TextSpan{strWord.data(), strWord.size()}, strVariant);
+                writer.AddVariant(place, strVariant, strCopiedName);
+            }
+            else
+                writer.AddDefinition(place, name, text,
+                                     bMarkup ? DefinitionReading::MarkedUp
+                                             : DefinitionReading::LayoutOrPlain);
         }
         for (; nNextSynonym < vecSynonyms.size() && vecSynonyms[nNextSynonym].m_nWord == nWord - 1;
              ++nNextSynonym)
         {
             const StarDictSynonym& synonym = vecSynonyms[nNextSynonym];
-            writer.AddVariant(ImportPlace{&pSyn->m_strName, true, synonym.m_nNumber, synonym.m_strWord},
-                              synonym.m_strWord);
+            const ImportPlace synonymPlace{&pSyn->m_strName, true, synonym.m_nNumber, synonym.m_strWord};
+            if (bCopy)
+                writer.AddVariant(synonymPlace, synonym.m_strWord, strCopiedName);
+            else
+                writer.AddVariant(synonymPlace, synonym.m_strWord);
         }
         strPrevious = strWord;
     }
