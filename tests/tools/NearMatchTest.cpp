@@ -91,8 +91,8 @@ TEST(NearMatch, DaitchMokotoffCodesIncludeEveryReading)
 namespace
 {
 // A near index over names given in key order, each its own entry unless a variant
-// ("KEY=NAME": a key of NAME's records).
-CNearIndex IndexOf(std::vector<std::string> vecNames)
+// ("KEY=NAME": a key of NAME's records); filed unless bFile is false.
+CNearIndex IndexOf(std::vector<std::string> vecNames, bool bFile = true)
 {
     std::sort(vecNames.begin(), vecNames.end());
     std::vector<std::pair<std::string, std::string>> vecKeys;
@@ -109,7 +109,8 @@ CNearIndex IndexOf(std::vector<std::string> vecNames)
     CNearIndex index;
     for (const auto& key : vecKeys)
         index.Add(key.first, key.second.empty() ? mapEntries[key.first] : mapEntries[key.second], key.second);
-    index.Finish(1);
+    if (bFile)
+        index.Finish(1);
     return index;
 }
 
@@ -177,6 +178,36 @@ TEST(NearMatch, KeysOfOneEntryAreOneSuggestionAndAKeepersVariantRanksFirst)
     EXPECT_TRUE(index.Find("QQQQQQQ", 5).empty());
     EXPECT_TRUE(index.Find("", 5).empty());
     EXPECT_TRUE(IndexOf({}).Find("SMITH", 5).empty());
+}
+
+TEST(NearMatch, AWalkOfTheKeysNotFiledGivesWhatTheIndexGives)
+{
+    const std::vector<std::string> vecNames = {
+        "BAKER",  "BAUER",       "KAISER",  "MAES",   "MEYER",     "MEIJER",   "DYER",
+        "IYER",   "THOMPSON",    "THOMAS",  "FULLER", "M\xDCLLER", "MUELLER",  "MILLER",
+        "SMITH",  "SMYTH=SMITH", "SMYTHE",  "SMIT",   "SCHMIDT",   "ANDERSEN", "ANDERSON",
+        "IVANOV", "MACDONALD",   "O'BRIEN", "COSTA",  "KOWALSKI",  "PHILLIPS", "FISCHER"};
+    const CNearIndex filed = IndexOf(vecNames);
+    const CNearIndex unfiled = IndexOf(vecNames, false);
+    // Near names, a keeper's variant, a particle, names far from every key (the last
+    // round, where skeletons bound the cost), one without a letter, a key itself.
+    const char* const apszTyped[] = {"MAIER",     "MYER", "SMYTHH", "DACOSTA",   "ZYXWVUTS", "QQQQQQQ",
+                                     "KOWALCZYK", "'",    "SMITH",  "ANDERSSEN", "MUELER"};
+    for (const char* pszTyped : apszTyped)
+    {
+        for (std::size_t nLimit : {1u, 5u, 30u})
+        {
+            std::vector<NearMiss> vecUnfiled;
+            ASSERT_TRUE(unfiled.FindUnfiled(pszTyped, nLimit, vecUnfiled)) << pszTyped;
+            const std::vector<NearMiss> vecFiled = filed.Find(pszTyped, nLimit);
+            EXPECT_EQ(NamesOf(vecUnfiled), NamesOf(vecFiled)) << pszTyped << " " << nLimit;
+            for (std::size_t i = 0; i < vecUnfiled.size() && i < vecFiled.size(); ++i)
+                EXPECT_EQ(vecUnfiled[i].m_reason, vecFiled[i].m_reason) << pszTyped << " " << i;
+        }
+    }
+    std::vector<NearMiss> vecFromFiled;
+    EXPECT_TRUE(filed.FindUnfiled("MAIER", 5, vecFromFiled));
+    EXPECT_EQ(NamesOf(vecFromFiled), NamesOf(filed.Find("MAIER", 5))) << "a filed index is searched as filed";
 }
 
 TEST(NearMatch, DoubleMetaphoneGivesThePublishedCodes)

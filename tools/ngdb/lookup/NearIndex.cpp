@@ -155,6 +155,47 @@ int BagGap(const int* anCounts, const char* p, std::size_t n)
     return std::max(nMore, nFewer);
 }
 
+// BagGap for many names against one: the letters counted as they come, each
+// letter's count put back after, so that a short name costs only its letters.
+class CLetterGap
+{
+public:
+    explicit CLetterGap(const std::string& str) : m_nLetters(0)
+    {
+        std::memset(m_anWanted, 0, sizeof(m_anWanted));
+        std::memset(m_anSeen, 0, sizeof(m_anSeen));
+        for (char c : str)
+            if (c >= 'A' && c <= 'Z')
+            {
+                ++m_anWanted[c - 'A'];
+                ++m_nLetters;
+            }
+    }
+
+    // The letters of p (A to Z) beyond the name's, or the name's beyond p's: the larger.
+    int Of(const char* p, std::size_t n)
+    {
+        int nMore = 0;
+        int nLetters = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (p[i] >= 'A' && p[i] <= 'Z')
+            {
+                ++nLetters;
+                if (++m_anSeen[p[i] - 'A'] > m_anWanted[p[i] - 'A'])
+                    ++nMore;
+            }
+        for (std::size_t i = 0; i < n; ++i)
+            if (p[i] >= 'A' && p[i] <= 'Z')
+                m_anSeen[p[i] - 'A'] = 0;
+        return std::max(nMore, m_nLetters - nLetters + nMore);
+    }
+
+private:
+    int m_anWanted[26];
+    int m_anSeen[26];
+    int m_nLetters;
+};
+
 // True when two names hold the same letters, each as often (an exchange of letters).
 bool SameLetters(const std::string& a, const std::string& b)
 {
@@ -527,6 +568,19 @@ void CNearIndex::Finish(unsigned nThreads)
     m_vecEntry.shrink_to_fit();
 }
 
+void CNearIndex::FileSkeletons()
+{
+    m_vecSkeletonText.clear();
+    m_vecSkeletonAt.assign(1, 0);
+    for (uint32_t k = 0; k < m_vecEntry.size(); ++k)
+    {
+        std::string strSkeleton = SpellingSkeleton(TransliteratedLetters(KeyText(k)));
+        strSkeleton.resize(std::min(strSkeleton.size(), kMaxSkeleton));
+        m_vecSkeletonText.insert(m_vecSkeletonText.end(), strSkeleton.begin(), strSkeleton.end());
+        m_vecSkeletonAt.push_back(static_cast<uint32_t>(m_vecSkeletonText.size()));
+    }
+}
+
 std::size_t CNearIndex::MemoryBytes() const
 {
     std::size_t nBytes =
@@ -675,6 +729,11 @@ std::vector<NearMiss> CNearIndex::FindByScan(const std::string& strComparable, s
     const Query query(strComparable);
     if (query.m_strFolded.empty())
         return {};  // a name without a letter is like none
+    return ScanAll(query, nLimit, nullptr);
+}
+
+std::vector<NearMiss> CNearIndex::ScanAll(const Query& query, std::size_t nLimit, Worst* pWorst) const
+{
     std::vector<Candidate> vecCandidates;
     for (uint32_t nKey = 0; nKey < m_vecEntry.size(); ++nKey)
     {
@@ -682,11 +741,161 @@ std::vector<NearMiss> CNearIndex::FindByScan(const std::string& strComparable, s
         if (nFlags != 0)
             vecCandidates.push_back(Candidate{nKey, nFlags});
     }
-    return Rank(query, vecCandidates, nLimit, false);  // every candidate measured whole
+    return Rank(query, vecCandidates, nLimit, false, pWorst);  // every candidate measured whole
+}
+
+bool CNearIndex::FindUnfiled(const std::string& strComparable, std::size_t nLimit,
+                             std::vector<NearMiss>& vecMisses) const
+{
+    vecMisses.clear();
+    if (m_bFinished)
+    {
+        vecMisses = Find(strComparable, nLimit);
+        return true;
+    }
+    if (nLimit == 0 || m_vecEntry.empty())
+        return true;
+    const Query query(strComparable);
+    if (query.m_strFolded.empty())
+        return true;  // a name without a letter is like none
+    // Each key's letters beyond the typed name's (BagGap): no fewer edits part their
+    // folded letters, so that a key's cost is at least kFoldedEditCost for each, less
+    // the most that codes in common and exchanged letters take off. Capped at kLevels:
+    // the folded distance is measured up to 4.
+    constexpr uint8_t kLevels = 4;
+    // The folded letter of every byte (0 for none) and the typed name's letters counted,
+    // so that the walk calls nothing for each byte.
+    uint8_t anLetterOf[256];
+    for (int c = 0; c < 256; ++c)
+    {
+        const char cLetter = FoldedLetter(static_cast<unsigned char>(c));
+        anLetterOf[c] = cLetter != '\0' ? static_cast<uint8_t>(cLetter - 'A' + 1) : 0;
+    }
+    uint8_t anWanted[27] = {};
+    int nQueryLetters = 0;
+    for (char c : query.m_strFolded)
+    {
+        ++anWanted[c - 'A' + 1];
+        ++nQueryLetters;
+    }
+    const std::size_t nKeys = m_vecEntry.size();
+    std::vector<uint8_t> vecGap(nKeys);
+    for (std::size_t k = 0; k < nKeys; ++k)
+    {
+        const unsigned char* pKey =
+            reinterpret_cast<const unsigned char*>(m_vecKeyText.data()) + m_vecKeyAt[k];
+        const std::size_t nKeyLength = m_vecKeyAt[k + 1] - m_vecKeyAt[k];
+        uint8_t anSeen[27] = {};
+        int nMore = 0;
+        int nLetters = 0;
+        for (std::size_t i = 0; i < nKeyLength; ++i)
+        {
+            const uint8_t nLetter = anLetterOf[pKey[i]];
+            if (nLetter == 0)
+                continue;
+            ++nLetters;
+            nMore += ++anSeen[nLetter] > anWanted[nLetter] ? 1 : 0;
+        }
+        // The key's letters beyond the typed name's, or the typed name's beyond the key's.
+        const int nGap = std::max(nMore, nQueryLetters - nLetters + nMore);
+        vecGap[k] = static_cast<uint8_t>(std::min<int>(kLevels, nGap));
+    }
+    // A keeper's variant within one edit of the skeleton ranks first at any cost:
+    // every variant is measured in the first round.
+    for (const auto& variant : m_vecVariants)
+        vecGap[variant.first] = 0;
+    // The keys of each round and those before, as a small index of their own in key
+    // order (the same entries, variants and ties), measured whole.
+    const auto RankPart = [&](const std::vector<uint8_t>& vecIn, Worst& worst)
+    {
+        CNearIndex part;
+        auto itVariant = m_vecVariants.begin();
+        const std::string strNone;
+        for (uint32_t k = 0; k < nKeys; ++k)
+        {
+            while (itVariant != m_vecVariants.end() && itVariant->first < k)
+                ++itVariant;
+            if (!vecIn[k])
+                continue;
+            const bool bVariant = itVariant != m_vecVariants.end() && itVariant->first == k;
+            part.Add(KeyText(k), m_vecEntry[k], bVariant ? itVariant->second : strNone);
+        }
+        part.FileSkeletons();
+        worst = Worst();
+        return part.ScanAll(query, nLimit, &worst);
+    };
+    std::vector<uint8_t> vecIn(nKeys, 0);
+    Worst worst;
+    for (uint8_t nLevel = 0; nLevel < kLevels; ++nLevel)
+    {
+        bool bMore = nLevel == 0;
+        for (std::size_t k = 0; k < nKeys; ++k)
+        {
+            bMore = bMore || vecGap[k] == nLevel;
+            vecIn[k] = vecGap[k] <= nLevel ? 1 : 0;
+        }
+        if (bMore)  // else the keys of the round before, ranked as they were
+            vecMisses = RankPart(vecIn, worst);
+        // The keys of the rounds after this cost at least this much (letters apart,
+        // so not the same letters exchanged).
+        const int nLeast = kFoldedEditCost * (nLevel + 1) - 2 * kCodeInCommonGain;
+        if (worst.m_bFull && (worst.m_nGroup == 0 || nLeast > worst.m_nCost))
+            return true;
+    }
+    // The last round: the keys whose folded letters are furthest apart cost at least
+    // the folded distance's cap and, as each edit of a skeleton costs at least 5, 5 for
+    // each letter their skeletons hold beyond the other's.
+    const CLetterGap querySkeleton(query.m_strSkeleton);
+    const int nLeastFar = kFoldedEditCost * kLevels - 2 * kCodeInCommonGain;
+    // Each share of the keys on a thread of its own, as the filing does: the skeletons
+    // are most of the walk's work.
+    auto Share = [&](std::size_t nBegin, std::size_t nEnd, std::size_t& nMeasured)
+    {
+        CLetterGap gap = querySkeleton;
+        nMeasured = 0;
+        for (std::size_t k = nBegin; k < nEnd; ++k)
+        {
+            if (vecGap[k] < kLevels)
+                continue;
+            if (worst.m_bFull)
+            {
+                const std::string strSkeleton =
+                    SpellingSkeleton(TransliteratedLetters(KeyText(static_cast<uint32_t>(k))));
+                const int nLeast = nLeastFar + 5 * gap.Of(strSkeleton.data(), strSkeleton.size());
+                if (nLeast > worst.m_nCost)
+                    continue;
+            }
+            vecIn[k] = 1;
+            ++nMeasured;
+        }
+    };
+    const unsigned nThreads =
+        nKeys < 20000 ? 1u : std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    std::vector<std::size_t> vecMeasured(nThreads, 0);
+    {
+        std::vector<std::thread> vecThreads;
+        for (unsigned t = 1; t < nThreads; ++t)
+            vecThreads.emplace_back(Share, nKeys * t / nThreads, nKeys * (t + 1) / nThreads,
+                                    std::ref(vecMeasured[t]));
+        Share(0, nKeys / nThreads, vecMeasured[0]);
+        for (std::thread& thread : vecThreads)
+            thread.join();
+    }
+    std::size_t nMeasured = 0;
+    for (std::size_t n : vecMeasured)
+        nMeasured += n;
+    // So many keys that filing them costs less than measuring them one by one.
+    if (nMeasured <= std::max<std::size_t>(100000, nKeys / 10))
+    {
+        vecMisses = RankPart(vecIn, worst);
+        return true;
+    }
+    vecMisses.clear();
+    return false;
 }
 
 std::vector<NearMiss> CNearIndex::Rank(const Query& query, std::vector<Candidate>& vecCandidates,
-                                       std::size_t nLimit, bool bBound) const
+                                       std::size_t nLimit, bool bBound, Worst* pWorst) const
 {
     // The best candidates so far, one an entry, best first: at most nLimit.
     struct Ranked
@@ -791,6 +1000,12 @@ std::vector<NearMiss> CNearIndex::Rank(const Query& query, std::vector<Candidate
         vecBest.insert(std::upper_bound(vecBest.begin(), vecBest.end(), ranked, Before), ranked);
     }
 
+    if (pWorst != nullptr && vecBest.size() >= nLimit && !vecBest.empty())
+    {
+        pWorst->m_bFull = true;
+        pWorst->m_nGroup = vecBest.back().m_nGroup;
+        pWorst->m_nCost = vecBest.back().m_nCost;
+    }
     std::vector<NearMiss> vecResult;
     for (const Ranked& ranked : vecBest)
     {

@@ -65,6 +65,15 @@ public:
     // and measuring each whole: the plain model that the index and its bounds must
     // agree with (for tests and the fuzz target).
     std::vector<NearMiss> FindByScan(const std::string& strComparable, std::size_t nLimit) const;
+    // Before Finish (after it, Find): the same suggestions, found by a walk of the keys
+    // added that measures only those whose letters are near enough the typed name's to
+    // make the list, in rounds of letters further apart, until no key left can make
+    // it. Costs a walk of every key's letters, a small share of the filing: for a
+    // process that asks for few suggestions. False, with no suggestions, when the
+    // suggestions are so far from the typed name that most keys would be measured
+    // (the caller files the keys and asks Find then).
+    bool FindUnfiled(const std::string& strComparable, std::size_t nLimit,
+                     std::vector<NearMiss>& vecMisses) const;
 
     std::size_t KeyCount() const { return m_vecEntry.size(); }
     // The bytes the index holds (its vectors' capacities).
@@ -84,8 +93,19 @@ private:
     int FirstLetterOf(std::size_t nKey) const;
     // The best nLimit entries of the candidates. With bBound, a candidate whose cost
     // cannot be below the worst kept is passed over before it is measured whole.
+    // When pWorst is given and nLimit entries are kept: the group and cost of the last.
+    struct Worst
+    {
+        bool m_bFull = false;
+        int m_nGroup = 0;
+        int m_nCost = 0;
+    };
     std::vector<NearMiss> Rank(const Query& query, std::vector<Candidate>& vecCandidates, std::size_t nLimit,
-                               bool bBound) const;
+                               bool bBound, Worst* pWorst = nullptr) const;
+    // Every key measured whole (after Finish or FileSkeletons).
+    std::vector<NearMiss> ScanAll(const Query& query, std::size_t nLimit, Worst* pWorst) const;
+    // Every key's skeleton, and nothing else filed: all that ScanAll reads.
+    void FileSkeletons();
     uint8_t CandidateFlags(const Query& query, uint32_t nKey) const;
 
     // Every key's text, one after the other: key k is [m_vecKeyAt[k], m_vecKeyAt[k + 1]).
