@@ -38,8 +38,8 @@ std::vector<std::pair<std::string, std::string>> ReadPairs(const char* pszPath)
 }
 }  // namespace
 
-// The figures that docs/benchmarks.md gives are 95.4% first and 97.9% in the first
-// five; these floors sit below them, so that a change of the rules that loses real
+// The figures that docs/benchmarks.md gives are 96.1% first and 98.2% in the first
+// five (1484 and 1517 of 1545); these floors sit two pairs below them, so that a change of the rules that loses real
 // variants fails here.
 TEST(NearEval, RealVariantSpellingsFindTheirEntry)
 {
@@ -82,6 +82,6 @@ TEST(NearEval, RealVariantSpellingsFindTheirEntry)
                 << pair.first;
     }
     ASSERT_GE(nPairs, 300u);
-    EXPECT_GE(nFirst * 100, nPairs * 94) << nFirst << " of " << nPairs << " first";
-    EXPECT_GE(nFive * 100, nPairs * 97) << nFive << " of " << nPairs << " in the first five";
+    EXPECT_GE(nFirst * 1000, nPairs * 959) << nFirst << " of " << nPairs << " first";
+    EXPECT_GE(nFive * 1000, nPairs * 980) << nFive << " of " << nPairs << " in the first five";
 }

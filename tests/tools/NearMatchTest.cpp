@@ -126,11 +126,12 @@ std::vector<std::string> NamesOf(const std::vector<NearMiss>& vecNear)
 TEST(NearMatch, SpellingsOfOneSurnameRankBeforeOtherNamesOneEditAway)
 {
     // Some of the sample glossary's names, MEYER's and MÜLLER's neighbours among them.
-    const CNearIndex index =
-        IndexOf({"BAKER",     "BAUER",  "KAISER",    "MAES",    "MAR\x8A",  "MEYER",    "MEIJER",
-                 "DYER",      "IYER",   "THOMPSON",  "THOMAS",  "DUNCAN",   "FULLER",   "M\xDCLLER",
-                 "MUELLER",   "MILLER", "SMITH",     "SMIT",    "SCHMIDT",  "ANDERSEN", "ANDERSON",
-                 "ANDERSSON", "IVANOV", "MACDONALD", "O'BRIEN", "KOWALSKI", "PHILLIPS", "FISCHER"});
+    const CNearIndex index = IndexOf(
+        {"BAKER",   "BAUER",    "KAISER",   "MAES",     "MAR\x8A",  "MEYER",     "MEIJER",  "DYER",
+         "IYER",    "THOMPSON", "THOMAS",   "DUNCAN",   "FULLER",   "M\xDCLLER", "MUELLER", "MILLER",
+         "SMITH",   "SMIT",     "SCHMIDT",  "ANDERSEN", "ANDERSON", "ANDERSSON", "IVANOV",  "MACDONALD",
+         "O'BRIEN", "KOWALSKI", "PHILLIPS", "FISCHER",  "SILVA",    "SALVI",     "VOS",     "FOX",
+         "BOS",     "LEE",      "LIU",      "LI",       "LAINE"});
     struct Case
     {
         const char* m_pszTyped;
@@ -151,6 +152,11 @@ TEST(NearMatch, SpellingsOfOneSurnameRankBeforeOtherNamesOneEditAway)
         {"FILIPS", "PHILLIPS", NearReason::SpellingVariant},
         {"SMYTHE", "SMITH", NearReason::SpellingVariant},
         {"SCHMITT", "SCHMIDT", NearReason::SpellingVariant},
+        {"DASILVA", "SILVA", NearReason::WithoutParticle},  // found none: DAS taken, ILVA left
+        {"FOS", "VOS", NearReason::OneEdit},                // found FOX first: V and F began unalike
+        {"AYYAR", "IYER", NearReason::SoundsAlikeBoth},     // found none: I and A began unalike
+        {"LEIGH", "LEE", NearReason::VariantOneEdit},       // found LAINE first: GH was heard
+        {"LIE", "LI", NearReason::SpellingVariant},         // found LIU first: a final E after I was heard
     };
     for (const Case& test : aCases)
     {
@@ -261,6 +267,13 @@ TEST(NearMatch, SpellingSkeletonTakesOutTheUsualDifferences)
         {"JOHNSON", "JONSON"},
         {"CLARKE", "CLARK"},
         {"KNIGHT", "NIGHT"},
+        {"WRIGHT", "WRITE", "RIGHT"},
+        {"PFEIFFER", "FEIFER"},
+        {"SOUZA", "SOUSA"},
+        {"MENEZES", "MENESES"},
+        {"BROUWER", "BROWER"},
+        {"MACKENZIE", "MACKENZY"},
+        {"GIORDANO", "JORDANO"},
     };
     for (const std::vector<const char*>& group : aGroups)
         for (const char* pszName : group)

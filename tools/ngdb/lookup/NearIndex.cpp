@@ -212,7 +212,7 @@ bool SameLetters(const std::string& a, const std::string& b)
 }
 
 // The ranking's weights, in tenths of a consonant edit of the skeleton: an edit of
-// the folded letters, a phonetic code in common (each kind), another first letter,
+// the folded letters, a phonetic code in common (each kind), another first sound,
 // letters exchanged rather than changed.
 constexpr int kFoldedEditCost = 10;
 constexpr int kCodeInCommonGain = 4;
@@ -304,6 +304,35 @@ void ForEachOneEdit(const std::string& str, Function fnVariant)
     }
 }
 
+// The first sound of a skeleton, 0 to 25 (26 for an empty one): its first letter,
+// but letters that spellings of one name begin with in turn count as one: any
+// vowel (AYYAR and IYER), F and V (VOS and FOS), S and Z.
+int FirstSoundOf(const char* pSkeleton, std::size_t nSkeleton)
+{
+    if (nSkeleton == 0 || pSkeleton[0] < 'A' || pSkeleton[0] > 'Z')
+        return 26;
+    switch (pSkeleton[0])
+    {
+        case 'E':
+        case 'I':
+        case 'O':
+        case 'U':
+        case 'Y':
+            return 'A' - 'A';
+        case 'V':
+            return 'F' - 'A';
+        case 'Z':
+            return 'S' - 'A';
+        default:
+            return pSkeleton[0] - 'A';
+    }
+}
+
+int FirstSoundOf(const std::string& strSkeleton)
+{
+    return FirstSoundOf(strSkeleton.data(), strSkeleton.size());
+}
+
 uint64_t BucketsFor(std::size_t nKeys)
 {
     uint64_t nBuckets = 1024;
@@ -343,7 +372,7 @@ struct CNearIndex::Query
     std::string m_strComparable;
     std::string m_strFolded;
     std::string m_strSkeleton;
-    std::string m_strBareSkeleton;  // without the particle it begins with; empty without one
+    std::vector<std::string> m_vecBareSkeletons;  // without each particle it may begin with
     std::vector<uint32_t> m_vecSlots;
 
     explicit Query(const std::string& strComparable)
@@ -351,9 +380,8 @@ struct CNearIndex::Query
           m_strFolded(FoldedLetters(m_strComparable, false)),
           m_strSkeleton(SpellingSkeleton(TransliteratedLetters(m_strComparable)))
     {
-        const std::string strBare = WithoutParticle(TransliteratedLetters(m_strComparable));
-        if (!strBare.empty())
-            m_strBareSkeleton = SpellingSkeleton(strBare);
+        for (const std::string& strBare : WithoutParticles(TransliteratedLetters(m_strComparable)))
+            m_vecBareSkeletons.push_back(SpellingSkeleton(strBare));
         CodeSlots(m_strComparable, m_vecSlots);
     }
 };
@@ -384,8 +412,7 @@ std::string CNearIndex::KeyText(uint32_t nKey) const
 int CNearIndex::FirstLetterOf(std::size_t nKey) const
 {
     const uint32_t nAt = m_vecSkeletonAt[nKey];
-    const char c = nAt < m_vecSkeletonAt[nKey + 1] ? m_vecSkeletonText[nAt] : '\0';
-    return c >= 'A' && c <= 'Z' ? c - 'A' : 26;
+    return FirstSoundOf(m_vecSkeletonText.data() + nAt, m_vecSkeletonAt[nKey + 1] - nAt);
 }
 
 std::string CNearIndex::SkeletonText(uint32_t nKey) const
@@ -530,7 +557,7 @@ void CNearIndex::Finish(unsigned nThreads)
         m_vecCodeStart[s + 1] += m_vecCodeStart[s];
     m_vecCodeKeys.resize(nPostings);
     {
-        // Each code's keys by the first letter of their skeleton, then in key order: a
+        // Each code's keys by the first sound of their skeleton, then in key order: a
         // search reads only those that begin as the typed name's skeleton does. The
         // keys in that order by counting, and where each key's slots begin.
         std::vector<uint32_t> vecLetterStart(28, 0);
@@ -600,12 +627,14 @@ uint8_t CNearIndex::CandidateFlags(const Query& query, uint32_t nKey) const
         nFlags |= kBySkeleton;
     if (PlainDistance(query.m_strFolded, FoldedLetters(KeyText(nKey), false), 2) <= 1)
         nFlags |= kByFolded;
-    if (!query.m_strBareSkeleton.empty() && SkeletonText(nKey) == query.m_strBareSkeleton)
+    if (std::find(query.m_vecBareSkeletons.begin(), query.m_vecBareSkeletons.end(), SkeletonText(nKey)) !=
+        query.m_vecBareSkeletons.end())
         nFlags |= kByBareName;
     std::vector<uint32_t> vecSlots;
     CodeSlots(KeyText(nKey), vecSlots);
     const std::string strSkeleton = SkeletonText(nKey);
-    if (query.m_strSkeleton.empty() || strSkeleton.empty() || strSkeleton[0] != query.m_strSkeleton[0])
+    if (FirstSoundOf(query.m_strSkeleton) == 26 ||
+        FirstSoundOf(strSkeleton) != FirstSoundOf(query.m_strSkeleton))
         vecSlots.clear();  // a code in common counts only between names that begin alike
     for (uint32_t nSlot : vecSlots)
     {
@@ -682,18 +711,17 @@ std::vector<NearMiss> CNearIndex::Find(const std::string& strComparable, std::si
             }
         }
     }
-    // The keys whose skeleton is the typed name's without its particle.
-    if (!query.m_strBareSkeleton.empty())
+    // The keys whose skeleton is the typed name's without a particle.
+    for (const std::string& strBare : query.m_vecBareSkeletons)
     {
-        const std::string& strBare = query.m_strBareSkeleton;
         const uint64_t nBucket = HashOf(strBare.data(), strBare.size()) & m_nBucketMask;
         for (uint32_t i = m_vecSkeletonStart[nBucket]; i < m_vecSkeletonStart[nBucket + 1]; ++i)
             if (SkeletonText(m_vecSkeletonKeys[i]) == strBare)
                 vecCandidates.push_back(Candidate{m_vecSkeletonKeys[i], kByBareName});
     }
     // The keys that share a phonetic code with it and whose skeleton begins with the
-    // same letter: each code's keys by that letter, found by halving.
-    const int nFirst = query.m_strSkeleton.empty() ? 26 : query.m_strSkeleton[0] - 'A';
+    // same sound: each code's keys by that sound, found by halving.
+    const int nFirst = FirstSoundOf(query.m_strSkeleton);
     for (uint32_t nSlot : query.m_vecSlots)
     {
         if (nFirst == 26)
@@ -954,8 +982,8 @@ std::vector<NearMiss> CNearIndex::Rank(const Query& query, std::vector<Candidate
                 acFolded[nFolded++] = c;
         const int nCodes =
             ((candidate.m_nFlags & kByDm) != 0 ? 1 : 0) + ((candidate.m_nFlags & kByDmeta) != 0 ? 1 : 0);
-        const bool bOtherFirst =
-            nSkeleton == 0 || strQuerySkeleton.empty() || pSkeleton[0] != strQuerySkeleton[0];
+        const bool bOtherFirst = nSkeleton == 0 || strQuerySkeleton.empty() ||
+                                 FirstSoundOf(pSkeleton, nSkeleton) != FirstSoundOf(strQuerySkeleton);
         const int nFixed = (bOtherFirst ? kOtherFirstLetterCost : 0) - kCodeInCommonGain * nCodes;
         int nSkeletonCap = INT_MAX;
         // Most candidates of a common code cannot make the list: the lengths alone

@@ -36,13 +36,13 @@ struct NearMiss
 // key, then Finish), then only read: any number of threads may search it at once.
 //
 // A key is a candidate for a typed name when its skeleton or its folded letters are
-// within one edit of the typed name's, or its skeleton begins with the same letter
+// within one edit of the typed name's, or its skeleton begins with the same sound
 // and it shares a Daitch-Mokotoff or a Double Metaphone code with it;
 // keys of one entry (the same first record: a name and the variants its keepers
 // declared) are one suggestion. Candidates are ranked by a cost: the weighted edit
 // distance of the skeletons (a vowel for a vowel, an H, costs less than a consonant),
 // the plain edit distance of the folded letters, less for each phonetic code in common,
-// more for another first letter; a keeper's variant within one edit of the skeleton
+// more for another first sound; a keeper's variant within one edit of the skeleton
 // ranks first. Ties go in key order.
 class CNearIndex
 {
@@ -89,7 +89,8 @@ private:
 
     std::string KeyText(uint32_t nKey) const;
     std::string SkeletonText(uint32_t nKey) const;
-    // The first letter of key nKey's skeleton, 0 to 25; 26 for an empty skeleton.
+    // The first sound of key nKey's skeleton (its first letter, any vowel as A, V as
+    // F, Z as S), 0 to 25; 26 for an empty skeleton.
     int FirstLetterOf(std::size_t nKey) const;
     // The best nLimit entries of the candidates. With bBound, a candidate whose cost
     // cannot be below the worst kept is passed over before it is measured whole.
