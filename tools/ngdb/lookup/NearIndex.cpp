@@ -92,9 +92,11 @@ int PlainDistance(const char* a, std::size_t nA, const char* b, std::size_t nB, 
     int* pRow = anRows[2];
     for (int j = 0; j <= m; ++j)
         pOne[j] = j;
+    int nLastRowLeast = 0;
     for (int i = 1; i <= n; ++i)
     {
         pRow[0] = i;
+        int nRowLeast = i;
         for (int j = 1; j <= m; ++j)
         {
             int nValue =
@@ -102,7 +104,12 @@ int PlainDistance(const char* a, std::size_t nA, const char* b, std::size_t nB, 
             if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
                 nValue = std::min(nValue, pTwo[j - 2] + 1);
             pRow[j] = nValue;
+            nRowLeast = std::min(nRowLeast, nValue);
         }
+        // A later cell comes from this row, or from the one before by an exchange.
+        if (nRowLeast >= nCap && nLastRowLeast >= nCap)
+            return nCap;
+        nLastRowLeast = nRowLeast;
         int* pOld = pTwo;
         pTwo = pOne;
         pOne = pRow;
@@ -705,8 +712,9 @@ std::vector<NearMiss> CNearIndex::Find(const std::string& strComparable, std::si
             else
             {
                 const uint32_t nAt = m_vecSkeletonAt[nKey];
+                // An empty skeleton may lie in no text at all (every key's empty).
                 if (m_vecSkeletonAt[nKey + 1] - nAt == n &&
-                    std::memcmp(m_vecSkeletonText.data() + nAt, p, n) == 0)
+                    (n == 0 || std::memcmp(m_vecSkeletonText.data() + nAt, p, n) == 0))
                     vecCandidates.push_back(Candidate{nKey, kBySkeleton});
             }
         }
@@ -985,29 +993,37 @@ std::vector<NearMiss> CNearIndex::Rank(const Query& query, std::vector<Candidate
         const bool bOtherFirst = nSkeleton == 0 || strQuerySkeleton.empty() ||
                                  FirstSoundOf(pSkeleton, nSkeleton) != FirstSoundOf(strQuerySkeleton);
         const int nFixed = (bOtherFirst ? kOtherFirstLetterCost : 0) - kCodeInCommonGain * nCodes;
-        int nSkeletonCap = INT_MAX;
         // Most candidates of a common code cannot make the list: the lengths alone
         // bound their cost from below (an edit of a skeleton costs at least 5).
-        if (bBound && vecBest.size() >= nLimit)
+        const bool bFull = bBound && vecBest.size() >= nLimit;
+        int nSkeletonGap = 0;
+        if (bFull)
         {
             const Ranked& worst = vecBest.back();
-            const int nSkeletonGap = BagGap(anQuerySkeleton, pSkeleton, nSkeleton);
-            std::abs(static_cast<int>(nSkeleton) - static_cast<int>(strQuerySkeleton.size()));
+            nSkeletonGap = BagGap(anQuerySkeleton, pSkeleton, nSkeleton);
             const int nFoldedGap = std::min(4, BagGap(anQueryLetters, acFolded, nFolded));
             const int nLeast = 5 * nSkeletonGap + kFoldedEditCost * nFoldedGap + nFixed - kSameLettersGain;
             if (nGroup > worst.m_nGroup || (nGroup == worst.m_nGroup && nLeast > worst.m_nCost))
                 continue;
-            // A skeleton distance above this makes the cost worse than the worst kept.
-            if (nGroup == worst.m_nGroup)
-                nSkeletonCap = worst.m_nCost - (kFoldedEditCost * nFoldedGap + nFixed - kSameLettersGain);
         }
         const int nPlain =
             PlainDistance(query.m_strFolded.data(), query.m_strFolded.size(), acFolded, nFolded, 4);
-        int nCost = WeightedDistance(strQuerySkeleton.data(), strQuerySkeleton.size(), pSkeleton, nSkeleton,
-                                     nSkeletonCap) +
-                    kFoldedEditCost * nPlain + nFixed;
+        // Everything but the skeletons' distance.
+        int nRest = kFoldedEditCost * nPlain + nFixed;
         if (nPlain > 0 && SameLetters(std::string(acFolded, nFolded), query.m_strFolded))
-            nCost -= kSameLettersGain;
+            nRest -= kSameLettersGain;
+        int nSkeletonCap = INT_MAX;
+        if (bFull && nGroup == vecBest.back().m_nGroup)
+        {
+            // The folded letters' distance known, the bound again, and a skeleton
+            // distance above the cap makes the cost worse than the worst kept.
+            if (5 * nSkeletonGap + nRest > vecBest.back().m_nCost)
+                continue;
+            nSkeletonCap = vecBest.back().m_nCost - nRest;
+        }
+        const int nCost = WeightedDistance(strQuerySkeleton.data(), strQuerySkeleton.size(), pSkeleton,
+                                           nSkeleton, nSkeletonCap) +
+                          nRest;
         const Ranked ranked{nGroup, nCost, nKey, m_vecEntry[nKey], candidate.m_nFlags, bVariant};
         // One an entry: its best key.
         const auto itSame =
