@@ -411,6 +411,14 @@ void CNearIndex::Add(const std::string& strKey, int64_t nEntry, const std::strin
         static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(nEntry, INT32_MAX))));
 }
 
+void CNearIndex::Reserve(std::size_t nKeys)
+{
+    nKeys = std::min<std::size_t>(nKeys, 4u << 20);  // a hint from a file's size: bounded
+    m_vecKeyAt.reserve(nKeys + 1);
+    m_vecEntry.reserve(nKeys);
+    m_vecKeyText.reserve(nKeys * 12);  // the usual name's length
+}
+
 std::string CNearIndex::KeyText(uint32_t nKey) const
 {
     return std::string(m_vecKeyText.data() + m_vecKeyAt[nKey], m_vecKeyAt[nKey + 1] - m_vecKeyAt[nKey]);
@@ -842,17 +850,15 @@ bool CNearIndex::FindUnfiled(const std::string& strComparable, std::size_t nLimi
         vecGap[variant.first] = 0;
     // The keys of each round and those before, as a small index of their own in key
     // order (the same entries, variants and ties), measured whole.
-    const auto RankPart = [&](const std::vector<uint8_t>& vecIn, Worst& worst)
+    const auto RankPart = [&](const std::vector<uint32_t>& vecKeys, Worst& worst)
     {
         CNearIndex part;
-        auto itVariant = m_vecVariants.begin();
         const std::string strNone;
-        for (uint32_t k = 0; k < nKeys; ++k)
+        for (uint32_t k : vecKeys)
         {
-            while (itVariant != m_vecVariants.end() && itVariant->first < k)
-                ++itVariant;
-            if (!vecIn[k])
-                continue;
+            const auto itVariant = std::lower_bound(m_vecVariants.begin(), m_vecVariants.end(), k,
+                                                    [](const std::pair<uint32_t, std::string>& variant,
+                                                       uint32_t n) { return variant.first < n; });
             const bool bVariant = itVariant != m_vecVariants.end() && itVariant->first == k;
             part.Add(KeyText(k), m_vecEntry[k], bVariant ? itVariant->second : strNone);
         }
@@ -860,17 +866,19 @@ bool CNearIndex::FindUnfiled(const std::string& strComparable, std::size_t nLimi
         worst = Worst();
         return part.ScanAll(query, nLimit, &worst);
     };
-    std::vector<uint8_t> vecIn(nKeys, 0);
+    // The keys of each round, in key order.
+    std::vector<uint32_t> avecLevel[kLevels];
+    for (uint32_t k = 0; k < nKeys; ++k)
+        if (vecGap[k] < kLevels)
+            avecLevel[vecGap[k]].push_back(k);
+    std::vector<uint32_t> vecIn;
     Worst worst;
     for (uint8_t nLevel = 0; nLevel < kLevels; ++nLevel)
     {
-        bool bMore = nLevel == 0;
-        for (std::size_t k = 0; k < nKeys; ++k)
-        {
-            bMore = bMore || vecGap[k] == nLevel;
-            vecIn[k] = vecGap[k] <= nLevel ? 1 : 0;
-        }
-        if (bMore)  // else the keys of the round before, ranked as they were
+        const std::size_t nBefore = vecIn.size();
+        vecIn.insert(vecIn.end(), avecLevel[nLevel].begin(), avecLevel[nLevel].end());
+        std::inplace_merge(vecIn.begin(), vecIn.begin() + static_cast<std::ptrdiff_t>(nBefore), vecIn.end());
+        if (nLevel == 0 || vecIn.size() > nBefore)  // else the keys of the round before, ranked as they were
             vecMisses = RankPart(vecIn, worst);
         // The keys of the rounds after this cost at least this much (letters apart,
         // so not the same letters exchanged).
@@ -884,11 +892,10 @@ bool CNearIndex::FindUnfiled(const std::string& strComparable, std::size_t nLimi
     const CLetterGap querySkeleton(query.m_strSkeleton);
     const int nLeastFar = kFoldedEditCost * kLevels - 2 * kCodeInCommonGain;
     // Each share of the keys on a thread of its own, as the filing does: the skeletons
-    // are most of the walk's work.
-    auto Share = [&](std::size_t nBegin, std::size_t nEnd, std::size_t& nMeasured)
+    // are most of the walk's work. Each share's keys to measure, in key order.
+    auto Share = [&](std::size_t nBegin, std::size_t nEnd, std::vector<uint32_t>& vecFar)
     {
         CLetterGap gap = querySkeleton;
-        nMeasured = 0;
         for (std::size_t k = nBegin; k < nEnd; ++k)
         {
             if (vecGap[k] < kLevels)
@@ -901,28 +908,31 @@ bool CNearIndex::FindUnfiled(const std::string& strComparable, std::size_t nLimi
                 if (nLeast > worst.m_nCost)
                     continue;
             }
-            vecIn[k] = 1;
-            ++nMeasured;
+            vecFar.push_back(static_cast<uint32_t>(k));
         }
     };
     const unsigned nThreads =
         nKeys < 20000 ? 1u : std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
-    std::vector<std::size_t> vecMeasured(nThreads, 0);
+    std::vector<std::vector<uint32_t>> vecFar(nThreads);
     {
         std::vector<std::thread> vecThreads;
         for (unsigned t = 1; t < nThreads; ++t)
             vecThreads.emplace_back(Share, nKeys * t / nThreads, nKeys * (t + 1) / nThreads,
-                                    std::ref(vecMeasured[t]));
-        Share(0, nKeys / nThreads, vecMeasured[0]);
+                                    std::ref(vecFar[t]));
+        Share(0, nKeys / nThreads, vecFar[0]);
         for (std::thread& thread : vecThreads)
             thread.join();
     }
     std::size_t nMeasured = 0;
-    for (std::size_t n : vecMeasured)
-        nMeasured += n;
+    for (const std::vector<uint32_t>& vecShare : vecFar)
+        nMeasured += vecShare.size();
     // So many keys that filing them costs less than measuring them one by one.
     if (nMeasured <= std::max<std::size_t>(100000, nKeys / 10))
     {
+        const std::size_t nNear = vecIn.size();
+        for (const std::vector<uint32_t>& vecShare : vecFar)
+            vecIn.insert(vecIn.end(), vecShare.begin(), vecShare.end());
+        std::inplace_merge(vecIn.begin(), vecIn.begin() + static_cast<std::ptrdiff_t>(nNear), vecIn.end());
         vecMisses = RankPart(vecIn, worst);
         return true;
     }

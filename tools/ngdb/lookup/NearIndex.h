@@ -54,6 +54,8 @@ public:
     // the entry's first record; strEntryName its name, when the key is a variant (a
     // key that is not the name its records hold); empty otherwise.
     void Add(const std::string& strKey, int64_t nEntry, const std::string& strEntryName);
+    // Room for about nKeys keys, so that adding them moves nothing (a hint: more may be added).
+    void Reserve(std::size_t nKeys);
     // Files the keys added; Find works from then on. nThreads: how many threads may
     // share the work (1 to 8; 0: as many as the machine has cores, at most 4).
     void Finish(unsigned nThreads = 0);

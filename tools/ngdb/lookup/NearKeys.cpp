@@ -49,6 +49,9 @@ void FillNearIndex(CTreeIndex& index, const ByteSpan* pRecordImage, CNearIndex& 
     {
         source.Open(pRecordImage->m_pData, pRecordImage->m_nSize);
         bRecords = records.Open(source);
+        // Every key names its first record: no more keys than records, mostly as many.
+        if (bRecords && records.Count() > 0)
+            nearIndex.Reserve(static_cast<std::size_t>(records.Count()));
     }
     const std::string strNone;
     std::string strKey;
