@@ -332,7 +332,7 @@ private:
     // the mapping saves; names from a file or standard input are read from the images.
     SessionReads ReadsForNames() const
     {
-        // --near files every key, from the index's image.
+        // --near reads every key, from the images (the records say which keys are variants).
         const bool bOneName =
             m_pFrom->count() == 0 && m_vecNames.size() == 1 && m_vecNames[0] != "-" && !m_options.m_bNear;
         return bOneName ? SessionReads::Streams : SessionReads::Images;
