@@ -21,6 +21,7 @@ END = "<!-- near results end -->"
 GOAL_FIRST = 96.0
 GOAL_FIVE = 99.0
 GOAL_NAME_MS = 2.0
+GOAL_ONE_NAME_MS = 100.0  # the keeper's lookup of one name as a whole process
 GOAL_FILING_S = 0.5
 GOAL_INDEX_MIB = 64.0
 LABELS = {
@@ -104,12 +105,20 @@ def main():
             % (index.get("keys", "?"), mib, GOAL_INDEX_MIB, met(mib <= GOAL_INDEX_MIB), filing, GOAL_FILING_S,
                met(filing <= GOAL_FILING_S), float(index.get("search_ms", "nan")), info.get("queries", "?"))
         )
+    if index and "unfiled_ms" in index:
+        lines.append(
+            "- before the filing: a search by the walk of the keys read (the first names of a command line) "
+            "%.1f ms in process (the mean over the first %s names; %s gave what the index gives)."
+            % (float(index.get("unfiled_ms", "nan")), index.get("unfiled_answered", "?").split("/")[-1],
+               index.get("unfiled_same", "?"))
+        )
     if per_name:
         lines.append(
-            "- `ngdb lookup --near %s`: %.0f ms as a whole process (the walk of the index, the filing and "
-            "one search); `--near --from` %s missing names %.0f ms: %.2f ms a name (goal <= %.1f ms: %s); "
+            "- `ngdb lookup --near %s`: %.0f ms as a whole process (the walk of the index and the search of "
+            "the keys unfiled; goal <= %.0f ms: %s); `--near --from` %s missing names %.0f ms: %.2f ms a name (goal <= %.1f ms: %s); "
             "peak resident memory %s (the index and the pages of the index and record files it read)."
-            % (info.get("name", "?"), statistics.median(one), info.get("queries", "?"), statistics.median(batch),
+            % (info.get("name", "?"), statistics.median(one), GOAL_ONE_NAME_MS,
+               met(statistics.median(one) <= GOAL_ONE_NAME_MS), info.get("queries", "?"), statistics.median(batch),
                statistics.median(per_name), GOAL_NAME_MS, met(statistics.median(per_name) <= GOAL_NAME_MS),
                "%.0f MiB" % peak_mib if peak_mib else "n/a")
         )

@@ -40,10 +40,26 @@ std::vector<std::string> LinesOf(const uint8_t* pData, std::size_t nSize)
     return vecLines;
 }
 
-void CheckSame(const CNearIndex& index, const std::string& strTyped, std::size_t nLimit)
+// The unfiled walk (on a copy of the keys not yet filed) must agree too, when it answers.
+void CheckSame(const CNearIndex& index, const CNearIndex& unfiled, const std::string& strTyped,
+               std::size_t nLimit)
 {
     const std::vector<NearMiss> vecIndexed = index.Find(strTyped, nLimit);
     const std::vector<NearMiss> vecScanned = index.FindByScan(strTyped, nLimit);
+    std::vector<NearMiss> vecUnfiled;
+    if (unfiled.FindUnfiled(strTyped, nLimit, vecUnfiled))
+    {
+        FUZZ_CHECK(vecUnfiled.size() == vecScanned.size());
+        for (std::size_t i = 0; i < vecUnfiled.size() && i < vecScanned.size(); ++i)
+        {
+            FUZZ_CHECK(vecUnfiled[i].m_strName == vecScanned[i].m_strName);
+            FUZZ_CHECK(vecUnfiled[i].m_reason == vecScanned[i].m_reason);
+        }
+    }
+    else
+    {
+        FUZZ_CHECK(vecUnfiled.empty());
+    }
     FUZZ_CHECK(vecIndexed.size() == vecScanned.size());
     FUZZ_CHECK(vecIndexed.size() <= nLimit);
     for (std::size_t i = 0; i < vecIndexed.size(); ++i)
@@ -101,13 +117,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize)
                 std::lower_bound(vecNames.begin(), vecNames.end(), strName) - vecNames.begin();
             index.Add(strKey, nEntry, bVariant ? strName : std::string());
         }
+        const CNearIndex unfiled = index;
         index.Finish(nThreads);
         FUZZ_CHECK(index.KeyCount() == vecKeys.size());
         const std::string strTyped = ComparableName(vecLines[0].data(), vecLines[0].size());
-        CheckSame(index, strTyped, 5);
-        CheckSame(index, strTyped, 1);
+        CheckSame(index, unfiled, strTyped, 5);
+        CheckSame(index, unfiled, strTyped, 1);
         for (std::size_t k = 0; k < vecKeys.size() && k < 20; ++k)
-            CheckSame(index, vecKeys[k], 3);
+            CheckSame(index, unfiled, vecKeys[k], 3);
     }
     return 0;
 }

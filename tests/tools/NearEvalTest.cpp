@@ -38,8 +38,8 @@ std::vector<std::pair<std::string, std::string>> ReadPairs(const char* pszPath)
 }
 }  // namespace
 
-// The figures that docs/benchmarks.md gives are 95.4% first and 97.9% in the first
-// five; these floors sit below them, so that a change of the rules that loses real
+// The figures that docs/benchmarks.md gives are 96.1% first and 98.2% in the first
+// five (1484 and 1517 of 1545); these floors sit two pairs below them, so that a change of the rules that loses real
 // variants fails here.
 TEST(NearEval, RealVariantSpellingsFindTheirEntry)
 {
@@ -52,6 +52,7 @@ TEST(NearEval, RealVariantSpellingsFindTheirEntry)
     CNearIndex index;
     for (std::size_t k = 0; k < vecKeys.size(); ++k)
         index.Add(vecKeys[k], static_cast<int64_t>(k), std::string());
+    const CNearIndex unfiled = index;
     index.Finish();
 
     std::size_t nPairs = 0;
@@ -63,12 +64,24 @@ TEST(NearEval, RealVariantSpellingsFindTheirEntry)
             continue;  // found exactly
         ++nPairs;
         std::vector<std::string> vecNames;
-        for (const NearMiss& miss : index.Find(pair.first, 5))
+        const std::vector<NearMiss> vecNear = index.Find(pair.first, 5);
+        for (const NearMiss& miss : vecNear)
             vecNames.push_back(miss.m_strName);
         nFirst += !vecNames.empty() && vecNames[0] == pair.second ? 1 : 0;
         nFive += std::find(vecNames.begin(), vecNames.end(), pair.second) != vecNames.end() ? 1 : 0;
+        // A process that asks for few suggestions walks the keys unfiled: the same (a
+        // share of the pairs, as each walk measures the sample's keys a few times).
+        if (nPairs % 6 != 0)
+            continue;
+        std::vector<NearMiss> vecUnfiled;
+        ASSERT_TRUE(unfiled.FindUnfiled(pair.first, 5, vecUnfiled)) << pair.first;
+        ASSERT_EQ(vecUnfiled.size(), vecNear.size()) << pair.first;
+        for (std::size_t i = 0; i < vecNear.size(); ++i)
+            EXPECT_EQ(vecUnfiled[i].m_strName + " " + NearReasonText(vecUnfiled[i].m_reason),
+                      vecNear[i].m_strName + " " + NearReasonText(vecNear[i].m_reason))
+                << pair.first;
     }
     ASSERT_GE(nPairs, 300u);
-    EXPECT_GE(nFirst * 100, nPairs * 94) << nFirst << " of " << nPairs << " first";
-    EXPECT_GE(nFive * 100, nPairs * 97) << nFive << " of " << nPairs << " in the first five";
+    EXPECT_GE(nFirst * 1000, nPairs * 959) << nFirst << " of " << nPairs << " first";
+    EXPECT_GE(nFive * 1000, nPairs * 980) << nFive << " of " << nPairs << " in the first five";
 }

@@ -91,8 +91,8 @@ TEST(NearMatch, DaitchMokotoffCodesIncludeEveryReading)
 namespace
 {
 // A near index over names given in key order, each its own entry unless a variant
-// ("KEY=NAME": a key of NAME's records).
-CNearIndex IndexOf(std::vector<std::string> vecNames)
+// ("KEY=NAME": a key of NAME's records); filed unless bFile is false.
+CNearIndex IndexOf(std::vector<std::string> vecNames, bool bFile = true)
 {
     std::sort(vecNames.begin(), vecNames.end());
     std::vector<std::pair<std::string, std::string>> vecKeys;
@@ -109,7 +109,8 @@ CNearIndex IndexOf(std::vector<std::string> vecNames)
     CNearIndex index;
     for (const auto& key : vecKeys)
         index.Add(key.first, key.second.empty() ? mapEntries[key.first] : mapEntries[key.second], key.second);
-    index.Finish(1);
+    if (bFile)
+        index.Finish(1);
     return index;
 }
 
@@ -125,11 +126,12 @@ std::vector<std::string> NamesOf(const std::vector<NearMiss>& vecNear)
 TEST(NearMatch, SpellingsOfOneSurnameRankBeforeOtherNamesOneEditAway)
 {
     // Some of the sample glossary's names, MEYER's and MÜLLER's neighbours among them.
-    const CNearIndex index =
-        IndexOf({"BAKER",     "BAUER",  "KAISER",    "MAES",    "MAR\x8A",  "MEYER",    "MEIJER",
-                 "DYER",      "IYER",   "THOMPSON",  "THOMAS",  "DUNCAN",   "FULLER",   "M\xDCLLER",
-                 "MUELLER",   "MILLER", "SMITH",     "SMIT",    "SCHMIDT",  "ANDERSEN", "ANDERSON",
-                 "ANDERSSON", "IVANOV", "MACDONALD", "O'BRIEN", "KOWALSKI", "PHILLIPS", "FISCHER"});
+    const CNearIndex index = IndexOf(
+        {"BAKER",   "BAUER",    "KAISER",   "MAES",     "MAR\x8A",  "MEYER",     "MEIJER",  "DYER",
+         "IYER",    "THOMPSON", "THOMAS",   "DUNCAN",   "FULLER",   "M\xDCLLER", "MUELLER", "MILLER",
+         "SMITH",   "SMIT",     "SCHMIDT",  "ANDERSEN", "ANDERSON", "ANDERSSON", "IVANOV",  "MACDONALD",
+         "O'BRIEN", "KOWALSKI", "PHILLIPS", "FISCHER",  "SILVA",    "SALVI",     "VOS",     "FOX",
+         "BOS",     "LEE",      "LIU",      "LI",       "LAINE"});
     struct Case
     {
         const char* m_pszTyped;
@@ -150,6 +152,11 @@ TEST(NearMatch, SpellingsOfOneSurnameRankBeforeOtherNamesOneEditAway)
         {"FILIPS", "PHILLIPS", NearReason::SpellingVariant},
         {"SMYTHE", "SMITH", NearReason::SpellingVariant},
         {"SCHMITT", "SCHMIDT", NearReason::SpellingVariant},
+        {"DASILVA", "SILVA", NearReason::WithoutParticle},  // found none: DAS taken, ILVA left
+        {"FOS", "VOS", NearReason::OneEdit},                // found FOX first: V and F began unalike
+        {"AYYAR", "IYER", NearReason::SoundsAlikeBoth},     // found none: I and A began unalike
+        {"LEIGH", "LEE", NearReason::VariantOneEdit},       // found LAINE first: GH was heard
+        {"LIE", "LI", NearReason::SpellingVariant},         // found LIU first: a final E after I was heard
     };
     for (const Case& test : aCases)
     {
@@ -177,6 +184,36 @@ TEST(NearMatch, KeysOfOneEntryAreOneSuggestionAndAKeepersVariantRanksFirst)
     EXPECT_TRUE(index.Find("QQQQQQQ", 5).empty());
     EXPECT_TRUE(index.Find("", 5).empty());
     EXPECT_TRUE(IndexOf({}).Find("SMITH", 5).empty());
+}
+
+TEST(NearMatch, AWalkOfTheKeysNotFiledGivesWhatTheIndexGives)
+{
+    const std::vector<std::string> vecNames = {
+        "BAKER",  "BAUER",       "KAISER",  "MAES",   "MEYER",     "MEIJER",   "DYER",
+        "IYER",   "THOMPSON",    "THOMAS",  "FULLER", "M\xDCLLER", "MUELLER",  "MILLER",
+        "SMITH",  "SMYTH=SMITH", "SMYTHE",  "SMIT",   "SCHMIDT",   "ANDERSEN", "ANDERSON",
+        "IVANOV", "MACDONALD",   "O'BRIEN", "COSTA",  "KOWALSKI",  "PHILLIPS", "FISCHER"};
+    const CNearIndex filed = IndexOf(vecNames);
+    const CNearIndex unfiled = IndexOf(vecNames, false);
+    // Near names, a keeper's variant, a particle, names far from every key (the last
+    // round, where skeletons bound the cost), one without a letter, a key itself.
+    const char* const apszTyped[] = {"MAIER",     "MYER", "SMYTHH", "DACOSTA",   "ZYXWVUTS", "QQQQQQQ",
+                                     "KOWALCZYK", "'",    "SMITH",  "ANDERSSEN", "MUELER"};
+    for (const char* pszTyped : apszTyped)
+    {
+        for (std::size_t nLimit : {1u, 5u, 30u})
+        {
+            std::vector<NearMiss> vecUnfiled;
+            ASSERT_TRUE(unfiled.FindUnfiled(pszTyped, nLimit, vecUnfiled)) << pszTyped;
+            const std::vector<NearMiss> vecFiled = filed.Find(pszTyped, nLimit);
+            EXPECT_EQ(NamesOf(vecUnfiled), NamesOf(vecFiled)) << pszTyped << " " << nLimit;
+            for (std::size_t i = 0; i < vecUnfiled.size() && i < vecFiled.size(); ++i)
+                EXPECT_EQ(vecUnfiled[i].m_reason, vecFiled[i].m_reason) << pszTyped << " " << i;
+        }
+    }
+    std::vector<NearMiss> vecFromFiled;
+    EXPECT_TRUE(filed.FindUnfiled("MAIER", 5, vecFromFiled));
+    EXPECT_EQ(NamesOf(vecFromFiled), NamesOf(filed.Find("MAIER", 5))) << "a filed index is searched as filed";
 }
 
 TEST(NearMatch, DoubleMetaphoneGivesThePublishedCodes)
@@ -230,6 +267,13 @@ TEST(NearMatch, SpellingSkeletonTakesOutTheUsualDifferences)
         {"JOHNSON", "JONSON"},
         {"CLARKE", "CLARK"},
         {"KNIGHT", "NIGHT"},
+        {"WRIGHT", "WRITE", "RIGHT"},
+        {"PFEIFFER", "FEIFER"},
+        {"SOUZA", "SOUSA"},
+        {"MENEZES", "MENESES"},
+        {"BROUWER", "BROWER"},
+        {"MACKENZIE", "MACKENZY"},
+        {"GIORDANO", "JORDANO"},
     };
     for (const std::vector<const char*>& group : aGroups)
         for (const char* pszName : group)

@@ -42,16 +42,21 @@ bool TypedName(const std::string& strArg, bool bRaw, std::string& strName, std::
     return false;
 }
 
-// The names of a database for --near: filed once, on the first name not found, and
-// searched for each.
+// The names of a database for --near: read once, on the first name not found. The
+// first few names are searched by a walk of the keys read (CNearIndex::FindUnfiled,
+// a small share of the filing's cost: a keeper's lookup of one name stays quick);
+// from the next, or at once for names from a file, the keys are filed and searched
+// through the index.
 class CNearNames
 {
 public:
-    const CNearIndex& Index(CLookupSession& session)
+    explicit CNearNames(bool bMany) : m_nUnfiledLeft(bMany ? 0 : kUnfiledNames) {}
+
+    std::vector<NearMiss> Find(CLookupSession& session, const std::string& strComparable, std::size_t nLimit)
     {
-        if (!m_bFilled)
+        if (!m_bRead)
         {
-            m_bFilled = true;
+            m_bRead = true;
             const TableImages* pImages = session.Images();
             if (pImages != nullptr)
             {
@@ -62,15 +67,27 @@ public:
             {
                 FillNearIndex(*session.Index(), nullptr, m_index);
             }
-            m_index.Finish();
             session.TakeDamage();
         }
-        return m_index;
+        std::vector<NearMiss> vecMisses;
+        if (m_nUnfiledLeft > 0)
+        {
+            --m_nUnfiledLeft;
+            if (m_index.FindUnfiled(strComparable, nLimit, vecMisses))
+                return vecMisses;
+        }
+        m_index.Finish();
+        return m_index.Find(strComparable, nLimit);
     }
 
 private:
+    // A walk costs about a fifth of the filing (from a twentieth to a half), a search
+    // of the index almost nothing: from the third name on, filing costs less.
+    static constexpr std::size_t kUnfiledNames = 2;
+
     CNearIndex m_index;
-    bool m_bFilled = false;
+    bool m_bRead = false;
+    std::size_t m_nUnfiledLeft;
 };
 
 struct LookupOptions
@@ -105,8 +122,8 @@ bool LookupOne(CLookupSession& session, CNearNames& names, const std::string& st
         {
             result.m_strProblem = result.m_answer.m_strMessage;
             if (options.m_bNear)
-                result.m_vecNear = names.Index(session).Find(ComparableName(strName.data(), strName.size()),
-                                                             options.m_nNearCount);
+                result.m_vecNear =
+                    names.Find(session, ComparableName(strName.data(), strName.size()), options.m_nNearCount);
         }
     }
     FormatResult(result, options.m_format, options.m_bRaw, options.m_bAll, strOut, strErr);
@@ -263,7 +280,9 @@ private:
                          EscapeForMessage(strReason).c_str());
             return kExitTrouble;
         }
-        CNearNames names;
+        // Names from a file or standard input are mostly many: their keys are filed at once.
+        CNearNames names(m_pFrom->count() > 0 ||
+                         std::find(m_vecNames.begin(), m_vecNames.end(), "-") != m_vecNames.end());
         bool bAllFound = true;
         std::string strOut;
         std::string strErr;
@@ -313,7 +332,7 @@ private:
     // the mapping saves; names from a file or standard input are read from the images.
     SessionReads ReadsForNames() const
     {
-        // --near files every key, from the index's image.
+        // --near reads every key, from the images (the records say which keys are variants).
         const bool bOneName =
             m_pFrom->count() == 0 && m_vecNames.size() == 1 && m_vecNames[0] != "-" && !m_options.m_bNear;
         return bOneName ? SessionReads::Streams : SessionReads::Images;

@@ -78,6 +78,28 @@ std::string OneSoundOneLetter(const std::string& str)
                 if (cNext == 'T')
                     continue;  // DT as T
                 break;
+            case 'U':
+                if (cNext == 'W' && i > 0 && str[i - 1] == 'O')
+                    continue;  // Dutch OUW as OW (BROUWER and BROWER)
+                break;
+            case 'G':
+                // English IGH: the GH is silent at the end or before T (LEIGH and LEE,
+                // WRIGHT and WRITE).
+                if (cNext == 'H' && i > 0 && str[i - 1] == 'I' && (i + 2 == n || str[i + 2] == 'T'))
+                {
+                    ++i;
+                    continue;
+                }
+                break;
+            case 'Z':
+                // Between vowels S is spoken Z in many languages, and written so
+                // (SOUZA and SOUSA, MENEZES and MENESES).
+                if (i > 0 && IsSpellingVowel(str[i - 1]) && IsSpellingVowel(cNext))
+                {
+                    strOut += 'S';
+                    continue;
+                }
+                break;
             case 'I':
                 if (cNext == 'J')
                 {
@@ -147,18 +169,18 @@ bool SpellingEndsWith(const std::string& str, const char* pszEnding)
 }
 }  // namespace
 
-std::string WithoutParticle(const std::string& strLetters)
+std::vector<std::string> WithoutParticles(const std::string& strLetters)
 {
-    // Longest first: DELLA before DEL before DE.
     static const char* const s_apszParticles[] = {"DELLA", "DELLO", "DOS", "DAS", "DEL",
                                                   "DA",    "DE",    "DI",  "DO",  "DU"};
+    std::vector<std::string> vecBare;
     for (const char* pszParticle : s_apszParticles)
     {
         const std::size_t n = std::strlen(pszParticle);
         if (strLetters.size() >= n + 4 && strLetters.compare(0, n, pszParticle) == 0)
-            return strLetters.substr(n);
+            vecBare.push_back(strLetters.substr(n));
     }
-    return std::string();
+    return vecBare;
 }
 
 std::string TransliteratedLetters(const std::string& strName)
@@ -220,11 +242,17 @@ std::string SpellingSkeleton(const std::string& strLetters)
     std::string str = strLetters;
     if (str.size() > 4 && SpellingStartsWith(str, "MAC"))
         str.erase(1, 1);
-    if (str.size() > 3 && (SpellingStartsWith(str, "KN") || SpellingStartsWith(str, "GN") ||
-                           SpellingStartsWith(str, "WR") || SpellingStartsWith(str, "PS")))
+    if (str.size() > 3 &&
+        (SpellingStartsWith(str, "KN") || SpellingStartsWith(str, "GN") || SpellingStartsWith(str, "WR") ||
+         SpellingStartsWith(str, "PS") || SpellingStartsWith(str, "PF")))
         str.erase(0, 1);
+    // Italian GI before a vowel at the start is J (GIORDANO and JORDANO).
+    if (str.size() > 3 && SpellingStartsWith(str, "GI") && IsSpellingVowel(str[2]))
+        str.replace(0, 2, "J");
     str = PlainVowelsSingleLetters(OneSoundOneLetter(str));
-    if (str.size() > 3 && str.back() == 'E' && !IsSpellingVowel(str[str.size() - 2]))
+    // A final E after a consonant is silent, and after I (MACKENZIE and MACKENZY).
+    if (str.size() > 2 && str.back() == 'E' &&
+        (str[str.size() - 2] == 'I' || (str.size() > 3 && !IsSpellingVowel(str[str.size() - 2]))))
         str.pop_back();
     if (str.size() > 4 && SpellingEndsWith(str, "SEN"))
         str[str.size() - 2] = 'O';

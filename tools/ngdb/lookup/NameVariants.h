@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The letters of a code page 1252 name, A to Z, with the letters that the languages
 // that use them write otherwise when they cannot be had transliterated: \xC4, \xD6,
@@ -15,10 +16,12 @@ std::string TransliteratedLetters(const std::string& strName);
 //   - transliterated vowels: AE, OE, UE as A, O, U (MUELLER and MÜLLER as MULLER);
 //     AI as EI, Dutch IJ and Y as I (MEYER, MAIER, MEIJER as MEIER);
 //   - letters of one sound: PH as F, CK and Q as K, C before A, O, U, L, R or at
-//     the end as K, TZ as Z, DT as T, SZ as S, W as V, X as KS, SCH as SH;
+//     the end as K, TZ as Z, DT as T, SZ as S, W as V, X as KS, SCH as SH, Dutch
+//     OUW as OW, Italian GI before a vowel at the start as J, Z between vowels as S;
 //   - silent letters: an H after a consonant (TH, GH, KH, RH, DH), an H that ends
-//     the name after a vowel, the first letter of KN, GN, WR, PS at the start, an E
-//     that ends the name after a consonant;
+//     the name after a vowel, the first letter of KN, GN, WR, PS, PF at the start,
+//     the GH of IGH at the end or before T, an E that ends the name after a
+//     consonant or after I;
 //   - doubled letters written once;
 //   - Basque TX as CH;
 //   - MAC at the start as MC, -SEN as -SON (-SSON, -SSEN alike after the doubled
@@ -27,7 +30,8 @@ std::string TransliteratedLetters(const std::string& strName);
 // The apostrophes of O' and D' and the blanks between words are gone with the folding.
 std::string SpellingSkeleton(const std::string& strLetters);
 
-// The transliterated letters without the particle that begins them (DA, DAS, DE, DEL,
-// DELLA, DELLO, DI, DO, DOS, DU: DACOSTA as COSTA), when at least four letters follow
-// it; empty otherwise. Records write these particles with the name or leave them out.
-std::string WithoutParticle(const std::string& strLetters);
+// The transliterated letters without each particle that may begin them (DA, DAS,
+// DE, DEL, DELLA, DELLO, DI, DO, DOS, DU: DACOSTA as COSTA, DASILVA as SILVA and
+// ILVA), when at least four letters follow it; none otherwise. Records write these
+// particles with the name or leave them out.
+std::vector<std::string> WithoutParticles(const std::string& strLetters);

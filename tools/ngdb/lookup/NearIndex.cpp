@@ -92,9 +92,11 @@ int PlainDistance(const char* a, std::size_t nA, const char* b, std::size_t nB, 
     int* pRow = anRows[2];
     for (int j = 0; j <= m; ++j)
         pOne[j] = j;
+    int nLastRowLeast = 0;
     for (int i = 1; i <= n; ++i)
     {
         pRow[0] = i;
+        int nRowLeast = i;
         for (int j = 1; j <= m; ++j)
         {
             int nValue =
@@ -102,7 +104,12 @@ int PlainDistance(const char* a, std::size_t nA, const char* b, std::size_t nB, 
             if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
                 nValue = std::min(nValue, pTwo[j - 2] + 1);
             pRow[j] = nValue;
+            nRowLeast = std::min(nRowLeast, nValue);
         }
+        // A later cell comes from this row, or from the one before by an exchange.
+        if (nRowLeast >= nCap && nLastRowLeast >= nCap)
+            return nCap;
+        nLastRowLeast = nRowLeast;
         int* pOld = pTwo;
         pTwo = pOne;
         pOne = pRow;
@@ -155,6 +162,47 @@ int BagGap(const int* anCounts, const char* p, std::size_t n)
     return std::max(nMore, nFewer);
 }
 
+// BagGap for many names against one: the letters counted as they come, each
+// letter's count put back after, so that a short name costs only its letters.
+class CLetterGap
+{
+public:
+    explicit CLetterGap(const std::string& str) : m_nLetters(0)
+    {
+        std::memset(m_anWanted, 0, sizeof(m_anWanted));
+        std::memset(m_anSeen, 0, sizeof(m_anSeen));
+        for (char c : str)
+            if (c >= 'A' && c <= 'Z')
+            {
+                ++m_anWanted[c - 'A'];
+                ++m_nLetters;
+            }
+    }
+
+    // The letters of p (A to Z) beyond the name's, or the name's beyond p's: the larger.
+    int Of(const char* p, std::size_t n)
+    {
+        int nMore = 0;
+        int nLetters = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (p[i] >= 'A' && p[i] <= 'Z')
+            {
+                ++nLetters;
+                if (++m_anSeen[p[i] - 'A'] > m_anWanted[p[i] - 'A'])
+                    ++nMore;
+            }
+        for (std::size_t i = 0; i < n; ++i)
+            if (p[i] >= 'A' && p[i] <= 'Z')
+                m_anSeen[p[i] - 'A'] = 0;
+        return std::max(nMore, m_nLetters - nLetters + nMore);
+    }
+
+private:
+    int m_anWanted[26];
+    int m_anSeen[26];
+    int m_nLetters;
+};
+
 // True when two names hold the same letters, each as often (an exchange of letters).
 bool SameLetters(const std::string& a, const std::string& b)
 {
@@ -171,7 +219,7 @@ bool SameLetters(const std::string& a, const std::string& b)
 }
 
 // The ranking's weights, in tenths of a consonant edit of the skeleton: an edit of
-// the folded letters, a phonetic code in common (each kind), another first letter,
+// the folded letters, a phonetic code in common (each kind), another first sound,
 // letters exchanged rather than changed.
 constexpr int kFoldedEditCost = 10;
 constexpr int kCodeInCommonGain = 4;
@@ -263,6 +311,35 @@ void ForEachOneEdit(const std::string& str, Function fnVariant)
     }
 }
 
+// The first sound of a skeleton, 0 to 25 (26 for an empty one): its first letter,
+// but letters that spellings of one name begin with in turn count as one: any
+// vowel (AYYAR and IYER), F and V (VOS and FOS), S and Z.
+int FirstSoundOf(const char* pSkeleton, std::size_t nSkeleton)
+{
+    if (nSkeleton == 0 || pSkeleton[0] < 'A' || pSkeleton[0] > 'Z')
+        return 26;
+    switch (pSkeleton[0])
+    {
+        case 'E':
+        case 'I':
+        case 'O':
+        case 'U':
+        case 'Y':
+            return 'A' - 'A';
+        case 'V':
+            return 'F' - 'A';
+        case 'Z':
+            return 'S' - 'A';
+        default:
+            return pSkeleton[0] - 'A';
+    }
+}
+
+int FirstSoundOf(const std::string& strSkeleton)
+{
+    return FirstSoundOf(strSkeleton.data(), strSkeleton.size());
+}
+
 uint64_t BucketsFor(std::size_t nKeys)
 {
     uint64_t nBuckets = 1024;
@@ -302,7 +379,7 @@ struct CNearIndex::Query
     std::string m_strComparable;
     std::string m_strFolded;
     std::string m_strSkeleton;
-    std::string m_strBareSkeleton;  // without the particle it begins with; empty without one
+    std::vector<std::string> m_vecBareSkeletons;  // without each particle it may begin with
     std::vector<uint32_t> m_vecSlots;
 
     explicit Query(const std::string& strComparable)
@@ -310,9 +387,8 @@ struct CNearIndex::Query
           m_strFolded(FoldedLetters(m_strComparable, false)),
           m_strSkeleton(SpellingSkeleton(TransliteratedLetters(m_strComparable)))
     {
-        const std::string strBare = WithoutParticle(TransliteratedLetters(m_strComparable));
-        if (!strBare.empty())
-            m_strBareSkeleton = SpellingSkeleton(strBare);
+        for (const std::string& strBare : WithoutParticles(TransliteratedLetters(m_strComparable)))
+            m_vecBareSkeletons.push_back(SpellingSkeleton(strBare));
         CodeSlots(m_strComparable, m_vecSlots);
     }
 };
@@ -335,6 +411,14 @@ void CNearIndex::Add(const std::string& strKey, int64_t nEntry, const std::strin
         static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(nEntry, INT32_MAX))));
 }
 
+void CNearIndex::Reserve(std::size_t nKeys)
+{
+    nKeys = std::min<std::size_t>(nKeys, 4u << 20);  // a hint from a file's size: bounded
+    m_vecKeyAt.reserve(nKeys + 1);
+    m_vecEntry.reserve(nKeys);
+    m_vecKeyText.reserve(nKeys * 12);  // the usual name's length
+}
+
 std::string CNearIndex::KeyText(uint32_t nKey) const
 {
     return std::string(m_vecKeyText.data() + m_vecKeyAt[nKey], m_vecKeyAt[nKey + 1] - m_vecKeyAt[nKey]);
@@ -343,8 +427,7 @@ std::string CNearIndex::KeyText(uint32_t nKey) const
 int CNearIndex::FirstLetterOf(std::size_t nKey) const
 {
     const uint32_t nAt = m_vecSkeletonAt[nKey];
-    const char c = nAt < m_vecSkeletonAt[nKey + 1] ? m_vecSkeletonText[nAt] : '\0';
-    return c >= 'A' && c <= 'Z' ? c - 'A' : 26;
+    return FirstSoundOf(m_vecSkeletonText.data() + nAt, m_vecSkeletonAt[nKey + 1] - nAt);
 }
 
 std::string CNearIndex::SkeletonText(uint32_t nKey) const
@@ -489,7 +572,7 @@ void CNearIndex::Finish(unsigned nThreads)
         m_vecCodeStart[s + 1] += m_vecCodeStart[s];
     m_vecCodeKeys.resize(nPostings);
     {
-        // Each code's keys by the first letter of their skeleton, then in key order: a
+        // Each code's keys by the first sound of their skeleton, then in key order: a
         // search reads only those that begin as the typed name's skeleton does. The
         // keys in that order by counting, and where each key's slots begin.
         std::vector<uint32_t> vecLetterStart(28, 0);
@@ -527,6 +610,19 @@ void CNearIndex::Finish(unsigned nThreads)
     m_vecEntry.shrink_to_fit();
 }
 
+void CNearIndex::FileSkeletons()
+{
+    m_vecSkeletonText.clear();
+    m_vecSkeletonAt.assign(1, 0);
+    for (uint32_t k = 0; k < m_vecEntry.size(); ++k)
+    {
+        std::string strSkeleton = SpellingSkeleton(TransliteratedLetters(KeyText(k)));
+        strSkeleton.resize(std::min(strSkeleton.size(), kMaxSkeleton));
+        m_vecSkeletonText.insert(m_vecSkeletonText.end(), strSkeleton.begin(), strSkeleton.end());
+        m_vecSkeletonAt.push_back(static_cast<uint32_t>(m_vecSkeletonText.size()));
+    }
+}
+
 std::size_t CNearIndex::MemoryBytes() const
 {
     std::size_t nBytes =
@@ -546,12 +642,14 @@ uint8_t CNearIndex::CandidateFlags(const Query& query, uint32_t nKey) const
         nFlags |= kBySkeleton;
     if (PlainDistance(query.m_strFolded, FoldedLetters(KeyText(nKey), false), 2) <= 1)
         nFlags |= kByFolded;
-    if (!query.m_strBareSkeleton.empty() && SkeletonText(nKey) == query.m_strBareSkeleton)
+    if (std::find(query.m_vecBareSkeletons.begin(), query.m_vecBareSkeletons.end(), SkeletonText(nKey)) !=
+        query.m_vecBareSkeletons.end())
         nFlags |= kByBareName;
     std::vector<uint32_t> vecSlots;
     CodeSlots(KeyText(nKey), vecSlots);
     const std::string strSkeleton = SkeletonText(nKey);
-    if (query.m_strSkeleton.empty() || strSkeleton.empty() || strSkeleton[0] != query.m_strSkeleton[0])
+    if (FirstSoundOf(query.m_strSkeleton) == 26 ||
+        FirstSoundOf(strSkeleton) != FirstSoundOf(query.m_strSkeleton))
         vecSlots.clear();  // a code in common counts only between names that begin alike
     for (uint32_t nSlot : vecSlots)
     {
@@ -622,24 +720,24 @@ std::vector<NearMiss> CNearIndex::Find(const std::string& strComparable, std::si
             else
             {
                 const uint32_t nAt = m_vecSkeletonAt[nKey];
+                // An empty skeleton may lie in no text at all (every key's empty).
                 if (m_vecSkeletonAt[nKey + 1] - nAt == n &&
-                    std::memcmp(m_vecSkeletonText.data() + nAt, p, n) == 0)
+                    (n == 0 || std::memcmp(m_vecSkeletonText.data() + nAt, p, n) == 0))
                     vecCandidates.push_back(Candidate{nKey, kBySkeleton});
             }
         }
     }
-    // The keys whose skeleton is the typed name's without its particle.
-    if (!query.m_strBareSkeleton.empty())
+    // The keys whose skeleton is the typed name's without a particle.
+    for (const std::string& strBare : query.m_vecBareSkeletons)
     {
-        const std::string& strBare = query.m_strBareSkeleton;
         const uint64_t nBucket = HashOf(strBare.data(), strBare.size()) & m_nBucketMask;
         for (uint32_t i = m_vecSkeletonStart[nBucket]; i < m_vecSkeletonStart[nBucket + 1]; ++i)
             if (SkeletonText(m_vecSkeletonKeys[i]) == strBare)
                 vecCandidates.push_back(Candidate{m_vecSkeletonKeys[i], kByBareName});
     }
     // The keys that share a phonetic code with it and whose skeleton begins with the
-    // same letter: each code's keys by that letter, found by halving.
-    const int nFirst = query.m_strSkeleton.empty() ? 26 : query.m_strSkeleton[0] - 'A';
+    // same sound: each code's keys by that sound, found by halving.
+    const int nFirst = FirstSoundOf(query.m_strSkeleton);
     for (uint32_t nSlot : query.m_vecSlots)
     {
         if (nFirst == 26)
@@ -675,6 +773,11 @@ std::vector<NearMiss> CNearIndex::FindByScan(const std::string& strComparable, s
     const Query query(strComparable);
     if (query.m_strFolded.empty())
         return {};  // a name without a letter is like none
+    return ScanAll(query, nLimit, nullptr);
+}
+
+std::vector<NearMiss> CNearIndex::ScanAll(const Query& query, std::size_t nLimit, Worst* pWorst) const
+{
     std::vector<Candidate> vecCandidates;
     for (uint32_t nKey = 0; nKey < m_vecEntry.size(); ++nKey)
     {
@@ -682,11 +785,163 @@ std::vector<NearMiss> CNearIndex::FindByScan(const std::string& strComparable, s
         if (nFlags != 0)
             vecCandidates.push_back(Candidate{nKey, nFlags});
     }
-    return Rank(query, vecCandidates, nLimit, false);  // every candidate measured whole
+    return Rank(query, vecCandidates, nLimit, false, pWorst);  // every candidate measured whole
+}
+
+bool CNearIndex::FindUnfiled(const std::string& strComparable, std::size_t nLimit,
+                             std::vector<NearMiss>& vecMisses) const
+{
+    vecMisses.clear();
+    if (m_bFinished)
+    {
+        vecMisses = Find(strComparable, nLimit);
+        return true;
+    }
+    if (nLimit == 0 || m_vecEntry.empty())
+        return true;
+    const Query query(strComparable);
+    if (query.m_strFolded.empty())
+        return true;  // a name without a letter is like none
+    // Each key's letters beyond the typed name's (BagGap): no fewer edits part their
+    // folded letters, so that a key's cost is at least kFoldedEditCost for each, less
+    // the most that codes in common and exchanged letters take off. Capped at kLevels:
+    // the folded distance is measured up to 4.
+    constexpr uint8_t kLevels = 4;
+    // The folded letter of every byte (0 for none) and the typed name's letters counted,
+    // so that the walk calls nothing for each byte.
+    uint8_t anLetterOf[256];
+    for (int c = 0; c < 256; ++c)
+    {
+        const char cLetter = FoldedLetter(static_cast<unsigned char>(c));
+        anLetterOf[c] = cLetter != '\0' ? static_cast<uint8_t>(cLetter - 'A' + 1) : 0;
+    }
+    uint8_t anWanted[27] = {};
+    int nQueryLetters = 0;
+    for (char c : query.m_strFolded)
+    {
+        ++anWanted[c - 'A' + 1];
+        ++nQueryLetters;
+    }
+    const std::size_t nKeys = m_vecEntry.size();
+    std::vector<uint8_t> vecGap(nKeys);
+    for (std::size_t k = 0; k < nKeys; ++k)
+    {
+        const unsigned char* pKey =
+            reinterpret_cast<const unsigned char*>(m_vecKeyText.data()) + m_vecKeyAt[k];
+        const std::size_t nKeyLength = m_vecKeyAt[k + 1] - m_vecKeyAt[k];
+        uint8_t anSeen[27] = {};
+        int nMore = 0;
+        int nLetters = 0;
+        for (std::size_t i = 0; i < nKeyLength; ++i)
+        {
+            const uint8_t nLetter = anLetterOf[pKey[i]];
+            if (nLetter == 0)
+                continue;
+            ++nLetters;
+            nMore += ++anSeen[nLetter] > anWanted[nLetter] ? 1 : 0;
+        }
+        // The key's letters beyond the typed name's, or the typed name's beyond the key's.
+        const int nGap = std::max(nMore, nQueryLetters - nLetters + nMore);
+        vecGap[k] = static_cast<uint8_t>(std::min<int>(kLevels, nGap));
+    }
+    // A keeper's variant within one edit of the skeleton ranks first at any cost:
+    // every variant is measured in the first round.
+    for (const auto& variant : m_vecVariants)
+        vecGap[variant.first] = 0;
+    // The keys of each round and those before, as a small index of their own in key
+    // order (the same entries, variants and ties), measured whole.
+    const auto RankPart = [&](const std::vector<uint32_t>& vecKeys, Worst& worst)
+    {
+        CNearIndex part;
+        const std::string strNone;
+        for (uint32_t k : vecKeys)
+        {
+            const auto itVariant = std::lower_bound(m_vecVariants.begin(), m_vecVariants.end(), k,
+                                                    [](const std::pair<uint32_t, std::string>& variant,
+                                                       uint32_t n) { return variant.first < n; });
+            const bool bVariant = itVariant != m_vecVariants.end() && itVariant->first == k;
+            part.Add(KeyText(k), m_vecEntry[k], bVariant ? itVariant->second : strNone);
+        }
+        part.FileSkeletons();
+        worst = Worst();
+        return part.ScanAll(query, nLimit, &worst);
+    };
+    // The keys of each round, in key order.
+    std::vector<uint32_t> avecLevel[kLevels];
+    for (uint32_t k = 0; k < nKeys; ++k)
+        if (vecGap[k] < kLevels)
+            avecLevel[vecGap[k]].push_back(k);
+    std::vector<uint32_t> vecIn;
+    Worst worst;
+    for (uint8_t nLevel = 0; nLevel < kLevels; ++nLevel)
+    {
+        const std::size_t nBefore = vecIn.size();
+        vecIn.insert(vecIn.end(), avecLevel[nLevel].begin(), avecLevel[nLevel].end());
+        std::inplace_merge(vecIn.begin(), vecIn.begin() + static_cast<std::ptrdiff_t>(nBefore), vecIn.end());
+        if (nLevel == 0 || vecIn.size() > nBefore)  // else the keys of the round before, ranked as they were
+            vecMisses = RankPart(vecIn, worst);
+        // The keys of the rounds after this cost at least this much (letters apart,
+        // so not the same letters exchanged).
+        const int nLeast = kFoldedEditCost * (nLevel + 1) - 2 * kCodeInCommonGain;
+        if (worst.m_bFull && (worst.m_nGroup == 0 || nLeast > worst.m_nCost))
+            return true;
+    }
+    // The last round: the keys whose folded letters are furthest apart cost at least
+    // the folded distance's cap and, as each edit of a skeleton costs at least 5, 5 for
+    // each letter their skeletons hold beyond the other's.
+    const CLetterGap querySkeleton(query.m_strSkeleton);
+    const int nLeastFar = kFoldedEditCost * kLevels - 2 * kCodeInCommonGain;
+    // Each share of the keys on a thread of its own, as the filing does: the skeletons
+    // are most of the walk's work. Each share's keys to measure, in key order.
+    auto Share = [&](std::size_t nBegin, std::size_t nEnd, std::vector<uint32_t>& vecFar)
+    {
+        CLetterGap gap = querySkeleton;
+        for (std::size_t k = nBegin; k < nEnd; ++k)
+        {
+            if (vecGap[k] < kLevels)
+                continue;
+            if (worst.m_bFull)
+            {
+                const std::string strSkeleton =
+                    SpellingSkeleton(TransliteratedLetters(KeyText(static_cast<uint32_t>(k))));
+                const int nLeast = nLeastFar + 5 * gap.Of(strSkeleton.data(), strSkeleton.size());
+                if (nLeast > worst.m_nCost)
+                    continue;
+            }
+            vecFar.push_back(static_cast<uint32_t>(k));
+        }
+    };
+    const unsigned nThreads =
+        nKeys < 20000 ? 1u : std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    std::vector<std::vector<uint32_t>> vecFar(nThreads);
+    {
+        std::vector<std::thread> vecThreads;
+        for (unsigned t = 1; t < nThreads; ++t)
+            vecThreads.emplace_back(Share, nKeys * t / nThreads, nKeys * (t + 1) / nThreads,
+                                    std::ref(vecFar[t]));
+        Share(0, nKeys / nThreads, vecFar[0]);
+        for (std::thread& thread : vecThreads)
+            thread.join();
+    }
+    std::size_t nMeasured = 0;
+    for (const std::vector<uint32_t>& vecShare : vecFar)
+        nMeasured += vecShare.size();
+    // So many keys that filing them costs less than measuring them one by one.
+    if (nMeasured <= std::max<std::size_t>(100000, nKeys / 10))
+    {
+        const std::size_t nNear = vecIn.size();
+        for (const std::vector<uint32_t>& vecShare : vecFar)
+            vecIn.insert(vecIn.end(), vecShare.begin(), vecShare.end());
+        std::inplace_merge(vecIn.begin(), vecIn.begin() + static_cast<std::ptrdiff_t>(nNear), vecIn.end());
+        vecMisses = RankPart(vecIn, worst);
+        return true;
+    }
+    vecMisses.clear();
+    return false;
 }
 
 std::vector<NearMiss> CNearIndex::Rank(const Query& query, std::vector<Candidate>& vecCandidates,
-                                       std::size_t nLimit, bool bBound) const
+                                       std::size_t nLimit, bool bBound, Worst* pWorst) const
 {
     // The best candidates so far, one an entry, best first: at most nLimit.
     struct Ranked
@@ -745,32 +1000,40 @@ std::vector<NearMiss> CNearIndex::Rank(const Query& query, std::vector<Candidate
                 acFolded[nFolded++] = c;
         const int nCodes =
             ((candidate.m_nFlags & kByDm) != 0 ? 1 : 0) + ((candidate.m_nFlags & kByDmeta) != 0 ? 1 : 0);
-        const bool bOtherFirst =
-            nSkeleton == 0 || strQuerySkeleton.empty() || pSkeleton[0] != strQuerySkeleton[0];
+        const bool bOtherFirst = nSkeleton == 0 || strQuerySkeleton.empty() ||
+                                 FirstSoundOf(pSkeleton, nSkeleton) != FirstSoundOf(strQuerySkeleton);
         const int nFixed = (bOtherFirst ? kOtherFirstLetterCost : 0) - kCodeInCommonGain * nCodes;
-        int nSkeletonCap = INT_MAX;
         // Most candidates of a common code cannot make the list: the lengths alone
         // bound their cost from below (an edit of a skeleton costs at least 5).
-        if (bBound && vecBest.size() >= nLimit)
+        const bool bFull = bBound && vecBest.size() >= nLimit;
+        int nSkeletonGap = 0;
+        if (bFull)
         {
             const Ranked& worst = vecBest.back();
-            const int nSkeletonGap = BagGap(anQuerySkeleton, pSkeleton, nSkeleton);
-            std::abs(static_cast<int>(nSkeleton) - static_cast<int>(strQuerySkeleton.size()));
+            nSkeletonGap = BagGap(anQuerySkeleton, pSkeleton, nSkeleton);
             const int nFoldedGap = std::min(4, BagGap(anQueryLetters, acFolded, nFolded));
             const int nLeast = 5 * nSkeletonGap + kFoldedEditCost * nFoldedGap + nFixed - kSameLettersGain;
             if (nGroup > worst.m_nGroup || (nGroup == worst.m_nGroup && nLeast > worst.m_nCost))
                 continue;
-            // A skeleton distance above this makes the cost worse than the worst kept.
-            if (nGroup == worst.m_nGroup)
-                nSkeletonCap = worst.m_nCost - (kFoldedEditCost * nFoldedGap + nFixed - kSameLettersGain);
         }
         const int nPlain =
             PlainDistance(query.m_strFolded.data(), query.m_strFolded.size(), acFolded, nFolded, 4);
-        int nCost = WeightedDistance(strQuerySkeleton.data(), strQuerySkeleton.size(), pSkeleton, nSkeleton,
-                                     nSkeletonCap) +
-                    kFoldedEditCost * nPlain + nFixed;
+        // Everything but the skeletons' distance.
+        int nRest = kFoldedEditCost * nPlain + nFixed;
         if (nPlain > 0 && SameLetters(std::string(acFolded, nFolded), query.m_strFolded))
-            nCost -= kSameLettersGain;
+            nRest -= kSameLettersGain;
+        int nSkeletonCap = INT_MAX;
+        if (bFull && nGroup == vecBest.back().m_nGroup)
+        {
+            // The folded letters' distance known, the bound again, and a skeleton
+            // distance above the cap makes the cost worse than the worst kept.
+            if (5 * nSkeletonGap + nRest > vecBest.back().m_nCost)
+                continue;
+            nSkeletonCap = vecBest.back().m_nCost - nRest;
+        }
+        const int nCost = WeightedDistance(strQuerySkeleton.data(), strQuerySkeleton.size(), pSkeleton,
+                                           nSkeleton, nSkeletonCap) +
+                          nRest;
         const Ranked ranked{nGroup, nCost, nKey, m_vecEntry[nKey], candidate.m_nFlags, bVariant};
         // One an entry: its best key.
         const auto itSame =
@@ -791,6 +1054,12 @@ std::vector<NearMiss> CNearIndex::Rank(const Query& query, std::vector<Candidate
         vecBest.insert(std::upper_bound(vecBest.begin(), vecBest.end(), ranked, Before), ranked);
     }
 
+    if (pWorst != nullptr && vecBest.size() >= nLimit && !vecBest.empty())
+    {
+        pWorst->m_bFull = true;
+        pWorst->m_nGroup = vecBest.back().m_nGroup;
+        pWorst->m_nCost = vecBest.back().m_nCost;
+    }
     std::vector<NearMiss> vecResult;
     for (const Ranked& ranked : vecBest)
     {

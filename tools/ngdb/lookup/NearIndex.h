@@ -36,13 +36,13 @@ struct NearMiss
 // key, then Finish), then only read: any number of threads may search it at once.
 //
 // A key is a candidate for a typed name when its skeleton or its folded letters are
-// within one edit of the typed name's, or its skeleton begins with the same letter
+// within one edit of the typed name's, or its skeleton begins with the same sound
 // and it shares a Daitch-Mokotoff or a Double Metaphone code with it;
 // keys of one entry (the same first record: a name and the variants its keepers
 // declared) are one suggestion. Candidates are ranked by a cost: the weighted edit
 // distance of the skeletons (a vowel for a vowel, an H, costs less than a consonant),
 // the plain edit distance of the folded letters, less for each phonetic code in common,
-// more for another first letter; a keeper's variant within one edit of the skeleton
+// more for another first sound; a keeper's variant within one edit of the skeleton
 // ranks first. Ties go in key order.
 class CNearIndex
 {
@@ -54,6 +54,8 @@ public:
     // the entry's first record; strEntryName its name, when the key is a variant (a
     // key that is not the name its records hold); empty otherwise.
     void Add(const std::string& strKey, int64_t nEntry, const std::string& strEntryName);
+    // Room for about nKeys keys, so that adding them moves nothing (a hint: more may be added).
+    void Reserve(std::size_t nKeys);
     // Files the keys added; Find works from then on. nThreads: how many threads may
     // share the work (1 to 8; 0: as many as the machine has cores, at most 4).
     void Finish(unsigned nThreads = 0);
@@ -65,6 +67,15 @@ public:
     // and measuring each whole: the plain model that the index and its bounds must
     // agree with (for tests and the fuzz target).
     std::vector<NearMiss> FindByScan(const std::string& strComparable, std::size_t nLimit) const;
+    // Before Finish (after it, Find): the same suggestions, found by a walk of the keys
+    // added that measures only those whose letters are near enough the typed name's to
+    // make the list, in rounds of letters further apart, until no key left can make
+    // it. Costs a walk of every key's letters, a small share of the filing: for a
+    // process that asks for few suggestions. False, with no suggestions, when the
+    // suggestions are so far from the typed name that most keys would be measured
+    // (the caller files the keys and asks Find then).
+    bool FindUnfiled(const std::string& strComparable, std::size_t nLimit,
+                     std::vector<NearMiss>& vecMisses) const;
 
     std::size_t KeyCount() const { return m_vecEntry.size(); }
     // The bytes the index holds (its vectors' capacities).
@@ -80,12 +91,24 @@ private:
 
     std::string KeyText(uint32_t nKey) const;
     std::string SkeletonText(uint32_t nKey) const;
-    // The first letter of key nKey's skeleton, 0 to 25; 26 for an empty skeleton.
+    // The first sound of key nKey's skeleton (its first letter, any vowel as A, V as
+    // F, Z as S), 0 to 25; 26 for an empty skeleton.
     int FirstLetterOf(std::size_t nKey) const;
     // The best nLimit entries of the candidates. With bBound, a candidate whose cost
     // cannot be below the worst kept is passed over before it is measured whole.
+    // When pWorst is given and nLimit entries are kept: the group and cost of the last.
+    struct Worst
+    {
+        bool m_bFull = false;
+        int m_nGroup = 0;
+        int m_nCost = 0;
+    };
     std::vector<NearMiss> Rank(const Query& query, std::vector<Candidate>& vecCandidates, std::size_t nLimit,
-                               bool bBound) const;
+                               bool bBound, Worst* pWorst = nullptr) const;
+    // Every key measured whole (after Finish or FileSkeletons).
+    std::vector<NearMiss> ScanAll(const Query& query, std::size_t nLimit, Worst* pWorst) const;
+    // Every key's skeleton, and nothing else filed: all that ScanAll reads.
+    void FileSkeletons();
     uint8_t CandidateFlags(const Query& query, uint32_t nKey) const;
 
     // Every key's text, one after the other: key k is [m_vecKeyAt[k], m_vecKeyAt[k + 1]).

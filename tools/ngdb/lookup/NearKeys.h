@@ -6,7 +6,8 @@
 class CNearIndex;
 class CTreeIndex;
 
-// Adds every key of the index to the near index, in key order, and finishes it.
+// Adds every key of the index to the near index, in key order (the caller files
+// them with Finish when it asks for many suggestions, or searches them unfiled).
 // Each key's entry is its first record; a key whose first record holds another
 // name (a variant the keepers declared) is added with that name, read through the
 // record file's image (pRecordImage; without it, every key counts as a name). The
