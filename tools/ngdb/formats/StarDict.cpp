@@ -2,6 +2,7 @@
 #include "tools/ngdb/formats/StarDict.h"
 
 #include "base/Cp1252.h"
+#include "engine/IndexFormat.h"
 #include "tools/ngdb/formats/Dictd.h"
 
 #include <algorithm>
@@ -462,29 +463,17 @@ bool ReadSyn(const ImportFile& syn, const std::string& strIfoName,
 // word's (after its own headword line), is a variant of that word's name.
 
 // The words of an .idx by the hash of the form a headword line names them by
-// (HeadwordHash): a filter of two bits a word, from a first pass over the .idx, and
-// a table of the words' places, made the first time a line passes the filter.
+// (HeadwordHash): a filter of two bits a word, from a pass over the .idx made the
+// first time a line could name a word, and a table of the words' places, made the
+// first time a line passes the filter.
 class CHeadwordIndex
 {
 public:
     // nWordCount: the .ifo's count, for the sizes (the main pass checks it).
     CHeadwordIndex(const ImportFile& idx, std::size_t nOffsetBytes, uint64_t nWordCount)
-        : m_pIdx(&idx), m_nOffsetBytes(nOffsetBytes), m_nWords(0), m_nMaxCharacters(0)
+        : m_pIdx(&idx), m_nOffsetBytes(nOffsetBytes), m_nWordCount(nWordCount), m_nWords(0),
+          m_nMaxCharacters(0)
     {
-        // An entry has at least a NUL, an offset and a size.
-        const uint64_t nWords = std::min<uint64_t>(nWordCount, idx.m_nSize / (1 + nOffsetBytes + 4));
-        // Eight bits a word: few lines that name no word pass.
-        m_vecFilter.assign(static_cast<std::size_t>(nWords / 8 + 1), 0);
-        ForEachWord(
-            [this](TextSpan word, std::size_t)
-            {
-                uint64_t nHash = 0;
-                std::size_t nCharacters = 0;
-                HeadwordHash(word, kMaxStarDictWord, nHash, nCharacters);
-                m_nMaxCharacters = std::max(m_nMaxCharacters, nCharacters);
-                SetBits(nHash);
-                ++m_nWords;
-            });
     }
 
     // Calls fnWord(word, place) for each word (its bytes, the place of its entry in
@@ -494,6 +483,15 @@ public:
     {
         uint64_t nHash = 0;
         std::size_t nCharacters = 0;
+        if (m_vecFilter.empty())
+        {
+            // The filter is made the first time a line could name a name: one of at
+            // most the characters a key holds. A dictionary whose texts begin with
+            // their explanations (as ours do) never pays for it.
+            if (line.m_n == 0 || !HeadwordHash(line, kIndexKeySize - 1, nHash, nCharacters))
+                return;
+            MakeFilter();
+        }
         if (line.m_n == 0 || !HeadwordHash(line, m_nMaxCharacters, nHash, nCharacters) || !HasBits(nHash))
             return;
         if (m_vecTable.empty())
@@ -564,6 +562,25 @@ private:
         return (m_vecFilter[nHash % m_vecFilter.size()] & Bits(nHash)) == Bits(nHash);
     }
 
+    // The filter, from a pass over the .idx: two bits a word.
+    void MakeFilter()
+    {
+        // An entry has at least a NUL, an offset and a size.
+        const uint64_t nWords = std::min<uint64_t>(m_nWordCount, m_pIdx->m_nSize / (1 + m_nOffsetBytes + 4));
+        // Eight bits a word: few lines that name no word pass.
+        m_vecFilter.assign(static_cast<std::size_t>(nWords / 8 + 1), 0);
+        ForEachWord(
+            [this](TextSpan word, std::size_t)
+            {
+                uint64_t nHash = 0;
+                std::size_t nCharacters = 0;
+                HeadwordHash(word, kMaxStarDictWord, nHash, nCharacters);
+                m_nMaxCharacters = std::max(m_nMaxCharacters, nCharacters);
+                SetBits(nHash);
+                ++m_nWords;
+            });
+    }
+
     // The table, at most two thirds full; an .idx of a terabyte or more (beyond the
     // places a slot holds) is left without one, so that no text counts as a copy.
     void MakeTable()
@@ -610,6 +627,7 @@ private:
 
     const ImportFile* m_pIdx;
     std::size_t m_nOffsetBytes;
+    uint64_t m_nWordCount;  // the .ifo's
     std::size_t m_nWords;
     std::size_t m_nMaxCharacters;  // the longest form of a word
     std::vector<uint64_t> m_vecFilter;
