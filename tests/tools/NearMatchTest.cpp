@@ -126,12 +126,13 @@ std::vector<std::string> NamesOf(const std::vector<NearMiss>& vecNear)
 TEST(NearMatch, SpellingsOfOneSurnameRankBeforeOtherNamesOneEditAway)
 {
     // Some of the sample glossary's names, MEYER's and MÜLLER's neighbours among them.
-    const CNearIndex index = IndexOf(
-        {"BAKER",   "BAUER",    "KAISER",   "MAES",     "MAR\x8A",  "MEYER",     "MEIJER",  "DYER",
-         "IYER",    "THOMPSON", "THOMAS",   "DUNCAN",   "FULLER",   "M\xDCLLER", "MUELLER", "MILLER",
-         "SMITH",   "SMIT",     "SCHMIDT",  "ANDERSEN", "ANDERSON", "ANDERSSON", "IVANOV",  "MACDONALD",
-         "O'BRIEN", "KOWALSKI", "PHILLIPS", "FISCHER",  "SILVA",    "SALVI",     "VOS",     "FOX",
-         "BOS",     "LEE",      "LIU",      "LI",       "LAINE"});
+    const CNearIndex index =
+        IndexOf({"BAKER",     "BAUER",  "KAISER",    "MAES",    "MAR\x8A",  "MEYER",    "MEIJER",
+                 "DYER",      "IYER",   "THOMPSON",  "THOMAS",  "DUNCAN",   "FULLER",   "M\xDCLLER",
+                 "MUELLER",   "MILLER", "SMITH",     "SMIT",    "SCHMIDT",  "ANDERSEN", "ANDERSON",
+                 "ANDERSSON", "IVANOV", "MACDONALD", "O'BRIEN", "KOWALSKI", "PHILLIPS", "FISCHER",
+                 "SILVA",     "SALVI",  "VOS",       "FOX",     "BOS",      "LEE",      "LIU",
+                 "LI",        "LAINE",  "HODGSON",   "HUDSON",  "GRAHAM",   "GRAF",     "GREEN"});
     struct Case
     {
         const char* m_pszTyped;
@@ -152,11 +153,13 @@ TEST(NearMatch, SpellingsOfOneSurnameRankBeforeOtherNamesOneEditAway)
         {"FILIPS", "PHILLIPS", NearReason::SpellingVariant},
         {"SMYTHE", "SMITH", NearReason::SpellingVariant},
         {"SCHMITT", "SCHMIDT", NearReason::SpellingVariant},
-        {"DASILVA", "SILVA", NearReason::WithoutParticle},  // found none: DAS taken, ILVA left
-        {"FOS", "VOS", NearReason::OneEdit},                // found FOX first: V and F began unalike
-        {"AYYAR", "IYER", NearReason::SoundsAlikeBoth},     // found none: I and A began unalike
-        {"LEIGH", "LEE", NearReason::VariantOneEdit},       // found LAINE first: GH was heard
-        {"LIE", "LI", NearReason::SpellingVariant},         // found LIU first: a final E after I was heard
+        {"DASILVA", "SILVA", NearReason::WithoutParticle},   // found none: DAS taken, ILVA left
+        {"FOS", "VOS", NearReason::OneEdit},                 // found FOX first: V and F began unalike
+        {"AYYAR", "IYER", NearReason::SoundsAlikeBoth},      // found none: I and A began unalike
+        {"LEIGH", "LEE", NearReason::VariantOneEdit},        // found LAINE first: GH was heard
+        {"LIE", "LI", NearReason::SpellingVariant},          // found LIU first: a final E after I was heard
+        {"HOJSON", "HODGSON", NearReason::SpellingVariant},  // found HUDSON: DG before S was heard as D and G
+        {"GRAEME", "GRAHAM", NearReason::SpellingVariant},   // found GRAF: the H of -HAM was heard
     };
     for (const Case& test : aCases)
     {

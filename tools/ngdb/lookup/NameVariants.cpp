@@ -77,6 +77,14 @@ std::string OneSoundOneLetter(const std::string& str)
             case 'D':
                 if (cNext == 'T')
                     continue;  // DT as T
+                // English DG before E, I, Y, a consonant or at the end is J (HODGSON and
+                // HOJSON, BRIDGES and BRIJES); before A, O, U the G is hard (EDGAR).
+                if (cNext == 'G' && (i + 2 == n || std::strchr("AOU", str[i + 2]) == nullptr))
+                {
+                    strOut += 'J';
+                    ++i;
+                    continue;
+                }
                 break;
             case 'U':
                 if (cNext == 'W' && i > 0 && str[i - 1] == 'O')
@@ -246,6 +254,10 @@ std::string SpellingSkeleton(const std::string& strLetters)
         (SpellingStartsWith(str, "KN") || SpellingStartsWith(str, "GN") || SpellingStartsWith(str, "WR") ||
          SpellingStartsWith(str, "PS") || SpellingStartsWith(str, "PF")))
         str.erase(0, 1);
+    // The H of an English -HAM after a vowel is silent (GRAHAM and GRAEME); after a
+    // consonant it goes with the other silent H (DURHAM).
+    if (str.size() > 4 && SpellingEndsWith(str, "HAM") && IsSpellingVowel(str[str.size() - 4]))
+        str.erase(str.size() - 3, 1);
     // Italian GI before a vowel at the start is J (GIORDANO and JORDANO).
     if (str.size() > 3 && SpellingStartsWith(str, "GI") && IsSpellingVowel(str[2]))
         str.replace(0, 2, "J");
