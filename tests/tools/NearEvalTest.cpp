@@ -39,7 +39,7 @@ std::vector<std::pair<std::string, std::string>> ReadPairs(const char* pszPath)
 }  // namespace
 
 // The figures that docs/benchmarks.md gives are 96.2% first and 98.4% in the first
-// five (1486 and 1520 of 1545); these floors sit two pairs below them, so that a change of the rules that loses real
+// five (1487 and 1521 of 1545); these floors sit two pairs below them, so that a change of the rules that loses real
 // variants fails here.
 TEST(NearEval, RealVariantSpellingsFindTheirEntry)
 {
@@ -82,6 +82,6 @@ TEST(NearEval, RealVariantSpellingsFindTheirEntry)
                 << pair.first;
     }
     ASSERT_GE(nPairs, 300u);
-    EXPECT_GE(nFirst * 10000, nPairs * 9605) << nFirst << " of " << nPairs << " first";
-    EXPECT_GE(nFive * 10000, nPairs * 9825) << nFive << " of " << nPairs << " in the first five";
+    EXPECT_GE(nFirst * 10000, nPairs * 9611) << nFirst << " of " << nPairs << " first";
+    EXPECT_GE(nFive * 10000, nPairs * 9831) << nFive << " of " << nPairs << " in the first five";
 }

@@ -191,6 +191,56 @@ std::vector<std::string> WithoutParticles(const std::string& strLetters)
     return vecBare;
 }
 
+namespace
+{
+const char* const s_apszPrefixes[] = {"O",  "D",  "MC",  "MAC", "DA", "DAS", "DE",  "DEL", "DELLA", "DELLO",
+                                      "DI", "DO", "DOS", "DU",  "LA", "LE",  "VAN", "VON", "AP",    "ST"};
+
+bool IsPrefix(const std::string& strLetters)
+{
+    for (const char* pszPrefix : s_apszPrefixes)
+        if (strLetters == pszPrefix)
+            return true;
+    return false;
+}
+}  // namespace
+
+std::vector<std::string> WithPrefixes(const std::string& strLetters)
+{
+    std::vector<std::string> vecPrefixed;
+    if (strLetters.size() < 4)
+        return vecPrefixed;
+    for (const char* pszPrefix : s_apszPrefixes)
+        vecPrefixed.push_back(pszPrefix + strLetters);
+    return vecPrefixed;
+}
+
+std::vector<std::string> SeparateWords(const std::string& strName)
+{
+    std::vector<std::string> vecWords;
+    std::size_t nWords = 0;
+    bool bFirstIsPrefix = false;
+    std::size_t nAt = 0;
+    while (nAt <= strName.size())
+    {
+        std::size_t nEnd = strName.find_first_of(" -", nAt);
+        if (nEnd == std::string::npos)
+            nEnd = strName.size();
+        const std::string strLetters = TransliteratedLetters(strName.substr(nAt, nEnd - nAt));
+        nAt = nEnd + 1;
+        if (strLetters.empty())
+            continue;
+        const bool bPrefix = IsPrefix(strLetters);
+        if (nWords++ == 0)
+            bFirstIsPrefix = bPrefix;
+        if (!bPrefix && strLetters.size() >= 4)
+            vecWords.push_back(strLetters);
+    }
+    if (nWords < 2 || (nWords == 2 && bFirstIsPrefix))
+        vecWords.clear();
+    return vecWords;
+}
+
 std::string TransliteratedLetters(const std::string& strName)
 {
     std::string strLetters;

@@ -37,3 +37,17 @@ std::string SpellingSkeleton(const std::string& strLetters);
 // ILVA), when at least four letters follow it; none otherwise. Records write these
 // particles with the name or leave them out.
 std::vector<std::string> WithoutParticles(const std::string& strLetters);
+
+// The transliterated letters with each prefix that records write before a surname or
+// leave out put before them (O and D of O' and D', MAC and MC, the particles DA,
+// DAS, DE, DEL, DELLA, DELLO, DI, DO, DOS, DU, LA, LE, VAN, VON, AP and ST), when
+// they are at least four letters; none otherwise: BRIEN as OBRIEN, DONALD as
+// MCDONALD and MACDONALD.
+std::vector<std::string> WithPrefixes(const std::string& strLetters);
+
+// The transliterated letters of each word of a name of several words (parted by
+// blanks or hyphens) that a record may give alone: every word of at least four
+// letters that is no such prefix (SPENCER-CHURCHILL: SPENCER and CHURCHILL). None
+// for a name of one word, nor for a prefix and one word (LA ROSA), which
+// WithPrefixes reaches from the word.
+std::vector<std::string> SeparateWords(const std::string& strName);
