@@ -170,7 +170,8 @@ TEST(NearMatch, SpellingsOfOneSurnameRankBeforeOtherNamesOneEditAway)
                                       "GREEN",
                                       "SPENCER-CHURCHILL",
                                       "VAN DER BERG",
-                                      "LA ROSA"});
+                                      "LA ROSA",
+                                      "COHEN"});
     struct Case
     {
         const char* m_pszTyped;
@@ -198,6 +199,7 @@ TEST(NearMatch, SpellingsOfOneSurnameRankBeforeOtherNamesOneEditAway)
         {"LIE", "LI", NearReason::SpellingVariant},          // found LIU first: a final E after I was heard
         {"HOJSON", "HODGSON", NearReason::SpellingVariant},  // found HUDSON: DG before S was heard as D and G
         {"GRAEME", "GRAHAM", NearReason::SpellingVariant},   // found GRAF: the H of -HAM was heard
+        {"KOHN", "COHEN", NearReason::SpellingVariant},      // found none: an H between vowels was heard
         {"CHURCHILL", "SPENCER-CHURCHILL", NearReason::OneWord},  // found none: a name of two words was one
         {"BERG", "VAN DER BERG", NearReason::OneWord},
         {"DONALD", "MACDONALD", NearReason::WithPrefix},  // found none: a prefix could only be dropped

@@ -117,12 +117,12 @@ std::string OneSoundOneLetter(const std::string& str)
                 }
                 break;
             case 'H':
-                // CH and SH are sounds of their own; otherwise an H is heard only before a
-                // vowel, at the start or after another vowel (JOHNSON and JONSON, THOMAS
-                // and TOMAS, SHAH and SHA are one name).
+                // CH and SH are sounds of their own; otherwise an H is heard only at the
+                // start before a vowel (JOHNSON and JONSON, THOMAS and TOMAS, SHAH and SHA,
+                // COHEN and KOHN, GRAHAM and GRAEME are one name).
                 if (!strOut.empty() && (strOut.back() == 'C' || strOut.back() == 'S'))
                     break;
-                if (IsSpellingVowel(cNext) && (strOut.empty() || IsSpellingVowel(strOut.back())))
+                if (IsSpellingVowel(cNext) && strOut.empty())
                     break;
                 continue;
             case 'W':
@@ -304,10 +304,6 @@ std::string SpellingSkeleton(const std::string& strLetters)
         (SpellingStartsWith(str, "KN") || SpellingStartsWith(str, "GN") || SpellingStartsWith(str, "WR") ||
          SpellingStartsWith(str, "PS") || SpellingStartsWith(str, "PF")))
         str.erase(0, 1);
-    // The H of an English -HAM after a vowel is silent (GRAHAM and GRAEME); after a
-    // consonant it goes with the other silent H (DURHAM).
-    if (str.size() > 4 && SpellingEndsWith(str, "HAM") && IsSpellingVowel(str[str.size() - 4]))
-        str.erase(str.size() - 3, 1);
     // Italian GI before a vowel at the start is J (GIORDANO and JORDANO).
     if (str.size() > 3 && SpellingStartsWith(str, "GI") && IsSpellingVowel(str[2]))
         str.replace(0, 2, "J");

@@ -19,9 +19,9 @@ std::string TransliteratedLetters(const std::string& strName);
 //     the end as K, TZ as Z, DT as T, SZ as S, DG before E, I, Y, a consonant or at
 //     the end as J, W as V, X as KS, SCH as SH, Dutch
 //     OUW as OW, Italian GI before a vowel at the start as J, Z between vowels as S;
-//   - silent letters: an H after a consonant (TH, GH, KH, RH, DH), an H that ends
-//     the name after a vowel, the H of a final -HAM after a vowel, the first letter
-//     of KN, GN, WR, PS, PF at the start,
+//   - silent letters: an H after a consonant (TH, GH, KH, RH, DH), an H after a
+//     vowel (COHEN and KOHN, GRAHAM and GRAEME), the first letter of KN, GN, WR,
+//     PS, PF at the start,
 //     the GH of IGH at the end or before T, an E that ends the name after a
 //     consonant or after I;
 //   - doubled letters written once;
