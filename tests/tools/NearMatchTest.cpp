@@ -171,7 +171,9 @@ TEST(NearMatch, SpellingsOfOneSurnameRankBeforeOtherNamesOneEditAway)
                                       "SPENCER-CHURCHILL",
                                       "VAN DER BERG",
                                       "LA ROSA",
-                                      "COHEN"});
+                                      "COHEN",
+                                      "NAGY",
+                                      "KNIGHT"});
     struct Case
     {
         const char* m_pszTyped;
@@ -200,6 +202,7 @@ TEST(NearMatch, SpellingsOfOneSurnameRankBeforeOtherNamesOneEditAway)
         {"HOJSON", "HODGSON", NearReason::SpellingVariant},  // found HUDSON: DG before S was heard as D and G
         {"GRAEME", "GRAHAM", NearReason::SpellingVariant},   // found GRAF: the H of -HAM was heard
         {"KOHN", "COHEN", NearReason::SpellingVariant},      // found none: an H between vowels was heard
+        {"NADJ", "NAGY", NearReason::SpellingVariant},       // found KNIGHT: Hungarian GY was not DJ
         {"CHURCHILL", "SPENCER-CHURCHILL", NearReason::OneWord},  // found none: a name of two words was one
         {"BERG", "VAN DER BERG", NearReason::OneWord},
         {"DONALD", "MACDONALD", NearReason::WithPrefix},  // found none: a prefix could only be dropped

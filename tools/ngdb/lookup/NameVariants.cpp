@@ -304,6 +304,9 @@ std::string SpellingSkeleton(const std::string& strLetters)
         (SpellingStartsWith(str, "KN") || SpellingStartsWith(str, "GN") || SpellingStartsWith(str, "WR") ||
          SpellingStartsWith(str, "PS") || SpellingStartsWith(str, "PF")))
         str.erase(0, 1);
+    // Hungarian GY at the end is the sound written DJ elsewhere (NAGY and NADJ).
+    if (str.size() > 3 && SpellingEndsWith(str, "GY"))
+        str.replace(str.size() - 2, 2, "DJ");
     // Italian GI before a vowel at the start is J (GIORDANO and JORDANO).
     if (str.size() > 3 && SpellingStartsWith(str, "GI") && IsSpellingVowel(str[2]))
         str.replace(0, 2, "J");
