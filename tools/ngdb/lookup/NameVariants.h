@@ -17,14 +17,12 @@ std::string TransliteratedLetters(const std::string& strName);
 //     AI as EI, Dutch IJ and Y as I (MEYER, MAIER, MEIJER as MEIER);
 //   - letters of one sound: PH as F, CK and Q as K, C before A, O, U, L, R or at
 //     the end as K, TZ as Z, DT as T, SZ as S, DG before E, I, Y, a consonant or at
-//     the end as J, W as V, X as KS, SCH as SH, Dutch
-//     OUW as OW, Italian GI before a vowel at the start as J, Hungarian GY at the
-//     end as DJ, Z between vowels as S;
+//     the end as J, W as V, X as KS, SCH as SH, Dutch OUW as OW, Italian GI before
+//     a vowel at the start as J, Hungarian GY at the end as DJ, Z between vowels as S;
 //   - silent letters: an H after a consonant (TH, GH, KH, RH, DH), an H after a
 //     vowel (COHEN and KOHN, GRAHAM and GRAEME), the first letter of KN, GN, WR,
-//     PS, PF at the start,
-//     the GH of IGH at the end or before T, an E that ends the name after a
-//     consonant or after I;
+//     PS, PF at the start, the GH of IGH at the end or before T, an E that ends the
+//     name after a consonant or after I;
 //   - doubled letters written once;
 //   - Basque TX as CH;
 //   - MAC at the start as MC, -SEN as -SON (-SSON, -SSEN alike after the doubled

@@ -22,8 +22,7 @@ constexpr uint8_t kByDmeta = 4;      // a Double Metaphone code in common
 constexpr uint8_t kByFolded = 8;     // its folded letters are within one edit of the typed name's
 constexpr uint8_t kByBareName = 16;  // its skeleton is the typed name's without its particle (DACOSTA: COSTA)
 constexpr uint8_t kByPrefixed = 32;  // its skeleton is the typed name's with a prefix (DONALD: MCDONALD)
-constexpr uint8_t kByWord =
-    64;  // one of its words has the typed name's skeleton (CHURCHILL: SPENCER-CHURCHILL)
+constexpr uint8_t kByWord = 64;      // a word of it has the typed name's skeleton (CHURCHILL)
 
 // Phonetic codes as slots of one table: a Daitch-Mokotoff code (six digits) is its
 // number; a Double Metaphone code (at most four of 14 sounds) comes after them.
