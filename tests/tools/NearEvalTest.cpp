@@ -38,8 +38,8 @@ std::vector<std::pair<std::string, std::string>> ReadPairs(const char* pszPath)
 }
 }  // namespace
 
-// The figures that docs/benchmarks.md gives are 96.1% first and 98.2% in the first
-// five (1484 and 1517 of 1545); these floors sit two pairs below them, so that a change of the rules that loses real
+// The figures that docs/benchmarks.md gives are 96.3% first and 98.6% in the first
+// five (1488 and 1523 of 1545); these floors sit two pairs below them, so that a change of the rules that loses real
 // variants fails here.
 TEST(NearEval, RealVariantSpellingsFindTheirEntry)
 {
@@ -82,6 +82,6 @@ TEST(NearEval, RealVariantSpellingsFindTheirEntry)
                 << pair.first;
     }
     ASSERT_GE(nPairs, 300u);
-    EXPECT_GE(nFirst * 1000, nPairs * 959) << nFirst << " of " << nPairs << " first";
-    EXPECT_GE(nFive * 1000, nPairs * 980) << nFive << " of " << nPairs << " in the first five";
+    EXPECT_GE(nFirst * 10000, nPairs * 9618) << nFirst << " of " << nPairs << " first";
+    EXPECT_GE(nFive * 10000, nPairs * 9844) << nFive << " of " << nPairs << " in the first five";
 }

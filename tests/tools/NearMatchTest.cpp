@@ -126,12 +126,54 @@ std::vector<std::string> NamesOf(const std::vector<NearMiss>& vecNear)
 TEST(NearMatch, SpellingsOfOneSurnameRankBeforeOtherNamesOneEditAway)
 {
     // Some of the sample glossary's names, MEYER's and MÜLLER's neighbours among them.
-    const CNearIndex index = IndexOf(
-        {"BAKER",   "BAUER",    "KAISER",   "MAES",     "MAR\x8A",  "MEYER",     "MEIJER",  "DYER",
-         "IYER",    "THOMPSON", "THOMAS",   "DUNCAN",   "FULLER",   "M\xDCLLER", "MUELLER", "MILLER",
-         "SMITH",   "SMIT",     "SCHMIDT",  "ANDERSEN", "ANDERSON", "ANDERSSON", "IVANOV",  "MACDONALD",
-         "O'BRIEN", "KOWALSKI", "PHILLIPS", "FISCHER",  "SILVA",    "SALVI",     "VOS",     "FOX",
-         "BOS",     "LEE",      "LIU",      "LI",       "LAINE"});
+    const CNearIndex index = IndexOf({"BAKER",
+                                      "BAUER",
+                                      "KAISER",
+                                      "MAES",
+                                      "MAR\x8A",
+                                      "MEYER",
+                                      "MEIJER",
+                                      "DYER",
+                                      "IYER",
+                                      "THOMPSON",
+                                      "THOMAS",
+                                      "DUNCAN",
+                                      "FULLER",
+                                      "M\xDCLLER",
+                                      "MUELLER",
+                                      "MILLER",
+                                      "SMITH",
+                                      "SMIT",
+                                      "SCHMIDT",
+                                      "ANDERSEN",
+                                      "ANDERSON",
+                                      "ANDERSSON",
+                                      "IVANOV",
+                                      "MACDONALD",
+                                      "O'BRIEN",
+                                      "KOWALSKI",
+                                      "PHILLIPS",
+                                      "FISCHER",
+                                      "SILVA",
+                                      "SALVI",
+                                      "VOS",
+                                      "FOX",
+                                      "BOS",
+                                      "LEE",
+                                      "LIU",
+                                      "LI",
+                                      "LAINE",
+                                      "HODGSON",
+                                      "HUDSON",
+                                      "GRAHAM",
+                                      "GRAF",
+                                      "GREEN",
+                                      "SPENCER-CHURCHILL",
+                                      "VAN DER BERG",
+                                      "LA ROSA",
+                                      "COHEN",
+                                      "NAGY",
+                                      "KNIGHT"});
     struct Case
     {
         const char* m_pszTyped;
@@ -152,11 +194,19 @@ TEST(NearMatch, SpellingsOfOneSurnameRankBeforeOtherNamesOneEditAway)
         {"FILIPS", "PHILLIPS", NearReason::SpellingVariant},
         {"SMYTHE", "SMITH", NearReason::SpellingVariant},
         {"SCHMITT", "SCHMIDT", NearReason::SpellingVariant},
-        {"DASILVA", "SILVA", NearReason::WithoutParticle},  // found none: DAS taken, ILVA left
-        {"FOS", "VOS", NearReason::OneEdit},                // found FOX first: V and F began unalike
-        {"AYYAR", "IYER", NearReason::SoundsAlikeBoth},     // found none: I and A began unalike
-        {"LEIGH", "LEE", NearReason::VariantOneEdit},       // found LAINE first: GH was heard
-        {"LIE", "LI", NearReason::SpellingVariant},         // found LIU first: a final E after I was heard
+        {"DASILVA", "SILVA", NearReason::WithoutParticle},   // found none: DAS taken, ILVA left
+        {"FOS", "VOS", NearReason::OneEdit},                 // found FOX first: V and F began unalike
+        {"AYYAR", "IYER", NearReason::SoundsAlikeBoth},      // found none: I and A began unalike
+        {"LEIGH", "LEE", NearReason::VariantOneEdit},        // found LAINE first: GH was heard
+        {"LIE", "LI", NearReason::SpellingVariant},          // found LIU first: a final E after I was heard
+        {"HOJSON", "HODGSON", NearReason::SpellingVariant},  // found HUDSON: DG before S was heard as D and G
+        {"GRAEME", "GRAHAM", NearReason::SpellingVariant},   // found GRAF: the H of -HAM was heard
+        {"KOHN", "COHEN", NearReason::SpellingVariant},      // found none: an H between vowels was heard
+        {"NADJ", "NAGY", NearReason::SpellingVariant},       // found KNIGHT: Hungarian GY was not DJ
+        {"CHURCHILL", "SPENCER-CHURCHILL", NearReason::OneWord},  // found none: a name of two words was one
+        {"BERG", "VAN DER BERG", NearReason::OneWord},
+        {"DONALD", "MACDONALD", NearReason::WithPrefix},  // found none: a prefix could only be dropped
+        {"ROSSA", "LA ROSA", NearReason::WithPrefix},
     };
     for (const Case& test : aCases)
     {
@@ -188,17 +238,43 @@ TEST(NearMatch, KeysOfOneEntryAreOneSuggestionAndAKeepersVariantRanksFirst)
 
 TEST(NearMatch, AWalkOfTheKeysNotFiledGivesWhatTheIndexGives)
 {
-    const std::vector<std::string> vecNames = {
-        "BAKER",  "BAUER",       "KAISER",  "MAES",   "MEYER",     "MEIJER",   "DYER",
-        "IYER",   "THOMPSON",    "THOMAS",  "FULLER", "M\xDCLLER", "MUELLER",  "MILLER",
-        "SMITH",  "SMYTH=SMITH", "SMYTHE",  "SMIT",   "SCHMIDT",   "ANDERSEN", "ANDERSON",
-        "IVANOV", "MACDONALD",   "O'BRIEN", "COSTA",  "KOWALSKI",  "PHILLIPS", "FISCHER"};
+    const std::vector<std::string> vecNames = {"BAKER",
+                                               "BAUER",
+                                               "KAISER",
+                                               "MAES",
+                                               "MEYER",
+                                               "MEIJER",
+                                               "DYER",
+                                               "IYER",
+                                               "THOMPSON",
+                                               "THOMAS",
+                                               "FULLER",
+                                               "M\xDCLLER",
+                                               "MUELLER",
+                                               "MILLER",
+                                               "SMITH",
+                                               "SMYTH=SMITH",
+                                               "SMYTHE",
+                                               "SMIT",
+                                               "SCHMIDT",
+                                               "ANDERSEN",
+                                               "ANDERSON",
+                                               "IVANOV",
+                                               "MACDONALD",
+                                               "O'BRIEN",
+                                               "COSTA",
+                                               "KOWALSKI",
+                                               "PHILLIPS",
+                                               "FISCHER",
+                                               "SPENCER-CHURCHILL",
+                                               "LA ROSA"};
     const CNearIndex filed = IndexOf(vecNames);
     const CNearIndex unfiled = IndexOf(vecNames, false);
     // Near names, a keeper's variant, a particle, names far from every key (the last
     // round, where skeletons bound the cost), one without a letter, a key itself.
-    const char* const apszTyped[] = {"MAIER",     "MYER", "SMYTHH", "DACOSTA",   "ZYXWVUTS", "QQQQQQQ",
-                                     "KOWALCZYK", "'",    "SMITH",  "ANDERSSEN", "MUELER"};
+    const char* const apszTyped[] = {"MAIER",   "MYER",      "SMYTHH", "DACOSTA", "ZYXWVUTS",
+                                     "QQQQQQQ", "KOWALCZYK", "'",      "SMITH",   "ANDERSSEN",
+                                     "MUELER",  "CHURCHILL", "ROSSA",  "DONALD",  "BRIEN"};
     for (const char* pszTyped : apszTyped)
     {
         for (std::size_t nLimit : {1u, 5u, 30u})

@@ -77,6 +77,14 @@ std::string OneSoundOneLetter(const std::string& str)
             case 'D':
                 if (cNext == 'T')
                     continue;  // DT as T
+                // English DG before E, I, Y, a consonant or at the end is J (HODGSON and
+                // HOJSON, BRIDGES and BRIJES); before A, O, U the G is hard (EDGAR).
+                if (cNext == 'G' && (i + 2 == n || std::strchr("AOU", str[i + 2]) == nullptr))
+                {
+                    strOut += 'J';
+                    ++i;
+                    continue;
+                }
                 break;
             case 'U':
                 if (cNext == 'W' && i > 0 && str[i - 1] == 'O')
@@ -109,12 +117,12 @@ std::string OneSoundOneLetter(const std::string& str)
                 }
                 break;
             case 'H':
-                // CH and SH are sounds of their own; otherwise an H is heard only before a
-                // vowel, at the start or after another vowel (JOHNSON and JONSON, THOMAS
-                // and TOMAS, SHAH and SHA are one name).
+                // CH and SH are sounds of their own; otherwise an H is heard only at the
+                // start before a vowel (JOHNSON and JONSON, THOMAS and TOMAS, SHAH and SHA,
+                // COHEN and KOHN, GRAHAM and GRAEME are one name).
                 if (!strOut.empty() && (strOut.back() == 'C' || strOut.back() == 'S'))
                     break;
-                if (IsSpellingVowel(cNext) && (strOut.empty() || IsSpellingVowel(strOut.back())))
+                if (IsSpellingVowel(cNext) && strOut.empty())
                     break;
                 continue;
             case 'W':
@@ -183,6 +191,56 @@ std::vector<std::string> WithoutParticles(const std::string& strLetters)
     return vecBare;
 }
 
+namespace
+{
+const char* const s_apszPrefixes[] = {"O",  "D",  "MC",  "MAC", "DA", "DAS", "DE",  "DEL", "DELLA", "DELLO",
+                                      "DI", "DO", "DOS", "DU",  "LA", "LE",  "VAN", "VON", "AP",    "ST"};
+
+bool IsPrefix(const std::string& strLetters)
+{
+    for (const char* pszPrefix : s_apszPrefixes)
+        if (strLetters == pszPrefix)
+            return true;
+    return false;
+}
+}  // namespace
+
+std::vector<std::string> WithPrefixes(const std::string& strLetters)
+{
+    std::vector<std::string> vecPrefixed;
+    if (strLetters.size() < 4)
+        return vecPrefixed;
+    for (const char* pszPrefix : s_apszPrefixes)
+        vecPrefixed.push_back(pszPrefix + strLetters);
+    return vecPrefixed;
+}
+
+std::vector<std::string> SeparateWords(const std::string& strName)
+{
+    std::vector<std::string> vecWords;
+    std::size_t nWords = 0;
+    bool bFirstIsPrefix = false;
+    std::size_t nAt = 0;
+    while (nAt <= strName.size())
+    {
+        std::size_t nEnd = strName.find_first_of(" -", nAt);
+        if (nEnd == std::string::npos)
+            nEnd = strName.size();
+        const std::string strLetters = TransliteratedLetters(strName.substr(nAt, nEnd - nAt));
+        nAt = nEnd + 1;
+        if (strLetters.empty())
+            continue;
+        const bool bPrefix = IsPrefix(strLetters);
+        if (nWords++ == 0)
+            bFirstIsPrefix = bPrefix;
+        if (!bPrefix && strLetters.size() >= 4)
+            vecWords.push_back(strLetters);
+    }
+    if (nWords < 2 || (nWords == 2 && bFirstIsPrefix))
+        vecWords.clear();
+    return vecWords;
+}
+
 std::string TransliteratedLetters(const std::string& strName)
 {
     std::string strLetters;
@@ -246,6 +304,9 @@ std::string SpellingSkeleton(const std::string& strLetters)
         (SpellingStartsWith(str, "KN") || SpellingStartsWith(str, "GN") || SpellingStartsWith(str, "WR") ||
          SpellingStartsWith(str, "PS") || SpellingStartsWith(str, "PF")))
         str.erase(0, 1);
+    // Hungarian GY at the end is the sound written DJ elsewhere (NAGY and NADJ).
+    if (str.size() > 3 && SpellingEndsWith(str, "GY"))
+        str.replace(str.size() - 2, 2, "DJ");
     // Italian GI before a vowel at the start is J (GIORDANO and JORDANO).
     if (str.size() > 3 && SpellingStartsWith(str, "GI") && IsSpellingVowel(str[2]))
         str.replace(0, 2, "J");

@@ -16,12 +16,13 @@ std::string TransliteratedLetters(const std::string& strName);
 //   - transliterated vowels: AE, OE, UE as A, O, U (MUELLER and MÜLLER as MULLER);
 //     AI as EI, Dutch IJ and Y as I (MEYER, MAIER, MEIJER as MEIER);
 //   - letters of one sound: PH as F, CK and Q as K, C before A, O, U, L, R or at
-//     the end as K, TZ as Z, DT as T, SZ as S, W as V, X as KS, SCH as SH, Dutch
-//     OUW as OW, Italian GI before a vowel at the start as J, Z between vowels as S;
-//   - silent letters: an H after a consonant (TH, GH, KH, RH, DH), an H that ends
-//     the name after a vowel, the first letter of KN, GN, WR, PS, PF at the start,
-//     the GH of IGH at the end or before T, an E that ends the name after a
-//     consonant or after I;
+//     the end as K, TZ as Z, DT as T, SZ as S, DG before E, I, Y, a consonant or at
+//     the end as J, W as V, X as KS, SCH as SH, Dutch OUW as OW, Italian GI before
+//     a vowel at the start as J, Hungarian GY at the end as DJ, Z between vowels as S;
+//   - silent letters: an H after a consonant (TH, GH, KH, RH, DH), an H after a
+//     vowel (COHEN and KOHN, GRAHAM and GRAEME), the first letter of KN, GN, WR,
+//     PS, PF at the start, the GH of IGH at the end or before T, an E that ends the
+//     name after a consonant or after I;
 //   - doubled letters written once;
 //   - Basque TX as CH;
 //   - MAC at the start as MC, -SEN as -SON (-SSON, -SSEN alike after the doubled
@@ -35,3 +36,17 @@ std::string SpellingSkeleton(const std::string& strLetters);
 // ILVA), when at least four letters follow it; none otherwise. Records write these
 // particles with the name or leave them out.
 std::vector<std::string> WithoutParticles(const std::string& strLetters);
+
+// The transliterated letters with each prefix that records write before a surname or
+// leave out put before them (O and D of O' and D', MAC and MC, the particles DA,
+// DAS, DE, DEL, DELLA, DELLO, DI, DO, DOS, DU, LA, LE, VAN, VON, AP and ST), when
+// they are at least four letters; none otherwise: BRIEN as OBRIEN, DONALD as
+// MCDONALD and MACDONALD.
+std::vector<std::string> WithPrefixes(const std::string& strLetters);
+
+// The transliterated letters of each word of a name of several words (parted by
+// blanks or hyphens) that a record may give alone: every word of at least four
+// letters that is no such prefix (SPENCER-CHURCHILL: SPENCER and CHURCHILL). None
+// for a name of one word, nor for a prefix and one word (LA ROSA), which
+// WithPrefixes reaches from the word.
+std::vector<std::string> SeparateWords(const std::string& strName);

@@ -21,6 +21,8 @@ constexpr uint8_t kByDm = 2;         // a Daitch-Mokotoff code in common
 constexpr uint8_t kByDmeta = 4;      // a Double Metaphone code in common
 constexpr uint8_t kByFolded = 8;     // its folded letters are within one edit of the typed name's
 constexpr uint8_t kByBareName = 16;  // its skeleton is the typed name's without its particle (DACOSTA: COSTA)
+constexpr uint8_t kByPrefixed = 32;  // its skeleton is the typed name's with a prefix (DONALD: MCDONALD)
+constexpr uint8_t kByWord = 64;      // a word of it has the typed name's skeleton (CHURCHILL)
 
 // Phonetic codes as slots of one table: a Daitch-Mokotoff code (six digits) is its
 // number; a Double Metaphone code (at most four of 14 sounds) comes after them.
@@ -340,6 +342,21 @@ int FirstSoundOf(const std::string& strSkeleton)
     return FirstSoundOf(strSkeleton.data(), strSkeleton.size());
 }
 
+// The skeletons of the words of a key that a record may give alone (SeparateWords).
+std::vector<std::string> WordSkeletons(const std::string& strKey)
+{
+    std::vector<std::string> vecSkeletons;
+    if (strKey.find_first_of(" -") == std::string::npos)
+        return vecSkeletons;
+    for (const std::string& strWord : SeparateWords(strKey))
+    {
+        std::string strSkeleton = SpellingSkeleton(strWord);
+        strSkeleton.resize(std::min(strSkeleton.size(), kMaxSkeleton));
+        vecSkeletons.push_back(std::move(strSkeleton));
+    }
+    return vecSkeletons;
+}
+
 uint64_t BucketsFor(std::size_t nKeys)
 {
     uint64_t nBuckets = 1024;
@@ -363,6 +380,10 @@ const char* NearReasonText(NearReason reason)
             return "one edit from a spelling variant";
         case NearReason::WithoutParticle:
             return "the name without its particle";
+        case NearReason::WithPrefix:
+            return "the name with a prefix";
+        case NearReason::OneWord:
+            return "one word of the name";
         case NearReason::SoundsAlikeBoth:
             return "sounds alike (Daitch-Mokotoff and Double Metaphone)";
         case NearReason::SoundsAlikeDm:
@@ -379,7 +400,8 @@ struct CNearIndex::Query
     std::string m_strComparable;
     std::string m_strFolded;
     std::string m_strSkeleton;
-    std::vector<std::string> m_vecBareSkeletons;  // without each particle it may begin with
+    std::vector<std::string> m_vecBareSkeletons;      // without each particle it may begin with
+    std::vector<std::string> m_vecPrefixedSkeletons;  // with each prefix it may be written with
     std::vector<uint32_t> m_vecSlots;
 
     explicit Query(const std::string& strComparable)
@@ -389,6 +411,12 @@ struct CNearIndex::Query
     {
         for (const std::string& strBare : WithoutParticles(TransliteratedLetters(m_strComparable)))
             m_vecBareSkeletons.push_back(SpellingSkeleton(strBare));
+        for (const std::string& strPrefixed : WithPrefixes(TransliteratedLetters(m_strComparable)))
+            m_vecPrefixedSkeletons.push_back(SpellingSkeleton(strPrefixed));
+        std::sort(m_vecPrefixedSkeletons.begin(), m_vecPrefixedSkeletons.end());
+        m_vecPrefixedSkeletons.erase(
+            std::unique(m_vecPrefixedSkeletons.begin(), m_vecPrefixedSkeletons.end()),
+            m_vecPrefixedSkeletons.end());
         CodeSlots(m_strComparable, m_vecSlots);
     }
 };
@@ -458,6 +486,7 @@ void CNearIndex::Finish(unsigned nThreads)
         std::vector<uint32_t> m_vecSlots;
         std::vector<uint8_t> m_vecSlotCount;
         std::vector<uint32_t> m_vecFoldedHash;
+        std::vector<std::pair<uint32_t, uint32_t>> m_vecWords;  // (a word skeleton's hash, key)
     };
     std::vector<Share> vecShares(nThreads);
     for (unsigned t = 0; t < nThreads; ++t)
@@ -483,6 +512,9 @@ void CNearIndex::Finish(unsigned nThreads)
             strSkeleton.resize(std::min(strSkeleton.size(), kMaxSkeleton));
             share.m_vecSkeletons.insert(share.m_vecSkeletons.end(), strSkeleton.begin(), strSkeleton.end());
             share.m_vecSkeletonLength.push_back(static_cast<uint8_t>(strSkeleton.size()));
+            for (const std::string& strWord : WordSkeletons(strKey))
+                share.m_vecWords.emplace_back(static_cast<uint32_t>(HashOf(strWord.data(), strWord.size())),
+                                              static_cast<uint32_t>(k));
             CodeSlots(strKey, vecSlots);
             share.m_vecSlots.insert(share.m_vecSlots.end(), vecSlots.begin(), vecSlots.end());
             share.m_vecSlotCount.push_back(static_cast<uint8_t>(vecSlots.size()));
@@ -605,6 +637,15 @@ void CNearIndex::Finish(unsigned nThreads)
             std::vector<uint8_t>().swap(share.m_vecSlotCount);
         }
     }
+    // The keys by the skeletons of their words, sorted by hash (few keys have several words).
+    for (Share& share : vecShares)
+    {
+        m_vecWordKeys.insert(m_vecWordKeys.end(), share.m_vecWords.begin(), share.m_vecWords.end());
+        std::vector<std::pair<uint32_t, uint32_t>>().swap(share.m_vecWords);
+    }
+    std::sort(m_vecWordKeys.begin(), m_vecWordKeys.end());
+    m_vecWordKeys.erase(std::unique(m_vecWordKeys.begin(), m_vecWordKeys.end()), m_vecWordKeys.end());
+    m_vecWordKeys.shrink_to_fit();
     m_vecKeyText.shrink_to_fit();
     m_vecKeyAt.shrink_to_fit();
     m_vecEntry.shrink_to_fit();
@@ -630,6 +671,7 @@ std::size_t CNearIndex::MemoryBytes() const
         4 * (m_vecKeyAt.capacity() + m_vecSkeletonAt.capacity() + m_vecEntry.capacity() +
              m_vecSkeletonStart.capacity() + m_vecSkeletonKeys.capacity() + m_vecCodeStart.capacity() +
              m_vecCodeKeys.capacity() + m_vecFoldedStart.capacity() + m_vecFoldedKeys.capacity());
+    nBytes += sizeof(std::pair<uint32_t, uint32_t>) * m_vecWordKeys.capacity();
     for (const auto& variant : m_vecVariants)
         nBytes += sizeof(variant) + variant.second.capacity();
     return nBytes;
@@ -645,6 +687,12 @@ uint8_t CNearIndex::CandidateFlags(const Query& query, uint32_t nKey) const
     if (std::find(query.m_vecBareSkeletons.begin(), query.m_vecBareSkeletons.end(), SkeletonText(nKey)) !=
         query.m_vecBareSkeletons.end())
         nFlags |= kByBareName;
+    if (std::binary_search(query.m_vecPrefixedSkeletons.begin(), query.m_vecPrefixedSkeletons.end(),
+                           SkeletonText(nKey)))
+        nFlags |= kByPrefixed;
+    for (const std::string& strWord : WordSkeletons(KeyText(nKey)))
+        if (strWord == query.m_strSkeleton)
+            nFlags |= kByWord;
     std::vector<uint32_t> vecSlots;
     CodeSlots(KeyText(nKey), vecSlots);
     const std::string strSkeleton = SkeletonText(nKey);
@@ -734,6 +782,32 @@ std::vector<NearMiss> CNearIndex::Find(const std::string& strComparable, std::si
         for (uint32_t i = m_vecSkeletonStart[nBucket]; i < m_vecSkeletonStart[nBucket + 1]; ++i)
             if (SkeletonText(m_vecSkeletonKeys[i]) == strBare)
                 vecCandidates.push_back(Candidate{m_vecSkeletonKeys[i], kByBareName});
+    }
+    // The keys whose skeleton is the typed name's with a prefix.
+    for (const std::string& strPrefixed : query.m_vecPrefixedSkeletons)
+    {
+        const uint64_t nBucket = HashOf(strPrefixed.data(), strPrefixed.size()) & m_nBucketMask;
+        for (uint32_t i = m_vecSkeletonStart[nBucket]; i < m_vecSkeletonStart[nBucket + 1]; ++i)
+        {
+            const uint32_t nKey = m_vecSkeletonKeys[i];
+            const uint32_t nAt = m_vecSkeletonAt[nKey];
+            if (m_vecSkeletonAt[nKey + 1] - nAt == strPrefixed.size() &&
+                std::memcmp(m_vecSkeletonText.data() + nAt, strPrefixed.data(), strPrefixed.size()) == 0)
+                vecCandidates.push_back(Candidate{nKey, kByPrefixed});
+        }
+    }
+    // The keys of several words one of which has the typed name's skeleton.
+    {
+        const std::pair<uint32_t, uint32_t> first(
+            static_cast<uint32_t>(HashOf(query.m_strSkeleton.data(), query.m_strSkeleton.size())), 0);
+        for (auto it = std::lower_bound(m_vecWordKeys.begin(), m_vecWordKeys.end(), first);
+             it != m_vecWordKeys.end() && it->first == first.first; ++it)
+            for (const std::string& strWord : WordSkeletons(KeyText(it->second)))
+                if (strWord == query.m_strSkeleton)
+                {
+                    vecCandidates.push_back(Candidate{it->second, kByWord});
+                    break;
+                }
     }
     // The keys that share a phonetic code with it and whose skeleton begins with the
     // same sound: each code's keys by that sound, found by halving.
@@ -1079,6 +1153,10 @@ std::vector<NearMiss> CNearIndex::Rank(const Query& query, std::vector<Candidate
             reason = NearReason::VariantOneEdit;
         else if ((ranked.m_nFlags & kByBareName) != 0)
             reason = NearReason::WithoutParticle;
+        else if ((ranked.m_nFlags & kByPrefixed) != 0)
+            reason = NearReason::WithPrefix;
+        else if ((ranked.m_nFlags & kByWord) != 0)
+            reason = NearReason::OneWord;
         else if (bDm && bDmeta)
             reason = NearReason::SoundsAlikeBoth;
         else if (bDm)

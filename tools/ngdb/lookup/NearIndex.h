@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Why a suggestion was made, the strongest reason first.
@@ -14,6 +15,8 @@ enum class NearReason
     OneEdit,           // one letter added, dropped, changed or two exchanged
     VariantOneEdit,    // one edit from a spelling variant
     WithoutParticle,   // the typed name without the particle it begins with (DACOSTA: COSTA)
+    WithPrefix,        // the typed name with a prefix or particle (DONALD: MCDONALD)
+    OneWord,           // one word of a name of several (CHURCHILL: SPENCER-CHURCHILL)
     SoundsAlikeBoth,   // a Daitch-Mokotoff code and a Double Metaphone code in common
     SoundsAlikeDm,     // a Daitch-Mokotoff code in common
     SoundsAlikeDmeta,  // a Double Metaphone code in common
@@ -36,7 +39,9 @@ struct NearMiss
 // key, then Finish), then only read: any number of threads may search it at once.
 //
 // A key is a candidate for a typed name when its skeleton or its folded letters are
-// within one edit of the typed name's, or its skeleton begins with the same sound
+// within one edit of the typed name's, it is the typed name without or with a
+// particle or prefix (WithoutParticles, WithPrefixes), one of its words has the
+// typed name's skeleton (SeparateWords), or its skeleton begins with the same sound
 // and it shares a Daitch-Mokotoff or a Double Metaphone code with it;
 // keys of one entry (the same first record: a name and the variants its keepers
 // declared) are one suggestion. Candidates are ranked by a cost: the weighted edit
@@ -130,5 +135,8 @@ private:
     // Keys by phonetic code (PhoneticSlot): the same layout, one slot per code.
     std::vector<uint32_t> m_vecCodeStart;
     std::vector<uint32_t> m_vecCodeKeys;
+    // The keys of several words by the skeletons of their words (WordSkeletons):
+    // (the skeleton's hash, key), sorted.
+    std::vector<std::pair<uint32_t, uint32_t>> m_vecWordKeys;
     bool m_bFinished;
 };
