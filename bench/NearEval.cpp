@@ -179,7 +179,12 @@ int main(int argc, char** argv)
     // The keys in key order, each once (a name of two records is one key).
     std::vector<std::string> vecKeys;
     for (const std::vector<std::string>& row : vecGlossary)
-        vecKeys.push_back(ComparableName(row[0].data(), row[0].size()));
+    {
+        // A variant line (no TAB) is left out: the ranking is measured over the names
+        // alone, as ngdb finds the keeper's variants exactly.
+        if (row.size() > 1)
+            vecKeys.push_back(ComparableName(row[0].data(), row[0].size()));
+    }
     std::sort(vecKeys.begin(), vecKeys.end());
     vecKeys.erase(std::unique(vecKeys.begin(), vecKeys.end()), vecKeys.end());
     CNearIndex index;

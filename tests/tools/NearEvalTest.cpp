@@ -20,9 +20,11 @@ std::vector<std::pair<std::string, std::string>> ReadPairs(const char* pszPath)
     std::string strLine;
     while (std::getline(in, strLine))
     {
-        if (strLine.empty() || strLine[0] == '#')
-            continue;
         const std::size_t nTab = strLine.find('\t');
+        // Comments, and a glossary's variant lines (no TAB): the ranking is measured
+        // over the names alone, as the keeper's variants are found exactly.
+        if (strLine.empty() || strLine[0] == '#' || nTab == std::string::npos)
+            continue;
         const std::size_t nEnd = strLine.find('\t', nTab + 1);
         std::string strFirst;
         std::string strSecond;
