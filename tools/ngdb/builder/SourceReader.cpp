@@ -566,16 +566,9 @@ bool CSourceReader::ResolveVariants()
         }
         // The viewer paints the variant's answer with the variant as the name.
         const SourceLine line = LineOf(m_aEntries[nFirst]);
-        CSourceFields fields(line);
-        const unsigned char* pField = nullptr;
-        std::size_t nField = 0;
-        std::size_t nFieldCount = 0;
         std::size_t nFirstField = 0;
-        while (fields.Next(pField, nField))
-        {
-            if (nFieldCount++ == 0)
-                nFirstField = nField;
-        }
+        std::size_t nFieldCount = 0;
+        MeasureFields(line, nFirstField, nFieldCount);
         const std::size_t nAnswer = EntryAnswerLength(variant.m_nLength, nFirstField, nFieldCount);
         if (CheckEntryText(TextLineLength(line), nAnswer) != EntryFault::None)
         {

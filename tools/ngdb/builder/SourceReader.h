@@ -90,6 +90,22 @@ private:
     bool m_bEnded;
 };
 
+// How many fields a converted line holds, and the length of its first (the
+// explanation), as the length of the answer the viewer composes needs them.
+inline void MeasureFields(const SourceLine& line, std::size_t& nFirstField, std::size_t& nFieldCount)
+{
+    CSourceFields fields(line);
+    const unsigned char* pField = nullptr;
+    std::size_t nField = 0;
+    nFirstField = 0;
+    nFieldCount = 0;
+    while (fields.Next(pField, nField))
+    {
+        if (nFieldCount++ == 0)
+            nFirstField = nField;
+    }
+}
+
 // Reads a source: UTF-8 text, one entry per line, NAME<TAB>FIELD1[<TAB>FIELD2...],
 // or a variant line "VARIANT[, VARIANT...]: see NAME" (no TAB: no entry line is
 // one without it; a variant holds no comma and no colon, NAME may); blank lines (nothing or only blanks) and lines beginning with '#' are skipped; a

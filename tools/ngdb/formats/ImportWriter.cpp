@@ -159,16 +159,9 @@ void CImportWriter::KeepKeys()
     {
         m_reader.KeyOf(entry, szKey);
         const SourceLine line = m_reader.LineOf(entry);
-        CSourceFields fields(line);
-        const unsigned char* pField = nullptr;
-        std::size_t nField = 0;
         std::size_t nFirstField = 0;
         std::size_t nFieldCount = 0;
-        while (fields.Next(pField, nField))
-        {
-            if (nFieldCount++ == 0)
-                nFirstField = nField;
-        }
+        MeasureFields(line, nFirstField, nFieldCount);
         m_vecKeys.emplace_back();
         std::memcpy(m_vecKeys.back().m_key.data(), szKey, kIndexKeySize);
         m_vecKeys.back().m_nAnswerWithoutName =
