@@ -219,6 +219,17 @@ void RemoveSwapFolders(const std::filesystem::path& pathLive, const SwapJournal&
     std::filesystem::remove_all(pathLive / journal.m_strStaging, error);
 }
 
+// The end of a swap, done or repaired: the folder synced with its files in place,
+// then the journal goes (synced), then what was replaced.
+void EndSwap(CSwapFiles& files, const std::filesystem::path& pathLive, const SwapJournal& journal)
+{
+    files.SyncFolder(pathLive);
+    files.Reached("journal remove");
+    files.Remove(pathLive / kSwapJournalName);
+    files.SyncFolder(pathLive);
+    RemoveSwapFolders(pathLive, journal);
+}
+
 // A move done by a swap, to be undone: (from, to).
 using MoveList = std::vector<std::pair<std::filesystem::path, std::filesystem::path>>;
 
@@ -448,13 +459,9 @@ PlaceResult PlaceDatabase(const std::filesystem::path& pathStaging, const std::f
         // Undone in reverse: the new file back to staging (and the old one back after it).
         vecMoves.emplace_back(pathStaging / strName, pathLive / strName);
     }
-    files.SyncFolder(pathLive);
 
     // 5. Done: the journal goes, then what was replaced.
-    files.Reached("journal remove");
-    files.Remove(pathLive / kSwapJournalName);
-    files.SyncFolder(pathLive);
-    RemoveSwapFolders(pathLive, journal);
+    EndSwap(files, pathLive, journal);
     return PlaceResult::Placed;
 }
 
@@ -508,11 +515,7 @@ RepairResult RepairSwap(const std::filesystem::path& pathLive, CSwapFiles* pFile
                         "; the marker is kept out" + WhereTheFilesAre(pathLive, journal);
             return RepairResult::Damaged;
         }
-        files.SyncFolder(pathLive);
-        files.Reached("journal remove");
-        files.Remove(pathJournal);
-        files.SyncFolder(pathLive);
-        RemoveSwapFolders(pathLive, journal);
+        EndSwap(files, pathLive, journal);
         strReport = "a swap that was cut short while the old files went out was undone: the database "
                     "that was there is back";
         return RepairResult::Undone;
@@ -544,11 +547,7 @@ RepairResult RepairSwap(const std::filesystem::path& pathLive, CSwapFiles* pFile
                     "; the marker is kept out" + WhereTheFilesAre(pathLive, journal);
         return RepairResult::Damaged;
     }
-    files.SyncFolder(pathLive);
-    files.Reached("journal remove");
-    files.Remove(pathJournal);
-    files.SyncFolder(pathLive);
-    RemoveSwapFolders(pathLive, journal);
+    EndSwap(files, pathLive, journal);
     strReport = "a swap that was cut short while the new files went in was finished: the new database (" +
                 journal.m_strBuild + ") is in place";
     return RepairResult::Finished;
