@@ -17,6 +17,8 @@ import json
 import os
 import statistics
 
+from docblock import write_block
+
 BEGIN = "<!-- dictionary results begin: written by scripts/bench -->"
 END = "<!-- dictionary results end -->"
 
@@ -164,17 +166,7 @@ def main():
     print(table)
 
     if args.docs:
-        doc = ""
-        if os.path.exists(args.docs):
-            with open(args.docs) as f:
-                doc = f.read()
-        block = BEGIN + "\n" + table + END
-        if BEGIN in doc and END in doc:
-            doc = doc[: doc.index(BEGIN)] + block + doc[doc.index(END) + len(END) :]
-        else:
-            doc = doc.rstrip("\n") + "\n\n" + block + "\n"
-        with open(args.docs, "w") as f:
-            f.write(doc)
+        write_block(args.docs, BEGIN, END, table)
 
 
 if __name__ == "__main__":

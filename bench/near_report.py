@@ -16,6 +16,8 @@ import os
 import re
 import statistics
 
+from docblock import write_block
+
 BEGIN = "<!-- near results begin: written by scripts/bench -->"
 END = "<!-- near results end -->"
 GOAL_FIRST = 96.0
@@ -125,14 +127,7 @@ def main():
     table = "\n".join(lines) + "\n"
     print(table)
     if args.docs:
-        doc = read(args.docs)
-        block = BEGIN + "\n" + table + END
-        if BEGIN in doc and END in doc:
-            doc = doc[: doc.index(BEGIN)] + block + doc[doc.index(END) + len(END) :]
-        else:
-            doc = doc.rstrip("\n") + "\n\n" + block + "\n"
-        with open(args.docs, "w") as f:
-            f.write(doc)
+        write_block(args.docs, BEGIN, END, table)
 
 
 if __name__ == "__main__":
